@@ -1,0 +1,1 @@
+// The GUI kit over Qt.

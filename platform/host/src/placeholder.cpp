@@ -1,0 +1,1 @@
+// The host layer: Windows-style paths, code pages, profiles and outside services.

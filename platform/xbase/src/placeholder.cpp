@@ -1,0 +1,1 @@
+// The xBase runtime.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, prepares the installation folder and starts the program in it.
+# Usage: ./run.sh [FOLDER]   (default: build/drive/DRNIMP11)
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+tools/deps.sh
+build=build/release
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build"
+folder=${1:-$root/build/drive/DRNIMP11}
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
+if [ -x "$build/data/drnsetup" ]; then
+  "$build/data/drnsetup" "$folder"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display to open the program on." >&2
+  echo "Run it from a desktop session, under a virtual X server (apt-get install xvfb; xvfb-run ./run.sh)," >&2
+  echo "or set QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen ./run.sh)." >&2
+  exit 1
+fi
+echo "Installation folder: $folder"
+cd "$folder"
+exec "$root/$build/app/drnimp" "${@:2}"
