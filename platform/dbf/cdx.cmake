@@ -1,0 +1,1 @@
+# target_sources(dbf PRIVATE ...) and tests

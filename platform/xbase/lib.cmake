@@ -1,0 +1,1 @@
+# target_sources(xbase PRIVATE ...) and tests
