@@ -7,7 +7,7 @@ root=$PWD
 tools/deps.sh
 build=build/release
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRN_TESTS=OFF
 fi
 cmake --build "$build"
 folder=${1:-$root/build/drive/DRNIMP11}
