@@ -1,0 +1,45 @@
+// What expressions need of the open tables: the current work area, aliases,
+// fields by name and number. The table engine's adapter implements it and
+// hands it to Runtime::setWorkAreas(); tests use a fake.
+//
+// Areas are numbered from 1; 0 means "none". Field positions are 1-based; 0
+// means "no such field". Names arrive in any case and compare without it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "xb/value.h"
+
+namespace xb {
+
+class Runtime;
+
+struct FieldInfo {
+    char type = 'C';  // C N D L M
+    int length = 0;
+    int decimals = 0;
+};
+
+class WorkAreas {
+public:
+    virtual ~WorkAreas() = default;
+
+    virtual int currentArea() const = 0;                      // 0 when none is selected
+    virtual int areaOfAlias(std::string_view alias) const = 0;  // 0 when no area has it
+    virtual void selectArea(int area) = 0;                    // 0 selects none
+    virtual int fieldPos(int area, std::string_view name) const = 0;
+    virtual FieldInfo fieldInfo(int area, int pos) const = 0;
+
+    // Field values as the runtime sees them: C and M texts (trailing blanks
+    // kept), N numbers with the field's width and decimals, D dates, L logicals.
+    // Errors (no table, wrong type, lock required) go through rt.raise().
+    virtual Value fieldGet(Runtime& rt, int area, int pos) = 0;
+    virtual void fieldPut(Runtime& rt, int area, int pos, const Value& v) = 0;
+
+    // Changes whenever any area opens, closes or changes structure, so a
+    // compiled expression knows when its resolved field positions are stale.
+    virtual std::uint64_t layoutVersion() const = 0;
+};
+
+}  // namespace xb

@@ -1,0 +1,192 @@
+// The runtime's one value type.
+//
+//   tag       letter  holds
+//   --------  ------  -----------------------------------------------------------
+//   Nil       U       nothing
+//   Text      C       std::string of bytes (Windows-1252 or code page 850; Len,
+//                     SubStr and Chr count bytes). Memo values are texts too.
+//   Number    N       double, plus a display width and a count of decimals (below)
+//   Date      D       Julian day number; 0 is the empty date
+//   Logical   L       bool
+//   Array     A       shared_ptr<Array>: 1-based for xBase code, shared by
+//                     reference (copying the Value copies the reference), nested,
+//                     may hold NIL
+//   Block     B       shared_ptr<Block>: a code block compiled by the evaluator or
+//                     a native callback
+//   Object    O       shared_ptr<Object>: members and methods reached with ":"
+//
+// Numbers. A number carries what Str() with one argument needs:
+//   width()    0  for a computed number: Str() uses at least 10 positions for
+//                 the integer part (more when the number needs them), then "."
+//                 and the decimals when decimals() > 0.
+//              >0 for a number with a width of its own (a numeric field keeps
+//                 its field length, Val() and a few date functions set theirs):
+//                 Str() pads to exactly that many positions.
+//   decimals() digits after the point shown by Str().
+// How arithmetic carries them (the classic rules):
+//   literal        width 0, decimals as written (1.50 has 2, 7 has 0)
+//   a + b, a - b   width 0, decimals max(da, db)
+//   a * b          width 0, decimals da + db
+//   a / b          width 0, decimals: 0 when the quotient is whole and both
+//                  operands have none, else SET DECIMALS (2 at start-up)
+//   a % b          width 0, decimals max(da, db)
+//   a ** b, a ^ b  width 0, decimals SET DECIMALS unless both operands are
+//                  whole and b >= 0 (then 0)
+//   unary -        keeps width and decimals
+// A field value keeps its field width and decimals until it takes part in
+// arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xb {
+
+class Runtime;
+class Value;
+class Object;
+class Block;
+
+enum class Type : std::uint8_t { Nil, Text, Number, Date, Logical, Array, Block, Object };
+
+// The type letter of Type() and ValType(): U C N D L A B O.
+char typeLetter(Type t);
+
+struct Array {
+    std::vector<Value> items;  // items[0] is element 1
+};
+using ArrayRef = std::shared_ptr<Array>;
+using BlockRef = std::shared_ptr<Block>;
+using ObjectRef = std::shared_ptr<Object>;
+
+class Value {
+public:
+    Value() = default;  // NIL
+
+    static Value text(std::string s);
+    static Value number(double n, int width = 0, int decimals = 0);
+    static Value integer(long long n) { return number(static_cast<double>(n)); }
+    static Value date(std::int32_t julian);  // 0 = empty date
+    static Value emptyDate() { return date(0); }
+    static Value logical(bool b);
+    static Value array(ArrayRef a);
+    static Value newArray(std::size_t n = 0);  // n NILs
+    static Value array(std::vector<Value> items);
+    static Value block(BlockRef b);
+    static Value object(ObjectRef o);
+
+    Type type() const { return tag_; }
+    char letter() const { return typeLetter(tag_); }
+    bool isNil() const { return tag_ == Type::Nil; }
+    bool isText() const { return tag_ == Type::Text; }
+    bool isNumber() const { return tag_ == Type::Number; }
+    bool isDate() const { return tag_ == Type::Date; }
+    bool isLogical() const { return tag_ == Type::Logical; }
+    bool isArray() const { return tag_ == Type::Array; }
+    bool isBlock() const { return tag_ == Type::Block; }
+    bool isObject() const { return tag_ == Type::Object; }
+
+    // Accessors assert the tag; check it first (Args in registry.h raises the
+    // argument error for natives).
+    const std::string& asText() const;
+    std::string& mutableText();
+    double asNumber() const;
+    int width() const { return width_; }
+    int decimals() const { return decimals_; }
+    std::int32_t asDate() const;
+    bool asLogical() const;
+    ArrayRef asArray() const;
+    // The elements, without copying the reference (the array must be alive).
+    std::vector<Value>& items() const;
+    BlockRef asBlock() const;
+    ObjectRef asObject() const;
+
+    // The number with a new width/decimals (the value unchanged otherwise).
+    Value withFormat(int width, int decimals) const;
+
+    // Identity for arrays, blocks and objects; equal content otherwise
+    // (texts byte for byte, no EXACT rule). For the evaluator's == see eval.
+    bool same(const Value& other) const;
+
+private:
+    Type tag_ = Type::Nil;
+    std::int16_t width_ = 0;
+    std::int16_t decimals_ = 0;
+    union {
+        double num_;
+        std::int32_t julian_;
+        bool logical_;
+    };
+    std::string str_;
+    std::shared_ptr<void> ref_;  // Array, Block or Object by tag
+};
+
+// Builds an empty array literal's Value from C++: arrayOf({Value::text("a"), ...}).
+inline Value arrayOf(std::vector<Value> items) { return Value::array(std::move(items)); }
+
+// Dates: Julian day numbers of the proleptic Gregorian calendar.
+std::int32_t julianFromYmd(int year, int month, int day);  // 0 when invalid
+void ymdFromJulian(std::int32_t julian, int& year, int& month, int& day);
+// "yyyymmdd", eight blanks for the empty date (DToS).
+std::string dateToDtos(std::int32_t julian);
+// 0 for "        " or an invalid date (SToD).
+std::int32_t dateFromDtos(std::string_view s);
+
+// Str(n) with one argument: the width rules above, rounded half away from zero.
+std::string numberToStr(const Value& n);
+// Str(n, width, decimals): right-aligned in width positions; asterisks when
+// the number does not fit.
+std::string numberToStr(double n, int width, int decimals);
+
+// A code block: parameters by position, evaluated in the caller's dynamic scope.
+class Block {
+public:
+    virtual ~Block() = default;
+    virtual Value call(Runtime& rt, std::vector<Value>& args) = 0;
+    // The source text ("{|a| a + 1}"), empty for native callbacks.
+    virtual std::string source() const { return {}; }
+};
+
+// Wraps a C++ callable as a block (callbacks handed to xBase code).
+template <class F>
+BlockRef makeNativeBlock(F f);
+
+// An object reached with ":". Messages arrive upper-cased:
+//   o:name            send(rt, "NAME", {})
+//   o:name := v       send(rt, "_NAME", {v})      (assignment: name after "_")
+//   o:name(a, b)      send(rt, "NAME", {a, b})
+// An object that does not know a message calls noMethod() (general code 13),
+// which raises through the error handler and returns its substitute.
+class Object {
+public:
+    virtual ~Object() = default;
+    virtual std::string className() const = 0;
+    virtual Value send(Runtime& rt, std::string_view message, std::vector<Value>& args) = 0;
+
+protected:
+    Value noMethod(Runtime& rt, std::string_view message, const std::vector<Value>& args);
+};
+
+// --- implementation of makeNativeBlock --------------------------------------
+
+namespace detail {
+template <class F>
+class NativeBlock final : public Block {
+public:
+    explicit NativeBlock(F f) : f_(std::move(f)) {}
+    Value call(Runtime& rt, std::vector<Value>& args) override { return f_(rt, args); }
+
+private:
+    F f_;
+};
+}  // namespace detail
+
+template <class F>
+BlockRef makeNativeBlock(F f) {
+    return std::make_shared<detail::NativeBlock<F>>(std::move(f));
+}
+
+}  // namespace xb
