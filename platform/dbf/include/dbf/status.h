@@ -1,0 +1,101 @@
+// Engine status: the one way a bad file or a failed OS call leaves the engine.
+//
+// A Status names what went wrong (Errc), the file, where in it (header, record
+// n, block n, page n), the operation and the errno / Windows-style OS code.
+// Broken invariants of the engine's own code are asserts, not statuses.
+// errorInfo() is the single place that turns a Status into the general codes
+// the runtime's error object carries; nothing else invents codes.
+#pragma once
+
+#include <string>
+
+namespace dbf {
+
+enum class Errc {
+  ok = 0,
+  notFound,        // file or path missing
+  sharing,         // another user holds the file (open refused)
+  accessDenied,
+  createFailed,
+  io,              // read or write failed (errno set)
+  corrupt,         // the file's bytes are not a valid table, memo or index
+  lockRefused,     // record or file lock held by another user
+  appendLocked,    // append refused: header lock held by another user
+  notExclusive,    // pack, zap, index creation need exclusive use
+  readOnly,        // write on a table opened read-only
+  notLocked,       // shared write without the record or file lock
+  badArgument,     // caller error: bad field, bad record number, bad structure
+  noTable,         // work area without a table
+  noOrder,         // no controlling order / unknown tag
+  aliasInUse,
+  noFreeArea,
+  expression,      // key or condition text the compiler rejected
+  unsupported,
+};
+
+struct Status {
+  Errc code = Errc::ok;
+  std::string file;       // host path of the file concerned
+  std::string where;      // "header", "record 17", "block 12", "page 0x400"
+  std::string operation;  // "open", "read", "write", "lock", "append", ...
+  int osError = 0;        // errno when an OS call failed, else 0
+  int winCode = 0;        // Windows-style code (32 sharing violation, 2 not found...)
+  std::string detail;     // short human text
+
+  bool ok() const { return code == Errc::ok; }
+  explicit operator bool() const { return ok(); }
+  std::string message() const;
+
+  static Status Ok() { return {}; }
+  static Status make(Errc c, std::string file, std::string operation, std::string detail = {},
+                     std::string where = {}) {
+    Status s;
+    s.code = c;
+    s.file = std::move(file);
+    s.operation = std::move(operation);
+    s.detail = std::move(detail);
+    s.where = std::move(where);
+    return s;
+  }
+  static Status corrupt(std::string file, std::string where, std::string detail) {
+    return make(Errc::corrupt, std::move(file), "read", std::move(detail), std::move(where));
+  }
+};
+
+// What the runtime's error object needs from an engine failure.
+struct ErrorInfo {
+  int genCode = 0;          // xBase general code: 21 open, 32 corruption, 40 append lock...
+  int osCode = 0;           // Windows-style OS code (32 = sharing violation)
+  std::string description;  // "Open error", "Corruption detected", ...
+  std::string file;
+  std::string operation;
+  bool canDefault = false;  // the handler may answer "default" (sharing conditions)
+  bool canRetry = false;
+};
+
+// General codes used by the engine (the runtime shares the numbering).
+namespace gencode {
+inline constexpr int kCreate = 20;
+inline constexpr int kOpen = 21;
+inline constexpr int kClose = 22;
+inline constexpr int kRead = 23;
+inline constexpr int kWrite = 24;
+inline constexpr int kUnsupported = 30;
+inline constexpr int kCorruption = 32;
+inline constexpr int kDataType = 33;
+inline constexpr int kNoTable = 35;
+inline constexpr int kNoOrder = 36;
+inline constexpr int kShared = 37;
+inline constexpr int kUnlocked = 38;
+inline constexpr int kReadOnly = 39;
+inline constexpr int kAppendLock = 40;
+inline constexpr int kLock = 41;
+inline constexpr int kArgument = 1;
+inline constexpr int kSyntax = 7;
+inline constexpr int kDupAlias = 18;
+inline constexpr int kNoAlias = 15;
+}  // namespace gencode
+
+ErrorInfo errorInfo(const Status& s);
+
+}  // namespace dbf

@@ -1,0 +1,215 @@
+// A .dbf table with its .fpt memo file: records, fields, locks.
+//
+// Field access is by 0-based field number (fieldIndex() maps a name, without
+// regard to case). Getters read the current record's buffer; setters change
+// the buffer and mark it dirty; the buffer goes to the file on flush(), on
+// moving to another record, on unlock and on close. Blank numeric, date and
+// logical fields read as 0, the empty date (0) and false.
+//
+// Sharing and locks
+// -----------------
+// Each Table is its own lock owner (open-file-description locks), so two
+// opens of one file in one process exclude each other as two processes do.
+// Lock offsets follow the xBase convention shared with other engines:
+//
+//   scheme        header/append   record n                  file lock
+//   cdx (a .cdx   0x7FFFFFFE      0x7FFFFFFE - n            [0x77FFFFFF, +0x07FFFFFF)
+//   beside it)
+//   plain         0x40000000      0x40000000 + offset of n  [0x40000001, +0x3FFFFFFD)
+//
+// The scheme is chosen when the table opens: cdx when a structural index
+// (same name, .cdx) exists beside the table, else plain; every engine on the
+// share then agrees without reading the header's unreliable flag byte.
+//
+// Lock states of one Table (shared mode; exclusive opens need no locks and
+// every lock call succeeds at once):
+//
+//     +----------+  lockRecord(n)       +---------------+
+//     |          | -------------------> |  RECORD(S)    |
+//     | UNLOCKED |  unlockRecord(n) /   |  LOCKED       |
+//     |          | <------------------- |  (set of n)   |
+//     +----------+   unlockAll()        +---------------+
+//        |  ^                                 ^
+//        |  |  unlockAll()                    | appendBlank():
+//        v  |                                 |  HEADER LOCK taken,
+//     +----------+                            |  count re-read, record +
+//     |   FILE   |                            |  0x1A written, count
+//     |  LOCKED  |                            |  written, HEADER LOCK
+//     +----------+                            |  released, new record
+//       lockFile()                            |  locked
+//
+// A record lock conflicts with another owner's lock of the same record and
+// with another owner's file lock (the file range covers every record byte).
+// Nothing read before a lock is trusted after it: taking a record lock
+// re-reads the record and the header's record count; recCount() re-reads the
+// count in shared mode. A write in shared mode needs the record's lock or the
+// file lock (Errc::notLocked otherwise).
+//
+// Appends write the record (and the end mark) before the header's count, so
+// a process killed between the two leaves the table with every record whose
+// count reached the header; a count past the file's end is corruption.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/status.h"
+
+namespace dbf {
+
+namespace detail {
+class File;
+class MemoFile;
+}  // namespace detail
+
+// One field of a structure: name (up to 10 characters), type letter C N D L M,
+// length and decimals. D is always 8 wide, L 1, M 10.
+struct FieldDef {
+  std::string name;
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+  bool operator==(const FieldDef&) const = default;
+};
+using Structure = std::vector<FieldDef>;
+
+struct Field : FieldDef {
+  uint32_t offset = 0;  // position in the record, after the deleted flag byte
+};
+
+struct OpenOptions {
+  bool exclusive = false;
+  bool readOnly = false;
+};
+
+enum class LockScheme { Plain, Cdx };
+
+// The memo file and the structural index of a table: same name, extension
+// .FPT / .CDX in the case of the table's own extension (an existing file
+// whose extension differs only by case is preferred).
+std::string memoPathFor(const std::string& tablePath);
+std::string indexPathFor(const std::string& tablePath);
+
+class Table {
+ public:
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Opens a table; its memo file (same name, .fpt) is opened when the header
+  // says there is one (missing memo file: Errc::notFound naming the .fpt).
+  static Status open(const std::string& path, const OpenOptions& opt, std::unique_ptr<Table>* out);
+  // Creates a new, empty table (and memo file when a field is M). Fails when
+  // the file exists. Names are stored upper case.
+  static Status create(const std::string& path, const Structure& structure);
+
+  Status close();
+  const std::string& path() const { return path_; }
+  bool shared() const { return shared_; }
+  bool readOnly() const { return readOnly_; }
+  bool hasMemo() const;
+  LockScheme lockScheme() const { return scheme_; }
+  void setLockScheme(LockScheme s) { scheme_ = s; }
+
+  // Structure.
+  int fieldCount() const { return int(fields_.size()); }
+  const Field& field(int i) const { return fields_[size_t(i)]; }
+  int fieldIndex(std::string_view name) const;  // -1 when absent
+  Structure structure() const;
+  uint32_t recordLength() const { return recordLen_; }
+
+  // Record count, re-read from the header in shared mode.
+  uint32_t recCount();
+  // Loads record n (1..count) into the buffer. n == 0 or past the count gives
+  // the phantom record (every field blank, recno() = count + 1) and ok.
+  Status go(uint32_t n);
+  uint32_t recno() const { return recno_; }
+  bool atPhantom() const { return phantom_; }
+  bool deleted() const { return !phantom_ && buf_[0] == '*'; }
+
+  // Reading fields of the current record.
+  std::string_view raw(int i) const;  // the stored bytes
+  std::string getString(int i) const;  // C: raw bytes; other types: raw text
+  double getNumber(int i) const;
+  int32_t getDate(int i) const;  // Julian day, 0 when empty
+  bool getLogical(int i) const;
+  Status getMemo(int i, std::string* out);
+
+  // Writing fields of the current record (buffered until flush).
+  Status putString(int i, std::string_view v);  // C: cut / blank padded
+  Status putNumber(int i, double v);
+  Status putDate(int i, int32_t jd);
+  Status putLogical(int i, bool v);
+  Status putMemo(int i, std::string_view text);
+  Status putRaw(int i, std::string_view bytes);  // exact width, no conversion
+  Status setDeleted(bool del);
+  bool dirty() const { return dirty_; }
+  // Writes the buffer when dirty.
+  Status flush();
+  // flush() plus the header's count and date; sync to disk when asked.
+  Status commit(bool sync = false);
+
+  // Appends a blank record, makes it current and (shared) locks it.
+  Status appendBlank();
+
+  // Locks (no-ops when exclusive).
+  Status lockRecord(uint32_t n, bool keepOthers = false);
+  Status unlockRecord(uint32_t n);
+  Status lockFile();
+  Status unlockAll();
+  bool isLocked(uint32_t n) const;
+  bool fileLocked() const { return fileLocked_; }
+  const std::set<uint32_t>& lockedRecords() const { return locks_; }
+
+  // Exclusive only: drop deleted records / every record (memo compacted by pack).
+  Status pack();
+  Status zap();
+
+  // Appends every live record of the table at `path`, fields matched by name
+  // (types converted through their text; missing fields left blank).
+  Status appendFrom(const std::string& path);
+
+  // The whole record buffer (deleted flag + fields), for callers that copy.
+  std::string_view recordBytes() const {
+    return {reinterpret_cast<const char*>(buf_.data()), buf_.size()};
+  }
+
+ private:
+  Table();
+  Status readHeaderCount(uint32_t* count);
+  Status writeHeaderCount();
+  Status requireWrite(const char* op);
+  Status writeRecordAt(uint32_t n, const uint8_t* data);
+  uint64_t recordOffset(uint32_t n) const { return headerLen_ + uint64_t(n - 1) * recordLen_; }
+  uint64_t recordLockOffset(uint32_t n) const;
+  uint64_t headerLockOffset() const;
+  void fileLockRange(uint64_t* off, uint64_t* len) const;
+  Status lockHeader();
+  void unlockHeader();
+  Status reload();
+
+  std::string path_;
+  std::unique_ptr<detail::File> file_;
+  std::unique_ptr<detail::MemoFile> memo_;
+  std::vector<Field> fields_;
+  uint8_t version_ = 0x03;
+  uint16_t headerLen_ = 0;
+  uint16_t recordLen_ = 0;
+  uint32_t count_ = 0;
+  bool headerDirty_ = false;
+  std::vector<uint8_t> buf_;
+  uint32_t recno_ = 0;
+  bool phantom_ = true;
+  bool dirty_ = false;
+  bool shared_ = true;
+  bool readOnly_ = false;
+  LockScheme scheme_ = LockScheme::Plain;
+  std::set<uint32_t> locks_;
+  bool fileLocked_ = false;
+};
+
+}  // namespace dbf

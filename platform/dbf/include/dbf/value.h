@@ -1,0 +1,28 @@
+// Conversions between field texts and values, shared by the table and the
+// runtime: dates as Julian day numbers (0 = the empty date), numbers as the
+// right-aligned text of a field's width and decimals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dbf {
+
+// Julian day number of a proleptic Gregorian date (2000-01-01 -> 2451545).
+int32_t julianFromYmd(int year, int month, int day);
+// Inverse of julianFromYmd; a non-positive day gives 0/0/0.
+void ymdFromJulian(int32_t jd, int* year, int* month, int* day);
+// "YYYYMMDD" of a Julian day, eight blanks for the empty date (0).
+std::string dtos(int32_t jd);
+// Julian day of a "YYYYMMDD" text; blanks or an impossible date give 0.
+int32_t julianFromDtos(std::string_view text);
+
+// The number as a field stores it: right-aligned in width characters with
+// dec decimals, rounded half away from zero on its shortest decimal form (so
+// 1.005 becomes "1.01"); a value that does not fit gives width asterisks.
+std::string formatNumber(double value, int width, int dec);
+// The value of a stored numeric text; blanks (or anything unreadable) give 0.
+double parseNumber(std::string_view text);
+
+}  // namespace dbf

@@ -1,0 +1,64 @@
+// .fpt memo file format and the memo file codec.
+//
+// All integers of the memo file are BIG-ENDIAN.
+//
+// File header (512 bytes, block 0 up to 512 / block size):
+//   OFFSET SIZE DESCRIPTION
+//   0      4    next free block number (where the next memo is appended)
+//   4      2    unused
+//   6      2    block size in bytes (64 by default; 1..65535, 0 read as 64)
+//   8      504  unused (zero)
+//
+// Memo block (starts at block number * block size):
+//   OFFSET SIZE DESCRIPTION
+//   0      4    type: 1 text, 0 picture (read as text)
+//   4      4    length of the data in bytes
+//   8      n    data, then filler up to the next block boundary
+//
+// A memo field of the .dbf holds the first block number as right-aligned
+// digits in 10 characters; blanks or 0 mean an empty memo.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbf/env.h"
+#include "dbf/status.h"
+
+namespace dbf::detail {
+
+inline constexpr uint32_t kFptHeaderSize = 512;
+inline constexpr uint32_t kFptDefaultBlockSize = 64;
+inline constexpr uint32_t kFptBlockHeaderSize = 8;
+inline constexpr uint32_t kFptTypeText = 1;
+// Lock taken on the memo file while a block is allocated.
+inline constexpr uint64_t kFptAllocLockOffset = 0;
+
+class MemoFile {
+ public:
+  static Status open(const std::string& path, Access access, Share share, std::unique_ptr<MemoFile>* out);
+  static Status create(const std::string& path, uint32_t blockSize = kFptDefaultBlockSize);
+
+  // Reads the memo starting at block `block` (0 gives the empty text).
+  Status read(uint32_t block, std::string* out);
+  // Stores text; *block holds the memo's current block (0 none) on entry and
+  // the block now holding it on return (0 for the empty text). The old
+  // blocks are rewritten when the new text fits in them, else the text goes
+  // to the next free block.
+  Status write(std::string_view text, uint32_t* block);
+  // Empties the file back to its header (zap).
+  Status reset();
+  uint32_t blockSize() const { return blockSize_; }
+  const std::string& path() const { return path_; }
+  File& file() { return *file_; }
+
+ private:
+  Status readHeader(uint32_t* nextFree);
+  std::string path_;
+  std::unique_ptr<File> file_;
+  uint32_t blockSize_ = kFptDefaultBlockSize;
+  bool shared_ = true;
+};
+
+}  // namespace dbf::detail

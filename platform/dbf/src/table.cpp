@@ -1,0 +1,543 @@
+#include "dbf/table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
+#include "dbf/bytes.h"
+#include "dbf/env.h"
+#include "dbf/value.h"
+#include "dbf_format.h"
+#include "fpt_format.h"
+
+namespace dbf {
+
+using detail::Access;
+using detail::Share;
+
+namespace {
+
+std::string withExtension(const std::string& path, const char* upper, const char* lower) {
+  std::filesystem::path p(path);
+  std::string ext = p.extension().string();
+  bool lowerCase = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
+  if (!lowerCase && !ext.empty()) {
+    // keep upper
+  } else if (ext.empty()) {
+    std::string stem = p.filename().string();
+    lowerCase = std::any_of(stem.begin(), stem.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+  }
+  p.replace_extension(lowerCase ? lower : upper);
+  std::string s = p.string();
+  // A memo or index whose name differs only by case still belongs to us.
+  if (!detail::env().exists(s)) {
+    std::filesystem::path q(path);
+    q.replace_extension(lowerCase ? upper : lower);
+    if (detail::env().exists(q.string())) return q.string();
+  }
+  return s;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+constexpr uint64_t kCdxHeaderLock = 0x7FFFFFFE;
+constexpr uint64_t kCdxFileLockLen = 0x07FFFFFF;
+constexpr uint64_t kPlainHeaderLock = 0x40000000;
+constexpr uint64_t kPlainFileLockLen = 0x3FFFFFFD;
+
+}  // namespace
+
+std::string memoPathFor(const std::string& table) { return withExtension(table, ".FPT", ".fpt"); }
+std::string indexPathFor(const std::string& table) { return withExtension(table, ".CDX", ".cdx"); }
+
+Table::Table() = default;
+
+Table::~Table() { close(); }
+
+bool Table::hasMemo() const { return memo_ != nullptr; }
+
+Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_ptr<Table>* out) {
+  auto t = std::unique_ptr<Table>(new Table);
+  t->path_ = path;
+  t->shared_ = !opt.exclusive;
+  t->readOnly_ = opt.readOnly;
+  Access access = opt.readOnly ? Access::Read : Access::ReadWrite;
+  Share share = opt.exclusive ? Share::Exclusive : Share::Shared;
+  if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
+  uint64_t size = 0;
+  if (Status s = t->file_->size(&size); !s) return s;
+  std::vector<uint8_t> head(detail::kDbfHeaderSize);
+  if (Status s = detail::readExact(*t->file_, 0, head.data(), head.size(), "header"); !s) return s;
+  uint16_t hlen = loadLe16(&head[8]);
+  if (hlen > detail::kDbfHeaderSize) {
+    if (hlen > size) return Status::corrupt(path, "header", "bad header length");
+    head.resize(hlen);
+    if (Status s = detail::readExact(*t->file_, 0, head.data(), hlen, "header"); !s) return s;
+  }
+  detail::DbfHeader h;
+  if (Status s = detail::decodeHeader(path, head, size, &h); !s) return s;
+  t->version_ = h.version;
+  t->headerLen_ = h.headerLen;
+  t->recordLen_ = h.recordLen;
+  t->count_ = h.recCount;
+  t->fields_ = std::move(h.fields);
+  t->buf_.assign(t->recordLen_, ' ');
+  t->recno_ = t->count_ + 1;
+  if (h.hasMemo) {
+    bool anyMemo = std::any_of(t->fields_.begin(), t->fields_.end(), [](const Field& f) { return f.type == 'M'; });
+    if (anyMemo) {
+      if (Status s = detail::MemoFile::open(memoPathFor(path), access, share, &t->memo_); !s) return s;
+    }
+  }
+  t->scheme_ = detail::env().exists(indexPathFor(path)) ? LockScheme::Cdx : LockScheme::Plain;
+  *out = std::move(t);
+  return {};
+}
+
+Status Table::create(const std::string& path, const Structure& structure) {
+  std::vector<uint8_t> head;
+  detail::DbfHeader h;
+  if (Status s = detail::encodeHeader(path, structure, &head, &h); !s) return s;
+  if (h.hasMemo) {
+    if (Status s = detail::MemoFile::create(memoPathFor(path)); !s) return s;
+  }
+  std::unique_ptr<detail::File> f;
+  if (Status s = detail::env().open(path, Access::ReadWrite, Share::Exclusive, true, &f); !s) return s;
+  head.push_back(detail::kEofMark);
+  return f->write(0, head.data(), head.size());
+}
+
+Status Table::close() {
+  if (!file_) return {};
+  Status s;
+  if (!readOnly_) s = commit(false);
+  if (shared_) unlockAll();
+  memo_.reset();
+  file_.reset();
+  return s;
+}
+
+int Table::fieldIndex(std::string_view name) const {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (equalsNoCase(fields_[i].name, name)) return int(i);
+  return -1;
+}
+
+Structure Table::structure() const {
+  Structure s;
+  for (const Field& f : fields_) s.push_back(f);
+  return s;
+}
+
+Status Table::readHeaderCount(uint32_t* count) {
+  uint8_t b[4];
+  if (Status s = detail::readExact(*file_, 4, b, 4, "header"); !s) return s;
+  *count = loadLe32(b);
+  return {};
+}
+
+uint32_t Table::recCount() {
+  if (shared_ && !headerDirty_) {
+    uint32_t c = 0;
+    if (readHeaderCount(&c).ok()) count_ = c;
+  }
+  return count_;
+}
+
+Status Table::reload() {
+  if (phantom_) return {};
+  return detail::readExact(*file_, recordOffset(recno_), buf_.data(), recordLen_,
+                           ("record " + std::to_string(recno_)).c_str());
+}
+
+Status Table::go(uint32_t n) {
+  if (Status s = flush(); !s) return s;
+  if (n == 0 || n > count_) recCount();
+  if (n == 0 || n > count_) {
+    phantom_ = true;
+    recno_ = count_ + 1;
+    std::fill(buf_.begin(), buf_.end(), ' ');
+    return {};
+  }
+  phantom_ = false;
+  recno_ = n;
+  return reload();
+}
+
+std::string_view Table::raw(int i) const {
+  const Field& f = fields_[size_t(i)];
+  return {reinterpret_cast<const char*>(buf_.data()) + f.offset, size_t(f.length)};
+}
+
+std::string Table::getString(int i) const { return std::string(raw(i)); }
+
+double Table::getNumber(int i) const { return parseNumber(raw(i)); }
+
+int32_t Table::getDate(int i) const { return julianFromDtos(raw(i)); }
+
+bool Table::getLogical(int i) const {
+  char c = raw(i)[0];
+  return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+Status Table::getMemo(int i, std::string* out) {
+  out->clear();
+  if (!memo_ || fields_[size_t(i)].type != 'M') return {};
+  std::string_view r = raw(i);
+  uint64_t block = 0;
+  bool any = false;
+  for (char c : r) {
+    if (c == ' ' || c == '\0') continue;
+    if (c < '0' || c > '9')
+      return Status::corrupt(path_, "record " + std::to_string(recno_), "bad memo block number");
+    block = block * 10 + uint64_t(c - '0');
+    any = true;
+  }
+  if (!any || block == 0) return {};
+  if (block > 0xFFFFFFFFu) return Status::corrupt(memo_->path(), "record " + std::to_string(recno_), "memo block past the end");
+  return memo_->read(uint32_t(block), out);
+}
+
+Status Table::requireWrite(const char* op) {
+  if (readOnly_) return Status::make(Errc::readOnly, path_, op, "table opened read-only");
+  if (phantom_) return Status::make(Errc::badArgument, path_, op, "no current record");
+  if (shared_ && !fileLocked_ && !locks_.count(recno_))
+    return Status::make(Errc::notLocked, path_, op, "record not locked", "record " + std::to_string(recno_));
+  return {};
+}
+
+Status Table::putRaw(int i, std::string_view bytes) {
+  if (Status s = requireWrite("write"); !s) return s;
+  const Field& f = fields_[size_t(i)];
+  size_t n = std::min<size_t>(bytes.size(), size_t(f.length));
+  std::memcpy(&buf_[f.offset], bytes.data(), n);
+  std::memset(&buf_[f.offset + n], ' ', size_t(f.length) - n);
+  dirty_ = true;
+  return {};
+}
+
+Status Table::putString(int i, std::string_view v) { return putRaw(i, v); }
+
+Status Table::putNumber(int i, double v) {
+  const Field& f = fields_[size_t(i)];
+  return putRaw(i, formatNumber(v, f.length, f.decimals));
+}
+
+Status Table::putDate(int i, int32_t jd) { return putRaw(i, dtos(jd)); }
+
+Status Table::putLogical(int i, bool v) { return putRaw(i, v ? "T" : "F"); }
+
+Status Table::putMemo(int i, std::string_view text) {
+  if (Status s = requireWrite("write"); !s) return s;
+  if (!memo_ || fields_[size_t(i)].type != 'M')
+    return Status::make(Errc::badArgument, path_, "write", "not a memo field");
+  uint32_t block = 0;
+  for (char c : raw(i))
+    if (c >= '0' && c <= '9') block = block * 10 + uint32_t(c - '0');
+  if (Status s = memo_->write(text, &block); !s) return s;
+  if (block == 0) return putRaw(i, "");
+  std::string num = std::to_string(block);
+  return putRaw(i, std::string(size_t(fields_[size_t(i)].length) - num.size(), ' ') + num);
+}
+
+Status Table::setDeleted(bool del) {
+  if (Status s = requireWrite(del ? "delete" : "recall"); !s) return s;
+  buf_[0] = del ? '*' : ' ';
+  dirty_ = true;
+  return {};
+}
+
+Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
+  return file_->write(recordOffset(n), data, recordLen_);
+}
+
+Status Table::flush() {
+  if (!dirty_) return {};
+  if (Status s = writeRecordAt(recno_, buf_.data()); !s) return s;
+  dirty_ = false;
+  return {};
+}
+
+Status Table::writeHeaderCount() {
+  uint8_t b[8];
+  detail::stampDate(b + 1);
+  b[0] = version_;
+  storeLe32(b + 4, count_);
+  if (Status s = file_->write(0, b, 8); !s) return s;
+  headerDirty_ = false;
+  return {};
+}
+
+Status Table::commit(bool sync) {
+  if (Status s = flush(); !s) return s;
+  if (headerDirty_) {
+    if (Status s = writeHeaderCount(); !s) return s;
+  }
+  if (sync && !readOnly_) {
+    if (Status s = file_->sync(); !s) return s;
+    if (memo_) return memo_->file().sync();
+  }
+  return {};
+}
+
+uint64_t Table::headerLockOffset() const {
+  return scheme_ == LockScheme::Cdx ? kCdxHeaderLock : kPlainHeaderLock;
+}
+
+uint64_t Table::recordLockOffset(uint32_t n) const {
+  return scheme_ == LockScheme::Cdx ? kCdxHeaderLock - n : kPlainHeaderLock + recordOffset(n);
+}
+
+void Table::fileLockRange(uint64_t* off, uint64_t* len) const {
+  if (scheme_ == LockScheme::Cdx) {
+    *off = kCdxHeaderLock - kCdxFileLockLen;
+    *len = kCdxFileLockLen;
+  } else {
+    *off = kPlainHeaderLock + 1;
+    *len = kPlainFileLockLen;
+  }
+}
+
+Status Table::lockHeader() {
+  if (!shared_) return {};
+  Status s = file_->lock(headerLockOffset(), 1, true, false);
+  if (!s && s.code == Errc::lockRefused) {
+    s.code = Errc::appendLocked;
+    s.operation = "append";
+  }
+  return s;
+}
+
+void Table::unlockHeader() {
+  if (shared_) file_->unlock(headerLockOffset(), 1);
+}
+
+Status Table::appendBlank() {
+  if (readOnly_) return Status::make(Errc::readOnly, path_, "append", "table opened read-only");
+  if (Status s = flush(); !s) return s;
+  if (shared_ && !fileLocked_) {
+    if (Status s = unlockAll(); !s) return s;
+  }
+  if (Status s = lockHeader(); !s) return s;
+  Status s;
+  if (shared_) s = readHeaderCount(&count_);
+  uint32_t n = count_ + 1;
+  if (s) {
+    std::vector<uint8_t> rec(size_t(recordLen_) + 1, ' ');
+    rec[recordLen_] = detail::kEofMark;
+    s = file_->write(recordOffset(n), rec.data(), rec.size());
+  }
+  if (s) {
+    count_ = n;
+    headerDirty_ = true;
+    // Shared tables publish the count at once; an exclusive one at commit.
+    if (shared_) s = writeHeaderCount();
+  }
+  if (s && shared_ && !fileLocked_) {
+    s = file_->lock(recordLockOffset(n), 1, true, false);
+    if (s) locks_.insert(n);
+  }
+  unlockHeader();
+  if (!s) return s;
+  phantom_ = false;
+  recno_ = n;
+  std::fill(buf_.begin(), buf_.end(), ' ');
+  dirty_ = false;
+  return {};
+}
+
+Status Table::lockRecord(uint32_t n, bool keepOthers) {
+  if (!shared_) return {};
+  if (fileLocked_) return {};
+  if (!keepOthers) {
+    for (auto it = locks_.begin(); it != locks_.end();) {
+      if (*it == n) {
+        ++it;
+        continue;
+      }
+      if (recno_ == *it) flush();
+      file_->unlock(recordLockOffset(*it), 1);
+      it = locks_.erase(it);
+    }
+  }
+  if (!locks_.count(n)) {
+    if (n == 0 || n > recCount())
+      return Status::make(Errc::badArgument, path_, "lock", "no such record", "record " + std::to_string(n));
+    Status s = file_->lock(recordLockOffset(n), 1, true, false);
+    if (!s) {
+      s.where = "record " + std::to_string(n);
+      return s;
+    }
+    locks_.insert(n);
+  }
+  recCount();
+  if (n == recno_ && !dirty_) return reload();
+  return {};
+}
+
+Status Table::unlockRecord(uint32_t n) {
+  if (!shared_ || !locks_.count(n)) return {};
+  if (n == recno_) {
+    if (Status s = flush(); !s) return s;
+  }
+  locks_.erase(n);
+  return file_->unlock(recordLockOffset(n), 1);
+}
+
+Status Table::lockFile() {
+  if (!shared_ || fileLocked_) return {};
+  if (Status s = unlockAll(); !s) return s;
+  uint64_t off, len;
+  fileLockRange(&off, &len);
+  if (Status s = file_->lock(off, len, true, false); !s) return s;
+  fileLocked_ = true;
+  recCount();
+  if (!dirty_) return reload();
+  return {};
+}
+
+Status Table::unlockAll() {
+  Status s = flush();
+  if (!shared_) return s;
+  for (uint32_t n : locks_) file_->unlock(recordLockOffset(n), 1);
+  locks_.clear();
+  if (fileLocked_) {
+    uint64_t off, len;
+    fileLockRange(&off, &len);
+    file_->unlock(off, len);
+    fileLocked_ = false;
+  }
+  return s;
+}
+
+bool Table::isLocked(uint32_t n) const { return !shared_ || fileLocked_ || locks_.count(n) > 0; }
+
+Status Table::pack() {
+  if (shared_) return Status::make(Errc::notExclusive, path_, "pack", "needs exclusive use");
+  if (readOnly_) return Status::make(Errc::readOnly, path_, "pack", "table opened read-only");
+  if (Status s = flush(); !s) return s;
+  // Live records move down in place; memos are copied into a fresh file so
+  // the blocks of dropped and rewritten memos are reclaimed.
+  std::unique_ptr<detail::MemoFile> newMemo;
+  std::string memoTmp;
+  if (memo_) {
+    memoTmp = memo_->path() + ".pk";
+    if (detail::env().exists(memoTmp)) detail::env().erase(memoTmp);
+    if (Status s = detail::MemoFile::create(memoTmp, memo_->blockSize()); !s) return s;
+    if (Status s = detail::MemoFile::open(memoTmp, Access::ReadWrite, Share::Exclusive, &newMemo); !s) return s;
+  }
+  std::vector<uint8_t> rec(recordLen_);
+  uint32_t out = 0;
+  Status s;
+  for (uint32_t n = 1; n <= count_ && s; ++n) {
+    s = detail::readExact(*file_, recordOffset(n), rec.data(), recordLen_, "record");
+    if (!s || rec[0] == '*') continue;
+    if (newMemo) {
+      for (size_t i = 0; i < fields_.size() && s; ++i) {
+        if (fields_[i].type != 'M') continue;
+        std::memcpy(&buf_[0], rec.data(), recordLen_);
+        phantom_ = false;
+        recno_ = n;
+        std::string text;
+        s = getMemo(int(i), &text);
+        uint32_t block = 0;
+        if (s) s = newMemo->write(text, &block);
+        std::string num = block ? std::to_string(block) : std::string();
+        std::string field = std::string(size_t(fields_[i].length) - num.size(), ' ') + num;
+        std::memcpy(&rec[fields_[i].offset], field.data(), field.size());
+      }
+    }
+    if (s) s = writeRecordAt(++out, rec.data());
+  }
+  if (!s) {
+    newMemo.reset();
+    if (!memoTmp.empty()) detail::env().erase(memoTmp);
+    return s;
+  }
+  count_ = out;
+  uint8_t eof = detail::kEofMark;
+  if (Status w = file_->write(recordOffset(out + 1), &eof, 1); !w) return w;
+  if (Status w = file_->truncate(recordOffset(out + 1) + 1); !w) return w;
+  if (Status w = writeHeaderCount(); !w) return w;
+  if (newMemo) {
+    std::string memoPath = memo_->path();
+    newMemo.reset();
+    memo_.reset();
+    if (Status w = detail::env().rename(memoTmp, memoPath); !w) return w;
+    if (Status w = detail::MemoFile::open(memoPath, Access::ReadWrite, Share::Exclusive, &memo_); !w) return w;
+  }
+  return go(1);
+}
+
+Status Table::zap() {
+  if (shared_) return Status::make(Errc::notExclusive, path_, "zap", "needs exclusive use");
+  if (readOnly_) return Status::make(Errc::readOnly, path_, "zap", "table opened read-only");
+  dirty_ = false;
+  count_ = 0;
+  uint8_t eof = detail::kEofMark;
+  if (Status s = file_->write(headerLen_, &eof, 1); !s) return s;
+  if (Status s = file_->truncate(uint64_t(headerLen_) + 1); !s) return s;
+  if (Status s = writeHeaderCount(); !s) return s;
+  if (memo_) {
+    if (Status s = memo_->reset(); !s) return s;
+  }
+  return go(0);
+}
+
+Status Table::appendFrom(const std::string& path) {
+  std::unique_ptr<Table> src;
+  OpenOptions o;
+  o.readOnly = true;
+  if (Status s = open(path, o, &src); !s) return s;
+  // Map our fields to the source's by name.
+  std::vector<int> from(fields_.size(), -1);
+  for (size_t i = 0; i < fields_.size(); ++i) from[i] = src->fieldIndex(fields_[i].name);
+  uint32_t n = src->recCount();
+  for (uint32_t r = 1; r <= n; ++r) {
+    if (Status s = src->go(r); !s) return s;
+    if (src->deleted()) continue;
+    if (Status s = appendBlank(); !s) return s;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      int j = from[i];
+      if (j < 0) continue;
+      const Field& df = fields_[i];
+      const Field& sf = src->field(j);
+      Status s;
+      if (df.type == 'M') {
+        std::string text;
+        if (sf.type == 'M') {
+          s = src->getMemo(j, &text);
+        } else {
+          text = src->getString(j);
+        }
+        if (s) s = putMemo(int(i), text);
+      } else if (df.type == sf.type && df.type != 'N') {
+        s = putRaw(int(i), src->raw(j));
+      } else if (df.type == 'N') {
+        s = putNumber(int(i), src->getNumber(j));
+      } else if (df.type == 'C') {
+        std::string text;
+        if (sf.type == 'M') s = src->getMemo(j, &text);
+        else text = std::string(src->raw(j));
+        if (s) s = putString(int(i), text);
+      } else if (df.type == 'D' && sf.type == 'C') {
+        s = putDate(int(i), julianFromDtos(src->raw(j)));
+      } else if (df.type == 'L' && sf.type == 'C') {
+        s = putLogical(int(i), src->getLogical(j));
+      }
+      if (!s) return s;
+    }
+    if (Status s = flush(); !s) return s;
+    if (shared_ && !fileLocked_) unlockRecord(recno_);
+  }
+  return commit(false);
+}
+
+}  // namespace dbf

@@ -1,0 +1,153 @@
+#include "dbf/value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace dbf {
+
+int32_t julianFromYmd(int y, int m, int d) {
+  int a = (14 - m) / 12;
+  int yy = y + 4800 - a;
+  int mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+void ymdFromJulian(int32_t jd, int* y, int* m, int* d) {
+  if (jd <= 0) {
+    *y = *m = *d = 0;
+    return;
+  }
+  int64_t a = int64_t(jd) + 32044;
+  int64_t b = (4 * a + 3) / 146097;
+  int64_t c = a - 146097 * b / 4;
+  int64_t dd = (4 * c + 3) / 1461;
+  int64_t e = c - 1461 * dd / 4;
+  int64_t mm = (5 * e + 2) / 153;
+  *d = int(e - (153 * mm + 2) / 5 + 1);
+  *m = int(mm + 3 - 12 * (mm / 10));
+  *y = int(100 * b + dd - 4800 + mm / 10);
+}
+
+std::string dtos(int32_t jd) {
+  int y, m, d;
+  ymdFromJulian(jd, &y, &m, &d);
+  if (jd <= 0 || y < 0 || y > 9999) return std::string(8, ' ');
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+  return buf;
+}
+
+int32_t julianFromDtos(std::string_view t) {
+  if (t.size() < 8) return 0;
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (t[i] < '0' || t[i] > '9') return 0;
+    v[i] = t[i] - '0';
+  }
+  int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+  int m = v[4] * 10 + v[5];
+  int d = v[6] * 10 + v[7];
+  if (m < 1 || m > 12 || d < 1) return 0;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  int dim = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+  if (d > dim) return 0;
+  return julianFromYmd(y, m, d);
+}
+
+namespace {
+
+// Rounds the decimal digit string (no sign, no point; intLen digits before the
+// point) to keep `dec` decimals, half away from zero. Returns the new digits
+// and integer length.
+void roundDigits(std::string& digits, int& intLen, int dec) {
+  int keep = intLen + dec;
+  if (keep < 0) {
+    digits = "0";
+    intLen = 1;
+    return;
+  }
+  if (int(digits.size()) <= keep) {
+    digits.append(size_t(keep - int(digits.size())), '0');
+    return;
+  }
+  bool up = digits[size_t(keep)] >= '5';
+  digits.resize(size_t(keep));
+  if (up) {
+    int i = keep - 1;
+    for (; i >= 0; --i) {
+      if (digits[size_t(i)] == '9') {
+        digits[size_t(i)] = '0';
+      } else {
+        ++digits[size_t(i)];
+        break;
+      }
+    }
+    if (i < 0) {
+      digits.insert(digits.begin(), '1');
+      ++intLen;
+    }
+  }
+}
+
+}  // namespace
+
+std::string formatNumber(double value, int width, int dec) {
+  if (width <= 0) return {};
+  if (dec < 0) dec = 0;
+  if (!std::isfinite(value)) return std::string(size_t(width), '*');
+  bool neg = value < 0;
+  double mag = std::fabs(value);
+  // Shortest round-trip form in scientific notation: d.ddddde[+-]x.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  size_t epos = sci.find('e');
+  std::string mant = sci.substr(0, epos);
+  int exp = std::atoi(sci.c_str() + epos + 1);
+  std::string digits;
+  for (char c : mant)
+    if (c != '.') digits.push_back(c);
+  int intLen = exp + 1;  // digits before the decimal point
+  if (intLen <= 0) {
+    digits.insert(0, size_t(-intLen), '0');
+    intLen = 0;
+  }
+  roundDigits(digits, intLen, dec);
+  std::string intPart = intLen > 0 ? digits.substr(0, size_t(intLen)) : std::string();
+  std::string frac = digits.substr(size_t(intLen));
+  size_t nz = intPart.find_first_not_of('0');
+  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+  bool allZero = intPart == "0" && frac.find_first_not_of('0') == std::string::npos;
+  std::string out;
+  if (neg && !allZero) out.push_back('-');
+  out += intPart;
+  if (dec > 0) {
+    out.push_back('.');
+    out += frac;
+  }
+  if (int(out.size()) > width) return std::string(size_t(width), '*');
+  return std::string(size_t(width) - out.size(), ' ') + out;
+}
+
+double parseNumber(std::string_view t) {
+  size_t b = 0, e = t.size();
+  while (b < e && (t[b] == ' ' || t[b] == '\0')) ++b;
+  while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\0')) --e;
+  if (b == e) return 0;
+  char buf[64];
+  size_t n = std::min<size_t>(e - b, sizeof buf - 1);
+  std::memcpy(buf, t.data() + b, n);
+  buf[n] = 0;
+  // Some writers store a decimal comma.
+  for (size_t i = 0; i < n; ++i)
+    if (buf[i] == ',') buf[i] = '.';
+  char* end = nullptr;
+  double v = std::strtod(buf, &end);
+  if (end == buf || !std::isfinite(v)) return 0;
+  return v;
+}
+
+}  // namespace dbf

@@ -1,0 +1,523 @@
+// Tables and memo files: the fixtures, round trips through an independent
+// reader, pack/zap/append-from, corruption and failing writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "dbf/bytes.h"
+#include "dbf/env.h"
+#include "dbf/table.h"
+#include "dbf/value.h"
+#include "dbf_test_util.h"
+
+using namespace dbf;
+using dbftest::fixture;
+using dbftest::ScratchDir;
+
+namespace {
+
+std::string trim(std::string s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// One cell of a *-records.tsv manifest as our engine reads the field.
+std::string manifestCell(Table& t, int i) {
+  const Field& f = t.field(i);
+  switch (f.type) {
+    case 'C': return dbftest::quote(t.getString(i));
+    case 'N': return trim(formatNumber(t.getNumber(i), f.length, f.decimals));
+    case 'D': return trim(dtos(t.getDate(i)));
+    case 'L': return t.getLogical(i) ? "T" : "F";
+    case 'M': {
+      std::string text;
+      Status s = t.getMemo(i, &text);
+      EXPECT_TRUE(s.ok()) << s.message();
+      return dbftest::quote(text);
+    }
+  }
+  return "?";
+}
+
+std::unique_ptr<Table> openOrDie(const std::string& path, OpenOptions o = {}) {
+  std::unique_ptr<Table> t;
+  Status s = Table::open(path, o, &t);
+  EXPECT_TRUE(s.ok()) << s.message();
+  return t;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace
+
+class FixtureTables : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureTables, StructureAndEveryRecordMatchManifest) {
+  std::string base = GetParam();
+  std::string upper = base;
+  for (char& c : upper) c = char(std::toupper(c));
+  OpenOptions ro;
+  ro.readOnly = true;
+  auto t = openOrDie(fixture(upper + ".DBF"), ro);
+  ASSERT_TRUE(t);
+
+  auto st = dbftest::readTsv(fixture(base + "-struct.tsv"));
+  ASSERT_EQ(int(st.size()) - 1, t->fieldCount());
+  for (int i = 0; i < t->fieldCount(); ++i) {
+    const Field& f = t->field(i);
+    EXPECT_EQ(st[size_t(i) + 1][0], f.name);
+    EXPECT_EQ(st[size_t(i) + 1][1], std::string(1, f.type));
+    EXPECT_EQ(std::stoi(st[size_t(i) + 1][2]), f.length);
+    EXPECT_EQ(std::stoi(st[size_t(i) + 1][3]), f.decimals);
+  }
+
+  auto rows = dbftest::readTsv(fixture(base + "-records.tsv"));
+  ASSERT_EQ(rows.size() - 1, t->recCount());
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_TRUE(t->go(uint32_t(r)).ok());
+    ASSERT_EQ(std::to_string(r), rows[r][0]);
+    EXPECT_EQ(rows[r][1] == "1", t->deleted()) << "record " << r;
+    for (int i = 0; i < t->fieldCount(); ++i)
+      EXPECT_EQ(rows[r][size_t(i) + 2], manifestCell(*t, i)) << "record " << r << " field " << t->field(i).name;
+  }
+  // Past the last record: the phantom, blank and not deleted.
+  ASSERT_TRUE(t->go(t->recCount() + 1).ok());
+  EXPECT_TRUE(t->atPhantom());
+  EXPECT_EQ(t->recCount() + 1, t->recno());
+  EXPECT_FALSE(t->deleted());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FixtureTables, ::testing::Values("decl", "decl0", "big"));
+
+TEST(Values, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
+  struct Case {
+    double v;
+    int width, dec;
+    const char* text;
+  } cases[] = {
+      {1.005, 14, 2, "          1.01"}, {2.675, 6, 2, "  2.68"},    {-2.675, 6, 2, " -2.68"},
+      {0.125, 5, 2, " 0.13"},           {0.115, 5, 2, " 0.12"},     {-0.001, 6, 2, "  0.00"},
+      {99999999999.99, 14, 2, "99999999999.99"},                    {123456, 5, 0, "*****"},
+      {-1234.5, 8, 0, "   -1235"},      {9.995, 5, 2, "10.00"},     {0.3, 4, 1, " 0.3"},
+      {1e-300, 6, 2, "  0.00"},         {12.5, 3, 0, " 13"},        {-9.5, 3, 0, "-10"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text, formatNumber(c.v, c.width, c.dec)) << c.v;
+  }
+  EXPECT_EQ(0.0, parseNumber("     "));
+  EXPECT_EQ(-1234.5, parseNumber(" -1234.50"));
+  EXPECT_EQ(0.0, parseNumber("**********"));
+}
+
+TEST(Values, DatesAsJulianDays) {
+  struct Case {
+    int y, m, d;
+    int32_t jd;
+  } cases[] = {{2000, 1, 1, 2451545}, {2000, 2, 29, 2451604}, {1900, 3, 1, 2415080}, {1, 1, 1, 1721426}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.jd, julianFromYmd(c.y, c.m, c.d));
+    int y, m, d;
+    ymdFromJulian(c.jd, &y, &m, &d);
+    EXPECT_EQ(c.y, y);
+    EXPECT_EQ(c.m, m);
+    EXPECT_EQ(c.d, d);
+  }
+  EXPECT_EQ("20000229", dtos(julianFromDtos("20000229")));
+  EXPECT_EQ("        ", dtos(0));
+  for (const char* bad : {"        ", "19000229", "20011301", "2000-1-1", "20000230"}) EXPECT_EQ(0, julianFromDtos(bad)) << bad;
+}
+
+namespace {
+
+Structure sampleStructure() {
+  return {{"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"AMOUNT", 'N', 12, 2}, {"WHEN", 'D', 8, 0},
+          {"OK", 'L', 1, 0},    {"NOTES", 'M', 10, 0}};
+}
+
+// Decodes a table with python3-dbfread and prints one line per record:
+// deleted flag and fields as dbfread sees them.
+std::string dbfreadDump(const std::string& path) {
+  std::string py =
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], encoding='latin-1', load=True, char_decode_errors='strict')\n"
+      "for r in t.records: print('L|' + '|'.join(ascii(v) for v in r.values()))\n"
+      "for r in t.deleted: print('D|' + '|'.join(ascii(v) for v in r.values()))\n";
+  std::string script = path + ".py";
+  spit(script, py);
+  int rc = 0;
+  std::string out = dbftest::run("/usr/bin/python3 " + script + " " + path + " 2>&1", &rc);
+  EXPECT_EQ(0, rc) << out;
+  return out;
+}
+
+}  // namespace
+
+TEST(TableWrite, RoundTripReadsBackInIndependentReader) {
+  ScratchDir dir;
+  std::string path = dir.file("T.DBF");
+  ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
+  OpenOptions ex;
+  ex.exclusive = true;
+  auto t = openOrDie(path, ex);
+  struct Row {
+    const char* code;
+    const char* name;
+    double amount;
+    int32_t date;
+    bool ok;
+    std::string notes;
+    bool del;
+  } rows[] = {
+      {"A1", "MU\xD1OZ", 1.005, julianFromYmd(2000, 2, 29), true, "", false},
+      {"B2", "P\xC9REZ", -2.675, 0, false, std::string(57, 'x'), true},
+      {"C3", "", 12345678.9, julianFromYmd(1949, 12, 31), true, "l\xEDnea 1\r\nl\xEDnea 2", false},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(t->appendBlank().ok());
+    ASSERT_TRUE(t->putString(0, r.code).ok());
+    ASSERT_TRUE(t->putString(1, r.name).ok());
+    ASSERT_TRUE(t->putNumber(2, r.amount).ok());
+    ASSERT_TRUE(t->putDate(3, r.date).ok());
+    ASSERT_TRUE(t->putLogical(4, r.ok).ok());
+    ASSERT_TRUE(t->putMemo(5, r.notes).ok());
+    ASSERT_TRUE(t->setDeleted(r.del).ok());
+  }
+  ASSERT_TRUE(t->close().ok());
+
+  std::string dump = dbfreadDump(path);
+  EXPECT_EQ(
+      "L|'A1'|'MU\\xd1OZ'|1.01|datetime.date(2000, 2, 29)|True|None\n"
+      "L|'C3'|''|12345678.9|datetime.date(1949, 12, 31)|True|'l\\xednea 1\\r\\nl\\xednea 2'\n"
+      "D|'B2'|'P\\xc9REZ'|-2.68|None|False|'" + std::string(57, 'x') + "'\n",
+      dump);
+
+  // And our own reader agrees.
+  t = openOrDie(path);
+  ASSERT_EQ(3u, t->recCount());
+  ASSERT_TRUE(t->go(2).ok());
+  EXPECT_TRUE(t->deleted());
+  EXPECT_DOUBLE_EQ(-2.68, t->getNumber(2));
+  std::string memo;
+  ASSERT_TRUE(t->getMemo(5, &memo).ok());
+  EXPECT_EQ(std::string(57, 'x'), memo);
+}
+
+TEST(TableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
+  ScratchDir dir;
+  std::string path = dir.file("M.DBF");
+  ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
+  OpenOptions ex;
+  ex.exclusive = true;
+  auto t = openOrDie(path, ex);
+  ASSERT_TRUE(t->appendBlank().ok());
+  auto block = [&] { return std::stoi(std::string(t->raw(5))); };
+  ASSERT_TRUE(t->putMemo(5, std::string(100, 'a')).ok());  // 108 bytes: blocks 8 and 9
+  EXPECT_EQ(8, block());
+  ASSERT_TRUE(t->putMemo(5, std::string(120, 'b')).ok());  // still two blocks: in place
+  EXPECT_EQ(8, block());
+  ASSERT_TRUE(t->putMemo(5, std::string(121, 'c')).ok());  // three blocks: moves to 10
+  EXPECT_EQ(10, block());
+  ASSERT_TRUE(t->appendBlank().ok());
+  ASSERT_TRUE(t->putMemo(5, "next").ok());
+  EXPECT_EQ(13, block());
+  ASSERT_TRUE(t->putMemo(5, "").ok());
+  EXPECT_EQ("          ", std::string(t->raw(5)));
+  ASSERT_TRUE(t->go(1).ok());
+  std::string text;
+  ASSERT_TRUE(t->getMemo(5, &text).ok());
+  EXPECT_EQ(std::string(121, 'c'), text);
+  ASSERT_TRUE(t->close().ok());
+  std::string fpt = slurp(dir.file("M.FPT"));
+  EXPECT_EQ(14u, loadBe32(fpt.data()));  // next free block
+  EXPECT_EQ(64u, loadBe16(fpt.data() + 6));
+}
+
+TEST(TableWrite, PackAndZapNeedExclusiveUseAndKeepLiveRecordsWithTheirMemos) {
+  ScratchDir dir;
+  std::string path = dir.file("P.DBF");
+  ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
+  {
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = openOrDie(path, ex);
+    for (int i = 1; i <= 6; ++i) {
+      ASSERT_TRUE(t->appendBlank().ok());
+      ASSERT_TRUE(t->putString(0, "R" + std::to_string(i)).ok());
+      ASSERT_TRUE(t->putMemo(5, "memo of " + std::to_string(i)).ok());
+      if (i % 2 == 0) {
+        ASSERT_TRUE(t->setDeleted(true).ok());
+      }
+    }
+  }
+  {
+    auto t = openOrDie(path);
+    EXPECT_EQ(Errc::notExclusive, t->pack().code);
+    EXPECT_EQ(Errc::notExclusive, t->zap().code);
+    EXPECT_EQ(6u, t->recCount());
+  }
+  OpenOptions ex;
+  ex.exclusive = true;
+  auto t = openOrDie(path, ex);
+  ASSERT_TRUE(t->pack().ok());
+  ASSERT_EQ(3u, t->recCount());
+  for (uint32_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(t->go(n).ok());
+    EXPECT_FALSE(t->deleted());
+    EXPECT_EQ("R" + std::to_string(2 * n - 1), trim(t->getString(0)));
+    std::string memo;
+    ASSERT_TRUE(t->getMemo(5, &memo).ok());
+    EXPECT_EQ("memo of " + std::to_string(2 * n - 1), memo);
+  }
+  ASSERT_TRUE(t->close().ok());
+  EXPECT_EQ(std::string::npos, dbfreadDump(path).find("R2"));
+
+  t = openOrDie(path, ex);
+  ASSERT_TRUE(t->zap().ok());
+  EXPECT_EQ(0u, t->recCount());
+  ASSERT_TRUE(t->close().ok());
+  EXPECT_EQ(size_t(32 + 6 * 32 + 1 + 1), slurp(path).size());
+  EXPECT_EQ(512u, slurp(dir.file("P.FPT")).size());
+}
+
+TEST(TableWrite, AppendFromMatchesFieldsByNameAndSkipsDeletedRecords) {
+  ScratchDir dir;
+  std::string src = dir.file("SRC.DBF"), dst = dir.file("DST.DBF");
+  ASSERT_TRUE(Table::create(src, sampleStructure()).ok());
+  // Different order, a field missing, one extra, a wider number.
+  ASSERT_TRUE(Table::create(dst, {{"NOTES", 'M', 10, 0}, {"EXTRA", 'C', 5, 0}, {"AMOUNT", 'N', 14, 3},
+                                  {"code", 'C', 4, 0}, {"WHEN", 'D', 8, 0}})
+                  .ok());
+  {
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = openOrDie(src, ex);
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_TRUE(t->appendBlank().ok());
+      ASSERT_TRUE(t->putString(0, "CODE" + std::to_string(i)).ok());
+      ASSERT_TRUE(t->putNumber(2, i * 1.25).ok());
+      ASSERT_TRUE(t->putDate(3, julianFromYmd(2020, 1, i)).ok());
+      ASSERT_TRUE(t->putMemo(5, "text " + std::to_string(i)).ok());
+      if (i == 2) {
+        ASSERT_TRUE(t->setDeleted(true).ok());
+      }
+    }
+  }
+  auto t = openOrDie(dst);
+  ASSERT_TRUE(t->appendFrom(src).ok());
+  ASSERT_EQ(2u, t->recCount());
+  EXPECT_TRUE(t->lockedRecords().empty());
+  const char* codes[] = {"CODE", "CODE"};
+  int which[] = {1, 3};
+  for (uint32_t n = 1; n <= 2; ++n) {
+    ASSERT_TRUE(t->go(n).ok());
+    std::string memo;
+    ASSERT_TRUE(t->getMemo(0, &memo).ok());
+    EXPECT_EQ("text " + std::to_string(which[n - 1]), memo);
+    EXPECT_EQ("     ", t->getString(1));
+    EXPECT_EQ(formatNumber(which[n - 1] * 1.25, 14, 3), std::string(t->raw(2)));
+    EXPECT_EQ(codes[n - 1], t->getString(3));
+    EXPECT_EQ(julianFromYmd(2020, 1, which[n - 1]), t->getDate(4));
+  }
+}
+
+TEST(TableWrite, CreateRejectsBadStructures) {
+  ScratchDir dir;
+  std::vector<Structure> bad = {
+      {},
+      {{"", 'C', 5, 0}},
+      {{"TOOLONGNAME1", 'C', 5, 0}},
+      {{"A", 'X', 5, 0}},
+      {{"A", 'C', 0, 0}},
+      {{"A", 'N', 5, 4}},
+      {{"A", 'C', 5, 0}, {"a", 'N', 5, 0}},
+  };
+  for (size_t i = 0; i < bad.size(); ++i) {
+    Status s = Table::create(dir.file("B" + std::to_string(i) + ".DBF"), bad[i]);
+    EXPECT_EQ(Errc::badArgument, s.code) << i;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("B" + std::to_string(i) + ".DBF"))) << i;
+  }
+  ASSERT_TRUE(Table::create(dir.file("OK.DBF"), {{"A", 'C', 5, 0}}).ok());
+  EXPECT_EQ(Errc::createFailed, Table::create(dir.file("OK.DBF"), {{"A", 'C', 5, 0}}).code);
+}
+
+// --- damaged files ----------------------------------------------------------
+
+namespace {
+
+struct Damage {
+  const char* name;
+  const char* victim;  // damaged file: "dbf" or "fpt"
+  std::function<void(std::string&)> apply;
+  bool failsOnOpen;    // else on reading memo of record 4 (the 57-byte memo)
+  const char* blamed = nullptr;  // file named in the error when not the victim
+};
+
+}  // namespace
+
+TEST(Corruption, DamagedFilesGiveCode32NamingTheFile) {
+  std::string dbfBytes = slurp(fixture("DECL.DBF"));
+  std::string fptBytes = slurp(fixture("DECL.FPT"));
+  uint32_t block4 = 0;
+  {
+    OpenOptions ro;
+    ro.readOnly = true;
+    auto t = openOrDie(fixture("DECL.DBF"), ro);
+    ASSERT_TRUE(t->go(4).ok());
+    block4 = uint32_t(std::stoul(std::string(t->raw(t->fieldIndex("NOTAS")))));
+  }
+  uint32_t memoFieldPos = 0;
+  {
+    // Offset of NOTAS in record 4.
+    OpenOptions ro;
+    ro.readOnly = true;
+    auto t = openOrDie(fixture("DECL.DBF"), ro);
+    memoFieldPos = 322 + 3 * t->recordLength() + t->field(t->fieldIndex("NOTAS")).offset;
+  }
+  std::vector<Damage> cases = {
+      {"truncated header", "dbf", [](std::string& b) { b.resize(20); }, true},
+      {"truncated field list", "dbf", [](std::string& b) { b.resize(100); }, true},
+      {"header length too small", "dbf", [](std::string& b) { storeLe16(&b[8], 40); }, true},
+      {"header length past the end", "dbf", [](std::string& b) { storeLe16(&b[8], 0xFFF0); }, true},
+      {"record count past the end", "dbf", [](std::string& b) { storeLe32(&b[4], 302); }, true},
+      {"zero record length", "dbf", [](std::string& b) { storeLe16(&b[10], 0); }, true},
+      {"field wider than record", "dbf", [](std::string& b) { b[32 + 16] = char(0xFF); }, true},
+      {"unknown field type", "dbf", [](std::string& b) { b[32 + 11] = 'Q'; }, true},
+      {"not a table", "dbf", [](std::string& b) { b[0] = 'P'; }, true},
+      {"memo pointer past the end", "dbf",
+       [&](std::string& b) { std::memcpy(&b[memoFieldPos], "    999999", 10); }, false, "fpt"},
+      {"memo pointer not a number", "dbf", [&](std::string& b) { std::memcpy(&b[memoFieldPos], "     12x45", 10); },
+       false},
+      {"memo pointer into the header", "dbf", [&](std::string& b) { std::memcpy(&b[memoFieldPos], "         3", 10); },
+       false, "fpt"},
+      {"bad block length", "fpt", [&](std::string& b) { storeBe32(&b[block4 * 64 + 4], 0x7FFFFFF0); }, false},
+      {"memo header truncated", "fpt", [](std::string& b) { b.resize(4); }, true},
+  };
+  for (const Damage& d : cases) {
+    ScratchDir dir;
+    std::string dbf = dbfBytes, fpt = fptBytes;
+    d.apply(std::string(d.victim) == "dbf" ? dbf : fpt);
+    spit(dir.file("DECL.DBF"), dbf);
+    spit(dir.file("DECL.FPT"), fpt);
+    std::string blamed = d.blamed ? d.blamed : d.victim;
+    std::string victim = dir.file(blamed == "dbf" ? "DECL.DBF" : "DECL.FPT");
+    std::unique_ptr<Table> t;
+    Status s = Table::open(dir.file("DECL.DBF"), {}, &t);
+    if (!d.failsOnOpen) {
+      ASSERT_TRUE(s.ok()) << d.name << ": " << s.message();
+      ASSERT_TRUE(t->go(4).ok());
+      std::string memo;
+      s = t->getMemo(t->fieldIndex("NOTAS"), &memo);
+      // The damage stays local: the other records and memos still read.
+      ASSERT_TRUE(t->go(5).ok());
+      std::string other;
+      EXPECT_TRUE(t->getMemo(t->fieldIndex("NOTAS"), &other).ok()) << d.name;
+    }
+    EXPECT_EQ(Errc::corrupt, s.code) << d.name << ": " << s.message();
+    ErrorInfo e = errorInfo(s);
+    EXPECT_EQ(32, e.genCode) << d.name;
+    EXPECT_EQ(victim, e.file) << d.name;
+  }
+}
+
+// --- failing OS calls -------------------------------------------------------
+
+namespace {
+
+// Passes every call to the default Env, failing writes from the Nth on.
+class FailingEnv : public detail::Env {
+ public:
+  explicit FailingEnv(int failFrom) : left_(failFrom) {}
+  Status open(const std::string& path, detail::Access a, detail::Share s, bool create,
+              std::unique_ptr<detail::File>* out) override {
+    std::unique_ptr<detail::File> inner;
+    detail::setEnv(nullptr);
+    Status st = detail::env().open(path, a, s, create, &inner);
+    detail::setEnv(this);
+    if (st) *out = std::make_unique<Wrapped>(std::move(inner), this);
+    return st;
+  }
+  bool exists(const std::string& p) override { return std::filesystem::exists(p); }
+  Status erase(const std::string& p) override { return std::filesystem::remove(p) ? Status{} : Status::make(Errc::io, p, "erase"); }
+  Status rename(const std::string& a, const std::string& b) override {
+    std::filesystem::rename(a, b);
+    return {};
+  }
+
+  int left_;
+
+ private:
+  struct Wrapped : detail::File {
+    Wrapped(std::unique_ptr<detail::File> f, FailingEnv* e) : f_(std::move(f)), e_(e) {}
+    Status read(uint64_t o, void* b, size_t n, size_t* g) override { return f_->read(o, b, n, g); }
+    Status write(uint64_t o, const void* b, size_t n) override {
+      if (--e_->left_ <= 0) {
+        Status s = Status::make(Errc::io, f_->path(), "write", "No space left on device");
+        s.osError = 28;
+        return s;
+      }
+      return f_->write(o, b, n);
+    }
+    Status size(uint64_t* o) override { return f_->size(o); }
+    Status truncate(uint64_t l) override { return f_->truncate(l); }
+    Status sync() override { return f_->sync(); }
+    Status lock(uint64_t o, uint64_t l, bool x, bool w) override { return f_->lock(o, l, x, w); }
+    Status unlock(uint64_t o, uint64_t l) override { return f_->unlock(o, l); }
+    const std::string& path() const override { return f_->path(); }
+    std::unique_ptr<detail::File> f_;
+    FailingEnv* e_;
+  };
+};
+
+}  // namespace
+
+TEST(FailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
+  for (int failAt = 1; failAt <= 8; ++failAt) {
+    ScratchDir dir;
+    std::string path = dir.file("W.DBF");
+    ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
+    FailingEnv env(failAt);
+    detail::setEnv(&env);
+    Status failed;
+    uint32_t committed = 0;
+    {
+      std::unique_ptr<Table> t;
+      ASSERT_TRUE(Table::open(path, {}, &t).ok());
+      for (int i = 0; i < 4 && failed.ok(); ++i) {
+        failed = t->appendBlank();
+        if (failed) failed = t->putString(0, "K" + std::to_string(i));
+        if (failed) failed = t->putMemo(5, "memo");
+        if (failed) failed = t->commit();
+        if (failed) committed = t->recCount();
+      }
+      t->close();
+    }
+    detail::setEnv(nullptr);
+    EXPECT_EQ(Errc::io, failed.code) << failAt;
+    EXPECT_EQ(28, failed.osError);
+    EXPECT_EQ("write", failed.operation);
+    EXPECT_EQ(24, errorInfo(failed).genCode);
+    auto t = openOrDie(path);
+    ASSERT_TRUE(t);
+    ASSERT_GE(t->recCount(), committed) << failAt;
+    for (uint32_t n = 1; n <= committed; ++n) {
+      ASSERT_TRUE(t->go(n).ok());
+      EXPECT_EQ("K" + std::to_string(n - 1), trim(t->getString(0)));
+      std::string memo;
+      ASSERT_TRUE(t->getMemo(5, &memo).ok());
+      EXPECT_EQ("memo", memo);
+    }
+  }
+}

@@ -1,0 +1,88 @@
+#include "dbf_test_util.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace dbftest {
+
+std::string fixture(const std::string& name) { return std::string(DRN_FIXTURES_DIR) + "/xbase/" + name; }
+
+std::vector<std::vector<std::string>> readTsv(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    size_t start = 0;
+    for (;;) {
+      size_t tab = line.find('\t', start);
+      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+std::string unquote(const std::string& cell) {
+  if (cell.size() < 2 || cell.front() != '"' || cell.back() != '"') return cell;
+  std::string out;
+  for (size_t i = 1; i + 1 < cell.size(); ++i) {
+    if (cell[i] == '\\' && i + 3 < cell.size() && cell[i + 1] == 'x') {
+      out.push_back(char(std::stoi(cell.substr(i + 2, 2), nullptr, 16)));
+      i += 3;
+    } else {
+      out.push_back(cell[i]);
+    }
+  }
+  return out;
+}
+
+std::string quote(const std::string& bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out + "\"";
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> seq{0};
+  dir_ = std::filesystem::temp_directory_path() /
+         ("dbftest-" + std::to_string(::getpid()) + "-" + std::to_string(seq++));
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string run(const std::string& command, int* rc) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) {
+    *rc = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = ::pclose(p);
+  *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+}  // namespace dbftest
