@@ -1,0 +1,65 @@
+// Windows-style paths onto the host file system.
+//
+// The program names its files the Windows way, relative to the program
+// folder ("DATA\DatDecla.dbf"), from the root of its drive ("\DRNIMP10") or
+// on drive C: ("C:\vkDrn.INI"). resolve() turns such a text into a host path:
+//
+//   - "\" and "/" both separate components; "." is skipped, ".." goes up.
+//   - A leading separator starts at the drive root (default: the parent of
+//     the program folder, so "\DRNIMP11" is the program folder itself when
+//     it is installed as DRNIMP11).
+//   - "C:" starts at the configured C: folder; without one, and for every
+//     other drive letter or a "\\server" name, the drive is not available.
+//   - Anything else is relative to the program folder (default: the current
+//     folder).
+//   - Each component that exists on disk is found without regard to letter
+//     case (ASCII and Windows-1252 letters); an exact match wins over a
+//     case-folded one. From the first missing component on, names are kept
+//     as written.
+//   - Trailing dots and blanks of every component are dropped, as Windows
+//     drops them ("FORMS\VKIMRTJR." is FORMS/VKIMRTJR).
+//
+// Texts in the runtime are Windows-1252 bytes; names on disk are UTF-8, so a
+// file "AÑO.DBF" shows properly on the host. fileNameToRuntime() converts a
+// name read from disk back (a name that is not UTF-8 is taken byte for byte).
+//
+// The configuration is process-wide and meant to be set once at start-up
+// (and by tests); it is not guarded against concurrent change.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/status.h"
+
+namespace host {
+
+struct PathConfig {
+    std::filesystem::path programFolder;            // empty: the current folder
+    std::filesystem::path driveRoot;                // empty: parent of the program folder
+    std::optional<std::filesystem::path> cFolder;   // drive C:, absent unless set
+};
+
+// The configuration as set (empty fields stand for their defaults).
+const PathConfig& pathConfig();
+void setPathConfig(PathConfig config);
+
+// The effective folders, defaults applied, as absolute paths.
+std::filesystem::path programFolder();
+std::filesystem::path driveRoot();
+std::optional<std::filesystem::path> cFolder();
+
+// A Windows-style path as a host path. Fails with win::kPathNotFound when
+// the drive is not available. The empty text is the program folder.
+Result<std::filesystem::path> resolve(std::string_view windowsPath);
+
+// Component conversions between runtime names (Windows-1252) and disk names.
+std::string fileNameToDisk(std::string_view runtimeName);
+std::string fileNameToRuntime(std::string_view diskName);
+
+// Drops the trailing dots and blanks of one name, as Windows does.
+std::string_view trimWindowsName(std::string_view name);
+
+}  // namespace host

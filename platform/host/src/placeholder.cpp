@@ -1,1 +1,0 @@
-// The host layer: Windows-style paths, code pages, profiles and outside services.
