@@ -86,35 +86,36 @@ struct FormCase {
   int values;   // N
   int header;   // H
   int firstF;   // number of the field that holds value 1
-  std::vector<std::string> namedHeader;  // the header fields the form reads or writes
+  int leftAlone;  // header fields the form neither reads nor writes
+  std::vector<std::string> namedHeader;  // the other header fields
 };
 
 const std::vector<FormCase> kForms = {
-    {1, "DATRTAJR.INI", 59, 16, 30,
+    {1, "DATRTAJR.INI", 59, 16, 30, 2,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC",
       "LAUD", "LEXT", "CODCORR", "SALV"}},
-    {2, "DATIMPVT.INI", 43, 11, 27,
+    {2, "DATIMPVT.INI", 43, 11, 27, 1,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
-    {3, "DATRETFT.INI", 34, 11, 27,
+    {3, "DATRETFT.INI", 34, 11, 27, 1,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
-    {4, "DATIMPIC.INI", 21, 29, 1,
+    {4, "DATIMPIC.INI", 21, 29, 1, 2,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "PER", "TIP_DECL", "ANIO_ANTRS",
       "ANIO_ANTDA", "OPCION", "TP_ACT", "NUM_ACT", "FEC_ACT", "COD_SAN", "COD_ACTI01", "BAS_GRAV01",
       "COD_ACTI02", "BAS_GRAV02", "COD_ACTI03", "BAS_GRAV03", "COD_ACTI04", "BAS_GRAV04", "NUM_ESTB",
       "LPAG_VOL", "NUM_PROY", "USO_DECL"}},
-    {5, "DATRETIC.INI", 10, 16, 1,
+    {5, "DATRETIC.INI", 10, 16, 1, 1,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "AUTOADHSP", "PER", "TIP_DECL",
       "OPCION", "TP_ACT", "NUM_ACT", "FEC_ACT", "COD_SAN", "USO_DECL"}},
-    {6, "DATRTANT.INI", 45, 15, 29,
+    {6, "DATRTANT.INI", 45, 15, 29, 2,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC",
       "LAUD", "LEXT", "CODCORR"}},
-    {7, "DATIMPRE.INI", 14, 17, 1,
+    {7, "DATIMPRE.INI", 14, 17, 1, 1,
      {"MATINM", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT",
       "FEC_ACT", "LPAG_VOL", "NUM_PROY", "TARIFPLE", "AJTARIF", "PORCEXEN", "USO_DECL"}},
-    {8, "DATIMVEH.INI", 14, 15, 1,
+    {8, "DATIMVEH.INI", 14, 15, 1, 1,
      {"PLACA", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT",
       "FEC_ACT", "LPAG_VOL", "USO_DECL", "NUM_PROY", "TARIFPLE"}},
-    {9, "DATRCPAG.INI", 4, 13, 34,
+    {9, "DATRCPAG.INI", 4, 13, 34, 0,
      {"ANIO", "CONCEP", "PER", "DOC_NUM", "DIGV", "NOMBRE", "NO_TITJUD", "FEC_JUD", "CUOT_NO", "TOT_CUOT",
       "NO_FORMUL", "NO_ACTOFI", "FEC_ACTOF"}},
 };
@@ -134,8 +135,9 @@ TEST(ReturnTables, HeaderThenValuesByThePositionalRule) {
       EXPECT_EQ(f.dec, 0) << f.name << " holds whole pesos";
     }
 
-    // Every field the form names stands among the H header fields (the rest
-    // of the header are the fields it leaves alone); none looks like a value.
+    // Every field the form names stands among the H header fields, and the
+    // rest of the header are the fields it leaves alone; none looks like a value.
+    ASSERT_EQ(c.header, static_cast<int>(c.namedHeader.size()) + c.leftAlone);
     std::set<std::string> header;
     for (int i = 0; i < c.header; ++i) header.insert(s.fields[i].name);
     for (const std::string& name : c.namedHeader) {
