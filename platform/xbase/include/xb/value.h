@@ -27,11 +27,10 @@
 //   literal        width 0, decimals as written (1.50 has 2, 7 has 0)
 //   a + b, a - b   width 0, decimals max(da, db)
 //   a * b          width 0, decimals da + db
-//   a / b          width 0, decimals: 0 when the quotient is whole and both
-//                  operands have none, else SET DECIMALS (2 at start-up)
+//   a / b          width 0, decimals SET DECIMALS (2 at start-up): 4 / 2
+//                  shows as "      2.00"
 //   a % b          width 0, decimals max(da, db)
-//   a ** b, a ^ b  width 0, decimals SET DECIMALS unless both operands are
-//                  whole and b >= 0 (then 0)
+//   a ** b, a ^ b  width 0, decimals SET DECIMALS
 //   unary -        keeps width and decimals
 // A field value keeps its field width and decimals until it takes part in
 // arithmetic.

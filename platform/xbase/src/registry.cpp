@@ -1,0 +1,102 @@
+#include "xb/registry.h"
+
+#include <cmath>
+
+#include "xb/error.h"
+#include "xb/runtime.h"
+
+namespace xb {
+
+void FunctionRegistry::add(std::span<const FunctionEntry> table) {
+    for (const FunctionEntry& e : table) fns_[upperName(e.name)] = e.fn;
+}
+
+void FunctionRegistry::add(std::string_view name, NativeCallable fn) {
+    fns_[upperName(name)] = std::move(fn);
+}
+
+const NativeCallable* FunctionRegistry::find(std::string_view name) const {
+    auto it = fns_.find(upperName(name));
+    return it == fns_.end() ? nullptr : &it->second;
+}
+
+Args::Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values,
+           std::vector<Value*>* refs)
+    : rt_(rt), name_(fnName), values_(values), refs_(refs) {}
+
+const Value& Args::operator[](int i) const {
+    static const Value kNil;
+    if (i < 1 || i > count()) return kNil;
+    return values_[i - 1];
+}
+
+void Args::argError() {
+    auto err = std::make_shared<Error>(kErrArg, upperName(name_));
+    err->subCode = 1099;
+    err->args = values_;
+    err->hasArgs = true;
+    err->canSubstitute = true;
+    throw ArgSubstitute{rt_.raiseForValue(err)};
+}
+
+const std::string& Args::text(int i) {
+    if (!(*this)[i].isText()) argError();
+    return values_[i - 1].asText();
+}
+
+double Args::number(int i) {
+    if (!(*this)[i].isNumber()) argError();
+    return values_[i - 1].asNumber();
+}
+
+long long Args::integer(int i) {
+    double n = number(i);
+    if (!std::isfinite(n)) argError();
+    return static_cast<long long>(std::trunc(n));
+}
+
+std::int32_t Args::date(int i) {
+    if (!(*this)[i].isDate()) argError();
+    return values_[i - 1].asDate();
+}
+
+bool Args::logical(int i) {
+    if (!(*this)[i].isLogical()) argError();
+    return values_[i - 1].asLogical();
+}
+
+ArrayRef Args::array(int i) {
+    if (!(*this)[i].isArray()) argError();
+    return values_[i - 1].asArray();
+}
+
+BlockRef Args::block(int i) {
+    if (!(*this)[i].isBlock()) argError();
+    return values_[i - 1].asBlock();
+}
+
+ObjectRef Args::object(int i) {
+    if (!(*this)[i].isObject()) argError();
+    return values_[i - 1].asObject();
+}
+
+std::string Args::optText(int i, std::string dflt) {
+    return has(i) ? text(i) : dflt;
+}
+
+double Args::optNumber(int i, double dflt) { return has(i) ? number(i) : dflt; }
+
+long long Args::optInt(int i, long long dflt) { return has(i) ? integer(i) : dflt; }
+
+bool Args::optLogical(int i, bool dflt) { return has(i) ? logical(i) : dflt; }
+
+Value* Args::ref(int i) {
+    if (!refs_ || i < 1 || i > static_cast<int>(refs_->size())) return nullptr;
+    return (*refs_)[i - 1];
+}
+
+void Args::setRef(int i, Value v) {
+    if (Value* r = ref(i)) *r = std::move(v);
+}
+
+}  // namespace xb

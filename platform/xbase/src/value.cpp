@@ -1,0 +1,266 @@
+#include "xb/value.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+#include "xb/error.h"
+#include "xb/runtime.h"
+
+namespace xb {
+
+char typeLetter(Type t) {
+    switch (t) {
+    case Type::Nil: return 'U';
+    case Type::Text: return 'C';
+    case Type::Number: return 'N';
+    case Type::Date: return 'D';
+    case Type::Logical: return 'L';
+    case Type::Array: return 'A';
+    case Type::Block: return 'B';
+    case Type::Object: return 'O';
+    }
+    return 'U';
+}
+
+Value Value::text(std::string s) {
+    Value v;
+    v.tag_ = Type::Text;
+    v.str_ = std::move(s);
+    return v;
+}
+
+Value Value::number(double n, int width, int decimals) {
+    Value v;
+    v.tag_ = Type::Number;
+    v.num_ = n;
+    v.width_ = static_cast<std::int16_t>(width);
+    v.decimals_ = static_cast<std::int16_t>(decimals);
+    return v;
+}
+
+Value Value::date(std::int32_t julian) {
+    Value v;
+    v.tag_ = Type::Date;
+    v.julian_ = julian;
+    return v;
+}
+
+Value Value::logical(bool b) {
+    Value v;
+    v.tag_ = Type::Logical;
+    v.logical_ = b;
+    return v;
+}
+
+Value Value::array(ArrayRef a) {
+    Value v;
+    v.tag_ = Type::Array;
+    v.ref_ = std::move(a);
+    return v;
+}
+
+Value Value::newArray(std::size_t n) {
+    auto a = std::make_shared<Array>();
+    a->items.resize(n);
+    return array(std::move(a));
+}
+
+Value Value::array(std::vector<Value> items) {
+    auto a = std::make_shared<Array>();
+    a->items = std::move(items);
+    return array(std::move(a));
+}
+
+Value Value::block(BlockRef b) {
+    Value v;
+    v.tag_ = Type::Block;
+    v.ref_ = std::move(b);
+    return v;
+}
+
+Value Value::object(ObjectRef o) {
+    Value v;
+    v.tag_ = Type::Object;
+    v.ref_ = std::move(o);
+    return v;
+}
+
+const std::string& Value::asText() const {
+    assert(tag_ == Type::Text);
+    return str_;
+}
+
+std::string& Value::mutableText() {
+    assert(tag_ == Type::Text);
+    return str_;
+}
+
+double Value::asNumber() const {
+    assert(tag_ == Type::Number);
+    return num_;
+}
+
+std::int32_t Value::asDate() const {
+    assert(tag_ == Type::Date);
+    return julian_;
+}
+
+bool Value::asLogical() const {
+    assert(tag_ == Type::Logical);
+    return logical_;
+}
+
+ArrayRef Value::asArray() const {
+    assert(tag_ == Type::Array);
+    return std::static_pointer_cast<Array>(ref_);
+}
+
+std::vector<Value>& Value::items() const {
+    assert(tag_ == Type::Array);
+    return static_cast<Array*>(ref_.get())->items;
+}
+
+BlockRef Value::asBlock() const {
+    assert(tag_ == Type::Block);
+    return std::static_pointer_cast<Block>(ref_);
+}
+
+ObjectRef Value::asObject() const {
+    assert(tag_ == Type::Object);
+    return std::static_pointer_cast<Object>(ref_);
+}
+
+Value Value::withFormat(int width, int decimals) const {
+    Value v = *this;
+    if (v.tag_ == Type::Number) {
+        v.width_ = static_cast<std::int16_t>(width);
+        v.decimals_ = static_cast<std::int16_t>(decimals);
+    }
+    return v;
+}
+
+bool Value::same(const Value& o) const {
+    if (tag_ != o.tag_) return false;
+    switch (tag_) {
+    case Type::Nil: return true;
+    case Type::Text: return str_ == o.str_;
+    case Type::Number: return num_ == o.num_;
+    case Type::Date: return julian_ == o.julian_;
+    case Type::Logical: return logical_ == o.logical_;
+    default: return ref_ == o.ref_;
+    }
+}
+
+// --- dates -------------------------------------------------------------------
+
+std::int32_t julianFromYmd(int y, int m, int d) {
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return 0;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    int last = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    if (d > last) return 0;
+    // Fliegel & Van Flandern, Gregorian calendar.
+    long a = (14 - m) / 12;
+    long yy = y + 4800 - a;
+    long mm = m + 12 * a - 3;
+    return static_cast<std::int32_t>(d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 +
+                                     yy / 400 - 32045);
+}
+
+void ymdFromJulian(std::int32_t jd, int& y, int& m, int& d) {
+    if (jd <= 0) {
+        y = m = d = 0;
+        return;
+    }
+    long a = jd + 32044;
+    long b = (4 * a + 3) / 146097;
+    long c = a - 146097 * b / 4;
+    long dd = (4 * c + 3) / 1461;
+    long e = c - 1461 * dd / 4;
+    long mm = (5 * e + 2) / 153;
+    d = static_cast<int>(e - (153 * mm + 2) / 5 + 1);
+    m = static_cast<int>(mm + 3 - 12 * (mm / 10));
+    y = static_cast<int>(100 * b + dd - 4800 + mm / 10);
+}
+
+std::string dateToDtos(std::int32_t jd) {
+    if (jd <= 0) return std::string(8, ' ');
+    int y, m, d;
+    ymdFromJulian(jd, y, m, d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, d);
+    return buf;
+}
+
+std::int32_t dateFromDtos(std::string_view s) {
+    if (s.size() < 8) return 0;
+    int parts[3] = {0, 0, 0};
+    const int lens[3] = {4, 2, 2};
+    std::size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < lens[i]; ++k, ++pos) {
+            char c = s[pos];
+            if (c < '0' || c > '9') return 0;
+            parts[i] = parts[i] * 10 + (c - '0');
+        }
+    }
+    return julianFromYmd(parts[0], parts[1], parts[2]);
+}
+
+// --- Str ---------------------------------------------------------------------
+
+namespace {
+// Rounds half away from zero at `decimals`, nudging by a few ulps so that a
+// value a hair below the half through binary representation still rounds up.
+double roundHalfAway(double n, int decimals) {
+    double scale = std::pow(10.0, decimals);
+    double x = std::fabs(n) * scale;
+    double r = std::floor(x + 0.5 + x * 4 * 2.220446049250313e-16);
+    r /= scale;
+    return n < 0 ? -r : r;
+}
+}  // namespace
+
+std::string numberToStr(double n, int width, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (width < 1) width = 10;
+    double r = roundHalfAway(n, decimals);
+    if (r == 0) r = 0;  // no "-0"
+    char buf[400];
+    if (!std::isfinite(r) || std::fabs(r) >= 1e300) return std::string(width, '*');
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    std::string s = buf;
+    if (static_cast<int>(s.size()) > width) return std::string(width, '*');
+    return std::string(width - s.size(), ' ') + s;
+}
+
+std::string numberToStr(const Value& v) {
+    int dec = v.decimals();
+    if (v.width() > 0) return numberToStr(v.asNumber(), v.width(), dec);
+    // A computed number: at least 10 integer positions, more when needed.
+    double r = roundHalfAway(v.asNumber(), dec);
+    char buf[400];
+    if (!std::isfinite(r) || std::fabs(r) >= 1e300) return std::string(10 + (dec ? dec + 1 : 0), '*');
+    std::snprintf(buf, sizeof buf, "%.*f", dec, r == 0 ? 0.0 : r);
+    std::string s = buf;
+    int want = 10 + (dec > 0 ? dec + 1 : 0);
+    if (static_cast<int>(s.size()) < want) s.insert(0, want - s.size(), ' ');
+    return s;
+}
+
+// --- objects -----------------------------------------------------------------
+
+Value Object::noMethod(Runtime& rt, std::string_view message, const std::vector<Value>& args) {
+    auto err = std::make_shared<Error>(kErrNoMethod, std::string(message));
+    err->subSystem = "BASE";
+    err->subCode = message.starts_with("_") ? 1005 : 1004;
+    err->description = std::string(genCodeDescription(kErrNoMethod));
+    err->args.push_back(Value::text(className()));
+    for (const Value& a : args) err->args.push_back(a);
+    err->hasArgs = true;
+    err->canSubstitute = true;
+    return rt.raiseForValue(err);
+}
+
+}  // namespace xb
