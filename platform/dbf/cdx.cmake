@@ -1,1 +1,22 @@
-# target_sources(dbf PRIVATE ...) and tests
+# Compound index bags (.cdx).
+target_sources(dbf PRIVATE
+  src/cdx_format.cpp
+  src/cdx_tree.cpp
+  src/cdx_bag.cpp
+)
+
+drn_add_test(cdx_format_test
+  SOURCES tests/cdx_format_test.cpp
+  LIBS dbf)
+
+drn_add_test(cdx_fixture_test
+  SOURCES tests/cdx_fixture_test.cpp tests/cdx_test_util.cpp tests/dbf_test_util.cpp
+  LIBS dbf)
+
+if(DRN_FUZZ)
+  add_executable(cdx_fuzz fuzz/cdx_fuzz.cpp)
+  target_compile_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(cdx_fuzz PRIVATE dbf)
+  target_include_directories(cdx_fuzz PRIVATE src)
+endif()

@@ -137,6 +137,7 @@ class CdxTag {
   friend class CdxBag;
   friend class CdxCursor;
   friend struct detail::BagState;
+  friend struct detail::TagState;
   CdxTag() = default;
   detail::TagState* st_ = nullptr;
 };
@@ -169,9 +170,11 @@ class CdxCursor {
   // 1-based logical position of the current entry (no full scan).
   Status position(uint64_t* out);
 
+ public:
+  struct Impl;  // opaque
+
  private:
   friend class CdxTag;
-  struct Impl;
   explicit CdxCursor(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,478 @@
+// Compound index bags: the bag header, the tag directory, page allocation,
+// the index lock and the public CdxBag calls.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "cdx_tree.h"
+#include "dbf/bytes.h"
+
+namespace dbf::detail {
+
+using cdx::kHeaderSize;
+using cdx::kNone;
+using cdx::kPageSize;
+
+namespace {
+
+std::string pageName(uint32_t page) {
+  char b[32];
+  std::snprintf(b, sizeof b, "page 0x%X", page);
+  return b;
+}
+
+bool noFree(uint32_t v) { return v == 0 || v == kNone; }
+
+std::string tagNameKey(std::string_view name) {
+  std::string k(name.substr(0, cdx::kTagNameLength));
+  for (char& c : k)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  k.resize(cdx::kTagNameLength, ' ');
+  return k;
+}
+
+std::string trimName(const std::string& key) {
+  size_t n = key.size();
+  while (n > 0 && (key[n - 1] == ' ' || key[n - 1] == '\0')) --n;
+  return key.substr(0, n);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void BagState::corrupt(uint32_t page, const std::string& detail) const {
+  throw CdxFault{Status::corrupt(path, page == 0 ? std::string("header") : pageName(page), detail)};
+}
+
+void BagState::fail(Status s) const {
+  if (s.file.empty()) s.file = path;
+  throw CdxFault{std::move(s)};
+}
+
+void BagState::readAt(uint64_t off, void* buf, size_t n, uint32_t pageForError) {
+  size_t got = 0;
+  Status s = file->read(off, buf, n, &got);
+  if (!s.ok()) fail(std::move(s));
+  if (got < n) corrupt(pageForError, "file ends inside the page");
+}
+
+void BagState::writeAt(uint64_t off, const void* buf, size_t n) {
+  if (mode == CdxBag::Mode::ReadOnly)
+    fail(Status::make(Errc::readOnly, path, "write", "index opened read-only"));
+  Status s = file->write(off, buf, n);
+  if (!s.ok()) fail(std::move(s));
+  uint64_t end = (off + n + kPageSize - 1) / kPageSize * kPageSize;
+  fileEnd = std::max(fileEnd, end);
+}
+
+void BagState::refreshSize() {
+  uint64_t sz = 0;
+  Status s = file->size(&sz);
+  if (!s.ok()) fail(std::move(s));
+  fileEnd = sz / kPageSize * kPageSize;
+}
+
+uint32_t BagState::allocRun(uint32_t pages) {
+  uint64_t off = fileEnd;
+  if (off + uint64_t(pages) * kPageSize >= 0xFFFFFE00u)
+    fail(Status::make(Errc::io, path, "write", "index file would exceed 4 GB"));
+  fileEnd = off + uint64_t(pages) * kPageSize;
+  return static_cast<uint32_t>(off);
+}
+
+uint32_t BagState::allocPage() {
+  if (noFree(freeList)) return allocRun(1);
+  uint32_t off = freeList;
+  if (off % kPageSize != 0 || off < kHeaderSize || uint64_t(off) + kPageSize > fileEnd)
+    corrupt(0, "free page list points outside the file");
+  uint8_t buf[4];
+  readAt(off, buf, 4, off);
+  uint32_t next = loadLe32(buf);
+  if (next == off) corrupt(off, "free page points to itself");
+  freeList = noFree(next) ? 0 : next;
+  writeFreeList();
+  return off;
+}
+
+void BagState::freePage(uint32_t off) {
+  uint8_t buf[kPageSize] = {};
+  storeLe32(buf, freeList);
+  writeAt(off, buf, kPageSize);
+  freeList = off;
+  writeFreeList();
+}
+
+void BagState::writeFreeList() {
+  uint8_t buf[4];
+  storeLe32(buf, freeList);
+  writeAt(cdx::hdr::kFree, buf, 4);
+}
+
+void BagState::readBagHeader(cdx::Header* h) {
+  if (fileEnd < kHeaderSize + kPageSize) corrupt(0, "file shorter than a header and a page");
+  uint8_t buf[kHeaderSize];
+  readAt(0, buf, kHeaderSize, 0);
+  std::string why;
+  if (!cdx::parseHeader(buf, h, &why)) corrupt(0, why);
+}
+
+void BagState::takeLock(bool write, bool wait) {
+  Status s = file->lock(cdx::kIndexLockOffset, 1, write, wait);
+  if (!s.ok()) fail(std::move(s));
+}
+
+void BagState::releaseLock(bool /*write*/) {
+  Status s = file->unlock(cdx::kIndexLockOffset, 1);
+  (void)s;  // an unlock only fails on a closed descriptor; nothing to undo
+}
+
+BagState::Scope::Scope(BagState& bag, TagState* tag, bool write) : bag_(bag), write_(write) {
+  if (write && bag.mode == CdxBag::Mode::ReadOnly)
+    bag.fail(Status::make(Errc::readOnly, bag.path, "write", "index opened read-only"));
+  if (!bag.shared()) return;
+  bool held = bag.writeLocks > 0 || (!write && bag.readLocks > 0);
+  if (!held) {
+    bag.takeLock(write, true);
+    took_ = true;
+    if (write)
+      ++bag.writeLocks;
+    else
+      ++bag.readLocks;
+  }
+  try {
+    bag.refreshSize();
+    if (write) {
+      uint8_t buf[4];
+      bag.readAt(cdx::hdr::kFree, buf, 4, 0);
+      bag.freeList = loadLe32(buf);
+    }
+    if (tag) tag->validate();
+  } catch (...) {
+    if (took_) {
+      if (write_)
+        --bag.writeLocks;
+      else
+        --bag.readLocks;
+      bag.releaseLock(write_);
+    }
+    throw;
+  }
+}
+
+BagState::Scope::~Scope() {
+  if (!took_) return;
+  if (write_)
+    --bag_.writeLocks;
+  else
+    --bag_.readLocks;
+  bag_.releaseLock(write_);
+}
+
+TagState* BagState::findTag(std::string_view name) {
+  for (auto& t : tags)
+    if (sameName(t->info.name, name)) return t.get();
+  return nullptr;
+}
+
+void BagState::loadDirectory() {
+  std::vector<CdxEntry> ents;
+  directory->collect(&ents);
+  std::vector<std::unique_ptr<TagState>> fresh;
+  for (const CdxEntry& e : ents) {
+    std::string name = trimName(e.key);
+    uint32_t off = e.recno;
+    if (off % kPageSize != 0 || off < kHeaderSize || uint64_t(off) + kHeaderSize > fileEnd)
+      corrupt(directory->root, "tag " + name + " has its header outside the file");
+    uint8_t buf[kHeaderSize];
+    readAt(off, buf, kHeaderSize, off);
+    cdx::Header h;
+    std::string why;
+    if (!cdx::parseHeader(buf, &h, &why)) corrupt(off, "tag " + name + ": " + why);
+    bool duplicate = false;
+    for (auto& f : fresh) duplicate |= f->info.headerOffset == off || sameName(f->info.name, name);
+    if (duplicate) corrupt(directory->root, "tag " + name + " listed twice");
+    std::unique_ptr<TagState> t;
+    for (auto& old : tags)
+      if (old && old->info.headerOffset == off && old->info.name == name) t = std::move(old);
+    if (!t) {
+      t = std::make_unique<TagState>();
+      t->bag = this;
+      t->handle.st_ = t.get();
+      t->info.name = name;
+      t->info.headerOffset = off;
+    }
+    t->info.keyExpr = h.keyExpr;
+    t->info.forExpr = h.forExpr;
+    t->info.keyLength = h.keyLength;
+    t->info.unique = (h.options & cdx::kOptUnique) != 0;
+    t->info.descending = h.descending;
+    if (t->root != h.root || t->counter != h.counter) {
+      t->root = h.root;
+      t->counter = h.counter;
+      t->dropCache();
+    }
+    fresh.push_back(std::move(t));
+  }
+  for (auto& old : tags)
+    if (old) {
+      old->dropped = true;
+      retired.push_back(std::move(old));
+    }
+  std::sort(fresh.begin(), fresh.end(),
+            [](const auto& a, const auto& b) { return a->info.headerOffset < b->info.headerOffset; });
+  tags = std::move(fresh);
+}
+
+}  // namespace dbf::detail
+
+namespace dbf {
+
+using namespace detail;
+using cdx::kHeaderSize;
+using cdx::kPageSize;
+
+CdxBag::CdxBag() : st_(std::make_unique<BagState>()) {}
+CdxBag::~CdxBag() = default;
+
+namespace {
+
+std::unique_ptr<TagState> directoryState(BagState* bag, const cdx::Header& h) {
+  auto d = std::make_unique<TagState>();
+  d->bag = bag;
+  d->info.name = "tag directory";
+  d->info.keyLength = h.keyLength;
+  d->info.headerOffset = 0;
+  d->root = h.root;
+  d->counter = h.counter;
+  return d;
+}
+
+}  // namespace
+
+Status CdxBag::open(std::unique_ptr<File> file, Mode mode, std::unique_ptr<CdxBag>* out) {
+  out->reset();
+  std::unique_ptr<CdxBag> bag(new CdxBag());
+  BagState& b = *bag->st_;
+  b.path = file->path();
+  b.file = std::move(file);
+  b.mode = mode;
+  Status s = cdxGuard([&] {
+    bool locked = false;
+    if (b.shared()) {
+      b.takeLock(false, true);
+      locked = true;
+      ++b.readLocks;
+    }
+    try {
+      b.refreshSize();
+      cdx::Header h;
+      b.readBagHeader(&h);
+      b.freeList = h.freeList;
+      b.directory = directoryState(&b, h);
+      b.loadDirectory();
+    } catch (...) {
+      if (locked) {
+        --b.readLocks;
+        b.releaseLock(false);
+      }
+      throw;
+    }
+    if (locked) {
+      --b.readLocks;
+      b.releaseLock(false);
+    }
+  });
+  if (s.ok()) *out = std::move(bag);
+  return s;
+}
+
+Status CdxBag::create(std::unique_ptr<File> file, Mode mode, std::unique_ptr<CdxBag>* out) {
+  out->reset();
+  if (mode == Mode::ReadOnly)
+    return Status::make(Errc::readOnly, file->path(), "create", "index opened read-only");
+  std::unique_ptr<CdxBag> bag(new CdxBag());
+  BagState& b = *bag->st_;
+  b.path = file->path();
+  b.file = std::move(file);
+  b.mode = mode;
+  Status s = cdxGuard([&] {
+    BagState::Scope scope(b, nullptr, true);
+    Status t = b.file->truncate(0);
+    if (!t.ok()) b.fail(std::move(t));
+    b.fileEnd = 0;
+    cdx::Header h;
+    h.root = kHeaderSize;
+    h.freeList = 0;
+    h.keyLength = cdx::kTagNameLength;
+    h.options = cdx::kOptBag | cdx::kOptCompound | cdx::kOptCompact;
+    uint8_t buf[kHeaderSize + kPageSize];
+    cdx::buildHeader(h, buf);
+    cdx::Node root;
+    root.attr = cdx::kAttrRoot | cdx::kAttrLeaf;
+    cdx::encodeNode(root, h.keyLength, ' ', buf + kHeaderSize);
+    b.writeAt(0, buf, sizeof buf);
+    b.freeList = 0;
+    b.directory = directoryState(&b, h);
+  });
+  if (s.ok()) *out = std::move(bag);
+  return s;
+}
+
+const std::string& CdxBag::path() const { return st_->path; }
+CdxBag::Mode CdxBag::mode() const { return st_->mode; }
+
+std::vector<CdxTag*> CdxBag::tags() {
+  std::vector<CdxTag*> v;
+  for (auto& t : st_->tags) v.push_back(&t->handle);
+  return v;
+}
+
+CdxTag* CdxBag::tag(std::string_view name) {
+  TagState* t = st_->findTag(name);
+  return t ? &t->handle : nullptr;
+}
+
+Status CdxBag::reload() {
+  BagState& b = *st_;
+  return cdxGuard([&] {
+    BagState::Scope scope(b, b.directory.get(), false);
+    b.directory->validate();
+    b.loadDirectory();
+  });
+}
+
+namespace {
+
+bool validTagName(std::string_view n) {
+  if (n.empty() || n.size() > cdx::kTagNameLength) return false;
+  for (char c : n)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return !(n[0] >= '0' && n[0] <= '9');
+}
+
+}  // namespace
+
+Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, CdxTag** out) {
+  BagState& b = *st_;
+  if (out) *out = nullptr;
+  auto bad = [&](const std::string& why) {
+    return Status::make(Errc::badArgument, b.path, "create tag", why);
+  };
+  if (!validTagName(spec.name)) return bad("invalid tag name \"" + spec.name + "\"");
+  if (spec.keyLength == 0 || spec.keyLength > cdx::kMaxKeyLength)
+    return bad("key length " + std::to_string(spec.keyLength) + " out of range");
+  if (spec.type != KeyType::Character && spec.keyLength != keyLengthOf(spec.type, 0))
+    return bad("key length does not suit the key type");
+  for (const CdxEntry& e : entries)
+    if (e.key.size() != spec.keyLength) return bad("key of the wrong length");
+
+  std::sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& c) {
+    int r = a.key.compare(c.key);
+    return r < 0 || (r == 0 && a.recno < c.recno);
+  });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [&](const CdxEntry& a, const CdxEntry& c) {
+                              return a.key == c.key && (spec.unique || a.recno == c.recno);
+                            }),
+                entries.end());
+
+  std::string name = trimName(tagNameKey(spec.name));
+  if (b.findTag(name)) {
+    Status s = deleteTag(name);
+    if (!s.ok()) return s;
+  }
+  TagState* made = nullptr;
+  Status s = cdxGuard([&] {
+    BagState::Scope scope(b, b.directory.get(), true);
+    auto t = std::make_unique<TagState>();
+    t->bag = &b;
+    t->handle.st_ = t.get();
+    t->info.name = name;
+    t->info.keyExpr = spec.keyExpr;
+    t->info.forExpr = spec.forExpr;
+    t->info.keyLength = spec.keyLength;
+    t->info.unique = spec.unique;
+    t->info.descending = spec.descending;
+    t->type = spec.type;
+    t->pad = cdx::padByte(spec.type);
+    t->info.headerOffset = b.allocRun(2);
+    t->build(entries);  // pages first, so a crash leaves no header pointing at nothing
+    cdx::Header h;
+    h.root = t->root;
+    h.freeList = 0;
+    h.counter = 1;
+    h.keyLength = spec.keyLength;
+    h.options = static_cast<uint8_t>(cdx::kOptCompound | cdx::kOptCompact |
+                                     (spec.unique ? cdx::kOptUnique : 0) |
+                                     (spec.forExpr.empty() ? 0 : cdx::kOptFor));
+    h.descending = spec.descending;
+    h.keyExpr = spec.keyExpr;
+    h.forExpr = spec.forExpr;
+    uint8_t buf[kHeaderSize];
+    cdx::buildHeader(h, buf);
+    b.writeAt(t->info.headerOffset, buf, kHeaderSize);
+    t->counter = h.counter;
+    b.directory->insert(tagNameKey(name), t->info.headerOffset);
+    made = t.get();
+    b.tags.push_back(std::move(t));
+    std::sort(b.tags.begin(), b.tags.end(), [](const auto& x, const auto& y) {
+      return x->info.headerOffset < y->info.headerOffset;
+    });
+  });
+  if (s.ok() && out) *out = &made->handle;
+  return s;
+}
+
+Status CdxBag::deleteTag(std::string_view name) {
+  BagState& b = *st_;
+  return cdxGuard([&] {
+    BagState::Scope scope(b, b.directory.get(), true);
+    auto it = std::find_if(b.tags.begin(), b.tags.end(),
+                           [&](const auto& t) { return sameName(t->info.name, name); });
+    if (it == b.tags.end())
+      b.fail(Status::make(Errc::noOrder, b.path, "delete tag", "no tag " + std::string(name)));
+    TagState& t = **it;
+    if (b.shared()) t.validate();
+    if (!b.directory->remove(tagNameKey(t.info.name), t.info.headerOffset))
+      b.corrupt(b.directory->root, "tag " + t.info.name + " missing from the directory");
+    t.freeTree();
+    b.freePage(t.info.headerOffset);
+    b.freePage(t.info.headerOffset + kPageSize);
+    t.dropped = true;
+    b.retired.push_back(std::move(*it));
+    b.tags.erase(it);
+  });
+}
+
+Status CdxBag::lock(bool wait) {
+  BagState& b = *st_;
+  if (b.mode == Mode::ReadOnly)
+    return Status::make(Errc::readOnly, b.path, "lock", "index opened read-only");
+  if (b.writeLocks > 0 || !b.shared()) {
+    ++b.writeLocks;
+    return Status::Ok();
+  }
+  Status s = cdxGuard([&] { b.takeLock(true, wait); });
+  if (s.ok()) ++b.writeLocks;
+  return s;
+}
+
+Status CdxBag::unlock() {
+  BagState& b = *st_;
+  if (b.writeLocks == 0) return Status::Ok();
+  if (--b.writeLocks == 0 && b.shared()) b.releaseLock(true);
+  return Status::Ok();
+}
+
+}  // namespace dbf

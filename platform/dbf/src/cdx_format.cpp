@@ -1,0 +1,269 @@
+// Codec of compound index pages and keys; the layout is in cdx_format.h.
+#include "cdx_format.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "dbf/bytes.h"
+
+namespace dbf {
+
+std::string encodeCharKey(std::string_view text, size_t length) {
+  std::string k(text.substr(0, std::min(text.size(), length)));
+  k.resize(length, ' ');
+  return k;
+}
+
+// IEEE doubles compare as their big-endian bytes once positives get the sign
+// bit set and negatives have every bit inverted.
+std::string encodeNumericKey(double value) {
+  if (value == 0) value = 0;  // -0 sorts with 0
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+  std::string k(8, '\0');
+  storeBe64(k.data(), bits);
+  return k;
+}
+
+double decodeNumericKey(std::string_view key) {
+  if (key.size() < 8) return 0;
+  uint64_t bits = loadBe64(key.data());
+  bits = (bits >> 63) ? bits & ~(uint64_t(1) << 63) : ~bits;
+  return std::bit_cast<double>(bits);
+}
+
+std::string encodeDateKey(int32_t julianDay) { return encodeNumericKey(double(julianDay)); }
+
+int32_t decodeDateKey(std::string_view key) {
+  double d = decodeNumericKey(key);
+  if (!(d >= -2147483648.0 && d <= 2147483647.0)) return 0;
+  return static_cast<int32_t>(d);
+}
+
+std::string encodeLogicalKey(bool value) { return value ? "T" : "F"; }
+
+}  // namespace dbf
+
+namespace dbf::detail::cdx {
+namespace {
+
+std::string cstringAt(const uint8_t* pool, size_t pos, size_t len) {
+  // Both bounds come from the file: clamp them to the pool.
+  if (pos >= 512) return {};
+  len = std::min<size_t>(len, 512 - pos);
+  const char* p = reinterpret_cast<const char*>(pool + pos);
+  size_t n = 0;
+  while (n < len && p[n] != '\0') ++n;
+  return std::string(p, n);
+}
+
+unsigned bitWidth(uint32_t v) { return static_cast<unsigned>(std::bit_width(v)); }
+
+// Count bits for duplicate and trailing counts: enough for the key length.
+unsigned countBits(uint16_t keyLength) { return bitWidth(keyLength); }
+
+unsigned trailingPad(const std::string& key, uint8_t pad) {
+  size_t n = key.size();
+  while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
+  return static_cast<unsigned>(key.size() - n);
+}
+
+unsigned sharedPrefix(const std::string& a, const std::string& b, unsigned limit) {
+  unsigned n = 0;
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+struct LeafLayout {
+  unsigned recBits, cntBits, entryBytes;
+};
+
+LeafLayout leafLayout(const Node& n, uint16_t keyLength) {
+  uint32_t maxRec = 1;
+  for (uint32_t r : n.recnos) maxRec = std::max(maxRec, r);
+  unsigned cnt = countBits(keyLength);
+  unsigned need = bitWidth(maxRec);
+  unsigned bytes = 3;
+  while (bytes * 8 - 2 * cnt < need) ++bytes;
+  return {bytes * 8 - 2 * cnt, cnt, bytes};
+}
+
+}  // namespace
+
+bool parseHeader(const uint8_t* buf, Header* out, std::string* why) {
+  Header h;
+  h.root = loadLe32(buf + hdr::kRoot);
+  h.freeList = loadLe32(buf + hdr::kFree);
+  h.counter = loadLe32(buf + hdr::kCounter);
+  h.keyLength = loadLe16(buf + hdr::kKeyLength);
+  h.options = buf[hdr::kOptions];
+  h.descending = loadLe16(buf + hdr::kDescending) != 0;
+  if (h.keyLength == 0 || h.keyLength > kMaxKeyLength) {
+    *why = "key length " + std::to_string(h.keyLength) + " out of range";
+    return false;
+  }
+  if (h.root == kNone || h.root == 0 || h.root % kPageSize != 0) {
+    *why = "root page offset " + std::to_string(h.root) + " invalid";
+    return false;
+  }
+  const uint8_t* pool = buf + hdr::kPool;
+  h.keyExpr = cstringAt(pool, loadLe16(buf + hdr::kKeyPos), loadLe16(buf + hdr::kKeyLen));
+  if (h.options & kOptFor)
+    h.forExpr = cstringAt(pool, loadLe16(buf + hdr::kForPos), loadLe16(buf + hdr::kForLen));
+  *out = std::move(h);
+  return true;
+}
+
+void buildHeader(const Header& h, uint8_t* buf) {
+  std::memset(buf, 0, kHeaderSize);
+  storeLe32(buf + hdr::kRoot, h.root);
+  storeLe32(buf + hdr::kFree, h.freeList);
+  storeLe32(buf + hdr::kCounter, h.counter);
+  storeLe16(buf + hdr::kKeyLength, h.keyLength);
+  buf[hdr::kOptions] = h.options;
+  buf[hdr::kSignature] = 1;
+  storeLe16(buf + hdr::kHeaderLen, kHeaderSize);
+  storeLe16(buf + hdr::kPageLen, kPageSize);
+  storeLe16(buf + hdr::kDescending, h.descending ? 1 : 0);
+  // Key expression first, the FOR expression after it; each keeps its NUL.
+  size_t keyLen = std::min<size_t>(h.keyExpr.size(), 255);
+  size_t forLen = std::min<size_t>(h.forExpr.size(), 510 - keyLen);
+  uint8_t* pool = buf + hdr::kPool;
+  std::memcpy(pool, h.keyExpr.data(), keyLen);
+  std::memcpy(pool + keyLen + 1, h.forExpr.data(), forLen);
+  storeLe16(buf + hdr::kKeyPos, 0);
+  storeLe16(buf + hdr::kKeyLen, static_cast<uint16_t>(keyLen + 1));
+  storeLe16(buf + hdr::kForPos, static_cast<uint16_t>(keyLen + 1));
+  storeLe16(buf + hdr::kForLen, static_cast<uint16_t>(forLen + 1));
+}
+
+bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
+                std::string* why) {
+  Node n;
+  n.attr = loadLe16(page);
+  unsigned count = loadLe16(page + 2);
+  n.left = loadLe32(page + 4);
+  n.right = loadLe32(page + 8);
+  if (n.attr > 3) {
+    *why = "node attributes " + std::to_string(n.attr) + " invalid";
+    return false;
+  }
+  const size_t kl = keyLength;
+  n.keys.reserve(count);
+  n.recnos.reserve(count);
+  if (!n.leaf()) {
+    if (count == 0 || count > interiorCapacity(keyLength)) {
+      *why = "interior node with " + std::to_string(count) + " entries";
+      return false;
+    }
+    n.children.reserve(count);
+    const uint8_t* e = page + kNodeHeader;
+    for (unsigned i = 0; i < count; ++i, e += kl + 8) {
+      n.keys.emplace_back(reinterpret_cast<const char*>(e), kl);
+      n.recnos.push_back(loadBe32(e + kl));
+      n.children.push_back(loadBe32(e + kl + 4));
+    }
+    *out = std::move(n);
+    return true;
+  }
+  unsigned recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+  if (count > 0 && (bytes == 0 || bytes > 8 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
+                    recBits + dupBits + trailBits > bytes * 8 || count * bytes > kLeafSpace)) {
+    *why = "leaf layout invalid (" + std::to_string(count) + " entries of " +
+           std::to_string(bytes) + " bytes)";
+    return false;
+  }
+  const uint64_t recMask = recBits >= 64 ? ~uint64_t(0) : (uint64_t(1) << recBits) - 1;
+  const uint64_t dupMask = (uint64_t(1) << dupBits) - 1;
+  const uint64_t trailMask = (uint64_t(1) << trailBits) - 1;
+  size_t keyEnd = kPageSize;
+  const size_t entryEnd = kLeafHeader + size_t(count) * bytes;
+  std::string prev;
+  for (unsigned i = 0; i < count; ++i) {
+    uint64_t v = 0;
+    const uint8_t* e = page + kLeafHeader + size_t(i) * bytes;
+    for (unsigned b = 0; b < bytes; ++b) v |= uint64_t(e[b]) << (8 * b);
+    uint32_t recno = static_cast<uint32_t>(v & recMask);
+    size_t dup = (v >> recBits) & dupMask;
+    size_t trail = (v >> (recBits + dupBits)) & trailMask;
+    if (dup + trail > kl || (i == 0 && dup != 0)) {
+      *why = "leaf entry " + std::to_string(i) + " has duplicate " + std::to_string(dup) +
+             " and trailing " + std::to_string(trail) + " bytes";
+      return false;
+    }
+    size_t stored = kl - dup - trail;
+    if (keyEnd < entryEnd + stored) {
+      *why = "leaf key bytes overlap the entries at entry " + std::to_string(i);
+      return false;
+    }
+    keyEnd -= stored;
+    std::string key;
+    key.reserve(kl);
+    key.append(prev, 0, dup);
+    key.append(reinterpret_cast<const char*>(page + keyEnd), stored);
+    key.append(trail, static_cast<char>(pad));
+    prev = key;
+    n.keys.push_back(std::move(key));
+    n.recnos.push_back(recno);
+  }
+  *out = std::move(n);
+  return true;
+}
+
+size_t leafBytes(const Node& n, uint16_t keyLength, uint8_t pad) {
+  LeafLayout lay = leafLayout(n, keyLength);
+  size_t total = n.size() * lay.entryBytes;
+  for (size_t i = 0; i < n.size(); ++i) {
+    unsigned trail = trailingPad(n.keys[i], pad);
+    unsigned dup = i == 0 ? 0 : sharedPrefix(n.keys[i - 1], n.keys[i], keyLength - trail);
+    total += keyLength - dup - trail;
+  }
+  return total;
+}
+
+bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad) {
+  return leafBytes(n, keyLength, pad) <= kLeafSpace;
+}
+
+void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {
+  std::memset(page, 0, kPageSize);
+  storeLe16(page, n.attr);
+  storeLe16(page + 2, static_cast<uint16_t>(n.size()));
+  storeLe32(page + 4, n.left);
+  storeLe32(page + 8, n.right);
+  const size_t kl = keyLength;
+  if (!n.leaf()) {
+    uint8_t* e = page + kNodeHeader;
+    for (size_t i = 0; i < n.size(); ++i, e += kl + 8) {
+      std::memcpy(e, n.keys[i].data(), kl);
+      storeBe32(e + kl, n.recnos[i]);
+      storeBe32(e + kl + 4, n.children[i]);
+    }
+    return;
+  }
+  LeafLayout lay = leafLayout(n, keyLength);
+  storeLe32(page + 14, lay.recBits >= 32 ? 0xFFFFFFFFu : (1u << lay.recBits) - 1);
+  page[18] = static_cast<uint8_t>((1u << lay.cntBits) - 1);
+  page[19] = static_cast<uint8_t>((1u << lay.cntBits) - 1);
+  page[20] = static_cast<uint8_t>(lay.recBits);
+  page[21] = static_cast<uint8_t>(lay.cntBits);
+  page[22] = static_cast<uint8_t>(lay.cntBits);
+  page[23] = static_cast<uint8_t>(lay.entryBytes);
+  size_t keyEnd = kPageSize;
+  for (size_t i = 0; i < n.size(); ++i) {
+    const std::string& k = n.keys[i];
+    unsigned trail = trailingPad(k, pad);
+    unsigned dup = i == 0 ? 0 : sharedPrefix(n.keys[i - 1], k, keyLength - trail);
+    size_t stored = kl - dup - trail;
+    keyEnd -= stored;
+    std::memcpy(page + keyEnd, k.data() + dup, stored);
+    uint64_t v = uint64_t(n.recnos[i]) | (uint64_t(dup) << lay.recBits) |
+                 (uint64_t(trail) << (lay.recBits + lay.cntBits));
+    uint8_t* e = page + kLeafHeader + i * lay.entryBytes;
+    for (unsigned b = 0; b < lay.entryBytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
+  }
+  storeLe16(page + 12, static_cast<uint16_t>(keyEnd - (kLeafHeader + n.size() * lay.entryBytes)));
+}
+
+}  // namespace dbf::detail::cdx

@@ -1,0 +1,151 @@
+// Byte layout of compound index bags (.cdx) and the codec of their pages.
+//
+// A bag is a sequence of 512-byte pages addressed by file offset. Offsets are
+// always multiples of 512; "none" is stored as 0xFFFFFFFF (0 is also read as
+// none in header free-list fields: offset 0 is the bag header itself).
+//
+// Byte order: header fields and node header fields are little-endian; the
+// record number and child offset of interior entries are big-endian; keys are
+// byte strings compared by byte value (numeric keys are encoded so that this
+// order is the numeric order).
+//
+// TAG HEADER (1024 bytes: 512 of fields, 512 of expression pool). The bag
+// header at offset 0 has the same layout: its tree is the tag directory.
+//   OFFSET SIZE DESCRIPTION
+//   0      4    root page offset (LE)
+//   4      4    free page list head (LE); used in the bag header only, 0 or
+//               0xFFFFFFFF = empty. A free page holds the next free page's
+//               offset in its bytes 0-3 (LE), 0 = end.
+//   8      4    change counter (LE), bumped by every write to the tree
+//   12     2    key length (LE); 10 in the bag header
+//   14     1    options: 0x01 unique, 0x08 has FOR condition, 0x20 compact,
+//               0x40 compound, 0x80 bag header (directory); tags 0x60|flags,
+//               the bag header 0xE0
+//   15     1    signature, 1
+//   16     2    header length, 1024 (LE)
+//   18     2    page length, 512 (LE)
+//   20     482  reserved, zero
+//   502    2    descending: 0 ascending, 1 descending (LE)
+//   504    2    position of the FOR expression in the pool (LE)
+//   506    2    length of the FOR expression with its NUL (LE), 1 when none
+//   508    2    position of the key expression in the pool (LE)
+//   510    2    length of the key expression with its NUL (LE)
+//   512    512  expression pool: NUL-terminated texts
+//
+// NODE HEADER (every tree page)
+//   0      2    attributes (LE): bit 0 root, bit 1 leaf; 0 interior,
+//               1 root interior, 2 leaf, 3 root leaf
+//   2      2    number of entries (LE)
+//   4      4    left sibling offset (LE), 0xFFFFFFFF none
+//   8      4    right sibling offset (LE), 0xFFFFFFFF none
+//
+// INTERIOR NODE
+//   12     n*(K+8) entries, K = key length, at most (500 / (K+8)) of them:
+//               K    the last (largest) key of the child's subtree, full,
+//                    pad bytes included
+//               4    that entry's record number (BE)
+//               4    child page offset (BE)
+//
+// LEAF NODE (compressed keys)
+//   12     2    free bytes in the page (LE): 488 - entries - key bytes
+//   14     4    record number mask (LE)
+//   18     1    duplicate count mask
+//   19     1    trailing count mask
+//   20     1    record number bits (R)
+//   21     1    duplicate count bits (D)
+//   22     1    trailing count bits (T)
+//   23     1    bytes per entry (B), R + D + T <= 8 * B
+//   24     n*B  entries, each a B-byte little-endian integer: record number in
+//               bits 0..R-1, duplicate count in the next D bits, trailing
+//               count in the next T bits
+//   ...         free space
+//   512-x  x    key bytes, packed from the page end backwards: entry i stores
+//               key[dup .. K - trail) just below entry i-1's bytes
+//   The duplicate count is how many leading bytes entry i shares with entry
+//   i-1 (0 for the first entry of a page); the trailing count is how many pad
+//   bytes (blank for character keys, 0x00 for numeric, date and logical keys)
+//   end the key; dup + trail <= K.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/cdx.h"
+
+namespace dbf::detail::cdx {
+
+inline constexpr uint32_t kPageSize = 512;
+inline constexpr uint32_t kHeaderSize = 1024;
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr uint32_t kNodeHeader = 12;
+inline constexpr uint32_t kLeafHeader = 24;
+inline constexpr uint32_t kLeafSpace = kPageSize - kLeafHeader;       // 488
+inline constexpr uint32_t kInteriorSpace = kPageSize - kNodeHeader;  // 500
+inline constexpr uint16_t kMaxKeyLength = 240;
+inline constexpr uint16_t kTagNameLength = 10;
+inline constexpr uint64_t kIndexLockOffset = 0x7FFFFFFE;
+
+inline constexpr uint8_t kOptUnique = 0x01;
+inline constexpr uint8_t kOptFor = 0x08;
+inline constexpr uint8_t kOptCompact = 0x20;
+inline constexpr uint8_t kOptCompound = 0x40;
+inline constexpr uint8_t kOptBag = 0x80;
+
+inline constexpr uint16_t kAttrRoot = 1;
+inline constexpr uint16_t kAttrLeaf = 2;
+
+// Offsets of the header fields.
+namespace hdr {
+inline constexpr size_t kRoot = 0, kFree = 4, kCounter = 8, kKeyLength = 12, kOptions = 14,
+                        kSignature = 15, kHeaderLen = 16, kPageLen = 18, kDescending = 502,
+                        kForPos = 504, kForLen = 506, kKeyPos = 508, kKeyLen = 510, kPool = 512;
+}
+
+struct Header {
+  uint32_t root = kNone;
+  uint32_t freeList = 0;
+  uint32_t counter = 0;
+  uint16_t keyLength = 0;
+  uint8_t options = 0;
+  bool descending = false;
+  std::string keyExpr;
+  std::string forExpr;
+};
+
+// Parses a 1024-byte header; false with *why when it is not one.
+bool parseHeader(const uint8_t* buf, Header* out, std::string* why);
+void buildHeader(const Header& h, uint8_t* buf);  // buf: 1024 bytes
+
+// A decoded tree page. keys[i] is the full key (pad bytes restored).
+struct Node {
+  uint32_t offset = kNone;
+  uint16_t attr = 0;
+  uint32_t left = kNone;
+  uint32_t right = kNone;
+  std::vector<std::string> keys;
+  std::vector<uint32_t> recnos;
+  std::vector<uint32_t> children;  // interior nodes only
+
+  bool leaf() const { return (attr & kAttrLeaf) != 0; }
+  bool root() const { return (attr & kAttrRoot) != 0; }
+  size_t size() const { return keys.size(); }
+};
+
+// Decodes one page; false with *why naming the broken field.
+bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
+                std::string* why);
+
+// Bytes a leaf holding these entries needs (entry area and key bytes), or
+// more than kLeafSpace when they do not fit.
+size_t leafBytes(const Node& n, uint16_t keyLength, uint8_t pad);
+bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad);
+inline size_t interiorCapacity(uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
+
+// Encodes a node into a 512-byte page. The node must fit.
+void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page);
+
+inline uint8_t padByte(KeyType t) { return t == KeyType::Character ? 0x20 : 0x00; }
+
+}  // namespace dbf::detail::cdx

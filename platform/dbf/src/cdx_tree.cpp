@@ -1,0 +1,1051 @@
+// The B+tree of one tag: search, insertion, deletion, bulk build, checks.
+//
+// NOTES
+// A tag is a tree of 512-byte pages (layout in cdx_format.h). Entries are
+// (key, recno) pairs; the tree orders them by key bytes, then by record
+// number. Interior entries name a child page and repeat the last entry of
+// that child's subtree, so a search descends into the first child whose last
+// entry is not below the target.
+//
+// Invariants, checked by TagState::check() and so by tagIsConsistent():
+//  (1) entries on a page are strictly ascending by (key, recno);
+//  (2) an interior entry holds its child's last (key, recno);
+//  (3) every page is reached once from the root, and all leaves lie at the
+//      same depth;
+//  (4) on each level the left and right sibling links chain the pages in
+//      order, with "none" at both ends;
+//  (5) the root carries the root attribute and no other page does; exactly
+//      the pages of the lowest level are leaves;
+//  (6) no page is empty except a root leaf (the empty tag);
+//  (7) across the leaves, entries are strictly ascending;
+//  (8) a unique tag holds no two entries with the same key.
+//
+// Changes keep them: a page that outgrows 512 bytes splits in two, the new
+// right half linked in beside it and announced to the parent (a root split
+// grows a new root); a page left empty is unlinked and freed, its parent
+// entry dropped; a page left under a quarter full merges with a sibling under
+// the same parent when the two fit in one page; a root interior page with a
+// single child gives way to that child. Whenever a page's last entry changes,
+// the parent entries above it are rewritten.
+//
+// Walking: cursors keep the path from the root; moving past a leaf's end
+// climbs the path and descends again, so sibling links are never trusted for
+// reading. Damaged files cannot make a walk loop: descents stop at 32 levels,
+// full scans remember the pages seen, and a cursor moving one way reports
+// damage once it has passed more leaves than the file has pages.
+#include "cdx_tree.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "dbf/bytes.h"
+
+namespace dbf::detail {
+
+using cdx::kAttrLeaf;
+using cdx::kAttrRoot;
+using cdx::kNone;
+using cdx::kPageSize;
+using cdx::Node;
+
+namespace {
+
+constexpr size_t kMaxDepth = 32;
+
+bool entryLess(const std::string& ak, uint32_t ar, const std::string& bk, uint32_t br) {
+  int c = ak.compare(bk);
+  return c < 0 || (c == 0 && ar < br);
+}
+
+int prefixCompare(const std::string& key, std::string_view bound) {
+  size_t m = std::min(bound.size(), key.size());
+  return std::memcmp(key.data(), bound.data(), m);
+}
+
+}  // namespace
+
+Status cdxGuard(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const CdxFault& f) {
+    return f.status;
+  } catch (const std::bad_alloc&) {
+    return Status::make(Errc::io, "", "index", "out of memory");
+  }
+  return Status::Ok();
+}
+
+// --- pages --------------------------------------------------------------------
+
+void TagState::dropCache() {
+  cache.clear();
+  counts.clear();
+  ++generation;
+}
+
+void TagState::validate() {
+  uint8_t buf[12];
+  bag->readAt(info.headerOffset, buf, sizeof buf, info.headerOffset);
+  uint32_t r = loadLe32(buf);
+  uint32_t c = loadLe32(buf + 8);
+  if (r != root || c != counter) {
+    root = r;
+    counter = c;
+    dropCache();
+  }
+}
+
+std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
+  if (depth > kMaxDepth) bag->corrupt(off, "tree deeper than 32 levels (page cycle)");
+  auto it = cache.find(off);
+  if (it != cache.end()) return it->second;
+  if (off % kPageSize != 0 || off < kPageSize || uint64_t(off) + kPageSize > bag->fileEnd)
+    bag->corrupt(off, "page offset outside the file");
+  uint8_t buf[kPageSize];
+  bag->readAt(off, buf, kPageSize, off);
+  auto n = std::make_shared<Node>();
+  std::string why;
+  if (!cdx::decodeNode(buf, keyLength(), pad, n.get(), &why)) bag->corrupt(off, why);
+  n->offset = off;
+  if (!n->leaf()) {
+    for (uint32_t c : n->children)
+      if (c % kPageSize != 0 || c < kPageSize || uint64_t(c) + kPageSize > bag->fileEnd)
+        bag->corrupt(off, "child page offset outside the file");
+  }
+  cache.emplace(off, n);
+  return n;
+}
+
+void TagState::put(const Node& n) {
+  uint8_t buf[kPageSize];
+  cdx::encodeNode(n, keyLength(), pad, buf);
+  bag->writeAt(n.offset, buf, kPageSize);
+  cache[n.offset] = std::make_shared<Node>(n);
+  counts.erase(n.offset);
+}
+
+void TagState::setRoot(uint32_t off) {
+  root = off;
+  uint8_t buf[4];
+  storeLe32(buf, off);
+  bag->writeAt(info.headerOffset + cdx::hdr::kRoot, buf, 4);
+}
+
+void TagState::bumpCounter() {
+  ++counter;
+  uint8_t buf[4];
+  storeLe32(buf, counter);
+  bag->writeAt(info.headerOffset + cdx::hdr::kCounter, buf, 4);
+  ++generation;
+}
+
+// --- searching ------------------------------------------------------------------
+
+Path TagState::lowerBound(const std::function<bool(const std::string&, uint32_t)>& before,
+                          uint64_t* rank) {
+  Path p;
+  uint64_t r = 0;
+  uint32_t off = root;
+  for (size_t depth = 0;; ++depth) {
+    auto n = node(off, depth);
+    size_t lo = 0, hi = n->size();
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (before(n->keys[mid], n->recnos[mid]))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (n->leaf()) {
+      p.push_back({off, lo});
+      if (rank) *rank = r + lo;
+      return p;
+    }
+    if (lo == n->size()) lo = n->size() - 1;  // past every entry: the end of the last child
+    if (rank)
+      for (size_t j = 0; j < lo; ++j) r += subtreeCount(n->children[j], depth + 1);
+    p.push_back({off, lo});
+    off = n->children[lo];
+  }
+}
+
+uint64_t TagState::subtreeCount(uint32_t off, size_t depth) {
+  auto it = counts.find(off);
+  if (it != counts.end()) return it->second;
+  auto n = node(off, depth);
+  uint64_t c = 0;
+  if (n->leaf()) {
+    c = n->size();
+  } else {
+    for (uint32_t child : n->children) c += subtreeCount(child, depth + 1);
+  }
+  counts[off] = c;
+  return c;
+}
+
+uint64_t TagState::total() { return subtreeCount(root, 0); }
+
+uint64_t TagState::rankOf(const Path& p) {
+  uint64_t r = 0;
+  for (size_t l = 0; l + 1 < p.size(); ++l) {
+    auto n = node(p[l].page, l);
+    for (size_t j = 0; j < p[l].index && j < n->size(); ++j) r += subtreeCount(n->children[j], l + 1);
+  }
+  return r + p.back().index;
+}
+
+const Node& TagState::leafOf(const Path& p) { return *node(p.back().page, p.size() - 1); }
+
+bool TagState::atEntry(const Path& p) { return !p.empty() && p.back().index < leafOf(p).size(); }
+
+// Moves to the first entry at or after the path's position.
+bool normalize(TagState& t, Path& p) {
+  if (t.atEntry(p)) return true;
+  for (size_t l = p.size() - 1; l-- > 0;) {
+    auto n = t.node(p[l].page, l);
+    if (p[l].index + 1 < n->size()) {
+      p[l].index++;
+      p.resize(l + 1);
+      uint32_t off = n->children[p[l].index];
+      for (size_t depth = l + 1;; ++depth) {
+        auto c = t.node(off, depth);
+        p.push_back({off, 0});
+        if (c->leaf()) break;
+        off = c->children[0];
+      }
+      if (t.atEntry(p)) return true;
+      l = p.size() - 1;  // an empty leaf: keep climbing from it
+    }
+  }
+  p.back().index = t.leafOf(p).size();
+  return false;
+}
+
+bool TagState::stepNext(Path& p) {
+  if (atEntry(p)) p.back().index++;
+  return normalize(*this, p);
+}
+
+bool TagState::stepPrev(Path& p) {
+  {
+    const Node& leaf = leafOf(p);
+    size_t i = std::min(p.back().index, leaf.size());
+    if (i > 0) {
+      p.back().index = i - 1;
+      return true;
+    }
+  }
+  for (size_t l = p.size() - 1; l-- > 0;) {
+    if (p[l].index > 0) {
+      auto n = node(p[l].page, l);
+      p[l].index = std::min(p[l].index, n->size()) - 1;
+      p.resize(l + 1);
+      uint32_t off = n->children[p[l].index];
+      for (size_t depth = l + 1;; ++depth) {
+        auto c = node(off, depth);
+        if (c->leaf()) {
+          p.push_back({off, c->size()});
+          break;
+        }
+        p.push_back({off, c->size() - 1});
+        off = c->children.back();
+      }
+      if (p.back().index > 0) {
+        p.back().index--;
+        return true;
+      }
+      l = p.size() - 1;  // an empty leaf: keep climbing from it
+    }
+  }
+  return false;
+}
+
+// --- changes ----------------------------------------------------------------------
+
+namespace {
+
+bool underfull(const Node& n, uint16_t kl, uint8_t pad) {
+  if (n.leaf()) return cdx::leafBytes(n, kl, pad) < cdx::kLeafSpace / 4;
+  return n.size() < cdx::interiorCapacity(kl) / 4;
+}
+
+bool fits(const Node& n, uint16_t kl, uint8_t pad) {
+  if (n.leaf()) return cdx::leafFits(n, kl, pad);
+  return n.size() <= cdx::interiorCapacity(kl);
+}
+
+void moveTail(Node& from, Node& to, size_t cut) {
+  to.keys.assign(std::make_move_iterator(from.keys.begin() + cut),
+                 std::make_move_iterator(from.keys.end()));
+  to.recnos.assign(from.recnos.begin() + cut, from.recnos.end());
+  from.keys.resize(cut);
+  from.recnos.resize(cut);
+  if (!from.leaf()) {
+    to.children.assign(from.children.begin() + cut, from.children.end());
+    from.children.resize(cut);
+  }
+}
+
+void append(Node& to, const Node& from) {
+  to.keys.insert(to.keys.end(), from.keys.begin(), from.keys.end());
+  to.recnos.insert(to.recnos.end(), from.recnos.begin(), from.recnos.end());
+  to.children.insert(to.children.end(), from.children.begin(), from.children.end());
+}
+
+}  // namespace
+
+// Writes node n at path[level], splitting it when it does not fit and keeping
+// the parent's entry for it equal to its last entry.
+void TagState::rewrite(Path& path, size_t level, Node n) {
+  const uint16_t kl = keyLength();
+  if (fits(n, kl, pad)) {
+    put(n);
+    while (level > 0) {
+      auto parent = node(path[level - 1].page, level - 1);
+      size_t i = path[level - 1].index;
+      if (i >= parent->size()) bag->corrupt(parent->offset, "path index outside the page");
+      if (parent->keys[i] == n.keys.back() && parent->recnos[i] == n.recnos.back()) return;
+      Node up = *parent;
+      up.keys[i] = n.keys.back();
+      up.recnos[i] = n.recnos.back();
+      put(up);
+      n = std::move(up);
+      --level;
+    }
+    return;
+  }
+  Node right;
+  right.attr = n.attr & kAttrLeaf;
+  size_t cut = n.size() / 2;
+  moveTail(n, right, cut);
+  // Keys differ in length after compression: even the halves out until both fit.
+  while (!fits(n, kl, pad) && n.size() > 1) {
+    right.keys.insert(right.keys.begin(), std::move(n.keys.back()));
+    right.recnos.insert(right.recnos.begin(), n.recnos.back());
+    if (!n.leaf()) right.children.insert(right.children.begin(), n.children.back());
+    n.keys.pop_back();
+    n.recnos.pop_back();
+    if (!n.leaf()) n.children.pop_back();
+  }
+  while (!fits(right, kl, pad) && right.size() > 1) {
+    n.keys.push_back(std::move(right.keys.front()));
+    n.recnos.push_back(right.recnos.front());
+    right.keys.erase(right.keys.begin());
+    right.recnos.erase(right.recnos.begin());
+    if (!n.leaf()) {
+      n.children.push_back(right.children.front());
+      right.children.erase(right.children.begin());
+    }
+  }
+  right.offset = bag->allocPage();
+  right.left = n.offset;
+  right.right = n.right;
+  n.right = right.offset;
+  if (right.right != kNone) {
+    Node after = *node(right.right, level);
+    after.left = right.offset;
+    put(after);
+  }
+  if (level == 0) {
+    n.attr &= static_cast<uint16_t>(~kAttrRoot);
+    Node top;
+    top.attr = kAttrRoot;
+    top.offset = bag->allocPage();
+    top.keys = {n.keys.back(), right.keys.back()};
+    top.recnos = {n.recnos.back(), right.recnos.back()};
+    top.children = {n.offset, right.offset};
+    put(n);
+    put(right);
+    put(top);
+    setRoot(top.offset);
+    return;
+  }
+  put(n);
+  put(right);
+  Node parent = *node(path[level - 1].page, level - 1);
+  size_t i = path[level - 1].index;
+  if (i >= parent.size()) bag->corrupt(parent.offset, "path index outside the page");
+  parent.keys[i] = n.keys.back();
+  parent.recnos[i] = n.recnos.back();
+  parent.keys.insert(parent.keys.begin() + i + 1, right.keys.back());
+  parent.recnos.insert(parent.recnos.begin() + i + 1, right.recnos.back());
+  parent.children.insert(parent.children.begin() + i + 1, right.offset);
+  rewrite(path, level - 1, std::move(parent));
+}
+
+// Unlinks and frees the page at path[level] and drops its parent entry.
+void TagState::removeNode(Path& path, size_t level) {
+  auto gone = node(path[level].page, level);
+  if (gone->left != kNone) {
+    Node l = *node(gone->left, level);
+    l.right = gone->right;
+    put(l);
+  }
+  if (gone->right != kNone) {
+    Node r = *node(gone->right, level);
+    r.left = gone->left;
+    put(r);
+  }
+  uint32_t off = gone->offset;
+  cache.erase(off);
+  counts.erase(off);
+  bag->freePage(off);
+  Node parent = *node(path[level - 1].page, level - 1);
+  size_t i = path[level - 1].index;
+  if (i >= parent.size()) bag->corrupt(parent.offset, "path index outside the page");
+  parent.keys.erase(parent.keys.begin() + i);
+  parent.recnos.erase(parent.recnos.begin() + i);
+  parent.children.erase(parent.children.begin() + i);
+  counts.erase(parent.offset);
+  shrunk(path, level - 1, std::move(parent));
+}
+
+// Writes node n at path[level] after it lost entries: frees it when empty,
+// merges it with a sibling when small, collapses a root with one child.
+void TagState::shrunk(Path& path, size_t level, Node n) {
+  const uint16_t kl = keyLength();
+  if (n.size() == 0) {
+    if (level > 0) {
+      removeNode(path, level);
+      return;
+    }
+    n.attr = kAttrRoot | kAttrLeaf;
+    n.children.clear();
+    put(n);
+    return;
+  }
+  if (level == 0) {
+    put(n);
+    while (!n.leaf() && n.size() == 1) {
+      Node child = *node(n.children[0], 1);
+      child.attr |= kAttrRoot;
+      child.left = child.right = kNone;
+      put(child);
+      setRoot(child.offset);
+      cache.erase(n.offset);
+      counts.erase(n.offset);
+      bag->freePage(n.offset);
+      n = std::move(child);
+    }
+    return;
+  }
+  rewrite(path, level, n);  // fits: it only shrank; fixes the parent's last key
+  if (!underfull(n, kl, pad)) return;
+  Node parent = *node(path[level - 1].page, level - 1);
+  size_t i = path[level - 1].index;
+  if (i > 0) {
+    Node left = *node(parent.children[i - 1], level);
+    Node merged = left;
+    append(merged, n);
+    if (fits(merged, kl, pad)) {
+      merged.right = n.right;
+      put(merged);
+      if (n.right != kNone) {
+        Node r = *node(n.right, level);
+        r.left = merged.offset;
+        put(r);
+      }
+      cache.erase(n.offset);
+      counts.erase(n.offset);
+      bag->freePage(n.offset);
+      parent.keys[i - 1] = merged.keys.back();
+      parent.recnos[i - 1] = merged.recnos.back();
+      parent.keys.erase(parent.keys.begin() + i);
+      parent.recnos.erase(parent.recnos.begin() + i);
+      parent.children.erase(parent.children.begin() + i);
+      counts.erase(parent.offset);
+      shrunk(path, level - 1, std::move(parent));
+      return;
+    }
+  }
+  if (i + 1 < parent.size()) {
+    Node right = *node(parent.children[i + 1], level);
+    Node merged = n;
+    append(merged, right);
+    if (fits(merged, kl, pad)) {
+      merged.right = right.right;
+      put(merged);
+      if (right.right != kNone) {
+        Node r = *node(right.right, level);
+        r.left = merged.offset;
+        put(r);
+      }
+      cache.erase(right.offset);
+      counts.erase(right.offset);
+      bag->freePage(right.offset);
+      parent.keys[i] = merged.keys.back();
+      parent.recnos[i] = merged.recnos.back();
+      parent.keys.erase(parent.keys.begin() + i + 1);
+      parent.recnos.erase(parent.recnos.begin() + i + 1);
+      parent.children.erase(parent.children.begin() + i + 1);
+      counts.erase(parent.offset);
+      shrunk(path, level - 1, std::move(parent));
+    }
+  }
+}
+
+void TagState::insert(const std::string& key, uint32_t recno) {
+  if (info.unique) {
+    Path p = lowerBound([&](const std::string& k, uint32_t) { return k < key; }, nullptr);
+    if (normalize(*this, p)) {
+      const Node& leaf = leafOf(p);
+      if (leaf.keys[p.back().index] == key) {
+        uint32_t held = leaf.recnos[p.back().index];
+        if (held <= recno) return;
+        remove(key, held);
+      }
+    }
+  }
+  Path p = lowerBound([&](const std::string& k, uint32_t r) { return entryLess(k, r, key, recno); },
+                      nullptr);
+  Node n = leafOf(p);
+  size_t i = std::min(p.back().index, n.size());
+  if (i < n.size() && n.keys[i] == key && n.recnos[i] == recno) return;
+  n.keys.insert(n.keys.begin() + i, key);
+  n.recnos.insert(n.recnos.begin() + i, recno);
+  for (const PathStep& s : p) counts.erase(s.page);
+  rewrite(p, p.size() - 1, std::move(n));
+  bumpCounter();
+}
+
+bool TagState::remove(const std::string& key, uint32_t recno) {
+  Path p = lowerBound([&](const std::string& k, uint32_t r) { return entryLess(k, r, key, recno); },
+                      nullptr);
+  Node n = leafOf(p);
+  size_t i = p.back().index;
+  if (i >= n.size() || n.keys[i] != key || n.recnos[i] != recno) return false;
+  n.keys.erase(n.keys.begin() + i);
+  n.recnos.erase(n.recnos.begin() + i);
+  for (const PathStep& s : p) counts.erase(s.page);
+  shrunk(p, p.size() - 1, std::move(n));
+  bumpCounter();
+  return true;
+}
+
+// Packs sorted entries into full leaves, then builds the interior levels,
+// all in new pages at the end of the file written in one go.
+void TagState::build(std::vector<CdxEntry>& sorted) {
+  const uint16_t kl = keyLength();
+  std::vector<std::vector<Node>> levels(1);
+  std::vector<Node>& leaves = levels[0];
+  {
+    Node cur;
+    cur.attr = kAttrLeaf;
+    size_t keyBytes = 0;
+    uint32_t maxRec = 1;
+    const unsigned cnt = static_cast<unsigned>(std::bit_width(unsigned(kl)));
+    auto entryBytes = [&](uint32_t m) {
+      unsigned b = 3;
+      while (b * 8 - 2 * cnt < unsigned(std::bit_width(m))) ++b;
+      return b;
+    };
+    for (CdxEntry& e : sorted) {
+      size_t trail = 0;
+      while (trail < kl && static_cast<uint8_t>(e.key[kl - 1 - trail]) == pad) ++trail;
+      size_t dup = 0;
+      if (!cur.keys.empty()) {
+        const std::string& prev = cur.keys.back();
+        while (dup < kl - trail && prev[dup] == e.key[dup]) ++dup;
+      }
+      uint32_t m = std::max(maxRec, e.recno);
+      size_t need = (cur.size() + 1) * entryBytes(m) + keyBytes + (kl - dup - trail);
+      if (need > cdx::kLeafSpace && !cur.keys.empty()) {
+        leaves.push_back(std::move(cur));
+        cur = Node();
+        cur.attr = kAttrLeaf;
+        keyBytes = 0;
+        maxRec = 1;
+        dup = 0;
+        m = std::max<uint32_t>(1, e.recno);
+      }
+      keyBytes += kl - dup - trail;
+      maxRec = m;
+      cur.keys.push_back(std::move(e.key));
+      cur.recnos.push_back(e.recno);
+    }
+    if (!cur.keys.empty() || leaves.empty()) leaves.push_back(std::move(cur));
+  }
+  const size_t cap = cdx::interiorCapacity(kl);
+  while (levels.back().size() > 1) {
+    const std::vector<Node>& below = levels.back();
+    std::vector<Node> up;
+    for (size_t i = 0; i < below.size(); i += cap) {
+      Node n;
+      size_t end = std::min(below.size(), i + cap);
+      for (size_t j = i; j < end; ++j) {
+        n.keys.push_back(below[j].keys.back());
+        n.recnos.push_back(below[j].recnos.back());
+      }
+      up.push_back(std::move(n));
+    }
+    levels.push_back(std::move(up));
+  }
+  size_t pages = 0;
+  for (auto& l : levels) pages += l.size();
+  uint32_t base = bag->allocRun(static_cast<uint32_t>(pages));
+  uint32_t off = base;
+  for (auto& l : levels) {
+    for (Node& n : l) {
+      n.offset = off;
+      off += kPageSize;
+    }
+    for (size_t i = 0; i < l.size(); ++i) {
+      l[i].left = i > 0 ? l[i - 1].offset : kNone;
+      l[i].right = i + 1 < l.size() ? l[i + 1].offset : kNone;
+    }
+  }
+  for (size_t lv = 1; lv < levels.size(); ++lv) {
+    size_t j = 0;
+    for (Node& n : levels[lv])
+      for (size_t k = 0; k < n.keys.size(); ++k) n.children.push_back(levels[lv - 1][j++].offset);
+  }
+  levels.back()[0].attr |= kAttrRoot;
+  std::vector<uint8_t> buf(pages * kPageSize);
+  size_t at = 0;
+  for (auto& l : levels)
+    for (Node& n : l) {
+      cdx::encodeNode(n, kl, pad, buf.data() + at);
+      at += kPageSize;
+    }
+  bag->writeAt(base, buf.data(), buf.size());
+  root = levels.back()[0].offset;
+  dropCache();
+}
+
+// --- whole-tree walks -----------------------------------------------------------------
+
+void TagState::freeTree() {
+  std::unordered_set<uint32_t> seen;
+  std::vector<std::pair<uint32_t, size_t>> todo{{root, 0}};
+  std::vector<uint32_t> pages;
+  while (!todo.empty()) {
+    auto [off, depth] = todo.back();
+    todo.pop_back();
+    if (!seen.insert(off).second) bag->corrupt(off, "page reached twice");
+    auto n = node(off, depth);
+    pages.push_back(off);
+    for (uint32_t c : n->children) todo.push_back({c, depth + 1});
+  }
+  for (uint32_t off : pages) bag->freePage(off);
+  dropCache();
+}
+
+void TagState::collect(std::vector<CdxEntry>* out) {
+  out->clear();
+  std::unordered_set<uint32_t> seen;
+  std::vector<std::pair<uint32_t, size_t>> todo{{root, 0}};
+  while (!todo.empty()) {
+    auto [off, depth] = todo.back();
+    todo.pop_back();
+    if (!seen.insert(off).second) bag->corrupt(off, "page reached twice");
+    auto n = node(off, depth);
+    if (n->leaf()) {
+      for (size_t i = 0; i < n->size(); ++i) out->push_back({n->keys[i], n->recnos[i]});
+    } else {
+      for (size_t i = n->size(); i-- > 0;) todo.push_back({n->children[i], depth + 1});
+    }
+  }
+}
+
+std::string TagState::check() {
+  auto hex = [](uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%X", v);
+    return std::string(b);
+  };
+  std::unordered_set<uint32_t> seen;
+  std::vector<uint32_t> level{root};
+  const std::string* prevKey = nullptr;
+  uint32_t prevRec = 0;
+  std::shared_ptr<const Node> prevLeaf;
+  for (size_t depth = 0; !level.empty(); ++depth) {
+    std::vector<uint32_t> below;
+    bool leaves = false;
+    for (size_t i = 0; i < level.size(); ++i) {
+      uint32_t off = level[i];
+      if (!seen.insert(off).second) return "(3) page " + hex(off) + " reached twice";
+      auto n = node(off, depth);
+      if (i == 0) leaves = n->leaf();
+      if (n->leaf() != leaves) return "(3) leaves at different depths (page " + hex(off) + ")";
+      if (n->root() != (depth == 0)) return "(5) root attribute wrong on page " + hex(off);
+      if (n->size() == 0 && !(depth == 0 && n->leaf())) return "(6) empty page " + hex(off);
+      uint32_t wantLeft = i > 0 ? level[i - 1] : kNone;
+      uint32_t wantRight = i + 1 < level.size() ? level[i + 1] : kNone;
+      if (n->left != wantLeft || n->right != wantRight)
+        return "(4) sibling links of page " + hex(off) + " disagree with the tree";
+      for (size_t k = 1; k < n->size(); ++k)
+        if (!entryLess(n->keys[k - 1], n->recnos[k - 1], n->keys[k], n->recnos[k]))
+          return "(1) entries out of order on page " + hex(off);
+      if (n->leaf()) {
+        for (size_t k = 0; k < n->size(); ++k) {
+          if (prevKey) {
+            if (!entryLess(*prevKey, prevRec, n->keys[k], n->recnos[k]))
+              return "(7) entries out of order entering page " + hex(off);
+            if (info.unique && *prevKey == n->keys[k])
+              return "(8) duplicate key in unique tag on page " + hex(off);
+          }
+          prevKey = &n->keys[k];
+          prevRec = n->recnos[k];
+        }
+        prevLeaf = n;  // keeps prevKey alive
+        continue;
+      }
+      for (size_t k = 0; k < n->size(); ++k) {
+        auto c = node(n->children[k], depth + 1);
+        if (c->size() == 0) return "(6) empty page " + hex(c->offset);
+        if (c->keys.back() != n->keys[k] || c->recnos.back() != n->recnos[k])
+          return "(2) entry " + std::to_string(k) + " of page " + hex(off) +
+                 " is not its child's last entry";
+        below.push_back(n->children[k]);
+      }
+    }
+    if (!leaves && below.empty()) return "(6) interior level without children";
+    level = std::move(below);
+  }
+  return {};
+}
+
+}  // namespace dbf::detail
+
+namespace dbf {
+
+using namespace detail;
+using cdx::kPageSize;
+using cdx::Node;
+
+// --- public tag API -------------------------------------------------------------------
+
+namespace {
+
+Status droppedStatus(const TagState* t) {
+  return Status::make(Errc::noOrder, t->bag->path, "index", "tag " + t->info.name + " was deleted");
+}
+
+Status badKey(const TagState* t, size_t got) {
+  return Status::make(Errc::badArgument, t->bag->path, "index",
+                      "key of " + std::to_string(got) + " bytes for tag " + t->info.name +
+                          " of key length " + std::to_string(t->info.keyLength));
+}
+
+}  // namespace
+
+const CdxTagInfo& CdxTag::info() const { return st_->info; }
+KeyType CdxTag::keyType() const { return st_->type; }
+
+void CdxTag::setKeyType(KeyType t) {
+  if (t == st_->type) return;
+  st_->type = t;
+  st_->pad = cdx::padByte(t);
+  st_->dropCache();
+}
+
+Status CdxTag::insert(std::string_view key, uint32_t recno) {
+  TagState* t = st_;
+  if (t->dropped) return droppedStatus(t);
+  if (key.size() != t->info.keyLength) return badKey(t, key.size());
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, true);
+    t->insert(std::string(key), recno);
+  });
+}
+
+Status CdxTag::remove(std::string_view key, uint32_t recno, bool* removed, bool* vacated) {
+  TagState* t = st_;
+  if (removed) *removed = false;
+  if (vacated) *vacated = false;
+  if (t->dropped) return droppedStatus(t);
+  if (key.size() != t->info.keyLength) return badKey(t, key.size());
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, true);
+    bool r = t->remove(std::string(key), recno);
+    if (removed) *removed = r;
+    if (vacated) *vacated = r && t->info.unique;
+  });
+}
+
+Status CdxTag::count(uint64_t* out) {
+  TagState* t = st_;
+  *out = 0;
+  if (t->dropped) return droppedStatus(t);
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, false);
+    *out = t->total();
+  });
+}
+
+namespace {
+
+std::string_view cutBound(std::string_view b, size_t kl) { return b.substr(0, std::min(b.size(), kl)); }
+
+// Physical ranks of the first entry not below bound and the first above it.
+void bounds(TagState* t, std::string_view bound, uint64_t* lb, uint64_t* ub) {
+  bound = cutBound(bound, t->keyLength());
+  if (lb) t->lowerBound([&](const std::string& k, uint32_t) { return prefixCompare(k, bound) < 0; }, lb);
+  if (ub) t->lowerBound([&](const std::string& k, uint32_t) { return prefixCompare(k, bound) <= 0; }, ub);
+}
+
+}  // namespace
+
+Status CdxTag::countBefore(std::string_view bound, uint64_t* out) {
+  TagState* t = st_;
+  *out = 0;
+  if (t->dropped) return droppedStatus(t);
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, false);
+    uint64_t r = 0;
+    if (t->info.descending) {
+      bounds(t, bound, nullptr, &r);
+      *out = t->total() - r;
+    } else {
+      bounds(t, bound, &r, nullptr);
+      *out = r;
+    }
+  });
+}
+
+Status CdxTag::countThrough(std::string_view bound, uint64_t* out) {
+  TagState* t = st_;
+  *out = 0;
+  if (t->dropped) return droppedStatus(t);
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, false);
+    uint64_t r = 0;
+    if (t->info.descending) {
+      bounds(t, bound, &r, nullptr);
+      *out = t->total() - r;
+    } else {
+      bounds(t, bound, nullptr, &r);
+      *out = r;
+    }
+  });
+}
+
+Status CdxTag::entries(std::vector<CdxEntry>* out) {
+  TagState* t = st_;
+  out->clear();
+  if (t->dropped) return droppedStatus(t);
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, false);
+    t->collect(out);
+    if (t->info.descending) std::reverse(out->begin(), out->end());
+  });
+}
+
+Status CdxTag::check(std::string* broken) {
+  TagState* t = st_;
+  broken->clear();
+  if (t->dropped) return droppedStatus(t);
+  return cdxGuard([&] {
+    BagState::Scope scope(*t->bag, t, false);
+    *broken = t->check();
+  });
+}
+
+bool tagIsConsistent(CdxTag& tag, std::string* why) {
+  std::string broken;
+  Status s = tag.check(&broken);
+  if (!s.ok()) broken = s.message();
+  if (why) *why = broken;
+  return broken.empty();
+}
+
+// --- cursors --------------------------------------------------------------------------
+
+struct CdxCursor::Impl {
+  TagState* t = nullptr;
+  Path path;
+  bool valid = false;
+  std::string key;
+  uint32_t recno = 0;
+  uint64_t generation = 0;
+  int direction = 0;  // +1 / -1 physical direction of the current run of moves
+  uint64_t hops = 0;  // leaves passed in that run
+
+  bool desc() const { return t->info.descending; }
+
+  void settle(bool ok) {
+    valid = ok && t->atEntry(path);
+    if (valid) {
+      const Node& leaf = t->leafOf(path);
+      key = leaf.keys[path.back().index];
+      recno = leaf.recnos[path.back().index];
+    }
+    generation = t->generation;
+  }
+  void resetRun() {
+    direction = 0;
+    hops = 0;
+  }
+  // Re-finds the current entry after the tag changed; when it is gone, lands
+  // on the entry logically after it.
+  void sync() {
+    if (!valid || generation == t->generation) return;
+    const std::string k = key;
+    const uint32_t r = recno;
+    path = t->lowerBound([&](const std::string& a, uint32_t b) { return entryLess(a, b, k, r); },
+                         nullptr);
+    bool ok = normalize(*t, path);
+    if (ok) {
+      const Node& leaf = t->leafOf(path);
+      bool same = leaf.keys[path.back().index] == k && leaf.recnos[path.back().index] == r;
+      if (!same && desc()) ok = t->stepPrev(path);
+    } else if (desc()) {
+      ok = t->stepPrev(path);
+    }
+    resetRun();
+    settle(ok);
+  }
+  bool step(int physical) {
+    if (direction != physical) {
+      direction = physical;
+      hops = 0;
+    }
+    uint32_t before = path.back().page;
+    bool ok = physical > 0 ? t->stepNext(path) : t->stepPrev(path);
+    if (path.back().page != before && ++hops > t->bag->fileEnd / kPageSize)
+      t->bag->corrupt(path.back().page, "leaf chain longer than the file (page cycle)");
+    return ok;
+  }
+  bool physFirst() {
+    path = t->lowerBound([](const std::string&, uint32_t) { return false; }, nullptr);
+    return normalize(*t, path);
+  }
+  bool physLast() {
+    path = t->lowerBound([](const std::string&, uint32_t) { return true; }, nullptr);
+    return t->stepPrev(path);
+  }
+};
+
+CdxCursor::CdxCursor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CdxCursor::~CdxCursor() = default;
+
+std::unique_ptr<CdxCursor> CdxTag::cursor() {
+  auto impl = std::make_unique<CdxCursor::Impl>();
+  impl->t = st_;
+  return std::unique_ptr<CdxCursor>(new CdxCursor(std::move(impl)));
+}
+
+bool CdxCursor::valid() const { return impl_->valid; }
+const std::string& CdxCursor::key() const { return impl_->key; }
+uint32_t CdxCursor::recno() const { return impl_->recno; }
+
+namespace {
+
+template <typename F>
+Status cursorOp(CdxCursor::Impl& c, bool* ok, F body) {
+  if (ok) *ok = false;
+  if (c.t->dropped) {
+    c.valid = false;
+    return droppedStatus(c.t);
+  }
+  Status s = cdxGuard([&] {
+    BagState::Scope scope(*c.t->bag, c.t, false);
+    c.sync();
+    bool r = body();
+    if (ok) *ok = r;
+  });
+  if (!s.ok()) c.valid = false;
+  return s;
+}
+
+}  // namespace
+
+Status CdxCursor::first(bool* ok) {
+  Impl& c = *impl_;
+  return cursorOp(c, ok, [&] {
+    c.resetRun();
+    c.settle(c.desc() ? c.physLast() : c.physFirst());
+    return c.valid;
+  });
+}
+
+Status CdxCursor::last(bool* ok) {
+  Impl& c = *impl_;
+  return cursorOp(c, ok, [&] {
+    c.resetRun();
+    c.settle(c.desc() ? c.physFirst() : c.physLast());
+    return c.valid;
+  });
+}
+
+Status CdxCursor::next(bool* ok) {
+  Impl& c = *impl_;
+  return cursorOp(c, ok, [&] {
+    if (!c.valid) return false;
+    c.settle(c.step(c.desc() ? -1 : 1));
+    return c.valid;
+  });
+}
+
+Status CdxCursor::prev(bool* ok) {
+  Impl& c = *impl_;
+  return cursorOp(c, ok, [&] {
+    if (!c.valid) return false;
+    c.settle(c.step(c.desc() ? 1 : -1));
+    return c.valid;
+  });
+}
+
+Status CdxCursor::seek(std::string_view key, bool soft, bool seekLast, bool* found) {
+  Impl& c = *impl_;
+  return cursorOp(c, found, [&] {
+    TagState& t = *c.t;
+    c.resetRun();
+    const std::string_view b = cutBound(key, t.keyLength());
+    auto below = [&](const std::string& k, uint32_t) { return prefixCompare(k, b) < 0; };
+    auto notAbove = [&](const std::string& k, uint32_t) { return prefixCompare(k, b) <= 0; };
+    Path lb = t.lowerBound(below, nullptr);
+    bool atLb = normalize(t, lb);
+    bool hit = atLb && prefixCompare(t.leafOf(lb).keys[lb.back().index], b) == 0;
+    // Ascending: first match at lb, last before ub. Descending reads backwards.
+    bool wantUpper = c.desc() != seekLast;
+    if (!hit && !soft) {
+      c.path = lb;
+      c.settle(false);
+      return false;
+    }
+    if (!wantUpper) {
+      c.path = std::move(lb);
+      c.settle(atLb);
+    } else {
+      // The entry just before the first one above the key (for a miss, the
+      // entry just before lb).
+      Path ub = hit ? t.lowerBound(notAbove, nullptr) : std::move(lb);
+      bool ok = t.stepPrev(ub);
+      c.path = std::move(ub);
+      c.settle(ok);
+    }
+    return hit;
+  });
+}
+
+Status CdxCursor::seekEntry(std::string_view key, uint32_t recno, bool* found) {
+  Impl& c = *impl_;
+  return cursorOp(c, found, [&] {
+    TagState& t = *c.t;
+    c.resetRun();
+    std::string k(key);
+    c.path = t.lowerBound([&](const std::string& a, uint32_t b) { return entryLess(a, b, k, recno); },
+                          nullptr);
+    bool ok = t.atEntry(c.path) && t.leafOf(c.path).keys[c.path.back().index] == k &&
+              t.leafOf(c.path).recnos[c.path.back().index] == recno;
+    c.settle(ok);
+    return ok;
+  });
+}
+
+Status CdxCursor::position(uint64_t* out) {
+  Impl& c = *impl_;
+  *out = 0;
+  return cursorOp(c, nullptr, [&] {
+    if (!c.valid) return false;
+    uint64_t r = c.t->rankOf(c.path);
+    *out = c.desc() ? c.t->total() - r : r + 1;
+    return true;
+  });
+}
+
+}  // namespace dbf

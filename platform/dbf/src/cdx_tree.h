@@ -1,0 +1,133 @@
+// Internal state of open bags and tags, shared by cdx_bag.cpp and cdx_tree.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cdx_format.h"
+#include "dbf/cdx.h"
+
+namespace dbf::detail {
+
+// Thrown inside the engine when a file proves damaged or an OS call fails;
+// every public entry point turns it back into its Status.
+struct CdxFault {
+  Status status;
+};
+
+// Runs body, turning a CdxFault into the returned status.
+Status cdxGuard(const std::function<void()>& body);
+
+// (page offset, entry index) from the root down to a leaf.
+struct PathStep {
+  uint32_t page;
+  size_t index;
+};
+using Path = std::vector<PathStep>;
+
+struct TagState;
+// Moves a path to the first entry at or after its position; false at the end.
+bool normalize(TagState& t, Path& p);
+
+struct BagState {
+  std::unique_ptr<File> file;
+  std::string path;
+  CdxBag::Mode mode = CdxBag::Mode::Exclusive;
+  uint64_t fileEnd = 0;  // bytes, a multiple of the page size
+  int writeLocks = 0;    // nesting of the exclusive index lock
+  int readLocks = 0;     // nesting of the shared index lock
+  uint32_t freeList = 0;
+  std::unique_ptr<TagState> directory;
+  std::vector<std::unique_ptr<TagState>> tags;     // creation order
+  std::vector<std::unique_ptr<TagState>> retired;  // deleted, kept for stale handles
+
+  bool shared() const { return mode != CdxBag::Mode::Exclusive; }
+
+  [[noreturn]] void corrupt(uint32_t page, const std::string& detail) const;
+  [[noreturn]] void fail(Status s) const;
+  void readAt(uint64_t off, void* buf, size_t n, uint32_t pageForError);
+  void writeAt(uint64_t off, const void* buf, size_t n);
+  void refreshSize();
+  // Pages for tree nodes: the free list first, then the end of the file.
+  uint32_t allocPage();
+  uint32_t allocRun(uint32_t pages);  // contiguous, at the end of the file
+  void freePage(uint32_t off);
+  void readBagHeader(cdx::Header* h);
+  void writeFreeList();
+
+  // Shared-mode scope: takes the index lock (shared for reads, exclusive
+  // for writes) unless held, then checks the tag's change counter.
+  class Scope {
+   public:
+    Scope(BagState& bag, TagState* tag, bool write);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    BagState& bag_;
+    bool took_ = false;
+    bool write_ = false;
+  };
+
+  void takeLock(bool write, bool wait);
+  void releaseLock(bool write);
+
+  void loadDirectory();
+  TagState* findTag(std::string_view name);
+};
+
+struct TagState {
+  BagState* bag = nullptr;
+  CdxTag handle;
+  CdxTagInfo info;
+  KeyType type = KeyType::Character;
+  uint8_t pad = 0x20;
+  uint32_t root = cdx::kNone;
+  uint32_t counter = 0;
+  bool dropped = false;
+  uint64_t generation = 1;  // bumped whenever cached pages or positions may be stale
+  std::unordered_map<uint32_t, std::shared_ptr<const cdx::Node>> cache;
+  std::unordered_map<uint32_t, uint64_t> counts;  // keys under a page
+
+  uint16_t keyLength() const { return info.keyLength; }
+  void dropCache();
+  // Re-reads root and counter; drops cached pages when they moved.
+  void validate();
+
+  std::shared_ptr<const cdx::Node> node(uint32_t off, size_t depth);
+  void put(const cdx::Node& n);
+  void setRoot(uint32_t off);
+  void bumpCounter();
+
+  // Searching: the first entry for which before() is false, with its rank.
+  Path lowerBound(const std::function<bool(const std::string&, uint32_t)>& before,
+                  uint64_t* rank);
+  uint64_t subtreeCount(uint32_t off, size_t depth);
+  uint64_t total();
+  uint64_t rankOf(const Path& p);
+  // Moves to the neighbouring entry; false at the ends. A path at an index
+  // past a leaf's end is first normalised by next().
+  bool stepNext(Path& p);
+  bool stepPrev(Path& p);
+  bool atEntry(const Path& p);
+  const cdx::Node& leafOf(const Path& p);
+
+  void insert(const std::string& key, uint32_t recno);
+  bool remove(const std::string& key, uint32_t recno);
+  void build(std::vector<CdxEntry>& sorted);  // bottom-up into new pages
+  void freeTree();
+  std::string check();
+  void collect(std::vector<CdxEntry>* out);
+
+ private:
+  void rewrite(Path& path, size_t level, cdx::Node n);
+  void removeNode(Path& path, size_t level);
+  void shrunk(Path& path, size_t level, cdx::Node n);
+};
+
+}  // namespace dbf::detail
