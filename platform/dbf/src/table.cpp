@@ -70,16 +70,19 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   Access access = opt.readOnly ? Access::Read : Access::ReadWrite;
   Share share = opt.exclusive ? Share::Exclusive : Share::Shared;
   if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
-  uint64_t size = 0;
-  if (Status s = t->file_->size(&size); !s) return s;
+  // The header before the size: appends write the record before the count,
+  // so a size taken afterwards always covers the count read here.
   std::vector<uint8_t> head(detail::kDbfHeaderSize);
   if (Status s = detail::readExact(*t->file_, 0, head.data(), head.size(), "header"); !s) return s;
   uint16_t hlen = loadLe16(&head[8]);
   if (hlen > detail::kDbfHeaderSize) {
-    if (hlen > size) return Status::corrupt(path, "header", "bad header length");
     head.resize(hlen);
-    if (Status s = detail::readExact(*t->file_, 0, head.data(), hlen, "header"); !s) return s;
+    size_t got = 0;
+    if (Status s = t->file_->read(0, head.data(), hlen, &got); !s) return s;
+    if (got < hlen) return Status::corrupt(path, "header", "bad header length");
   }
+  uint64_t size = 0;
+  if (Status s = t->file_->size(&size); !s) return s;
   detail::DbfHeader h;
   if (Status s = detail::decodeHeader(path, head, size, &h); !s) return s;
   t->version_ = h.version;

@@ -1,0 +1,252 @@
+// Work areas: an open table with its order list, its position and the state
+// the runtime's navigation functions report (eof, bof, found).
+//
+// Positioning rules, the ones xBase programs rely on:
+//  - Records marked deleted are invisible when Settings::deletedHidden is on;
+//    so are records the filter rejects and, in index order, records whose key
+//    lies outside the scopes. goTo() is the exception: it lands on any record.
+//  - Past the last visible record the area sits on the phantom record
+//    (recno() == recCount() + 1, every field blank) with eof() set.
+//  - skip() back past the first visible record leaves the area on that
+//    record with bof() set (on the phantom with eof() clear when nothing is
+//    visible).
+//  - goTop()/goBottom() with nothing visible, and goTo() of a record that does
+//    not exist, give the phantom with both eof() and bof() set.
+//  - found() is set by seek() only; moves clear it; scope and count calls
+//    leave it alone. Setting or clearing a scope does not move the pointer.
+//  - seek() compares as many bytes as a character value has (an empty value
+//    matches the first key; a longer one is cut to the key length). A failed
+//    seek goes to the phantom unless soft, when it stops on the next visible
+//    key; with `last` it finds the last of equal keys (soft: the key before the
+//    one a soft seek lands on).
+//  - keyNo() is the 1-based position of the current record's key counted from
+//    the first key inside the top scope; 0 at eof or when the record has no
+//    key in the order. keyNo() and keyCount() never scan the whole order.
+//
+// Changes to fields are buffered; the record is written, and every open tag
+// updated, when the area leaves the record, commits, unlocks or closes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/expr.h"
+#include "dbf/status.h"
+#include "dbf/table.h"
+
+namespace dbf {
+
+class CdxBag;
+class CdxTag;
+class CdxCursor;
+class Workspace;
+
+struct Settings {
+  bool sharedByDefault = true;  // opens are shared unless exclusive is asked
+  bool deletedHidden = true;    // SET DELETED ON
+  bool exact = false;           // SET EXACT: texts compare by prefix when off
+  bool softSeek = false;        // SET SOFTSEEK
+};
+
+struct UseOptions {
+  std::string alias;                   // empty: the file's name without extension
+  std::optional<bool> exclusive;       // unset: !Settings::sharedByDefault
+  bool readOnly = false;
+  bool openStructuralIndex = true;     // add the table's own .cdx when present
+};
+
+struct TagOptions {
+  std::string bagPath;                 // empty: the table's structural .cdx
+  std::string name;
+  std::string keyText;
+  std::unique_ptr<CompiledKey> key;    // null: compiled from keyText
+  std::string forText;                 // "" or "!Deleted()" (others through the compiler)
+  bool unique = false;
+  bool descending = false;
+};
+
+class WorkArea {
+ public:
+  ~WorkArea();
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const { return number_; }
+  const std::string& alias() const { return alias_; }
+  Table& table() { return *table_; }
+  Workspace& workspace() { return *ws_; }
+
+  // --- fields of the current record (0-based field numbers) ---------------
+  int fieldCount() const { return table_->fieldCount(); }
+  const Field& field(int i) const { return table_->field(i); }
+  int fieldIndex(std::string_view name) const { return table_->fieldIndex(name); }
+  Structure structure() const { return table_->structure(); }
+  std::string getString(int i) const { return table_->getString(i); }
+  double getNumber(int i) const { return table_->getNumber(i); }
+  int32_t getDate(int i) const { return table_->getDate(i); }
+  bool getLogical(int i) const { return table_->getLogical(i); }
+  Status getMemo(int i, std::string* out) { return table_->getMemo(i, out); }
+  Status putString(int i, std::string_view v);
+  Status putNumber(int i, double v);
+  Status putDate(int i, int32_t jd);
+  Status putLogical(int i, bool v);
+  Status putMemo(int i, std::string_view text);
+
+  // --- state ----------------------------------------------------------------
+  uint32_t recno() const { return table_->recno(); }
+  uint32_t recCount() { return table_->recCount(); }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+  bool deleted() const { return table_->deleted(); }
+
+  // --- movement -------------------------------------------------------------
+  Status goTop();
+  Status goBottom();
+  Status goTo(uint32_t n);
+  Status skip(int64_t n = 1);
+  // Seek in the controlling order; soft unset follows Settings::softSeek.
+  Status seek(const KeyValue& value, std::optional<bool> soft = std::nullopt, bool last = false);
+
+  // --- changes --------------------------------------------------------------
+  Status appendBlank();  // locks the new record when shared
+  Status deleteRecord();
+  Status recall();
+  Status pack();  // exclusive only; rebuilds the open tags
+  Status zap();   // exclusive only
+  Status commit();
+  Status appendFrom(const std::string& path);
+
+  // --- locks (n == 0: the current record) ----------------------------------
+  Status lockRecord(uint32_t n = 0, bool keepOthers = false);
+  Status unlockRecord(uint32_t n);
+  Status lockFile();
+  Status unlock();
+
+  // --- orders (numbered 1..orderCount() in creation order across the bags) --
+  Status addBag(const std::string& path);
+  Status clearOrders();
+  int orderCount() const { return int(orders_.size()); }
+  int order() const { return order_; }  // 0: natural order
+  Status setOrder(int n);
+  Status setOrder(std::string_view tagName);  // "" selects natural order
+  std::string orderName(int n) const;
+  std::string orderKey(int n) const;
+  std::string orderFor(int n) const;
+  int orderNumber(std::string_view tagName) const;  // 0 when absent
+  Status createTag(TagOptions opt);
+
+  // --- scopes of the controlling order (nullptr clears one) ----------------
+  Status setScopeTop(const KeyValue* v, std::optional<KeyValue>* previous = nullptr);
+  Status setScopeBottom(const KeyValue* v, std::optional<KeyValue>* previous = nullptr);
+  Status clearScope();
+
+  // --- filters --------------------------------------------------------------
+  void setFilter(std::function<bool(WorkArea&)> fn, std::string text);
+  Status setFilterText(std::string text);  // compiled through the hook
+  void clearFilter();
+  const std::string& filterText() const { return filterText_; }
+
+  // --- relations ------------------------------------------------------------
+  // After each move of this area, `child` is positioned by seeking the key
+  // (evaluated here) in its controlling order, or by record number when it
+  // has none.
+  Status setRelation(WorkArea& child, std::string keyText, std::unique_ptr<CompiledKey> key = nullptr);
+  void clearRelations();
+
+  // --- key numbers of the controlling order ---------------------------------
+  Status keyNo(uint64_t* out);
+  Status keyCount(uint64_t* out);
+  // The current record's key in the controlling order; nullopt when none.
+  Status keyValue(std::optional<KeyValue>* out);
+
+  // Tag of order n (for checks and tools); null when n is out of range.
+  CdxTag* tag(int n) const;
+
+ private:
+  friend class Workspace;
+  struct Order;
+  struct Relation;
+  WorkArea();
+
+  Status prepareChange();
+  Status flushRecord();
+  Status currentKeys(std::vector<std::optional<std::string>>* out);
+  Status keyOf(Order& o, std::optional<std::string>* out);
+  Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
+                   uint32_t recno);
+  Status refillUnique(Order& o, const std::string& key, uint32_t skipRecno);
+  Status buildEntries(Order& o, std::vector<std::pair<std::string, uint32_t>>* out);
+  Status rebuildTags();
+  Status addOrdersOf(CdxBag& bag, const std::string& path);
+  Status encode(const Order& o, const KeyValue& v, std::string* out) const;
+  KeyValue decode(const Order& o, const std::string& key) const;
+  int scopeCmp(const Order& o, const std::string& key, const std::string& bound) const;
+  bool inScope(const Order& o, const std::string& key, bool* beforeTop) const;
+  Status visible(bool* out);
+  Status phantom(bool eof, bool bof);
+  Status settle(bool forward, bool* ok);
+  Status naturalTop(bool* ok);
+  Status naturalBottom(bool* ok);
+  Status naturalStep(bool forward, bool* ok);
+  Status indexTop(bool* ok);
+  Status indexBottom(bool* ok);
+  Status indexStep(bool forward, bool* ok);
+  Status syncCursor(bool* onEntry);
+  Status scanCursor(bool forward, bool* ok);
+  Status afterMove();
+  Order* current() const;
+
+  Workspace* ws_ = nullptr;
+  int number_ = 0;
+  std::string alias_;
+  std::unique_ptr<Table> table_;
+  std::vector<std::unique_ptr<CdxBag>> bags_;
+  std::vector<std::string> bagPaths_;
+  std::vector<std::unique_ptr<Order>> orders_;
+  int order_ = 0;
+  std::unique_ptr<CdxCursor> cursor_;
+  bool eof_ = true, bof_ = true, found_ = false;
+  std::optional<std::vector<std::optional<std::string>>> oldKeys_;
+  std::function<bool(WorkArea&)> filter_;
+  std::unique_ptr<CompiledCondition> filterExpr_;
+  std::string filterText_;
+  std::vector<std::unique_ptr<Relation>> relations_;
+  bool inRelation_ = false;
+};
+
+// Work areas 1..255 with aliases (matched without regard to case).
+class Workspace {
+ public:
+  static constexpr int kMaxAreas = 255;
+  Workspace();
+  ~Workspace();
+  Settings& settings() { return settings_; }
+
+  // Opens a table in the lowest free area (or in `area` when given and free)
+  // and selects it; *opened gets the area number.
+  Status use(const std::string& path, const UseOptions& opt, int* opened = nullptr, int area = 0);
+  WorkArea* area(int n);
+  WorkArea* area(std::string_view alias);
+  // Selects an area by number (0: the lowest free one) or alias.
+  Status select(int n);
+  Status select(std::string_view alias);
+  int selected() const { return selected_; }
+  WorkArea* current() { return area(selected_); }
+  std::string alias(int n);  // "" when the area is free
+  Status close(int n);  // 0: the selected area
+  Status closeAll();
+  Status commitAll();
+
+ private:
+  Settings settings_;
+  std::vector<std::unique_ptr<WorkArea>> areas_;  // index 0 unused
+  int selected_ = 1;
+};
+
+}  // namespace dbf

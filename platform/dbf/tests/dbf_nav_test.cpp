@@ -1,0 +1,155 @@
+// Work areas over the fixture tables and their indexes: every navigation
+// sequence of the manifest, and the key lists of every tag read through the
+// controlling order.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "dbf/value.h"
+#include "dbf/workarea.h"
+#include "dbf_test_compiler.h"
+#include "dbf_test_util.h"
+
+using namespace dbf;
+using dbftest::fixture;
+
+namespace {
+
+std::string renderKey(const std::optional<KeyValue>& v) {
+  if (!v) return "NIL";
+  switch (v->type) {
+    case KeyValue::Type::Character: return dbftest::quote(v->text);
+    case KeyValue::Type::Numeric: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", v->number);
+      std::string s = buf;
+      return s == "-0" ? "0" : s;
+    }
+    case KeyValue::Type::Date: return v->date == 0 ? "0d00000000" : "0d" + dtos(v->date);
+    case KeyValue::Type::Logical: return v->logical ? ".T." : ".F.";
+  }
+  return "?";
+}
+
+KeyValue parseArg(const std::string& arg) {
+  if (!arg.empty() && arg[0] == '"') return KeyValue::character(dbftest::unquote(arg));
+  if (arg.rfind("0d", 0) == 0) return KeyValue::dateValue(julianFromDtos(arg.substr(2)));
+  return KeyValue::numeric(std::stod(arg));
+}
+
+const char* flag(bool b) { return b ? ".T." : ".F."; }
+
+}  // namespace
+
+TEST(Navigation, EverySequenceOfTheManifest) {
+  dbftest::TestCompiler compiler;
+  auto rows = dbftest::readTsv(fixture("nav.tsv"));
+  ASSERT_GT(rows.size(), 700u);
+  Workspace ws;
+  std::string table, tagName;
+  WorkArea* a = nullptr;
+  int mismatches = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    ASSERT_EQ(15u, r.size()) << "line " << i + 1;
+    if (r[0] != table) {
+      ws.closeAll();
+      table = r[0];
+      UseOptions o;
+      o.readOnly = true;
+      o.openStructuralIndex = false;
+      ASSERT_TRUE(ws.use(fixture(table + ".DBF"), o).ok());
+      a = ws.current();
+      Status s = a->addBag(fixture(table + ".CDX"));
+      ASSERT_TRUE(s.ok()) << s.message();
+    }
+    if (r[1] != tagName || r[2] == "1") {
+      tagName = r[1];
+      ASSERT_EQ(0, std::stoi(r[2]) - 1) << "sequences start at step 1";
+      ASSERT_TRUE(a->setOrder(tagName).ok());
+      a->clearScope();
+    }
+    const std::string& op = r[3];
+    std::string ret;
+    Status s;
+    if (op == "GOTOP") {
+      s = a->goTop();
+    } else if (op == "GOBOTTOM") {
+      s = a->goBottom();
+    } else if (op == "SKIP") {
+      s = a->skip(std::stoll(r[4]));
+    } else if (op == "GOTO") {
+      s = a->goTo(uint32_t(std::stoul(r[4])));
+    } else if (op == "SEEK") {
+      s = a->seek(parseArg(r[4]), r[5] == ".T.", r[6] == ".T.");
+      ret = flag(a->found());
+    } else if (op == "SCOPETOP" || op == "SCOPEBOTTOM") {
+      KeyValue v = parseArg(r[4]);
+      std::optional<KeyValue> prev;
+      s = op == "SCOPETOP" ? a->setScopeTop(&v, &prev) : a->setScopeBottom(&v, &prev);
+      ret = renderKey(prev);
+    } else if (op == "SCOPECLEAR") {
+      s = a->clearScope();
+    } else if (op == "KEYCOUNT") {
+      uint64_t n = 0;
+      s = a->keyCount(&n);
+      ret = std::to_string(n);
+    } else {
+      FAIL() << "unknown op " << op;
+    }
+    ASSERT_TRUE(s.ok()) << s.message();
+    uint64_t keyno = 0;
+    ASSERT_TRUE(a->keyNo(&keyno).ok());
+    std::optional<KeyValue> kv;
+    ASSERT_TRUE(a->keyValue(&kv).ok());
+    std::string got = ret + "|" + flag(a->found()) + "|" + flag(a->eof()) + "|" + flag(a->bof()) + "|" +
+                      std::to_string(a->recno()) + "|" + (a->deleted() ? "1" : "0") + "|" + std::to_string(keyno) +
+                      "|" + renderKey(kv);
+    std::string want = r[7] + "|" + r[8] + "|" + r[9] + "|" + r[10] + "|" + r[11] + "|" + r[12] + "|" + r[13] + "|" + r[14];
+    EXPECT_EQ(want, got) << table << " " << tagName << " step " << r[2] << " " << op << " " << r[4];
+    if (want != got && ++mismatches > 20) FAIL() << "too many mismatches";
+  }
+}
+
+TEST(Navigation, ForwardAndBackwardTraversalsGiveTheManifestKeys) {
+  dbftest::TestCompiler compiler;
+  for (std::string table : {"DECL", "BIG"}) {
+    std::string lower = table == "DECL" ? "decl" : "big";
+    auto keys = dbftest::readTsv(fixture(lower + "-keys.tsv"));
+    Workspace ws;
+    UseOptions o;
+    o.readOnly = true;
+    ASSERT_TRUE(ws.use(fixture(table + ".DBF"), o).ok());
+    WorkArea* a = ws.current();
+    ASSERT_GT(a->orderCount(), 0) << "structural index opened with the table";
+    for (int n = 1; n <= a->orderCount(); ++n) {
+      ASSERT_TRUE(a->setOrder(n).ok());
+      std::vector<std::string> want;
+      for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i][0] == a->orderName(n)) want.push_back(keys[i][2] + "@" + keys[i][3]);
+      std::vector<std::string> fwd, back;
+      ASSERT_TRUE(a->goTop().ok());
+      uint64_t expectNo = 0;
+      while (!a->eof()) {
+        std::optional<KeyValue> kv;
+        ASSERT_TRUE(a->keyValue(&kv).ok());
+        fwd.push_back(renderKey(kv) + "@" + std::to_string(a->recno()));
+        uint64_t no = 0;
+        if (++expectNo % 997 == 1) {
+          ASSERT_TRUE(a->keyNo(&no).ok());
+          EXPECT_EQ(expectNo, no);
+        }
+        ASSERT_TRUE(a->skip(1).ok());
+      }
+      ASSERT_TRUE(a->goBottom().ok());
+      while (!a->bof()) {
+        std::optional<KeyValue> kv;
+        ASSERT_TRUE(a->keyValue(&kv).ok());
+        back.insert(back.begin(), renderKey(kv) + "@" + std::to_string(a->recno()));
+        ASSERT_TRUE(a->skip(-1).ok());
+      }
+      EXPECT_EQ(want, fwd) << a->orderName(n);
+      EXPECT_EQ(want, back) << a->orderName(n);
+    }
+  }
+}

@@ -1,0 +1,334 @@
+// Sharing between opens and processes: open modes, the lock offsets other
+// engines see, shared appends and updates from several processes, and a
+// process killed while appending.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "dbf/cdx.h"
+#include "dbf/env.h"
+#include "dbf/table.h"
+#include "dbf/value.h"
+#include "dbf/workarea.h"
+#include "dbf_test_compiler.h"
+#include "dbf_test_util.h"
+
+using namespace dbf;
+using dbftest::ScratchDir;
+
+namespace {
+
+Structure peopleStructure() {
+  return {{"ID", 'C', 8, 0}, {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 10, 2}, {"NOTES", 'M', 10, 0}};
+}
+
+std::unique_ptr<Table> openTable(const std::string& path, bool exclusive = false) {
+  std::unique_ptr<Table> t;
+  OpenOptions o;
+  o.exclusive = exclusive;
+  Status s = Table::open(path, o, &t);
+  EXPECT_TRUE(s.ok()) << s.message();
+  return t;
+}
+
+std::string trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+TEST(Sharing, OpenModesExcludeEachOtherWithinOneProcess) {
+  ScratchDir dir;
+  std::string path = dir.file("S.DBF");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  struct Case {
+    bool firstExclusive, secondExclusive, secondOpens;
+  } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    auto first = openTable(path, c.firstExclusive);
+    std::unique_ptr<Table> second;
+    OpenOptions o;
+    o.exclusive = c.secondExclusive;
+    Status s = Table::open(path, o, &second);
+    EXPECT_EQ(c.secondOpens, s.ok()) << c.firstExclusive << c.secondExclusive;
+    if (!c.secondOpens) {
+      ErrorInfo e = errorInfo(s);
+      EXPECT_EQ(21, e.genCode);
+      EXPECT_EQ(32, e.osCode);
+      EXPECT_TRUE(e.canDefault);
+      EXPECT_EQ(path, e.file);
+    }
+  }
+  // Erasing a table in use is refused as Windows refuses it.
+  auto held = openTable(path);
+  EXPECT_EQ(Errc::sharing, detail::env().erase(path).code);
+  held.reset();
+  EXPECT_TRUE(detail::env().erase(path).ok());
+}
+
+// Locks land on the byte offsets of the shared xBase convention: a foreign
+// lock taken there through a plain file descriptor stops ours.
+TEST(Sharing, LockOffsetsFollowTheConvention) {
+  ScratchDir dir;
+  std::string path = dir.file("L.DBF");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  {
+    auto t = openTable(path, true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(t->appendBlank().ok());
+  }
+  uint64_t recLen = 1 + 8 + 20 + 10 + 10;
+  uint64_t hdrLen = 32 + 4 * 32 + 1;
+  struct Case {
+    const char* what;
+    bool cdx;
+    uint64_t foreignOffset;
+    std::function<Status(Table&)> ours;
+    Errc expect;
+  } cases[] = {
+      {"plain record 2", false, 0x40000000 + hdrLen + recLen, [](Table& t) { return t.lockRecord(2); },
+       Errc::lockRefused},
+      {"plain record 3 free", false, 0x40000000 + hdrLen + recLen, [](Table& t) { return t.lockRecord(3); }, Errc::ok},
+      {"plain header stops append", false, 0x40000000, [](Table& t) { return t.appendBlank(); }, Errc::appendLocked},
+      {"plain file lock sees a record lock", false, 0x40000000 + hdrLen, [](Table& t) { return t.lockFile(); },
+       Errc::lockRefused},
+      {"cdx record 2", true, 0x7FFFFFFE - 2, [](Table& t) { return t.lockRecord(2); }, Errc::lockRefused},
+      {"cdx header stops append", true, 0x7FFFFFFE, [](Table& t) { return t.appendBlank(); }, Errc::appendLocked},
+      {"cdx file lock sees a record lock", true, 0x7FFFFFFE - 3, [](Table& t) { return t.lockFile(); },
+       Errc::lockRefused},
+      {"cdx file lock spares the header", true, 0x7FFFFFFE, [](Table& t) { return t.lockFile(); }, Errc::ok},
+  };
+  for (const Case& c : cases) {
+    std::string cdx = dir.file("L.CDX");
+    if (c.cdx) {
+      std::unique_ptr<detail::File> f;
+      if (!detail::env().exists(cdx)) {
+        ASSERT_TRUE(detail::env().open(cdx, detail::Access::ReadWrite, detail::Share::Shared, true, &f).ok());
+      }
+    } else if (detail::env().exists(cdx)) {
+      ASSERT_TRUE(detail::env().erase(cdx).ok());
+    }
+    std::unique_ptr<detail::File> foreign;
+    ASSERT_TRUE(detail::env().open(path, detail::Access::ReadWrite, detail::Share::Shared, false, &foreign).ok());
+    ASSERT_TRUE(foreign->lock(c.foreignOffset, 1, true, false).ok());
+    auto t = openTable(path);
+    EXPECT_EQ(c.cdx ? LockScheme::Cdx : LockScheme::Plain, t->lockScheme()) << c.what;
+    Status s = c.ours(*t);
+    EXPECT_EQ(c.expect, s.code) << c.what << ": " << s.message();
+    if (c.expect == Errc::appendLocked) {
+      EXPECT_EQ(40, errorInfo(s).genCode);
+      EXPECT_TRUE(errorInfo(s).canDefault);
+      EXPECT_EQ(3u, t->recCount());
+    }
+  }
+}
+
+TEST(Sharing, TwoOpensSeeEachOthersWritesAfterLocking) {
+  ScratchDir dir;
+  std::string path = dir.file("W.DBF");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  auto a = openTable(path), b = openTable(path);
+  ASSERT_TRUE(a->appendBlank().ok());
+  EXPECT_TRUE(a->isLocked(1));
+  ASSERT_TRUE(a->putString(1, "FIRST").ok());
+  ASSERT_TRUE(a->putMemo(3, "from a").ok());
+  ASSERT_TRUE(a->unlockAll().ok());
+  EXPECT_EQ(1u, b->recCount());
+  ASSERT_TRUE(b->go(1).ok());
+  EXPECT_EQ("FIRST", trim(b->getString(1)));
+
+  // Without the lock, writes are refused; another owner's lock refuses ours.
+  EXPECT_EQ(Errc::notLocked, b->putString(1, "X").code);
+  EXPECT_EQ(38, errorInfo(b->putString(1, "X")).genCode);
+  ASSERT_TRUE(a->lockRecord(1).ok());
+  EXPECT_EQ(Errc::lockRefused, b->lockRecord(1).code);
+  EXPECT_EQ(Errc::lockRefused, b->lockFile().code);
+  ASSERT_TRUE(a->go(1).ok());
+  ASSERT_TRUE(a->putString(1, "CHANGED").ok());
+  ASSERT_TRUE(a->unlockAll().ok());
+  // b still holds the old buffer; locking re-reads the record.
+  EXPECT_EQ("FIRST", trim(b->getString(1)));
+  ASSERT_TRUE(b->lockRecord(1).ok());
+  EXPECT_EQ("CHANGED", trim(b->getString(1)));
+  ASSERT_TRUE(b->putString(1, "BY B").ok());
+  std::string memo;
+  ASSERT_TRUE(b->getMemo(3, &memo).ok());
+  EXPECT_EQ("from a", memo);
+  // Appends from both sides interleave without losing a record.
+  ASSERT_TRUE(b->appendBlank().ok());
+  ASSERT_TRUE(a->appendBlank().ok());
+  EXPECT_EQ(3u, a->recno());
+  EXPECT_EQ(2u, b->recno());
+  EXPECT_EQ(3u, b->recCount());
+}
+
+namespace {
+
+// Runs fn in a child process; returns its exit status.
+pid_t spawn(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int rc = 1;
+    try {
+      rc = fn();
+    } catch (...) {
+    }
+    _exit(rc);
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+}
+
+// Locks with retries, as the program's opener does.
+template <typename F>
+Status retry(F f) {
+  Status s;
+  for (int i = 0; i < 2000; ++i) {
+    s = f();
+    if (s.code != Errc::lockRefused && s.code != Errc::appendLocked) return s;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(Sharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) {
+  ScratchDir dir;
+  std::string path = dir.file("MP.DBF");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  dbftest::TestCompiler compiler;
+  compiler.addKey("ID", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "ID")); });
+  compiler.addKey("NAME", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "NAME")); });
+  compiler.addKey("AMOUNT", [](WorkArea& a) { return KeyValue::numeric(dbftest::num(a, "AMOUNT")); });
+  {
+    Workspace ws;
+    UseOptions ex;
+    ex.exclusive = true;
+    ASSERT_TRUE(ws.use(path, ex).ok());
+    WorkArea* a = ws.current();
+    for (const char* k : {"ID", "NAME", "AMOUNT"}) {
+      TagOptions t;
+      t.name = k;
+      t.keyText = k;
+      t.forText = "!Deleted()";
+      Status s = a->createTag(std::move(t));
+      ASSERT_TRUE(s.ok()) << s.message();
+    }
+  }
+  const int kProcs = 4, kEach = 60;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    kids.push_back(spawn([&, p]() -> int {
+      Workspace ws;
+      if (Status s = ws.use(path, {}); !s) {
+        std::fprintf(stderr, "child %d: %s\n", p, s.message().c_str());
+        return 2;
+      }
+      WorkArea* a = ws.current();
+      std::vector<uint32_t> mine;
+      for (int i = 0; i < kEach; ++i) {
+        if (!retry([&] { return a->appendBlank(); }).ok()) return 3;
+        mine.push_back(a->recno());
+        char id[16];
+        std::snprintf(id, sizeof id, "P%dN%03d", p, i);
+        if (!a->putString(0, id).ok() || !a->putString(1, std::string("NAME ") + id).ok() ||
+            !a->putNumber(2, p * 1000 + i).ok() || !a->putMemo(3, id).ok())
+          return 4;
+        if (!a->unlock().ok()) return 5;
+        // Every third record of ours: a key update; every fifth: deleted.
+        if (i % 3 == 2 || i % 5 == 4) {
+          uint32_t r = mine[size_t(i) - 2];
+          if (!a->goTo(r).ok()) return 6;
+          if (!retry([&] { return a->lockRecord(r); }).ok()) return 7;
+          if (i % 3 == 2 && !a->putString(1, std::string("UPDATED ") + id).ok()) return 8;
+          if (i % 5 == 4 && !a->deleteRecord().ok()) return 9;
+          if (!a->unlock().ok()) return 10;
+        }
+      }
+      return ws.closeAll().ok() ? 0 : 11;
+    }));
+  }
+  for (pid_t k : kids) EXPECT_EQ(0, waitFor(k));
+
+  Workspace ws;
+  ASSERT_TRUE(ws.use(path, {}).ok());
+  WorkArea* a = ws.current();
+  ASSERT_EQ(uint32_t(kProcs * kEach), a->recCount());
+  std::set<std::string> ids;
+  std::map<std::string, std::multiset<std::pair<std::string, uint32_t>>> expected;
+  ws.settings().deletedHidden = false;
+  for (uint32_t r = 1; r <= a->recCount(); ++r) {
+    ASSERT_TRUE(a->goTo(r).ok());
+    std::string id = trim(a->getString(0));
+    ids.insert(id);
+    std::string memo;
+    ASSERT_TRUE(a->getMemo(3, &memo).ok());
+    EXPECT_EQ(id, memo);
+    if (a->deleted()) continue;
+    expected["ID"].insert({encodeCharKey(a->getString(0), 8), r});
+    expected["NAME"].insert({encodeCharKey(a->getString(1), 20), r});
+    expected["AMOUNT"].insert({encodeNumericKey(a->getNumber(2)), r});
+  }
+  EXPECT_EQ(size_t(kProcs * kEach), ids.size());
+  for (int n = 1; n <= a->orderCount(); ++n) {
+    CdxTag* t = a->tag(n);
+    std::string why;
+    EXPECT_TRUE(tagIsConsistent(*t, &why)) << a->orderName(n) << ": " << why;
+    std::vector<CdxEntry> entries;
+    ASSERT_TRUE(t->entries(&entries).ok());
+    std::multiset<std::pair<std::string, uint32_t>> got;
+    for (auto& e : entries) got.insert({e.key, e.recno});
+    EXPECT_EQ(expected[a->orderName(n)], got) << a->orderName(n);
+  }
+}
+
+TEST(Sharing, AProcessKilledWhileAppendingLeavesEveryCommittedRecord) {
+  ScratchDir dir;
+  std::string path = dir.file("K.DBF");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  pid_t kid = spawn([&]() -> int {
+    close(fds[0]);
+    auto t = openTable(path);
+    for (uint32_t i = 1;; ++i) {
+      if (!t->appendBlank().ok()) return 2;
+      if (!t->putString(0, "R" + std::to_string(i)).ok()) return 3;
+      if (!t->putMemo(3, "memo " + std::to_string(i)).ok()) return 4;
+      if (!t->commit().ok()) return 5;
+      if (write(fds[1], &i, sizeof i) != sizeof i) return 6;
+    }
+  });
+  close(fds[1]);
+  uint32_t committed = 0, n = 0;
+  while (committed < 300 && read(fds[0], &n, sizeof n) == sizeof n) committed = n;
+  ASSERT_EQ(0, kill(kid, SIGKILL));
+  EXPECT_EQ(100 + SIGKILL, waitFor(kid));
+  while (read(fds[0], &n, sizeof n) == sizeof n) committed = n;
+  close(fds[0]);
+
+  auto t = openTable(path);
+  ASSERT_GE(t->recCount(), committed);
+  for (uint32_t r = 1; r <= committed; ++r) {
+    ASSERT_TRUE(t->go(r).ok());
+    EXPECT_EQ("R" + std::to_string(r), trim(t->getString(0)));
+    std::string memo;
+    ASSERT_TRUE(t->getMemo(3, &memo).ok());
+    EXPECT_EQ("memo " + std::to_string(r), memo);
+  }
+  // Appending goes on from there.
+  ASSERT_TRUE(t->appendBlank().ok());
+  EXPECT_GT(t->recno(), committed);
+}
