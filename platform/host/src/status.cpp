@@ -41,6 +41,7 @@ int winCodeFromErrno(int e) {
     case ENOTEMPTY: return win::kDirNotEmpty;
     case ENAMETOOLONG: return win::kFilenameTooLong;
     case ENOTSUP: return win::kNotSupported;
+    case EXDEV: return win::kNotSameDevice;
     default: return win::kGenFailure;
     }
 }
@@ -55,6 +56,7 @@ const char* winCodeText(int code) {
     case win::kInvalidHandle: return "invalid handle";
     case win::kNotEnoughMemory: return "not enough memory";
     case win::kInvalidDrive: return "drive not available";
+    case win::kNotSameDevice: return "not the same device";
     case win::kWriteProtect: return "write protected";
     case win::kNotReady: return "device not ready";
     case win::kSharingViolation: return "sharing violation";

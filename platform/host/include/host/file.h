@@ -107,7 +107,8 @@ Status eraseFile(const std::filesystem::path& path);
 // Renames a file or folder. An existing target makes it fail with
 // win::kAlreadyExists (183) unless replace is set; a file held open (source
 // or replaced target) fails with win::kSharingViolation. A change of letter
-// case only is allowed.
+// case only is allowed. Across file systems it fails with win::kNotSameDevice
+// (17), as a Windows move without copying does.
 Status renameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace = false);
 
 // The Windows code for a missing path: 2 when its folder exists, else 3.

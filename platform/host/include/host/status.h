@@ -6,6 +6,7 @@
 // the operation and the file name for the message and the error log.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;
 inline constexpr int kNotEnoughMemory = 8;
 inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNotSameDevice = 17;
 inline constexpr int kWriteProtect = 19;
 inline constexpr int kNotReady = 21;
 inline constexpr int kSharingViolation = 32;
@@ -77,7 +79,9 @@ template <class T>
 class Result {
 public:
     Result(T value) : value_(std::move(value)) {}                // NOLINT: implicit by design
-    Result(Status status) : status_(std::move(status)) {}        // NOLINT: implicit by design
+    Result(Status status) : status_(std::move(status)) {          // NOLINT: implicit by design
+        assert(!status_.isOk() && "a Result without a value needs a failed status");
+    }
 
     bool isOk() const { return status_.isOk(); }
     explicit operator bool() const { return isOk(); }
