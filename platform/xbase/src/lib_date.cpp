@@ -7,7 +7,6 @@
 namespace xb::date {
 
 bool isLeap(int year) {
-  if (year < 1583) return year % 4 == 0;
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
@@ -19,9 +18,7 @@ int daysInMonth(int year, int month) {
 
 bool valid(int year, int month, int day) {
   if (year < 1 || year > 9999) return false;
-  if (day < 1 || day > daysInMonth(year, month)) return false;
-  // The days dropped by the Gregorian reform never existed.
-  return !(year == 1582 && month == 10 && day > 4 && day < 15);
+  return day >= 1 && day <= daysInMonth(year, month);
 }
 
 std::int32_t toJulian(int year, int month, int day) {
@@ -29,24 +26,16 @@ std::int32_t toJulian(int year, int month, int day) {
   int a = (14 - month) / 12;
   int y = year + 4800 - a;
   int m = month + 12 * a - 3;
-  bool gregorian = year > 1582 || (year == 1582 && (month > 10 || (month == 10 && day >= 15)));
-  if (gregorian) return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-  return day + (153 * m + 2) / 5 + 365 * y + y / 4 - 32083;
+  return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
 }
 
 Ymd fromJulian(std::int32_t jd) {
   if (jd <= 0) return {};
-  std::int64_t c, d, e, b;
-  if (jd >= 2299161) {
-    std::int64_t a = jd + 32044;
-    b = (4 * a + 3) / 146097;
-    c = a - 146097 * b / 4;
-  } else {
-    b = 0;
-    c = jd + 32082;
-  }
-  d = (4 * c + 3) / 1461;
-  e = c - 1461 * d / 4;
+  std::int64_t a = jd + 32044;
+  std::int64_t b = (4 * a + 3) / 146097;
+  std::int64_t c = a - 146097 * b / 4;
+  std::int64_t d = (4 * c + 3) / 1461;
+  std::int64_t e = c - 1461 * d / 4;
   std::int64_t m = (5 * e + 2) / 153;
   Ymd r;
   r.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);

@@ -8,8 +8,7 @@ namespace {
 TEST(LibDateCalendar, JulianDaysRoundTripAndAreConsecutive) {
   EXPECT_EQ(toJulian(2000, 1, 1), 2451545);
   EXPECT_EQ(toJulian(1582, 10, 15), 2299161);
-  EXPECT_EQ(toJulian(1582, 10, 4), 2299160);  // the reform's gap
-  EXPECT_EQ(toJulian(1582, 10, 10), 0);
+  EXPECT_EQ(toJulian(1, 1, 1), 1721426);
   EXPECT_EQ(toJulian(1900, 2, 29), 0);
   EXPECT_EQ(toJulian(2000, 2, 29), 2451604);
   EXPECT_EQ(toJulian(2010, 13, 1), 0);

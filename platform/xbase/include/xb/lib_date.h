@@ -1,7 +1,7 @@
 // Calendar arithmetic and date texts of the runtime library.
 //
-// A date is its Julian day number (days since 1 January 4713 BC, Julian
-// calendar, proleptic Gregorian from 15 October 1582); 0 is the empty date.
+// A date is its Julian day number on the proleptic Gregorian calendar
+// (2000-01-01 is 2451545), the same numbering as value.h; 0 is the empty date.
 // Date texts follow the settings: a format of 'd', 'm' and 'y' letters with
 // literal separators ("dd-mm-yyyy"), the century switch (off shows two-digit
 // years whatever the format says) and the epoch, the first year that a

@@ -1,0 +1,65 @@
+// The runtime's built-in function library: registration and the services
+// that other layers (the script runner, the program's start-up) call directly.
+//
+// Modules, each a source file ending with its table:
+//   lib_text.cpp      Str StrZero Val Transform SubStr Left Right At RAt Len
+//                     Upper Lower Trim RTrim LTrim AllTrim PadR PadL PadC Space
+//                     Replicate Chr Asc Stuff StrTran
+//   lib_number.cpp    Round Int Abs Max Min Mod
+//   lib_datetime.cpp  Date CToD DToC DToS SToD Year Month Day DoW CMonth CDoW
+//                     Seconds Time
+//   lib_array.cpp     Array AAdd ASize AFill AScan ASort ADel AIns ACopy AClone
+//                     ValType Empty Eval
+//   lib_settings.cpp  Set SetCentury __SetCentury QOut QQOut, and the classic
+//                     _SET_* constants as program-wide variables
+//   lib_file.cpp      File FErase FRename FOpen FCreate FRead FReadStr FWrite
+//                     FSeek FClose FError MemoRead MemoWrit Directory
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "xb/value.h"
+
+namespace xb {
+
+class Runtime;
+class FunctionRegistry;
+
+// Registers every module's functions and creates the _SET_* constants.
+void registerLibrary(Runtime& rt);
+
+void registerTextFunctions(FunctionRegistry& r);
+void registerNumberFunctions(FunctionRegistry& r);
+void registerDateFunctions(FunctionRegistry& r);
+void registerArrayFunctions(FunctionRegistry& r);
+void registerSettingFunctions(FunctionRegistry& r);
+void registerFileFunctions(FunctionRegistry& r);
+
+namespace lib {
+
+// The text a value shows in line output and in the runner's value box:
+// texts as they are, numbers as Str() with one argument, dates as DToC under
+// the settings, logicals ".T."/".F.", NIL "NIL", arrays, blocks and objects "".
+std::string textForm(Runtime& rt, const Value& v);
+
+// Line output to every output that is on (console, printer, alternate file):
+// QOut starts a new line (CR LF) first, QQOut does not.
+void lineOut(Runtime& rt, std::string_view text);
+void lineOutSameLine(Runtime& rt, std::string_view text);
+// Closes the alternate and printer files (the program's end).
+void closeOutputs(Runtime& rt);
+
+// Local date and time for Date(), Time() and Seconds(). Tests and the
+// program's start-up may replace it; by default it reads the system clock.
+struct LocalClock {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+using ClockFn = std::function<LocalClock()>;
+void setClock(ClockFn fn);  // an empty function restores the system clock
+LocalClock now();
+
+}  // namespace lib
+}  // namespace xb

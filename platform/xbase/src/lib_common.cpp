@@ -1,0 +1,108 @@
+// Library registration and the helpers its modules share.
+#include <chrono>
+#include <ctime>
+
+#include "lib_internal.h"
+#include "xb/error.h"
+#include "xb/lib.h"
+#include "xb/lib_format.h"
+#include "xb/registry.h"
+#include "xb/runtime.h"
+
+namespace xb {
+
+void defineSetConstants(Runtime& rt);  // lib_settings.cpp
+
+void registerLibrary(Runtime& rt) {
+  FunctionRegistry& r = rt.functions();
+  registerTextFunctions(r);
+  registerNumberFunctions(r);
+  registerDateFunctions(r);
+  registerArrayFunctions(r);
+  registerSettingFunctions(r);
+  registerFileFunctions(r);
+  defineSetConstants(rt);
+}
+
+namespace lib {
+
+date::Settings dateSettings(Runtime& rt) {
+  const Settings& s = rt.settings();
+  return date::Settings{s.dateFormat, s.century, s.epoch};
+}
+
+std::string rtrim(std::string_view s) {
+  std::size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+std::string ltrim(std::string_view s) {
+  std::size_t begin = s.find_first_not_of(' ');
+  return begin == std::string_view::npos ? std::string() : std::string(s.substr(begin));
+}
+
+void checkLength(Runtime& rt, Args& a, std::size_t length) {
+  if (length <= kMaxText) return;
+  auto err = std::make_shared<Error>(kErrStrOverflow, upperName(a.name()));
+  err->args = a.values();
+  err->hasArgs = true;
+  err->canSubstitute = true;
+  throw ArgSubstitute{rt.raiseForValue(err)};
+}
+
+bool looselyEqual(Runtime& rt, const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Type::Nil: return true;
+    case Type::Number: return a.asNumber() == b.asNumber();
+    case Type::Date: return a.asDate() == b.asDate();
+    case Type::Logical: return a.asLogical() == b.asLogical();
+    case Type::Text: {
+      const std::string& x = a.asText();
+      const std::string& y = b.asText();
+      if (rt.settings().exact) return rtrim(x) == rtrim(y);
+      return x.compare(0, y.size(), y) == 0 && x.size() >= y.size();
+    }
+    default: return a.same(b);
+  }
+}
+
+std::string textForm(Runtime& rt, const Value& v) {
+  switch (v.type()) {
+    case Type::Text: return v.asText();
+    case Type::Number: {
+      int w = v.width() > 0 ? v.width() : fmt::defaultWidth(v.asNumber(), v.decimals());
+      return fmt::strNumber(v.asNumber(), w, v.decimals());
+    }
+    case Type::Date: return date::toText(v.asDate(), dateSettings(rt));
+    case Type::Logical: return v.asLogical() ? ".T." : ".F.";
+    case Type::Nil: return "NIL";
+    default: return {};
+  }
+}
+
+namespace {
+
+ClockFn& clockSlot() {
+  static ClockFn fn;
+  return fn;
+}
+
+LocalClock systemNow() {
+  auto t = std::chrono::system_clock::now();
+  std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+  return LocalClock{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                    static_cast<int>(ms)};
+}
+
+}  // namespace
+
+void setClock(ClockFn fn) { clockSlot() = std::move(fn); }
+
+LocalClock now() { return clockSlot() ? clockSlot()() : systemNow(); }
+
+}  // namespace lib
+}  // namespace xb

@@ -1,0 +1,244 @@
+// Text functions. Texts are byte strings: lengths and positions count bytes.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "lib_internal.h"
+#include "xb/lib.h"
+#include "xb/lib_format.h"
+#include "xb/registry.h"
+#include "xb/runtime.h"
+
+namespace xb {
+namespace {
+
+// A count argument as a length: fractions cut, negatives are 0.
+std::size_t countArg(Args& a, int i, long long dflt) {
+  long long n = a.optInt(i, dflt);
+  return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+Value fnStr(Runtime&, Args& a) {
+  const Value& v = a[1];
+  if (!v.isNumber()) a.argError();
+  double x = v.asNumber();
+  if (!a.has(2)) {
+    int w = v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals());
+    return Value::text(fmt::strNumber(x, w, v.decimals()));
+  }
+  int w = static_cast<int>(a.integer(2));
+  int d = static_cast<int>(a.optInt(3, 0));
+  return Value::text(fmt::strNumber(x, w, d));
+}
+
+Value fnStrZero(Runtime&, Args& a) {
+  const Value& v = a[1];
+  if (!v.isNumber()) a.argError();
+  double x = v.asNumber();
+  int w = a.has(2) ? static_cast<int>(a.integer(2))
+                   : (v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals()));
+  int d = a.has(2) ? static_cast<int>(a.optInt(3, 0)) : v.decimals();
+  return Value::text(fmt::strZero(x, w, d));
+}
+
+Value fnVal(Runtime&, Args& a) {
+  int dec = 0;
+  double x = fmt::valText(a.text(1), &dec);
+  return Value::number(x, 0, dec);
+}
+
+Value fnTransform(Runtime& rt, Args& a) {
+  const Value& v = a[1];
+  std::string pic = a.has(2) ? a.text(2) : std::string();
+  switch (v.type()) {
+    case Type::Number:
+      return Value::text(fmt::transformNumber(v.asNumber(), v.width(), v.decimals(), pic));
+    case Type::Text:
+      return Value::text(fmt::transformText(v.asText(), pic));
+    case Type::Logical:
+      return Value::text(fmt::transformLogical(v.asLogical(), pic));
+    case Type::Date: {
+      date::Settings ds = lib::dateSettings(rt);
+      if (fmt::parsePicture(pic).european) ds.format = "dd/mm/yy";
+      return Value::text(fmt::transformDateText(date::toText(v.asDate(), ds), pic));
+    }
+    default:
+      a.argError();
+  }
+}
+
+Value fnSubStr(Runtime&, Args& a) {
+  const std::string& s = a.text(1);
+  long long start = a.integer(2);
+  long long len = static_cast<long long>(s.size());
+  if (start < 0) start = std::max(0LL, len + start);
+  else if (start > 0) start -= 1;
+  if (start >= len) return Value::text("");
+  long long n = a.has(3) ? a.integer(3) : len - start;
+  if (n <= 0) return Value::text("");
+  return Value::text(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(n)));
+}
+
+Value fnLeft(Runtime&, Args& a) {
+  const std::string& s = a.text(1);
+  return Value::text(s.substr(0, std::min(s.size(), countArg(a, 2, 0))));
+}
+
+Value fnRight(Runtime&, Args& a) {
+  const std::string& s = a.text(1);
+  std::size_t n = std::min(s.size(), countArg(a, 2, 0));
+  return Value::text(s.substr(s.size() - n));
+}
+
+Value fnAt(Runtime&, Args& a) {
+  const std::string& sub = a.text(1);
+  const std::string& s = a.text(2);
+  if (sub.empty()) return Value::integer(0);
+  std::size_t p = s.find(sub);
+  return Value::integer(p == std::string::npos ? 0 : static_cast<long long>(p) + 1);
+}
+
+Value fnRAt(Runtime&, Args& a) {
+  const std::string& sub = a.text(1);
+  const std::string& s = a.text(2);
+  if (sub.empty()) return Value::integer(0);
+  std::size_t p = s.rfind(sub);
+  return Value::integer(p == std::string::npos ? 0 : static_cast<long long>(p) + 1);
+}
+
+Value fnLen(Runtime&, Args& a) {
+  const Value& v = a[1];
+  if (v.isText()) return Value::integer(static_cast<long long>(v.asText().size()));
+  if (v.isArray()) return Value::integer(static_cast<long long>(v.items().size()));
+  a.argError();
+}
+
+Value fnUpper(Runtime&, Args& a) { return Value::text(fmt::upper(a.text(1))); }
+Value fnLower(Runtime&, Args& a) { return Value::text(fmt::lower(a.text(1))); }
+
+Value fnRTrim(Runtime&, Args& a) { return Value::text(lib::rtrim(a.text(1))); }
+Value fnLTrim(Runtime&, Args& a) { return Value::text(lib::ltrim(a.text(1))); }
+Value fnAllTrim(Runtime&, Args& a) { return Value::text(lib::ltrim(lib::rtrim(a.text(1)))); }
+
+// The text that PadX pads: numbers as trimmed Str(), dates as DToC.
+std::string padSubject(Runtime& rt, Args& a) {
+  const Value& v = a[1];
+  switch (v.type()) {
+    case Type::Text: return v.asText();
+    case Type::Number: return lib::ltrim(lib::textForm(rt, v));
+    case Type::Date: return lib::textForm(rt, v);
+    default: a.argError();
+  }
+}
+
+char fillArg(Args& a) {
+  if (!a.has(3)) return ' ';
+  const std::string& f = a.text(3);
+  return f.empty() ? ' ' : f[0];
+}
+
+Value fnPadR(Runtime& rt, Args& a) {
+  std::string s = padSubject(rt, a);
+  std::size_t n = countArg(a, 2, 0);
+  char fill = fillArg(a);
+  if (s.size() >= n) return Value::text(s.substr(0, n));
+  return Value::text(s + std::string(n - s.size(), fill));
+}
+
+Value fnPadL(Runtime& rt, Args& a) {
+  std::string s = padSubject(rt, a);
+  std::size_t n = countArg(a, 2, 0);
+  char fill = fillArg(a);
+  if (s.size() >= n) return Value::text(s.substr(0, n));
+  return Value::text(std::string(n - s.size(), fill) + s);
+}
+
+Value fnPadC(Runtime& rt, Args& a) {
+  std::string s = padSubject(rt, a);
+  std::size_t n = countArg(a, 2, 0);
+  char fill = fillArg(a);
+  if (s.size() >= n) return Value::text(s.substr(0, n));
+  std::size_t left = (n - s.size()) / 2;
+  return Value::text(std::string(left, fill) + s + std::string(n - s.size() - left, fill));
+}
+
+Value fnSpace(Runtime& rt, Args& a) {
+  std::size_t n = countArg(a, 1, 0);
+  lib::checkLength(rt, a, n);
+  return Value::text(std::string(n, ' '));
+}
+
+Value fnReplicate(Runtime& rt, Args& a) {
+  const std::string& s = a.text(1);
+  std::size_t n = countArg(a, 2, 0);
+  lib::checkLength(rt, a, s.size() * n);
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return Value::text(std::move(out));
+}
+
+Value fnChr(Runtime&, Args& a) {
+  long long n = a.integer(1);
+  return Value::text(std::string(1, static_cast<char>(((n % 256) + 256) % 256)));
+}
+
+Value fnAsc(Runtime&, Args& a) {
+  const std::string& s = a.text(1);
+  return Value::integer(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
+}
+
+Value fnStuff(Runtime&, Args& a) {
+  std::string s = a.text(1);
+  long long start = a.integer(2);
+  long long del = a.integer(3);
+  const std::string& ins = a.text(4);
+  std::size_t pos = start <= 1 ? 0 : std::min(s.size(), static_cast<std::size_t>(start - 1));
+  std::size_t n = del <= 0 ? 0 : std::min(s.size() - pos, static_cast<std::size_t>(del));
+  s.replace(pos, n, ins);
+  return Value::text(std::move(s));
+}
+
+Value fnStrTran(Runtime&, Args& a) {
+  const std::string& s = a.text(1);
+  const std::string& search = a.text(2);
+  std::string repl = a.has(3) ? a.text(3) : std::string();
+  long long first = a.optInt(4, 1);
+  long long count = a.has(5) ? a.integer(5) : -1;
+  if (search.empty() || count == 0) return Value::text(s);
+  if (first < 1) first = 1;
+  std::string out;
+  std::size_t pos = 0;
+  long long seen = 0, done = 0;
+  while (true) {
+    std::size_t hit = s.find(search, pos);
+    if (hit == std::string::npos) break;
+    ++seen;
+    out.append(s, pos, hit - pos);
+    if (seen >= first && (count < 0 || done < count)) {
+      out += repl;
+      ++done;
+    } else {
+      out += search;
+    }
+    pos = hit + search.size();
+  }
+  out.append(s, pos, std::string::npos);
+  return Value::text(std::move(out));
+}
+
+const FunctionEntry kTextFunctions[] = {
+    {"STR", fnStr},         {"STRZERO", fnStrZero}, {"VAL", fnVal},       {"TRANSFORM", fnTransform},
+    {"SUBSTR", fnSubStr},   {"LEFT", fnLeft},       {"RIGHT", fnRight},   {"AT", fnAt},
+    {"RAT", fnRAt},         {"LEN", fnLen},         {"UPPER", fnUpper},   {"LOWER", fnLower},
+    {"TRIM", fnRTrim},      {"RTRIM", fnRTrim},     {"LTRIM", fnLTrim},   {"ALLTRIM", fnAllTrim},
+    {"PADR", fnPadR},       {"PADL", fnPadL},       {"PADC", fnPadC},     {"SPACE", fnSpace},
+    {"REPLICATE", fnReplicate}, {"CHR", fnChr},     {"ASC", fnAsc},       {"STUFF", fnStuff},
+    {"STRTRAN", fnStrTran},
+};
+
+}  // namespace
+
+void registerTextFunctions(FunctionRegistry& r) { r.add(kTextFunctions); }
+
+}  // namespace xb
