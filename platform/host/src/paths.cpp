@@ -18,6 +18,15 @@ PathConfig& config() {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool hasForbiddenCharacter(std::string_view name) {
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*')
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string_view> splitComponents(std::string_view text) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -82,6 +91,19 @@ std::string_view trimWindowsName(std::string_view name) {
     return name;
 }
 
+bool isDeviceName(std::string_view text) {
+    std::size_t cut = text.size();
+    while (cut > 0 && !isSeparator(text[cut - 1])) --cut;
+    std::string_view name = trimWindowsName(text.substr(cut));
+    if (cut == 0 && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const std::string upper = upper1252(name);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
 std::string fileNameToDisk(std::string_view runtimeName) { return toUtf8(runtimeName); }
 
 std::string fileNameToRuntime(std::string_view diskName) {
@@ -123,6 +145,8 @@ Result<fs::path> resolve(std::string_view text) {
         }
         std::string_view name = trimWindowsName(raw);
         if (name.empty()) continue;  // "..." and the like name the folder itself
+        if (hasForbiddenCharacter(name))
+            return Status::error(win::kInvalidName, 0, "resolve", std::string(text));
         const std::string runtimeName(name);
         std::optional<std::string> found;
         if (foundCount == parts.size()) {

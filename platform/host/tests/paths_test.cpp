@@ -107,6 +107,27 @@ TEST(HostPaths, DefaultsFollowTheCurrentFolder) {
     EXPECT_EQ(driveRoot(), fs::path("/srv/inst"));
 }
 
+TEST_F(HostPathsTest, ForbiddenCharactersMakeAnInvalidName) {
+    for (const char* w : {"DATA\\a?b.dbf", "*.dbf", "DATA\\x:y", "a\"b", "a|b", "a<b>", "a\tb"}) {
+        Result<fs::path> p = resolve(w);
+        ASSERT_FALSE(p) << w;
+        EXPECT_EQ(p.status().code(), win::kInvalidName) << w;
+    }
+}
+
+TEST(HostPaths, DeviceNames) {
+    struct Case {
+        const char* path;
+        bool device;
+    } cases[] = {
+        {"LPT1", true}, {"lpt1.prn", true}, {"C:\\TEMP\\Prn.txt", true}, {"nul", true}, {"COM9", true},
+        {"c:con", true}, {"LPT1 .PRN", true},
+        {"LPT0", false}, {"LPT10", false}, {"LPT", false}, {"CONSOLA.DBF", false}, {"NUL\\X.DBF", false},
+        {"DATA\\DatDecla.dbf", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isDeviceName(c.path), c.device) << c.path;
+}
+
 TEST(HostPaths, TrimWindowsName) {
     EXPECT_EQ(trimWindowsName("VKIMRTJR."), "VKIMRTJR");
     EXPECT_EQ(trimWindowsName("a b . ."), "a b");

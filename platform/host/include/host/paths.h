@@ -18,6 +18,8 @@
 //     as written.
 //   - Trailing dots and blanks of every component are dropped, as Windows
 //     drops them ("FORMS\VKIMRTJR." is FORMS/VKIMRTJR).
+//   - A component holding a character Windows forbids in names (< > : " | ?
+//     * or a control character) makes the path invalid (win::kInvalidName).
 //
 // Texts in the runtime are Windows-1252 bytes; names on disk are UTF-8, so a
 // file "AÑO.DBF" shows properly on the host. fileNameToRuntime() converts a
@@ -52,12 +54,18 @@ std::filesystem::path driveRoot();
 std::optional<std::filesystem::path> cFolder();
 
 // A Windows-style path as a host path. Fails with win::kPathNotFound when
-// the drive is not available. The empty text is the program folder.
+// the drive is not available and win::kInvalidName for a forbidden
+// character. The empty text is the program folder.
 Result<std::filesystem::path> resolve(std::string_view windowsPath);
 
 // Component conversions between runtime names (Windows-1252) and disk names.
 std::string fileNameToDisk(std::string_view runtimeName);
 std::string fileNameToRuntime(std::string_view diskName);
+
+// True when the last component names a DOS device (CON, PRN, AUX, NUL,
+// COM1..COM9, LPT1..LPT9, with or without an extension, any case): Windows
+// writes such a "file" to the device, so callers route it themselves.
+bool isDeviceName(std::string_view windowsPath);
 
 // Drops the trailing dots and blanks of one name, as Windows does.
 std::string_view trimWindowsName(std::string_view name);
