@@ -1,0 +1,31 @@
+// The geometry of the program's message box, computed apart from any widget
+// so the sizing rules are tested as numbers. All values are pixels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct AlertLayout {
+  int textWidth = 0, textHeight = 0;  // before the box limits
+  int boxWidth = 0, boxHeight = 0;    // the text box
+  bool widthCut = false, overflow = false;
+  int buttonWidth = 0, buttonHeight = 0, buttonTop = 0;
+  std::vector<int> buttonLefts;
+  int dialogWidth = 0, dialogHeight = 0;
+  int textTop = 25, textLeft = 70;
+  int iconTop = 0, iconLeft = 0;
+};
+
+// lineWidths: pixel width of each shown line; captionWidths: of each button
+// caption; titleWidth: of the caption bar text; charWidth/charHeight of the
+// box's font.
+AlertLayout layoutAlert(const std::vector<int>& lineWidths, int charWidth, int charHeight,
+                        const std::vector<int>& captionWidths, int titleWidth);
+
+// The message cut into the lines the box shows: at ";" and line breaks,
+// wrapped at 254 characters, trailing blanks trimmed.
+std::vector<std::string> alertLines(const std::string& message);
+
+}  // namespace kit

@@ -1,0 +1,74 @@
+// The kit's services: message boxes, beeps, choosers, waiting, text measure,
+// folders, profile strings and the shell. All modal ones go through the
+// responder (gui/responder.h).
+//
+// Texts in and out are Windows-1252 bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/colors.h"
+#include "gui/gdi.h"
+
+class QWidget;
+
+namespace kit {
+
+// The program's message box. cMessage: ";" starts a new line. aOptions: the
+// button captions ("&" marks the accelerator), one "&Aceptar" when empty.
+// Message and title pass the code-page display rule (oemToAnsi); the captions
+// do not. Returns the pressed button's position, 0 for Esc or the close box.
+// nFocus picks the start focus: control nFocus + 1 of icon, text, buttons.
+int ALERT(const std::string& cMessage = {}, const std::vector<std::string>& aOptions = {},
+          const std::string& cTitle = {}, int nFocus = 1);
+
+// Plays "DING.WAV" from the program folder, asynchronously; the system's
+// default sound when the file is missing.
+void MSGBEEP();
+
+void MsgInfo(const std::string& cText, const std::string& cTitle = "Information");
+void MsgStop(const std::string& cText, const std::string& cTitle = "Stop");
+
+// Choosers: cMask like "Tablas (*.dbf)|*.dbf|Todos (*.*)|*.*". Return the
+// chosen path in the program's form (backslashes) or "" when cancelled.
+std::string cGetFile(const std::string& cMask, const std::string& cTitle,
+                     const std::string& cInitial = {}, bool lSave = false);
+std::string cGetDir(const std::string& cTitle, const std::string& cInitial = {});
+
+// Lets pending window messages through. A call made while one is already
+// running returns at once.
+void SysRefresh();
+// Shows the wait cursor until CursorArrow (or the next SysWait end).
+void CursorWait();
+void CursorArrow();
+// Waits nSeconds while letting messages through.
+void SysWait(double nSeconds);
+
+// Pixel width of a text in a font (the dialog font when none).
+int GetTextWidth(const std::string& cText, const TFont& font = {});
+int GetTextHeight(const TFont& font = {});
+
+TBitmap ReadBitmap(const std::string& cFile);
+TBitmap LoadBitmap(const std::string& cResName);
+
+bool lIsDir(const std::string& cPath);
+bool lMkDir(const std::string& cPath);
+
+std::string GetProfString(const std::string& cSection, const std::string& cEntry,
+                          const std::string& cDefault, const std::string& cIniFile);
+bool WritePProString(const std::string& cSection, const std::string& cEntry,
+                     const std::string& cValue, const std::string& cIniFile);
+
+// Asks the shell to run cOperation ("open") on cFile; returns > 32 on
+// success as the program expects, 2 when it failed.
+int ShellExecute(const std::string& cOperation, const std::string& cFile,
+                 const std::string& cParameters = {}, const std::string& cFolder = {});
+
+// Where ALERT looks for "Dornavel.ico" and MSGBEEP for "DING.WAV" (default:
+// the current folder).
+void setProgramFolder(const std::string& folder);
+const std::string& programFolder();
+
+}  // namespace kit

@@ -1,0 +1,21 @@
+// Finding images by name for the kit's drawing objects.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <string>
+
+namespace kit::detail {
+
+enum class ImageKind { Bitmap, Icon, Cursor };
+
+// Looks a resource name up, without regard to case: the current library's
+// BITMAP/ICON/CURSOR lines first, then the stock table of theme icons and
+// drawn images, then a file of that name. Null when none has it.
+QPixmap findImage(const std::string& name, ImageKind kind);
+
+// A program path (backslashes, any case) as a host path that exists when
+// some case variant of it does.
+QString hostPath(const std::string& path);
+
+}  // namespace kit::detail

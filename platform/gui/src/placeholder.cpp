@@ -1,1 +1,0 @@
-// The GUI kit over Qt.

@@ -1,0 +1,159 @@
+#include "gui/services.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QThread>
+
+#include "detail/images.h"
+#include "detail/ini.h"
+#include "gui/platform.h"
+#include "gui/responder.h"
+#include "gui/text.h"
+
+namespace kit {
+namespace {
+std::string gProgramFolder = ".";
+int gWaitCursor = 0;
+
+void notice(ModalKind kind, const std::string& text, const std::string& title) {
+  QMessageBox box(kind == ModalKind::MsgStop ? QMessageBox::Critical : QMessageBox::Information,
+                  toQt(title), toQt(text), QMessageBox::Ok);
+  ModalRequest req;
+  req.kind = kind;
+  req.title = box.windowTitle();
+  req.text = box.text();
+  req.options << QStringLiteral("OK");
+  execModal(req, box);
+}
+
+// "Tablas (*.dbf)|*.dbf|Todos|*.*" as Qt's "Tablas (*.dbf);;Todos (*)".
+QString qtFilter(const std::string& mask) {
+  QStringList parts = toQt(mask).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+  }
+  if (parts.size() == 1 && !parts[0].isEmpty()) out << parts[0];
+  return out.join(QStringLiteral(";;"));
+}
+}  // namespace
+
+void setProgramFolder(const std::string& folder) { gProgramFolder = folder; }
+const std::string& programFolder() { return gProgramFolder; }
+
+void MSGBEEP() {
+  QString wave = detail::hostPath(gProgramFolder + "/DING.WAV");
+  if (!QFileInfo::exists(wave) || !platform().playWave(fromQt(wave))) platform().defaultSound();
+}
+
+void MsgInfo(const std::string& cText, const std::string& cTitle) {
+  notice(ModalKind::MsgInfo, cText, cTitle);
+}
+
+void MsgStop(const std::string& cText, const std::string& cTitle) {
+  notice(ModalKind::MsgStop, cText, cTitle);
+}
+
+std::string cGetFile(const std::string& cMask, const std::string& cTitle,
+                     const std::string& cInitial, bool lSave) {
+  ModalRequest req;
+  req.kind = lSave ? ModalKind::FileSave : ModalKind::FileOpen;
+  req.title = toQt(cTitle);
+  req.text = toQt(cMask);
+  req.initial = toQt(cInitial);
+  auto chosen = chooseModal(req, [&]() -> std::optional<QString> {
+    QString f = lSave ? QFileDialog::getSaveFileName(nullptr, req.title, req.initial, qtFilter(cMask))
+                      : QFileDialog::getOpenFileName(nullptr, req.title, req.initial, qtFilter(cMask));
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+  });
+  return chosen ? fromQt(*chosen) : std::string();
+}
+
+std::string cGetDir(const std::string& cTitle, const std::string& cInitial) {
+  ModalRequest req;
+  req.kind = ModalKind::Folder;
+  req.title = toQt(cTitle);
+  req.initial = toQt(cInitial);
+  auto chosen = chooseModal(req, [&]() -> std::optional<QString> {
+    QString f = QFileDialog::getExistingDirectory(nullptr, req.title, req.initial);
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+  });
+  return chosen ? fromQt(*chosen) : std::string();
+}
+
+void SysRefresh() {
+  static bool running = false;
+  if (running) return;
+  running = true;
+  QApplication::processEvents();
+  running = false;
+}
+
+void CursorWait() {
+  if (gWaitCursor++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CursorArrow() {
+  while (gWaitCursor > 0) {
+    QApplication::restoreOverrideCursor();
+    --gWaitCursor;
+  }
+}
+
+void SysWait(double nSeconds) {
+  QDeadlineTimer deadline(static_cast<qint64>(nSeconds * 1000));
+  while (!deadline.hasExpired()) {
+    SysRefresh();
+    QThread::msleep(10);
+  }
+}
+
+int GetTextWidth(const std::string& cText, const TFont& font) {
+  QFontMetrics fm(font.valid() ? font.font() : defaultFont().font());
+  return fm.horizontalAdvance(toQt(cText));
+}
+
+int GetTextHeight(const TFont& font) {
+  QFontMetrics fm(font.valid() ? font.font() : defaultFont().font());
+  return fm.height();
+}
+
+TBitmap ReadBitmap(const std::string& cFile) { return TBitmap::fromFile(cFile); }
+TBitmap LoadBitmap(const std::string& cResName) { return TBitmap::fromResource(cResName); }
+
+bool lIsDir(const std::string& cPath) { return QFileInfo(detail::hostPath(cPath)).isDir(); }
+
+bool lMkDir(const std::string& cPath) {
+  QString p = detail::hostPath(cPath);
+  QFileInfo info(p);
+  if (info.exists()) return false;
+  return QDir().mkdir(p);
+}
+
+std::string GetProfString(const std::string& cSection, const std::string& cEntry,
+                          const std::string& cDefault, const std::string& cIniFile) {
+  return detail::readProfile(fromQt(detail::hostPath(cIniFile)), cSection, cEntry).value_or(cDefault);
+}
+
+bool WritePProString(const std::string& cSection, const std::string& cEntry,
+                     const std::string& cValue, const std::string& cIniFile) {
+  return detail::writeProfile(fromQt(detail::hostPath(cIniFile)), cSection, cEntry, cValue);
+}
+
+int ShellExecute(const std::string& cOperation, const std::string& cFile,
+                 const std::string& cParameters, const std::string& cFolder) {
+  return platform().shellExecute(cOperation, cFile, cParameters, cFolder) ? 33 : 2;
+}
+
+}  // namespace kit

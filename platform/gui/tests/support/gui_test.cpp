@@ -1,0 +1,204 @@
+#include "gui_test.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+
+#include "gui/protect.h"
+#include "gui/timer.h"
+
+namespace kit::test {
+
+void ensureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "gui-test";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QApplication(argc, argv);  // lives for the whole test process
+}
+
+// --- ModalScript -------------------------------------------------------------
+
+ModalScript::Expectation& ModalScript::Expectation::withTitle(const char* utf8Part) {
+  title_ = QString::fromUtf8(utf8Part);
+  return *this;
+}
+ModalScript::Expectation& ModalScript::Expectation::withText(const char* utf8Part) {
+  text_ = QString::fromUtf8(utf8Part);
+  return *this;
+}
+void ModalScript::Expectation::press(int button) {
+  answer_ = ModalAnswer::pressButton(button);
+  answered_ = true;
+}
+void ModalScript::Expectation::cancel() {
+  answer_ = ModalAnswer::cancel();
+  answered_ = true;
+}
+void ModalScript::Expectation::choose(const std::string& programPath) {
+  answer_ = ModalAnswer::choose(QString::fromUtf8(programPath.c_str()));
+  answered_ = true;
+}
+void ModalScript::Expectation::drive(std::function<void(QWidget*)> fn) {
+  answer_ = ModalAnswer::driveWith(std::move(fn));
+  answered_ = true;
+}
+
+ModalScript::~ModalScript() { uninstall(); }
+
+ModalScript::Expectation& ModalScript::on(ModalKind kind, const char* utf8TextPart) {
+  Expectation e;
+  e.kind_ = kind;
+  e.text_ = QString::fromUtf8(utf8TextPart);
+  expected_.push_back(std::move(e));
+  return expected_.back();
+}
+
+static QString describe(const ModalRequest& r) {
+  return QStringLiteral("%1 titled \"%2\" saying \"%3\"")
+      .arg(QString::fromLatin1(kindName(r.kind)), r.title, r.text);
+}
+
+ModalAnswer ModalScript::respond(const ModalRequest& request) {
+  ModalRequest copy = request;
+  copy.window = nullptr;
+  seen_.push_back(copy);
+  if (expected_.empty()) {
+    ADD_FAILURE() << "unexpected " << describe(request).toStdString();
+    return ModalAnswer::cancel();
+  }
+  Expectation e = std::move(expected_.front());
+  expected_.pop_front();
+  const bool matches = (!e.kind_ || *e.kind_ == request.kind) &&
+                       request.title.contains(e.title_) && request.text.contains(e.text_);
+  if (!matches) {
+    ADD_FAILURE() << "expected a " << kindName(*e.kind_) << " with title part \""
+                  << e.title_.toStdString() << "\" and text part \"" << e.text_.toStdString()
+                  << "\", got " << describe(request).toStdString();
+    return ModalAnswer::cancel();
+  }
+  if (!e.answered_) ADD_FAILURE() << "no answer scripted for " << describe(request).toStdString();
+  return e.answer_;
+}
+
+void ModalScript::leftOpen(const ModalRequest& request) {
+  ADD_FAILURE() << "the script left open the " << describe(request).toStdString();
+}
+
+void ModalScript::verify() {
+  for (const Expectation& e : expected_)
+    ADD_FAILURE() << "expected " << (e.kind_ ? kindName(*e.kind_) : "request") << " with text part \""
+                  << e.text_.toStdString() << "\" never came";
+  expected_.clear();
+}
+
+void ModalScript::install() {
+  if (installed_) return;
+  previous_ = setResponder(this);
+  installed_ = true;
+}
+
+void ModalScript::uninstall() {
+  if (!installed_) return;
+  setResponder(previous_);
+  installed_ = false;
+}
+
+// --- RecordingPlatform -------------------------------------------------------
+
+bool RecordingPlatform::playWave(const std::string& path) {
+  waves.push_back(path);
+  return std::none_of(missingWaves.begin(), missingWaves.end(),
+                      [&](const std::string& m) { return path.find(m) != std::string::npos; });
+}
+
+bool RecordingPlatform::shellExecute(const std::string& operation, const std::string& file,
+                                     const std::string& parameters, const std::string& folder) {
+  shell.push_back({operation, file, parameters, folder});
+  return shellSucceeds;
+}
+
+// --- windows -----------------------------------------------------------------
+
+QStringList visibleTopLevels() {
+  QStringList out;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    out << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
+                                           w->windowTitle());
+  }
+  return out;
+}
+
+void expectNoWindowsLeft() {
+  QApplication::processEvents();
+  for (const QString& w : visibleTopLevels())
+    ADD_FAILURE() << "window left open: " << w.toStdString();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
+    w->hide();
+  }
+}
+
+bool renderToPng(QWidget* w, const std::string& path) {
+  if (!w) return false;
+  QPixmap p = w->grab();
+  return !p.isNull() && p.save(QString::fromUtf8(path.c_str()), "PNG");
+}
+
+QAbstractButton* findButton(QWidget* w, const char* utf8Caption) {
+  const QString want = QString::fromUtf8(utf8Caption).remove(QLatin1Char('&'));
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+    if (b->text().remove(QLatin1Char('&')) == want) return b;
+  return nullptr;
+}
+
+void pressButton(QWidget* w, const char* utf8Caption) {
+  QAbstractButton* b = findButton(w, utf8Caption);
+  if (!b) {
+    ADD_FAILURE() << "no button \"" << utf8Caption << "\"";
+    return;
+  }
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// --- fixture -----------------------------------------------------------------
+
+void GuiTest::SetUp() {
+  ensureApplication();
+  modal.install();
+  previousPlatform_ = setPlatform(&platform);
+  TTimer::setManualMode(true);
+  setFailureHook([](std::exception_ptr e, const char* where) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      ADD_FAILURE() << "exception escaped to " << where << ": " << ex.what();
+    } catch (...) {
+      ADD_FAILURE() << "exception escaped to " << where;
+    }
+  });
+}
+
+void GuiTest::TearDown() {
+  expectNoWindowsLeft();
+  modal.verify();
+  modal.uninstall();
+  setPlatform(previousPlatform_);
+  TTimer::setManualMode(false);
+  setFailureHook({});
+}
+
+}  // namespace kit::test
+
+// Qt's font database keeps fontconfig's caches for the life of the process;
+// they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libfreetype\n";
+}

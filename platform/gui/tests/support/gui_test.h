@@ -1,0 +1,135 @@
+// Test seams for GUI tests: every test that opens a window derives its
+// fixture from kit::test::GuiTest.
+//
+//   class MyScreenTest : public kit::test::GuiTest {};
+//   TEST_F(MyScreenTest, AsksBeforeClosing) {
+//     modal.on(kit::ModalKind::Alert, "Desea terminar").press(1);
+//     modal.on(kit::ModalKind::Dialog).withTitle("Configuración").drive([](QWidget* w) {
+//       QTest::keyClicks(w->focusWidget(), "123");
+//       kit::test::pressButton(w, "&Aceptar");
+//     });
+//     ... run the screen ...
+//   }
+//
+// The fixture answers modal requests from the script, in order, and fails
+// the test on a request the script did not expect (answering it with Cancel)
+// and on expectations left unused. Sounds and shell requests are recorded in
+// `platform` instead of played or opened; timers run only when the test
+// calls kit::TTimer::fireTimers(). TearDown fails the test when a top-level
+// window is still visible, then closes it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/platform.h"
+#include "gui/responder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Failure messages show Qt texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+class QWidget;
+class QAbstractButton;
+
+namespace kit::test {
+
+// The application object every GUI test needs; made once per process.
+void ensureApplication();
+
+class ModalScript : public Responder {
+ public:
+  class Expectation {
+   public:
+    Expectation& withTitle(const char* utf8Part);
+    Expectation& withText(const char* utf8Part);
+    void press(int button);  // box: that button's number; dialog: closes with it
+    void cancel();           // Esc / close box / chooser cancelled
+    void choose(const std::string& programPath);  // chooser: the path chosen
+    void drive(std::function<void(QWidget*)> fn); // runs in the real modal loop
+
+   private:
+    friend class ModalScript;
+    std::optional<ModalKind> kind_;
+    QString title_;
+    QString text_;
+    ModalAnswer answer_;
+    bool answered_ = false;
+  };
+
+  ModalScript() = default;
+  ~ModalScript() override;
+
+  // Expects the next request to be of this kind, its text containing textPart.
+  Expectation& on(ModalKind kind, const char* utf8TextPart = "");
+
+  // Every request seen, in order (window pointers are not kept).
+  const std::vector<ModalRequest>& seen() const { return seen_; }
+  // Fails for each expectation never met; clears the script.
+  void verify();
+
+  void install();
+  void uninstall();
+
+  ModalAnswer respond(const ModalRequest& request) override;
+  void leftOpen(const ModalRequest& request) override;
+
+ private:
+  std::deque<Expectation> expected_;
+  std::vector<ModalRequest> seen_;
+  Responder* previous_ = nullptr;
+  bool installed_ = false;
+};
+
+class RecordingPlatform : public Platform {
+ public:
+  struct Shell {
+    std::string operation, file, parameters, folder;
+  };
+  std::vector<std::string> waves;  // every wave file asked for
+  int defaultSounds = 0;
+  std::vector<Shell> shell;
+  // Files that "exist" for playWave; empty means every file plays.
+  std::vector<std::string> missingWaves;
+  bool shellSucceeds = true;
+
+  bool playWave(const std::string& path) override;
+  void defaultSound() override { ++defaultSounds; }
+  bool shellExecute(const std::string& operation, const std::string& file,
+                    const std::string& parameters, const std::string& folder) override;
+};
+
+// Top-level widgets now visible, described for a failure message.
+QStringList visibleTopLevels();
+// Fails the current test for each visible top-level window, then closes them.
+void expectNoWindowsLeft();
+
+// Renders a widget (and its children) to a PNG file; true on success.
+bool renderToPng(QWidget* w, const std::string& path);
+
+// The button of a window whose text (without "&") equals caption.
+QAbstractButton* findButton(QWidget* w, const char* utf8Caption);
+// Clicks it with the mouse; fails the test when there is none.
+void pressButton(QWidget* w, const char* utf8Caption);
+
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  ModalScript modal;
+  RecordingPlatform platform;
+
+ private:
+  Platform* previousPlatform_ = nullptr;
+};
+
+}  // namespace kit::test
