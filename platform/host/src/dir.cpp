@@ -186,6 +186,12 @@ Status copyFile(const fs::path& from, const fs::path& to, bool failIfExists) {
         if (Status s = out.write(offset, buffer.data(), *n); !s) return s;
         offset += *n;
     }
+    // The copy keeps the time of the last change, as Windows' copy does.
+    struct stat st {};
+    if (::fstat(in.nativeHandle(), &st) == 0) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.nativeHandle(), times);
+    }
     return out.close();
 }
 

@@ -140,8 +140,11 @@ TEST_F(HostDirTest, MakeAndRemoveFolders) {
 TEST_F(HostDirTest, CopyFileRespectsTargetAndSharing) {
     const fs::path from = scratch_.path() / "prog/DATA/DatDecla.dbf";
     const fs::path to = scratch_.path() / "prog/copia.dbf";
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(from, stamp);
     ASSERT_TRUE(copyFile(from, to));
     EXPECT_EQ(testing::readAll(to), "12345");
+    EXPECT_EQ(fs::last_write_time(to), stamp);
 
     scratch_.write("prog/otra.dbf", "old content, longer");
     EXPECT_EQ(copyFile(from, scratch_.path() / "prog/otra.dbf", true).code(), win::kFileExists);

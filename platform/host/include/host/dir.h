@@ -59,7 +59,8 @@ Status removeFolder(const std::filesystem::path& path);
 
 // Copies a file's content, reading it shared and writing the target
 // exclusively, so a file held exclusively elsewhere is refused (32).
-// failIfExists refuses an existing target with win::kFileExists (80).
+// failIfExists refuses an existing target with win::kFileExists (80). The
+// copy keeps the source's time of last change.
 Status copyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists = false);
 
 }  // namespace host
