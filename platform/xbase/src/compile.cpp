@@ -40,7 +40,10 @@ struct Runtime::MacroCache {
     std::unordered_map<std::string, ExprRef> map;
 };
 
-Runtime::Runtime() { frames_.push_back(FrameInfo{"MAIN", 0, {}, 0}); }
+Runtime::Runtime() {
+    frames_.push_back(FrameInfo{"MAIN", 0, {}, 0});
+    registerCoreFunctions(functions_);
+}
 Runtime::~Runtime() = default;
 
 ExprRef Runtime::tryCompile(std::string_view text, std::string* error) {
@@ -49,15 +52,23 @@ ExprRef Runtime::tryCompile(std::string_view text, std::string* error) {
     return std::make_shared<detail::CompiledExpr>(std::move(root), std::string(text));
 }
 
+namespace {
+// The parser's message goes to cargo; the description stays the standard one.
+ErrorRef syntaxError(std::string_view text, const std::string& message) {
+    auto err = std::make_shared<Error>(kErrSyntax, std::string(text));
+    err->subCode = 1449;
+    err->cargo = Value::text(message);
+    err->canSubstitute = true;
+    return err;
+}
+}  // namespace
+
 ExprRef Runtime::compile(std::string_view text) {
     std::string message;
     ExprRef e = tryCompile(text, &message);
     if (e) return e;
-    auto err = std::make_shared<Error>(kErrSyntax, std::string(text));
-    err->subCode = 1449;
-    err->description = std::string(genCodeDescription(kErrSyntax)) + ": " + message;
+    auto err = syntaxError(text, message);
     err->canDefault = true;
-    err->canSubstitute = true;
     raise(err);
     return nullptr;
 }
@@ -73,11 +84,7 @@ Value Runtime::evalText(std::string_view text) {
         std::string message;
         e = tryCompile(text, &message);
         if (!e) {
-            auto err = std::make_shared<Error>(kErrSyntax, std::string(text));
-            err->subCode = 1449;
-            err->description = std::string(genCodeDescription(kErrSyntax)) + ": " + message;
-            err->canSubstitute = true;
-            return raiseForValue(err);
+            return raiseForValue(syntaxError(text, message));
         }
         if (map.size() > 512) map.clear();
         map.emplace(std::string(text), e);

@@ -23,14 +23,13 @@ Value operandError(Runtime& rt, std::string op, int subCode, std::vector<Value> 
     return rt.raiseForValue(err);
 }
 
-// Raises a retryable lookup error; true means "look again", else *out is the
-// handler's substitute (NIL for a default).
+// Raises a lookup error that only a retry can answer (the name may exist by
+// then); true means "look again". Any other answer ends in Break.
 bool retryLookup(Runtime& rt, ErrorRef& err, int gen, const std::string& name, int subCode,
                  Value* out) {
     if (!err) {
         err = makeError(gen, name, subCode);
         err->canRetry = true;
-        err->canSubstitute = true;
     }
     Runtime::Outcome o = rt.raise(err);
     if (o.answer == Runtime::Answer::Retry) return true;

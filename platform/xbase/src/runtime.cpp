@@ -38,7 +38,6 @@ Value Runtime::variable(std::string_view name) {
             err = std::make_shared<Error>(kErrNoVar, upperName(name));
             err->subCode = 1003;
             err->canRetry = true;
-            err->canSubstitute = true;
         }
         Outcome o = raise(err);
         if (o.answer == Answer::Substitute) return o.value;
@@ -145,7 +144,6 @@ Value Runtime::callFunction(std::string_view name, std::vector<Value>& args, std
             err = std::make_shared<Error>(kErrNoFunc, upper);
             err->subCode = 1001;
             err->canRetry = true;
-            err->canSubstitute = true;
         }
         Outcome o = raise(err);
         if (o.answer == Answer::Substitute) return o.value;

@@ -88,8 +88,8 @@ public:
     // The visible variable of that name (innermost private, else public), or null.
     Value* findVariable(std::string_view name);
     bool isVariable(std::string_view name) { return findVariable(name) != nullptr; }
-    // Reads a variable; undeclared raises code 14 (retry reads again; a
-    // substitute is returned).
+    // Reads a variable; undeclared raises code 14, which only a retry
+    // answers (reads again).
     Value variable(std::string_view name);
     // Assigns the visible variable, or creates a private of the running frame.
     void assign(std::string_view name, Value v);
@@ -115,12 +115,12 @@ public:
     // Calls a registered function (code 12 when unknown).
     Value callFunction(std::string_view name, std::vector<Value>& args,
                        std::vector<Value*>* refs = nullptr);
-    // Evaluates a block with arguments (code 1 when v is no block).
+    // Evaluates a block with arguments (code 13, EVAL, when v is no block).
     Value evalBlock(const Value& block, std::vector<Value> args = {});
 
     // --- expressions -----------------------------------------------------
-    // Compiles; a syntax error raises code 7 through the handler and, when
-    // the handler answers anything, returns null.
+    // Compiles; a syntax error raises code 7 (the parser's message in cargo)
+    // through the handler and, whatever the handler answers, returns null.
     ExprRef compile(std::string_view text);
     // Compiles without raising; null and *error set on a syntax error.
     static ExprRef tryCompile(std::string_view text, std::string* error = nullptr);
@@ -225,6 +225,9 @@ T& Runtime::extension(const char* key) {
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
 }
+
+// Type() and Break(), which every runtime has (registered by the constructor).
+void registerCoreFunctions(FunctionRegistry& r);
 
 // Upper-cases ASCII letters only (names are ASCII; text bytes above 0x7F are
 // left alone).

@@ -1,0 +1,93 @@
+#include "xb/lines.h"
+
+#include <cstdio>
+
+namespace xb {
+
+std::string quoteText(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string renderValue(const Value& v) {
+    switch (v.type()) {
+    case Type::Nil: return "U\tNIL";
+    case Type::Text: return "C\t" + quoteText(v.asText());
+    case Type::Number: return "N\t" + numberToStr(v);
+    case Type::Date: return "D\t" + dateToDtos(v.asDate());
+    case Type::Logical: return v.asLogical() ? "L\t.T." : "L\t.F.";
+    default: return std::string(1, v.letter());
+    }
+}
+
+std::string renderError(const Error& e) {
+    return "E\t" + std::to_string(e.genCode) + " " + e.description;
+}
+
+void applyStartupSettings(Runtime& rt) {
+    Settings& s = rt.settings();
+    s.dateFormat = "dd-mm-yyyy";
+    s.century = true;
+    s.epoch = 1950;
+    s.exact = false;
+    s.deleted = true;
+    s.exclusive = false;
+    s.softSeek = false;
+    s.console = true;
+}
+
+LineRun::LineRun(Runtime& rt) : rt_(rt), frame_(rt, "EJECUTAR") {
+    rt.declarePrivate("G_REP");
+    rt.declarePrivate("_EXIT", Value::logical(false));
+    WorkAreas* wa = rt.workAreas();
+    rt.declarePrivate("A_P", Value::number(wa ? wa->currentArea() : 0));
+}
+
+LineRun::~LineRun() = default;
+
+bool LineRun::exited() {
+    Value* v = rt_.findVariable("_EXIT");
+    return v && v->isLogical() && v->asLogical();
+}
+
+std::optional<std::string> LineRun::run(std::string_view line) {
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return std::nullopt;
+    if (line.substr(first, 2) == "//") return std::nullopt;
+    ++line_;
+    frame_.setLine(line_);
+    const bool assignment = line.find(":=") != std::string_view::npos;
+    const bool bracket = !line.empty() && line.front() == '[';
+    rt_.assign("G_REP", Value::text(std::string(line)));
+    if (bracket) {
+        if (assignment) return std::nullopt;
+        return renderValue(Value::text(std::string(line)));
+    }
+    try {
+        Value v = rt_.evalText(line);
+        if (assignment) return std::nullopt;
+        rt_.assign("G_REP", v);
+        if (v.isNumber() && rt_.functions().contains("STR")) {
+            // Str() is the authority on a number's text; ask it when the
+            // library is there.
+            std::vector<Value> args{v};
+            Value s = rt_.callFunction("STR", args);
+            if (s.isText()) return "N\t" + s.asText();
+        }
+        return renderValue(v);
+    } catch (const BreakException& b) {
+        if (ErrorRef e = asError(b.value)) return renderError(*e);
+        return "E\t0 Break";
+    }
+}
+
+}  // namespace xb
