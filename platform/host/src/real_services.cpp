@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <thread>
 
 #include "host/codepage.h"
@@ -98,7 +99,7 @@ std::string makeToneWave(int frequencyHz, int durationMs, int sampleRate) {
     putLe16(w, 16);  // bits per sample
     w += "data";
     putLe32(w, dataBytes);
-    const double step = 2.0 * M_PI * frequencyHz / sampleRate;
+    const double step = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
     for (std::uint32_t i = 0; i < samples; ++i) {
         const auto v = static_cast<std::int16_t>(std::lround(std::sin(step * i) * 12000.0));
         putLe16(w, static_cast<std::uint16_t>(v));
