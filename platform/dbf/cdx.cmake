@@ -13,6 +13,10 @@ drn_add_test(cdx_fixture_test
   SOURCES tests/cdx_fixture_test.cpp tests/cdx_test_util.cpp tests/dbf_test_util.cpp
   LIBS dbf)
 
+drn_add_test(cdx_write_test
+  SOURCES tests/cdx_write_test.cpp tests/cdx_test_util.cpp tests/dbf_test_util.cpp
+  LIBS dbf)
+
 if(DRN_FUZZ)
   add_executable(cdx_fuzz fuzz/cdx_fuzz.cpp)
   target_compile_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)

@@ -136,7 +136,8 @@ void BagState::releaseLock(bool /*write*/) {
   (void)s;  // an unlock only fails on a closed descriptor; nothing to undo
 }
 
-BagState::Scope::Scope(BagState& bag, TagState* tag, bool write) : bag_(bag), write_(write) {
+BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
+    : bag_(bag), write_(write) {
   if (write && bag.mode == CdxBag::Mode::ReadOnly)
     bag.fail(Status::make(Errc::readOnly, bag.path, "write", "index opened read-only"));
   if (!bag.shared()) return;
@@ -149,6 +150,7 @@ BagState::Scope::Scope(BagState& bag, TagState* tag, bool write) : bag_(bag), wr
     else
       ++bag.readLocks;
   }
+  if (fresh) return;
   try {
     bag.refreshSize();
     if (write) {
@@ -306,7 +308,7 @@ Status CdxBag::create(std::unique_ptr<File> file, Mode mode, std::unique_ptr<Cdx
   b.file = std::move(file);
   b.mode = mode;
   Status s = cdxGuard([&] {
-    BagState::Scope scope(b, nullptr, true);
+    BagState::Scope scope(b, nullptr, true, true);
     Status t = b.file->truncate(0);
     if (!t.ok()) b.fail(std::move(t));
     b.fileEnd = 0;

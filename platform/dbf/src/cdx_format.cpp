@@ -223,7 +223,7 @@ size_t leafBytes(const Node& n, uint16_t keyLength, uint8_t pad) {
 }
 
 bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad) {
-  return leafBytes(n, keyLength, pad) <= kLeafSpace;
+  return leafBytes(n, keyLength, pad) <= kLeafFill;
 }
 
 void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {

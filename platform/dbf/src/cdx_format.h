@@ -82,6 +82,9 @@ inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr uint32_t kNodeHeader = 12;
 inline constexpr uint32_t kLeafHeader = 24;
 inline constexpr uint32_t kLeafSpace = kPageSize - kLeafHeader;       // 488
+// Writers keep one byte of a leaf free: readers that load the last 3-byte entry
+// as a 4-byte word then find a zero there instead of key bytes.
+inline constexpr uint32_t kLeafFill = kLeafSpace - 1;
 inline constexpr uint32_t kInteriorSpace = kPageSize - kNodeHeader;  // 500
 inline constexpr uint16_t kMaxKeyLength = 240;
 inline constexpr uint16_t kTagNameLength = 10;

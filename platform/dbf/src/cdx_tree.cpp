@@ -552,7 +552,7 @@ void TagState::build(std::vector<CdxEntry>& sorted) {
       }
       uint32_t m = std::max(maxRec, e.recno);
       size_t need = (cur.size() + 1) * entryBytes(m) + keyBytes + (kl - dup - trail);
-      if (need > cdx::kLeafSpace && !cur.keys.empty()) {
+      if (need > cdx::kLeafFill && !cur.keys.empty()) {
         leaves.push_back(std::move(cur));
         cur = Node();
         cur.attr = kAttrLeaf;

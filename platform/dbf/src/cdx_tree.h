@@ -63,7 +63,8 @@ struct BagState {
   // for writes) unless held, then checks the tag's change counter.
   class Scope {
    public:
-    Scope(BagState& bag, TagState* tag, bool write);
+    // fresh: the file is being created; nothing in it to check yet.
+    Scope(BagState& bag, TagState* tag, bool write, bool fresh = false);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

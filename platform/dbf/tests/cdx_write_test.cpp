@@ -1,0 +1,426 @@
+// Writing bags: bulk builds, single inserts and deletes against a model,
+// unique and descending tags, tag replacement and deletion, two openers of
+// one file, and files read back by an independent reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "cdx_test_util.h"
+#include "dbf_test_util.h"
+
+using dbf::CdxBag;
+using dbf::CdxEntry;
+using dbf::CdxTag;
+using dbf::CdxTagSpec;
+using dbf::KeyType;
+using cdxtest::MemFile;
+
+namespace {
+
+std::unique_ptr<CdxBag> createMem(MemFile** file = nullptr,
+                                  CdxBag::Mode mode = CdxBag::Mode::Exclusive) {
+  auto f = std::make_unique<MemFile>("TEST.CDX");
+  if (file) *file = f.get();
+  std::unique_ptr<CdxBag> bag;
+  dbf::Status s = CdxBag::create(std::move(f), mode, &bag);
+  EXPECT_TRUE(s.ok()) << s.message();
+  return bag;
+}
+
+CdxTagSpec spec(const std::string& name, KeyType type, uint16_t len, bool unique = false,
+                bool descending = false) {
+  CdxTagSpec s;
+  s.name = name;
+  s.keyExpr = name;
+  s.forExpr = "!Deleted()";
+  s.type = type;
+  s.keyLength = len;
+  s.unique = unique;
+  s.descending = descending;
+  return s;
+}
+
+std::vector<CdxEntry> entriesOf(CdxTag* tag) {
+  std::vector<CdxEntry> v;
+  dbf::Status s = tag->entries(&v);
+  EXPECT_TRUE(s.ok()) << s.message();
+  return v;
+}
+
+// A character key drawn from a small alphabet so that prefixes and
+// duplicates are common and leaves compress unevenly.
+std::string randomKey(std::mt19937& rng, KeyType type, size_t len) {
+  if (type == KeyType::Numeric) return dbf::encodeNumericKey(double(int(rng() % 2000) - 1000) / 4);
+  std::string k;
+  size_t n = rng() % (len + 1);
+  static const char alphabet[] = "AAB \xD1Z0";
+  for (size_t i = 0; i < n; ++i) k += alphabet[rng() % (sizeof alphabet - 1)];
+  return dbf::encodeCharKey(k, len);
+}
+
+struct ModelCase {
+  const char* name;
+  KeyType type;
+  uint16_t len;
+  bool unique;
+  bool descending;
+};
+
+class TagModel : public ::testing::TestWithParam<ModelCase> {};
+
+// The tag must always hold what the model says: for a plain tag every live
+// (key, recno); for a unique tag the lowest live recno of each key. The
+// caller's duty for unique tags (re-offering the next candidate when an entry
+// is vacated) is played here from the model.
+TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
+  const ModelCase mc = GetParam();
+  std::mt19937 rng(12345);
+  std::map<uint32_t, std::string> live;  // recno -> key
+  std::vector<CdxEntry> initial;
+  uint32_t nextRec = 1;
+  for (; nextRec <= 1500; ++nextRec) {
+    std::string k = randomKey(rng, mc.type, mc.len);
+    live[nextRec] = k;
+    initial.push_back({k, nextRec});
+  }
+  MemFile* file = nullptr;
+  auto bag = createMem(&file);
+  CdxTag* tag = nullptr;
+  ASSERT_TRUE(bag->createTag(spec("T", mc.type, mc.len, mc.unique, mc.descending), initial, &tag).ok());
+
+  auto expected = [&] {
+    std::vector<CdxEntry> v;
+    if (mc.unique) {
+      std::map<std::string, uint32_t> best;
+      for (auto& [r, k] : live)
+        if (!best.count(k)) best[k] = r;
+      for (auto& [k, r] : best) v.push_back({k, r});
+    } else {
+      for (auto& [r, k] : live) v.push_back({k, r});
+      std::sort(v.begin(), v.end(), [](const CdxEntry& a, const CdxEntry& b) {
+        return a.key < b.key || (a.key == b.key && a.recno < b.recno);
+      });
+    }
+    if (mc.descending) std::reverse(v.begin(), v.end());
+    return v;
+  };
+  auto same = [&](const std::vector<CdxEntry>& got) {
+    auto want = expected();
+    if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " vs " << want.size();
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i].key != want[i].key || got[i].recno != want[i].recno)
+        return ::testing::AssertionFailure() << "entry " << i << " recno " << got[i].recno << " vs "
+                                             << want[i].recno;
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_TRUE(same(entriesOf(tag)));
+
+  auto removeRec = [&](uint32_t r) {
+    std::string k = live[r];
+    live.erase(r);
+    bool removed = false, vacated = false;
+    ASSERT_TRUE(tag->remove(k, r, &removed, &vacated).ok());
+    if (vacated)
+      for (auto& [r2, k2] : live)
+        if (k2 == k) {
+          ASSERT_TRUE(tag->insert(k2, r2).ok());
+        }
+  };
+  // Grow well past the bulk-built size, then shrink to nothing and grow back,
+  // so splits, merges, root changes and page reuse all happen.
+  for (int batch = 0; batch < 120; ++batch) {
+    int insertPercent = batch < 40 ? 80 : batch < 90 ? 15 : 70;
+    for (int op = 0; op < 100; ++op) {
+      if (live.empty() || int(rng() % 100) < insertPercent) {
+        std::string k = randomKey(rng, mc.type, mc.len);
+        live[nextRec] = k;
+        ASSERT_TRUE(tag->insert(k, nextRec).ok());
+        ++nextRec;
+      } else {
+        auto it = live.begin();
+        std::advance(it, rng() % live.size());
+        removeRec(it->first);
+      }
+    }
+    std::string why;
+    ASSERT_TRUE(dbf::tagIsConsistent(*tag, &why)) << "batch " << batch << ": " << why;
+    if (batch % 10 == 9) {
+      ASSERT_TRUE(same(entriesOf(tag))) << "batch " << batch;
+    }
+  }
+  // Empty it completely: the root must become an empty leaf again.
+  while (!live.empty()) removeRec(live.begin()->first);
+  ASSERT_TRUE(dbf::tagIsConsistent(*tag));
+  uint64_t n = 99;
+  ASSERT_TRUE(tag->count(&n).ok());
+  EXPECT_EQ(n, 0u);
+  size_t sizeWhenEmpty = file->bytes().size();
+  for (uint32_t i = 0; i < 800; ++i) {
+    std::string k = randomKey(rng, mc.type, mc.len);
+    live[nextRec] = k;
+    ASSERT_TRUE(tag->insert(k, nextRec++).ok());
+  }
+  ASSERT_TRUE(same(entriesOf(tag)));
+  EXPECT_EQ(file->bytes().size(), sizeWhenEmpty) << "freed pages were not reused";
+
+  // Reopened from its bytes, the bag reads the same; positions and counts
+  // agree with the model.
+  auto again = cdxtest::openMem(file->bytes(), "TEST.CDX");
+  ASSERT_TRUE(again);
+  CdxTag* t2 = again->tag("t");
+  ASSERT_NE(t2, nullptr);
+  t2->setKeyType(mc.type);
+  EXPECT_EQ(t2->info().unique, mc.unique);
+  EXPECT_EQ(t2->info().descending, mc.descending);
+  auto got = entriesOf(t2);
+  ASSERT_TRUE(same(got));
+  auto c = t2->cursor();
+  for (size_t i = 0; i < got.size(); i += 37) {
+    bool found = false;
+    ASSERT_TRUE(c->seekEntry(got[i].key, got[i].recno, &found).ok());
+    ASSERT_TRUE(found);
+    uint64_t pos = 0, before = 0, through = 0;
+    ASSERT_TRUE(c->position(&pos).ok());
+    EXPECT_EQ(pos, i + 1);
+    ASSERT_TRUE(t2->countBefore(got[i].key, &before).ok());
+    ASSERT_TRUE(t2->countThrough(got[i].key, &through).ok());
+    size_t first = i, last = i;
+    while (first > 0 && got[first - 1].key == got[i].key) --first;
+    while (last + 1 < got.size() && got[last + 1].key == got[i].key) ++last;
+    EXPECT_EQ(before, first);
+    EXPECT_EQ(through, last + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TagModel,
+    ::testing::Values(ModelCase{"char", KeyType::Character, 12, false, false},
+                      ModelCase{"long_char_desc", KeyType::Character, 40, false, true},
+                      ModelCase{"numeric_unique", KeyType::Numeric, 8, true, false},
+                      ModelCase{"char_unique_desc", KeyType::Character, 6, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Descending tags read backwards (equal keys in descending record order);
+// seeks land as the reference implementation's do.
+TEST(TagRead, DescendingSeeksAndOrder) {
+  auto bag = createMem();
+  CdxTag* tag = nullptr;
+  std::vector<CdxEntry> es = {{"BB", 4}, {"AA", 1}, {"BB", 2}, {"CA", 3}, {"AB", 5}};
+  ASSERT_TRUE(bag->createTag(spec("D", KeyType::Character, 2, false, true), es, &tag).ok());
+  std::vector<uint32_t> order;
+  for (auto& e : entriesOf(tag)) order.push_back(e.recno);
+  EXPECT_EQ(order, (std::vector<uint32_t>{3, 4, 2, 5, 1}));
+
+  struct Case {
+    const char* key;
+    bool soft, last, found;
+    uint32_t recno;  // 0: cursor invalid
+  } cases[] = {
+      {"BB", false, false, true, 4}, {"BB", false, true, true, 2}, {"B", false, false, true, 4},
+      {"BA", false, false, false, 0}, {"BA", true, false, false, 5}, {"BA", true, true, false, 2},
+      {"Z", true, false, false, 3},  {"Z", true, true, false, 0},  {"0", true, false, false, 0},
+      {"", false, false, true, 3},
+  };
+  auto c = tag->cursor();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.key) + (k.soft ? " soft" : "") + (k.last ? " last" : ""));
+    bool found = !k.found;
+    ASSERT_TRUE(c->seek(k.key, k.soft, k.last, &found).ok());
+    EXPECT_EQ(found, k.found);
+    EXPECT_EQ(c->valid() ? c->recno() : 0u, k.recno);
+  }
+  uint64_t before = 0, through = 0;
+  ASSERT_TRUE(tag->countBefore("B", &before).ok());
+  ASSERT_TRUE(tag->countThrough("AB", &through).ok());
+  EXPECT_EQ(before, 1u);   // CA
+  EXPECT_EQ(through, 4u);  // CA BB BB AB
+}
+
+// A cursor keeps its place across changes made through the tag.
+TEST(TagRead, CursorSurvivesChanges) {
+  auto bag = createMem();
+  CdxTag* tag = nullptr;
+  std::vector<CdxEntry> es;
+  for (uint32_t r = 1; r <= 2000; ++r) es.push_back({dbf::encodeNumericKey(r), r});
+  ASSERT_TRUE(bag->createTag(spec("N", KeyType::Numeric, 8), es, &tag).ok());
+  auto c = tag->cursor();
+  bool found = false, ok = false;
+  ASSERT_TRUE(c->seek(dbf::encodeNumericKey(1000), false, false, &found).ok());
+  ASSERT_TRUE(found);
+  // Entries before it come and go; it stays on 1000 and its position follows.
+  for (uint32_t r = 1; r <= 300; ++r) ASSERT_TRUE(tag->remove(dbf::encodeNumericKey(r), r).ok());
+  uint64_t pos = 0;
+  ASSERT_TRUE(c->position(&pos).ok());
+  EXPECT_EQ(c->recno(), 1000u);
+  EXPECT_EQ(pos, 700u);
+  // Its own entry goes: the next move continues from where it was.
+  ASSERT_TRUE(tag->remove(dbf::encodeNumericKey(1000), 1000).ok());
+  ASSERT_TRUE(c->next(&ok).ok());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(c->recno(), 1002u);
+}
+
+TEST(BagWrite, TagsKeepCreationOrderAndCanBeReplacedAndDeleted) {
+  MemFile* file = nullptr;
+  auto bag = createMem(&file);
+  std::vector<CdxEntry> es;
+  for (uint32_t r = 1; r <= 3000; ++r) es.push_back({dbf::encodeCharKey(std::to_string(r * 7919 % 3001), 10), r});
+  for (const char* n : {"ZETA", "alpha", "Mid"}) ASSERT_TRUE(bag->createTag(spec(n, KeyType::Character, 10), es, nullptr).ok());
+  auto names = [&](CdxBag& b) {
+    std::vector<std::string> v;
+    for (CdxTag* t : b.tags()) v.push_back(t->info().name);
+    return v;
+  };
+  EXPECT_EQ(names(*bag), (std::vector<std::string>{"ZETA", "ALPHA", "MID"}));
+  // Replacing a tag keeps one tag of that name, now holding the new keys.
+  ASSERT_TRUE(bag->createTag(spec("alpha", KeyType::Character, 10, true), {{dbf::encodeCharKey("X", 10), 9}}, nullptr).ok());
+  EXPECT_EQ(names(*bag), (std::vector<std::string>{"ZETA", "MID", "ALPHA"}));
+  ASSERT_EQ(entriesOf(bag->tag("ALPHA")).size(), 1u);
+  // Deleting frees its pages: a new tag of the same size does not grow the file.
+  size_t before = file->bytes().size();
+  ASSERT_TRUE(bag->deleteTag("zeta").ok());
+  EXPECT_EQ(bag->tag("ZETA"), nullptr);
+  for (uint32_t r = 1; r <= 3000; ++r)
+    ASSERT_TRUE(bag->tag("ALPHA")->insert(dbf::encodeCharKey(std::to_string(r), 10), r).ok());
+  EXPECT_LE(file->bytes().size(), before);
+  EXPECT_EQ(bag->deleteTag("zeta").code, dbf::Errc::noOrder);
+
+  auto again = cdxtest::openMem(file->bytes(), "TEST.CDX");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(names(*again), (std::vector<std::string>{"MID", "ALPHA"}));
+  for (CdxTag* t : again->tags()) EXPECT_TRUE(dbf::tagIsConsistent(*t));
+  EXPECT_EQ(entriesOf(again->tag("MID")).size(), 3000u);
+  EXPECT_EQ(entriesOf(again->tag("ALPHA")).size(), 3001u);
+}
+
+TEST(BagWrite, BadArgumentsAreRefused) {
+  MemFile* file = nullptr;
+  auto bag = createMem(&file);
+  CdxTag* tag = nullptr;
+  EXPECT_EQ(bag->createTag(spec("", KeyType::Character, 5), {}, &tag).code, dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(spec("ELEVENCHARS", KeyType::Character, 5), {}, &tag).code,
+            dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(spec("N", KeyType::Numeric, 5), {}, &tag).code, dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(spec("C", KeyType::Character, 5), {{"ABC", 1}}, &tag).code,
+            dbf::Errc::badArgument);
+  ASSERT_TRUE(bag->createTag(spec("C", KeyType::Character, 5), {}, &tag).ok());
+  EXPECT_EQ(tag->insert("TOO LONG", 1).code, dbf::Errc::badArgument);
+  const std::vector<uint8_t> bag_bytes = file->bytes();
+
+  // Nothing is written through a read-only bag.
+  auto ro = cdxtest::openMem(std::vector<uint8_t>(bag_bytes.begin(), bag_bytes.end()), "X.CDX",
+                             CdxBag::Mode::ReadOnly);
+  ASSERT_TRUE(ro);
+  EXPECT_EQ(ro->tag("C")->insert("ABCDE", 1).code, dbf::Errc::readOnly);
+  EXPECT_EQ(ro->createTag(spec("D", KeyType::Character, 5), {}, nullptr).code, dbf::Errc::readOnly);
+}
+
+// Two openers of one file in shared mode: each sees the other's changes, and
+// a tag created by one appears to the other after reload().
+TEST(BagShared, ChangesOfAnotherOpenerAreSeen) {
+  MemFile* file = nullptr;
+  auto a = createMem(&file, CdxBag::Mode::Shared);
+  std::vector<CdxEntry> es;
+  for (uint32_t r = 1; r <= 1000; ++r) es.push_back({dbf::encodeNumericKey(r), r});
+  ASSERT_TRUE(a->createTag(spec("N", KeyType::Numeric, 8), es, nullptr).ok());
+  std::unique_ptr<CdxBag> b;
+  ASSERT_TRUE(CdxBag::open(file->share(), CdxBag::Mode::Shared, &b).ok());
+  CdxTag* tb = b->tag("N");
+  tb->setKeyType(KeyType::Numeric);
+  uint64_t n = 0;
+  ASSERT_TRUE(tb->count(&n).ok());  // fills b's caches
+  EXPECT_EQ(n, 1000u);
+  for (uint32_t r = 1001; r <= 1600; ++r) ASSERT_TRUE(a->tag("N")->insert(dbf::encodeNumericKey(r), r).ok());
+  ASSERT_TRUE(a->tag("N")->remove(dbf::encodeNumericKey(1), 1).ok());
+  ASSERT_TRUE(tb->count(&n).ok());
+  EXPECT_EQ(n, 1599u);
+  auto c = tb->cursor();
+  bool ok = false;
+  ASSERT_TRUE(c->last(&ok).ok());
+  EXPECT_EQ(c->recno(), 1600u);
+  ASSERT_TRUE(tb->insert(dbf::encodeNumericKey(0.5), 7777).ok());
+  ASSERT_TRUE(a->tag("N")->count(&n).ok());
+  EXPECT_EQ(n, 1600u);
+  EXPECT_TRUE(dbf::tagIsConsistent(*a->tag("N")));
+
+  ASSERT_TRUE(a->createTag(spec("C", KeyType::Character, 4), {{"ABCD", 3}}, nullptr).ok());
+  EXPECT_EQ(b->tag("C"), nullptr);
+  ASSERT_TRUE(b->reload().ok());
+  ASSERT_NE(b->tag("C"), nullptr);
+  EXPECT_EQ(b->tag("N"), tb);  // handles of tags still present stay valid
+  EXPECT_EQ(entriesOf(b->tag("C")).size(), 1u);
+}
+
+// index_dump (libdbd-xbase-perl) reads our files: its keys and records for a
+// character tag (multi-level, 4-byte leaf entries) and a numeric one.
+TEST(BagInterop, IndependentReaderSeesOurKeys) {
+  int rc = 0;
+  dbftest::run("command -v index_dump", &rc);
+  if (rc != 0) GTEST_SKIP() << "index_dump not installed";
+  dbftest::ScratchDir dir;
+  std::string path = dir.file("OURS.CDX");
+  std::unique_ptr<dbf::detail::File> f;
+  ASSERT_TRUE(dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Exclusive, true, &f).ok());
+  std::unique_ptr<CdxBag> bag;
+  ASSERT_TRUE(CdxBag::create(std::move(f), CdxBag::Mode::Exclusive, &bag).ok());
+  std::mt19937 rng(7);
+  std::vector<CdxEntry> chars, nums;
+  for (uint32_t r = 1; r <= 30000; ++r) {
+    std::string k;
+    for (int i = 0, n = 3 + rng() % 10; i < n; ++i) k += char('A' + rng() % 26);
+    if (r % 5 == 0) k += "\xD1";
+    chars.push_back({dbf::encodeCharKey(k, 20), r});
+    nums.push_back({dbf::encodeNumericKey(double(int(rng() % 100000) - 50000) / 100), r});
+  }
+  ASSERT_TRUE(bag->createTag(spec("NAME", KeyType::Character, 20), chars, nullptr).ok());
+  ASSERT_TRUE(bag->createTag(spec("AMOUNT", KeyType::Numeric, 8), nums, nullptr).ok());
+  // Change it one key at a time too, so split pages are read as well.
+  CdxTag* name = bag->tag("NAME");
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    ASSERT_TRUE(name->remove(chars[r * 7].key, chars[r * 7].recno).ok());
+    ASSERT_TRUE(name->insert(dbf::encodeCharKey("M" + std::to_string(r), 20), 30000 + r).ok());
+  }
+  auto ours = entriesOf(name);
+  auto ourNums = entriesOf(bag->tag("AMOUNT"));
+  bag.reset();
+
+  std::string out = dbftest::run("index_dump --type=char " + path + " NAME", &rc);
+  ASSERT_EQ(rc, 0);
+  std::istringstream in(out);
+  std::string line;
+  size_t i = 0;
+  while (std::getline(in, line)) {
+    ASSERT_LT(i, ours.size());
+    std::string key = ours[i].key;
+    key.erase(key.find_last_not_of(' ') + 1);
+    ASSERT_EQ(line, key + " " + std::to_string(ours[i].recno)) << "line " << i;
+    ++i;
+  }
+  EXPECT_EQ(i, ours.size());
+
+  out = dbftest::run("index_dump --type=num " + path + " AMOUNT", &rc);
+  ASSERT_EQ(rc, 0);
+  std::istringstream nin(out);
+  i = 0;
+  while (std::getline(nin, line)) {
+    ASSERT_LT(i, ourNums.size());
+    size_t sp = line.rfind(' ');
+    ASSERT_NE(sp, std::string::npos);
+    EXPECT_DOUBLE_EQ(std::stod(line.substr(0, sp)), dbf::decodeNumericKey(ourNums[i].key)) << "line " << i;
+    ASSERT_EQ(line.substr(sp + 1), std::to_string(ourNums[i].recno)) << "line " << i;
+    ++i;
+  }
+  EXPECT_EQ(i, ourNums.size());
+  // Nor does the reader complain about any page.
+  for (const char* args : {"--type=char OURS.CDX NAME", "--type=num OURS.CDX AMOUNT"}) {
+    std::string warnings =
+        dbftest::run("cd " + dir.path().string() + " && index_dump " + args + " 2>&1 >/dev/null", &rc);
+    EXPECT_EQ(warnings, "") << args;
+  }
+}
+
+}  // namespace
