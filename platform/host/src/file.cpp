@@ -1,5 +1,7 @@
 #include "host/file.h"
 
+#include "host/faults.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -30,6 +32,12 @@ int ofdLock(int fd, short type, std::uint64_t offset, std::uint64_t length, bool
 }
 
 bool isConflict(int e) { return e == EAGAIN || e == EACCES; }
+
+// A failure a test planned for this operation, else success.
+Status planned(FileOp op, const fs::path& path) {
+    FaultPlan* plan = activeFaults();
+    return plan ? plan->check(op, path) : Status::ok();
+}
 
 int openRaw(const fs::path& path, int flags, mode_t mode = 0666) {
     for (;;) {
@@ -122,6 +130,7 @@ File& File::operator=(File&& other) noexcept {
 
 Status File::open(const fs::path& path, Access access, Share share, Disposition disposition) {
     close();
+    if (Status s = planned(FileOp::Open, path); !s) return s;
     int flags = 0;
     switch (disposition) {
     case Disposition::OpenExisting: break;
@@ -168,6 +177,7 @@ Status File::open(const fs::path& path, Access access, Share share, Disposition 
 Result<std::size_t> File::read(std::uint64_t offset, void* buffer, std::size_t size) const {
     if (fd_ < 0) return Status::error(win::kInvalidHandle, 0, "read", path_.string());
     if (offset > kMaxOffset) return Status::error(win::kInvalidParameter, 0, "read", path_.string());
+    if (Status s = planned(FileOp::Read, path_); !s) return s;
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
@@ -187,6 +197,7 @@ Status File::write(std::uint64_t offset, const void* data, std::size_t size) {
     if (access_ != Access::ReadWrite) return Status::error(win::kAccessDenied, 0, "write", path_.string());
     if (offset > kMaxOffset || size > kMaxOffset - offset)
         return Status::error(win::kInvalidParameter, 0, "write", path_.string());
+    if (Status s = planned(FileOp::Write, path_); !s) return s;
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -212,6 +223,7 @@ Status File::truncate(std::uint64_t size) {
     if (fd_ < 0) return Status::error(win::kInvalidHandle, 0, "truncate", path_.string());
     if (access_ != Access::ReadWrite) return Status::error(win::kAccessDenied, 0, "truncate", path_.string());
     if (size > kMaxOffset) return Status::error(win::kInvalidParameter, 0, "truncate", path_.string());
+    if (Status s = planned(FileOp::Truncate, path_); !s) return s;
     for (;;) {
         if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return Status::ok();
         if (errno != EINTR) return Status::fromErrno(errno, "truncate", path_.string());
@@ -220,6 +232,7 @@ Status File::truncate(std::uint64_t size) {
 
 Status File::flush(bool sync) {
     if (fd_ < 0) return Status::error(win::kInvalidHandle, 0, "flush", path_.string());
+    if (Status s = planned(FileOp::Flush, path_); !s) return s;
     if (sync && access_ == Access::ReadWrite && ::fsync(fd_) != 0)
         return Status::fromErrno(errno, "flush", path_.string());
     return Status::ok();
@@ -229,6 +242,7 @@ Status File::lock(std::uint64_t offset, std::uint64_t length, bool exclusive, bo
     if (fd_ < 0) return Status::error(win::kInvalidHandle, 0, "lock", path_.string());
     if (length == 0 || offset > kMaxOffset || length > kMaxOffset - offset + 1)
         return Status::error(win::kInvalidParameter, 0, "lock", path_.string());
+    if (Status s = planned(FileOp::Lock, path_); !s) return s;
     const int e = ofdLock(fd_, exclusive ? F_WRLCK : F_RDLCK, offset, length, wait);
     if (e == 0) return Status::ok();
     if (isConflict(e)) return Status::error(win::kLockViolation, e, "lock", path_.string());
@@ -254,6 +268,7 @@ Status File::close() {
 }
 
 Status eraseFile(const fs::path& path) {
+    if (Status s = planned(FileOp::Erase, path); !s) return s;
     Status status;
     const int fd = probeUnshared(path, "erase", status);
     if (fd == -1) return status;
@@ -265,6 +280,7 @@ Status eraseFile(const fs::path& path) {
 }
 
 Status renameFile(const fs::path& from, const fs::path& to, bool replace) {
+    if (Status s = planned(FileOp::Rename, from); !s) return s;
     std::error_code ec;
     const bool sameFile = fs::exists(to, ec) && fs::equivalent(from, to, ec);
     if (sameFile && from == to) return Status::ok();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host/faults.h"
 #include "scratch.h"
 
 namespace host {
@@ -247,6 +248,47 @@ TEST_F(HostFileTest, RecordLocksBetweenTwoProcesses) {
     child.release();  // a process's locks go when it ends
     EXPECT_TRUE(mine.lock(kHighRecordLock, 1));
     EXPECT_TRUE(mine.lock(0x7FFFFFFEULL, 1, true));
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+TEST(HostFaults, PlannedFailuresHitTheChosenOperationOnly) {
+    testing::ScratchDir scratch;
+    const fs::path table = scratch.write("DatDecla.dbf", "0123456789");
+    const fs::path other = scratch.write("Otro.dbf", "x");
+    FaultPlan plan;
+    plan.failNth(FileOp::Write, 2, win::kDiskFull, "datdecla");
+    plan.failAlways(FileOp::Open, win::kSharingViolation, "OTRO.DBF");
+    plan.failNth(FileOp::Erase, 1, win::kAccessDenied);
+    {
+        ScopedFaults active(plan);
+        File f;
+        ASSERT_TRUE(f.open(table, Access::ReadWrite, Share::Shared));
+        EXPECT_TRUE(f.write(0, "A", 1));
+        const Status second = f.write(1, "B", 1);
+        EXPECT_EQ(second.code(), win::kDiskFull);
+        EXPECT_EQ(second.operation(), "write");
+        EXPECT_TRUE(f.write(2, "C", 1));
+        f.close();
+        EXPECT_EQ(testing::readAll(table), "A1C3456789");  // the failed write left no trace
+
+        File g;
+        EXPECT_EQ(g.open(other, Access::Read, Share::Shared).code(), win::kSharingViolation);
+        EXPECT_EQ(g.open(other, Access::Read, Share::Shared).code(), win::kSharingViolation);
+        EXPECT_EQ(eraseFile(other).code(), win::kAccessDenied);
+        EXPECT_TRUE(fs::exists(other));
+        EXPECT_EQ(plan.count(FileOp::Write), 3);
+        EXPECT_EQ(plan.count(FileOp::Open), 3);
+    }
+    EXPECT_EQ(activeFaults(), nullptr);
+    File g;
+    EXPECT_TRUE(g.open(other, Access::Read, Share::Shared));  // no plan, no failure
+    g.close();
+    EXPECT_TRUE(eraseFile(other));
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 //     writers, erasers and other exclusive opens out, but not shared readers.
 //   - Locks over NFS depend on the server; a local or SMB share with
 //     POSIX-lock support is assumed.
+//
+// Tests can make any of these operations fail on purpose (faults.h).
 #pragma once
 
 #include <cstddef>
