@@ -1,6 +1,8 @@
 #include "host/profile.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "host/codepage.h"
@@ -97,11 +99,24 @@ std::string unquote(std::string_view v) {
     return std::string(v);
 }
 
+// A writer holds the file exclusively only for a moment: wait that out
+// rather than read a default for a key that is there.
+Status openPatiently(File& f, const std::filesystem::path& path, Access access, Share share,
+                     Disposition disposition) {
+    Status s;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        s = f.open(path, access, share, disposition);
+        if (s.code() != win::kSharingViolation) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return s;
+}
+
 std::optional<std::string> readWhole(std::string_view windowsPath) {
     Result<std::filesystem::path> p = resolve(windowsPath);
     if (!p) return std::nullopt;
     File f;
-    if (!f.open(*p, Access::Read, Share::Shared)) return std::nullopt;
+    if (!openPatiently(f, *p, Access::Read, Share::Shared, Disposition::OpenExisting)) return std::nullopt;
     Result<std::uint64_t> size = f.size();
     if (!size) return std::nullopt;
     std::string content(*size, '\0');
@@ -179,7 +194,8 @@ Status writeProfileString(std::string_view windowsPath, std::string_view section
     Result<std::filesystem::path> p = resolve(windowsPath);
     if (!p) return p.status();
     File f;
-    if (Status s = f.open(*p, Access::ReadWrite, Share::Exclusive, Disposition::OpenAlways); !s) return s;
+    if (Status s = openPatiently(f, *p, Access::ReadWrite, Share::Exclusive, Disposition::OpenAlways); !s)
+        return s;
     Result<std::uint64_t> size = f.size();
     if (!size) return size.status();
     std::string content(*size, '\0');

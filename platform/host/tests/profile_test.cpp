@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "scratch.h"
 
 namespace host {
@@ -87,6 +89,30 @@ TEST(HostProfile, FilesThroughWindowsPaths) {
     EXPECT_EQ(testing::readAll(scratch.path() / "c/vkDrn.INI"), "[main]\r\nDrn=0ABC\r\n");
     EXPECT_EQ(writeProfileString("Q:\\vkDrn.INI", "main", "Drn", "x").code(), win::kPathNotFound);
     EXPECT_EQ(writeProfileString("NADA\\vkDrn.INI", "main", "Drn", "x").code(), win::kPathNotFound);
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+TEST(HostProfile, WaitsOutAWriterThenFailsWithSharingViolation) {
+    testing::ScratchDir scratch;
+    testing::PathConfigGuard guard(PathConfig{scratch.path(), scratch.path(), std::nullopt});
+    const fs::path ini = scratch.write("vkDrn.INI", "[main]\r\nDrn=1\r\n");
+    File writer;
+    ASSERT_TRUE(writer.open(ini, Access::ReadWrite, Share::Exclusive));
+    std::thread done([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        writer.close();
+    });
+    EXPECT_EQ(readProfileString("vkDrn.INI", "main", "Drn", "x"), "1");
+    done.join();
+
+    ASSERT_TRUE(writer.open(ini, Access::ReadWrite, Share::Exclusive));
+    EXPECT_EQ(writeProfileString("vkDrn.INI", "main", "Drn", "2").code(), win::kSharingViolation);
+    EXPECT_EQ(readProfileString("vkDrn.INI", "main", "Drn", "x"), "x");
 }
 
 }  // namespace

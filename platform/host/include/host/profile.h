@@ -8,7 +8,8 @@
 // Texts are bytes (Windows-1252) and paths are Windows-style (see paths.h).
 // A write changes or adds one line and keeps every other byte of the file;
 // lines it writes end in CR LF. A file that is missing reads as empty and is
-// created by the first write.
+// created by the first write. A write holds the file exclusively; readers
+// and writers wait up to half a second for another's write to end.
 #pragma once
 
 #include <string>
