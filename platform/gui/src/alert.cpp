@@ -128,7 +128,7 @@ int ALERT(const std::string& cMessage, const std::vector<std::string>& aOptions,
   std::vector<QWidget*> order;
   auto* icon = new QLabel(&box);
   icon->setObjectName(QStringLiteral("icon"));
-  QString iconFile = detail::hostPath(programFolder() + "/Dornavel.ico");
+  QString iconFile = detail::hostPath("Dornavel.ico");
   QPixmap pix = QFileInfo::exists(iconFile) ? QPixmap(iconFile)
                                             : detail::findImage("Dornavel", detail::ImageKind::Icon);
   if (!pix.isNull()) icon->setPixmap(pix.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "gui/resources.h"
+#include "host/paths.h"
 #include "gui/text.h"
 
 namespace kit::detail {
@@ -57,22 +58,12 @@ QPixmap fromFile(const std::string& path) {
 }  // namespace
 
 QString hostPath(const std::string& path) {
-  QString p = toQt(path);
-  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (p.isEmpty() || QFileInfo::exists(p)) return p;
-  // Find each component without regard to case.
-  const bool absolute = p.startsWith(QLatin1Char('/'));
-  QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  QString cur = absolute ? QStringLiteral("/") : QStringLiteral(".");
-  for (const QString& part : parts) {
-    QDir d(cur);
-    QString found;
-    for (const QString& e : d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-      if (e.compare(part, Qt::CaseInsensitive) == 0) { found = e; break; }
-    if (found.isEmpty()) return p;
-    cur = d.filePath(found);
-  }
-  return cur;
+  if (path.empty()) return {};
+  // Host paths (absolute, as Qt's choosers give them) pass as they are.
+  if (path[0] == '/') return toQt(path);
+  auto resolved = host::resolve(path);
+  if (!resolved) return {};
+  return QString::fromStdString(resolved->string());
 }
 
 QPixmap findImage(const std::string& name, ImageKind kind) {

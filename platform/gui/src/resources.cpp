@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "gui/text.h"
+#include "host/paths.h"
 
 namespace kit {
 namespace {
@@ -449,7 +450,7 @@ class ScriptParser {
 };
 
 namespace {
-std::string gFolder = ".";
+std::string gFolder;  // empty: the program folder
 std::map<std::string, ResourceLibrary>& cache() {
   static std::map<std::string, ResourceLibrary> c;
   return c;
@@ -522,9 +523,10 @@ std::string SetResources(const std::string& library) {
   const std::string key = upper(base);
   auto it = cache().find(key);
   if (it == cache().end()) {
-    QString path = findNoCase(toQt(gFolder), toQt(base + ".rc"));
+    const std::string folder = gFolder.empty() ? host::programFolder().string() : gFolder;
+    QString path = findNoCase(QString::fromStdString(folder), toQt(base + ".rc"));
     if (path.isEmpty())
-      throw ResourceError("resource library " + library + " not found (" + base + ".rc in " + gFolder + ")");
+      throw ResourceError("resource library " + library + " not found (" + base + ".rc in " + folder + ")");
     it = cache().emplace(key, ResourceLibrary::load(fromQt(path))).first;
   }
   current() = it->second;

@@ -11,14 +11,14 @@
 #include <QThread>
 
 #include "detail/images.h"
-#include "detail/ini.h"
-#include "gui/platform.h"
 #include "gui/responder.h"
 #include "gui/text.h"
+#include "host/paths.h"
+#include "host/profile.h"
+#include "host/services.h"
 
 namespace kit {
 namespace {
-std::string gProgramFolder = ".";
 int gWaitCursor = 0;
 
 void notice(ModalKind kind, const std::string& text, const std::string& title) {
@@ -47,12 +47,10 @@ QString qtFilter(const std::string& mask) {
 }
 }  // namespace
 
-void setProgramFolder(const std::string& folder) { gProgramFolder = folder; }
-const std::string& programFolder() { return gProgramFolder; }
-
 void MSGBEEP() {
-  QString wave = detail::hostPath(gProgramFolder + "/DING.WAV");
-  if (!QFileInfo::exists(wave) || !platform().playWave(fromQt(wave))) platform().defaultSound();
+  const QString wave = detail::hostPath("DING.WAV");
+  const bool played = !wave.isEmpty() && QFileInfo::exists(wave) && host::services().playWave("DING.WAV");
+  if (!played) host::services().playTone(kDefaultSoundHz, kDefaultSoundMs);
 }
 
 void MsgInfo(const std::string& cText, const std::string& cTitle) {
@@ -143,17 +141,21 @@ bool lMkDir(const std::string& cPath) {
 
 std::string GetProfString(const std::string& cSection, const std::string& cEntry,
                           const std::string& cDefault, const std::string& cIniFile) {
-  return detail::readProfile(fromQt(detail::hostPath(cIniFile)), cSection, cEntry).value_or(cDefault);
+  return host::readProfileString(cIniFile, cSection, cEntry, cDefault);
 }
 
 bool WritePProString(const std::string& cSection, const std::string& cEntry,
                      const std::string& cValue, const std::string& cIniFile) {
-  return detail::writeProfile(fromQt(detail::hostPath(cIniFile)), cSection, cEntry, cValue);
+  return host::writeProfileString(cIniFile, cSection, cEntry, cValue).isOk();
 }
 
 int ShellExecute(const std::string& cOperation, const std::string& cFile,
                  const std::string& cParameters, const std::string& cFolder) {
-  return platform().shellExecute(cOperation, cFile, cParameters, cFolder) ? 33 : 2;
+  // The program only ever asks the shell to "open" an address or a document.
+  (void)cOperation;
+  (void)cParameters;
+  (void)cFolder;
+  return host::services().openDocument(cFile) ? 33 : 2;
 }
 
 }  // namespace kit

@@ -14,6 +14,7 @@
 #include "gui/services.h"
 #include "gui/text.h"
 #include "gui_test.h"
+#include "host/paths.h"
 
 namespace {
 
@@ -165,23 +166,22 @@ TEST_F(AlertTest, MessageAndTitlePassTheCodePageRule) {
 }
 
 TEST_F(AlertTest, BeepPlaysDingOrFallsBackToTheDefaultSound) {
-  const std::string folder = testing::TempDir() + "alert_beep_" + std::to_string(::getpid());
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("alert_beep_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  kit::setProgramFolder(folder);
-  kit::MSGBEEP();
-  EXPECT_TRUE(platform.waves.empty());
-  EXPECT_EQ(platform.defaultSounds, 1);
+  const host::PathConfig saved = host::pathConfig();
+  host::setPathConfig({folder, {}, {}});
+  const std::string tone = "tone " + std::to_string(kit::kDefaultSoundHz) + " " +
+                           std::to_string(kit::kDefaultSoundMs);
 
-  { std::ofstream(folder + "/ding.wav") << "RIFF"; }  // any case will do
+  kit::MSGBEEP();  // no DING.WAV yet
+  { std::ofstream(folder / "ding.wav") << "RIFF"; }  // found whatever its case
   kit::MSGBEEP();
-  ASSERT_EQ(platform.waves.size(), 1u);
-  EXPECT_NE(platform.waves[0].find("ding.wav"), std::string::npos);
-  EXPECT_EQ(platform.defaultSounds, 1);
+  services.soundResult = false;  // the player cannot play it
+  kit::MSGBEEP();
+  EXPECT_EQ(services.calls(), (std::vector<std::string>{tone, "wave DING.WAV", "wave DING.WAV", tone}));
 
-  platform.missingWaves = {"ding.wav"};  // the player cannot play it
-  kit::MSGBEEP();
-  EXPECT_EQ(platform.defaultSounds, 2);
-  kit::setProgramFolder(".");
+  host::setPathConfig(saved);
   std::filesystem::remove_all(folder);
 }
 

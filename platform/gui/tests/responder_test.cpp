@@ -141,13 +141,12 @@ TEST_F(ResponderTest, WindowsLeftOpenAreReportedAndScreensCanBeSaved) {
   delete w;
 }
 
-TEST_F(ResponderTest, ShellRequestsGoToThePlatform) {
+TEST_F(ResponderTest, ShellRequestsGoToTheHostServices) {
   EXPECT_EQ(kit::ShellExecute("open", "https://example.invalid/soporte"), 33);
-  platform.shellSucceeds = false;
+  services.openResult = false;
   EXPECT_EQ(kit::ShellExecute("open", "ManuTrib.chm"), 2);
-  ASSERT_EQ(platform.shell.size(), 2u);
-  EXPECT_EQ(platform.shell[0].file, "https://example.invalid/soporte");
-  EXPECT_EQ(platform.shell[1].operation, "open");
+  EXPECT_EQ(services.calls(),
+            (std::vector<std::string>{"open https://example.invalid/soporte", "open ManuTrib.chm"}));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class ResourceLibrary {
   std::map<std::string, std::string> bitmaps_, icons_, cursors_;
 };
 
-// Folder searched for library scripts (default: the current folder).
+// Folder searched for library scripts (host path; empty: the program folder).
 void setResourceFolder(const std::string& folder);
 // Chooses the library that templates and images come from; loads its script
 // on first use. Returns the previous library's name. Throws ResourceError

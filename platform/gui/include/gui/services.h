@@ -24,15 +24,18 @@ namespace kit {
 int ALERT(const std::string& cMessage = {}, const std::vector<std::string>& aOptions = {},
           const std::string& cTitle = {}, int nFocus = 1);
 
-// Plays "DING.WAV" from the program folder, asynchronously; the system's
-// default sound when the file is missing.
+// Plays "DING.WAV" from the program folder, asynchronously; the default
+// sound (a short tone) when the file is missing or cannot play.
 void MSGBEEP();
+inline constexpr int kDefaultSoundHz = 800;
+inline constexpr int kDefaultSoundMs = 120;
 
 void MsgInfo(const std::string& cText, const std::string& cTitle = "Information");
 void MsgStop(const std::string& cText, const std::string& cTitle = "Stop");
 
 // Choosers: cMask like "Tablas (*.dbf)|*.dbf|Todos (*.*)|*.*". Return the
-// chosen path in the program's form (backslashes) or "" when cancelled.
+// chosen host path (absolute; the host layer's paths accept it) or "" when
+// cancelled.
 std::string cGetFile(const std::string& cMask, const std::string& cTitle,
                      const std::string& cInitial = {}, bool lSave = false);
 std::string cGetDir(const std::string& cTitle, const std::string& cInitial = {});
@@ -61,14 +64,10 @@ std::string GetProfString(const std::string& cSection, const std::string& cEntry
 bool WritePProString(const std::string& cSection, const std::string& cEntry,
                      const std::string& cValue, const std::string& cIniFile);
 
-// Asks the shell to run cOperation ("open") on cFile; returns > 32 on
-// success as the program expects, 2 when it failed.
+// Asks the desktop to open cFile (a web address or a document, Windows-style
+// path); returns > 32 on success as the program expects, 2 when it failed.
 int ShellExecute(const std::string& cOperation, const std::string& cFile,
                  const std::string& cParameters = {}, const std::string& cFolder = {});
 
-// Where ALERT looks for "Dornavel.ico" and MSGBEEP for "DING.WAV" (default:
-// the current folder).
-void setProgramFolder(const std::string& folder);
-const std::string& programFolder();
 
 }  // namespace kit

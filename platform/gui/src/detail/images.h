@@ -14,8 +14,9 @@ enum class ImageKind { Bitmap, Icon, Cursor };
 // drawn images, then a file of that name. Null when none has it.
 QPixmap findImage(const std::string& name, ImageKind kind);
 
-// A program path (backslashes, any case) as a host path that exists when
-// some case variant of it does.
+// A program path (Windows-style, relative to the program folder, any case)
+// as a host path; an absolute host path is kept. Empty when it cannot be
+// resolved (no such drive, a forbidden character).
 QString hostPath(const std::string& path);
 
 }  // namespace kit::detail

@@ -109,20 +109,6 @@ void ModalScript::uninstall() {
   installed_ = false;
 }
 
-// --- RecordingPlatform -------------------------------------------------------
-
-bool RecordingPlatform::playWave(const std::string& path) {
-  waves.push_back(path);
-  return std::none_of(missingWaves.begin(), missingWaves.end(),
-                      [&](const std::string& m) { return path.find(m) != std::string::npos; });
-}
-
-bool RecordingPlatform::shellExecute(const std::string& operation, const std::string& file,
-                                     const std::string& parameters, const std::string& folder) {
-  shell.push_back({operation, file, parameters, folder});
-  return shellSucceeds;
-}
-
 // --- windows -----------------------------------------------------------------
 
 QStringList visibleTopLevels() {
@@ -173,7 +159,7 @@ void pressButton(QWidget* w, const char* utf8Caption) {
 void GuiTest::SetUp() {
   ensureApplication();
   modal.install();
-  previousPlatform_ = setPlatform(&platform);
+  scopedServices_.emplace(services);
   TTimer::setManualMode(true);
   setFailureHook([](std::exception_ptr e, const char* where) {
     try {
@@ -190,7 +176,7 @@ void GuiTest::TearDown() {
   expectNoWindowsLeft();
   modal.verify();
   modal.uninstall();
-  setPlatform(previousPlatform_);
+  scopedServices_.reset();
   TTimer::setManualMode(false);
   setFailureHook({});
 }

@@ -14,7 +14,7 @@
 // The fixture answers modal requests from the script, in order, and fails
 // the test on a request the script did not expect (answering it with Cancel)
 // and on expectations left unused. Sounds and shell requests are recorded in
-// `platform` instead of played or opened; timers run only when the test
+// `services` (the host layer's fake) instead of played or opened; timers run only when the test
 // calls kit::TTimer::fireTimers(). TearDown fails the test when a top-level
 // window is still visible, then closes it.
 #pragma once
@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/platform.h"
 #include "gui/responder.h"
+#include "host/fake_services.h"
 
 #include <gtest/gtest.h>
 
@@ -89,24 +89,6 @@ class ModalScript : public Responder {
   bool installed_ = false;
 };
 
-class RecordingPlatform : public Platform {
- public:
-  struct Shell {
-    std::string operation, file, parameters, folder;
-  };
-  std::vector<std::string> waves;  // every wave file asked for
-  int defaultSounds = 0;
-  std::vector<Shell> shell;
-  // Files that "exist" for playWave; empty means every file plays.
-  std::vector<std::string> missingWaves;
-  bool shellSucceeds = true;
-
-  bool playWave(const std::string& path) override;
-  void defaultSound() override { ++defaultSounds; }
-  bool shellExecute(const std::string& operation, const std::string& file,
-                    const std::string& parameters, const std::string& folder) override;
-};
-
 // Top-level widgets now visible, described for a failure message.
 QStringList visibleTopLevels();
 // Fails the current test for each visible top-level window, then closes them.
@@ -126,10 +108,11 @@ class GuiTest : public ::testing::Test {
   void TearDown() override;
 
   ModalScript modal;
-  RecordingPlatform platform;
+  // Sounds, the shell and the clock: see host/fake_services.h.
+  host::FakeServices services;
 
  private:
-  Platform* previousPlatform_ = nullptr;
+  std::optional<host::ScopedServices> scopedServices_;
 };
 
 }  // namespace kit::test
