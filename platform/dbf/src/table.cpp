@@ -156,6 +156,26 @@ uint32_t Table::recCount() {
 
 Status Table::reload() {
   if (phantom_) return {};
+  bool sequential = recno_ == lastRead_ + 1;
+  lastRead_ = recno_;
+  if (!shared_ && (sequential || cached(recno_))) {
+    if (!cached(recno_)) {
+      // Read ahead about 64 KB of records: scans and index builds read the
+      // table in order.
+      uint32_t want = std::max<uint32_t>(1, 65536 / recordLen_);
+      want = std::min(want, count_ - recno_ + 1);
+      cache_.resize(size_t(want) * recordLen_);
+      size_t got = 0;
+      cacheCount_ = 0;
+      if (Status s = file_->read(recordOffset(recno_), cache_.data(), cache_.size(), &got); !s) return s;
+      cacheFirst_ = recno_;
+      cacheCount_ = uint32_t(got / recordLen_);
+      if (!cached(recno_))
+        return Status::corrupt(path_, "record " + std::to_string(recno_), "file ends early");
+    }
+    std::memcpy(buf_.data(), &cache_[size_t(recno_ - cacheFirst_) * recordLen_], recordLen_);
+    return {};
+  }
   return detail::readExact(*file_, recordOffset(recno_), buf_.data(), recordLen_,
                            ("record " + std::to_string(recno_)).c_str());
 }
@@ -258,6 +278,13 @@ Status Table::setDeleted(bool del) {
 }
 
 Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
+  if (cached(n)) std::memcpy(&cache_[size_t(n - cacheFirst_) * recordLen_], data, recordLen_);
+  if (n == count_ && !shared_) {
+    // The last record carries the end mark in the same write.
+    std::vector<uint8_t> rec(data, data + recordLen_);
+    rec.push_back(detail::kEofMark);
+    return file_->write(recordOffset(n), rec.data(), rec.size());
+  }
   return file_->write(recordOffset(n), data, recordLen_);
 }
 
@@ -328,9 +355,19 @@ Status Table::appendBlank() {
   if (shared_ && !fileLocked_) {
     if (Status s = unlockAll(); !s) return s;
   }
+  if (!shared_) {
+    // Nobody else sees the file: the record reaches it on flush, with the
+    // end mark, and the count on commit.
+    count_ += 1;
+    headerDirty_ = true;
+    phantom_ = false;
+    recno_ = count_;
+    std::fill(buf_.begin(), buf_.end(), ' ');
+    dirty_ = true;
+    return {};
+  }
   if (Status s = lockHeader(); !s) return s;
-  Status s;
-  if (shared_) s = readHeaderCount(&count_);
+  Status s = readHeaderCount(&count_);
   uint32_t n = count_ + 1;
   if (s) {
     std::vector<uint8_t> rec(size_t(recordLen_) + 1, ' ');
@@ -465,6 +502,7 @@ Status Table::pack() {
     return s;
   }
   count_ = out;
+  cacheCount_ = 0;
   uint8_t eof = detail::kEofMark;
   if (Status w = file_->write(recordOffset(out + 1), &eof, 1); !w) return w;
   if (Status w = file_->truncate(recordOffset(out + 1) + 1); !w) return w;
@@ -484,6 +522,7 @@ Status Table::zap() {
   if (readOnly_) return Status::make(Errc::readOnly, path_, "zap", "table opened read-only");
   dirty_ = false;
   count_ = 0;
+  cacheCount_ = 0;
   uint8_t eof = detail::kEofMark;
   if (Status s = file_->write(headerLen_, &eof, 1); !s) return s;
   if (Status s = file_->truncate(uint64_t(headerLen_) + 1); !s) return s;

@@ -34,8 +34,8 @@ std::string dtos(int32_t jd) {
   int y, m, d;
   ymdFromJulian(jd, &y, &m, &d);
   if (jd <= 0 || y < 0 || y > 9999) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+  char buf[9] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                 char('0' + m / 10),   char('0' + m % 10),        char('0' + d / 10),       char('0' + d % 10), 0};
   return buf;
 }
 

@@ -191,6 +191,7 @@ class Table {
   Status lockHeader();
   void unlockHeader();
   Status reload();
+  bool cached(uint32_t n) const { return n >= cacheFirst_ && n < cacheFirst_ + cacheCount_; }
 
   std::string path_;
   std::unique_ptr<detail::File> file_;
@@ -210,6 +211,12 @@ class Table {
   LockScheme scheme_ = LockScheme::Plain;
   std::set<uint32_t> locks_;
   bool fileLocked_ = false;
+  // Read-ahead of whole records, exclusive opens only (nobody else writes):
+  // records [cacheFirst_, cacheFirst_ + cacheCount_).
+  std::vector<uint8_t> cache_;
+  uint32_t cacheFirst_ = 0;
+  uint32_t cacheCount_ = 0;
+  uint32_t lastRead_ = 0;  // read-ahead only pays for in-order reads
 };
 
 }  // namespace dbf

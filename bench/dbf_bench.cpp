@@ -1,0 +1,171 @@
+// Table engine throughput: appends, tag builds, seeks, key updates with tags
+// open, scans, exclusive and shared. Prints records (or operations) per second.
+//
+//   dbf_bench [records] [folder]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "dbf/table.h"
+#include "dbf/value.h"
+#include "dbf/workarea.h"
+
+using namespace dbf;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class BenchCompiler : public ExprCompiler {
+ public:
+  Status compileKey(std::string_view text, WorkArea& area, std::unique_ptr<CompiledKey>* out) override {
+    int f = area.fieldIndex(text);
+    if (f < 0) return Status::make(Errc::expression, "", "compile", std::string(text));
+    if (area.field(f).type == 'N') {
+      *out = makeKey([f](WorkArea& a) { return KeyValue::numeric(a.getNumber(f)); });
+    } else {
+      *out = makeKey([f](WorkArea& a) { return KeyValue::character(a.getString(f)); });
+    }
+    return {};
+  }
+  Status compileCondition(std::string_view text, WorkArea&, std::unique_ptr<CompiledCondition>*) override {
+    return Status::make(Errc::expression, "", "compile", std::string(text));
+  }
+};
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+void report(const char* what, double count, double secs) {
+  std::printf("%-44s %9.0f in %7.3f s  %11.0f /s\n", what, count, secs, count / secs);
+}
+
+void check(const Status& s, const char* what) {
+  if (!s) {
+    std::fprintf(stderr, "%s: %s\n", what, s.message().c_str());
+    std::exit(1);
+  }
+}
+
+std::string code(uint32_t i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "C%09u", (i * 2654435761u) % 1000000000u);
+  return b;
+}
+
+void fill(WorkArea& a, uint32_t i, std::mt19937& rng) {
+  check(a.putString(0, code(i)), "put");
+  check(a.putString(1, "NAME " + std::to_string(rng() % 100000)), "put");
+  check(a.putNumber(2, double(rng() % 10000000) / 100.0), "put");
+  check(a.putDate(3, julianFromYmd(2000, 1, 1) + int32_t(rng() % 9000)), "put");
+  check(a.putLogical(4, i % 2 == 0), "put");
+  if (i % 10 == 0) check(a.putMemo(5, "memo of record " + std::to_string(i)), "put");
+}
+
+void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
+  const char* mode = shared ? "shared" : "exclusive";
+  char label[96];
+
+  // Random seeks on the first tag.
+  check(a.setOrder("CODE"), "order");
+  const uint32_t seeks = 50000;
+  auto t0 = Clock::now();
+  uint32_t hits = 0;
+  for (uint32_t k = 0; k < seeks; ++k) {
+    check(a.seek(KeyValue::character(code(1 + rng() % n)), false, false), "seek");
+    hits += a.found();
+  }
+  std::snprintf(label, sizeof label, "seek (%s, %u found)", mode, hits);
+  report(label, seeks, seconds(t0));
+
+  // A key field of every record, three tags open.
+  check(a.setOrder(0), "order");
+  t0 = Clock::now();
+  uint32_t count = a.recCount();
+  for (uint32_t r = 1; r <= count; ++r) {
+    check(a.goTo(r), "goto");
+    if (shared) check(a.lockRecord(r), "lock");
+    check(a.putString(1, "UPD " + std::to_string(rng() % 100000)), "put");
+    if (shared) check(a.unlock(), "unlock");
+  }
+  check(a.commit(), "commit");
+  std::snprintf(label, sizeof label, "update key field, 3 tags (%s)", mode);
+  report(label, count, seconds(t0));
+
+  // Scans.
+  t0 = Clock::now();
+  uint32_t seen = 0;
+  for (check(a.goTop(), "top"); !a.eof(); check(a.skip(1), "skip")) ++seen;
+  std::snprintf(label, sizeof label, "scan natural order (%s)", mode);
+  report(label, seen, seconds(t0));
+  check(a.setOrder("NAME"), "order");
+  t0 = Clock::now();
+  seen = 0;
+  for (check(a.goTop(), "top"); !a.eof(); check(a.skip(1), "skip")) ++seen;
+  std::snprintf(label, sizeof label, "scan index order (%s)", mode);
+  report(label, seen, seconds(t0));
+
+  // Appends with the tags open.
+  check(a.setOrder(0), "order");
+  t0 = Clock::now();
+  for (uint32_t k = 0; k < 20000; ++k) {
+    check(a.appendBlank(), "append");
+    fill(a, count + k + 1, rng);
+  }
+  check(a.unlock(), "unlock");
+  check(a.commit(), "commit");
+  std::snprintf(label, sizeof label, "append, 3 tags open (%s)", mode);
+  report(label, 20000, seconds(t0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t n = argc > 1 ? uint32_t(std::atoi(argv[1])) : 200000;
+  std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2])
+                                       : std::filesystem::temp_directory_path() / "dbf_bench";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "BENCH.DBF").string();
+  BenchCompiler compiler;
+  setExprCompiler(&compiler);
+  std::mt19937 rng(42);
+
+  check(Table::create(path, {{"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"AMOUNT", 'N', 12, 2},
+                             {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}}),
+        "create");
+  {
+    Workspace ws;
+    UseOptions ex;
+    ex.exclusive = true;
+    check(ws.use(path, ex), "use");
+    WorkArea& a = *ws.current();
+    auto t0 = Clock::now();
+    for (uint32_t i = 1; i <= n; ++i) {
+      check(a.appendBlank(), "append");
+      fill(a, i, rng);
+    }
+    check(a.commit(), "commit");
+    report("append (exclusive, no tags)", n, seconds(t0));
+
+    t0 = Clock::now();
+    for (const char* k : {"CODE", "NAME", "AMOUNT"}) {
+      TagOptions t;
+      t.name = k;
+      t.keyText = k;
+      t.forText = "!Deleted()";
+      check(a.createTag(std::move(t)), "index");
+    }
+    report("build three tags (records)", n, seconds(t0));
+    phases(a, n, false, rng);
+  }
+  {
+    Workspace ws;
+    check(ws.use(path, {}), "use shared");
+    phases(*ws.current(), n, true, rng);
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}
