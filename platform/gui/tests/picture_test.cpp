@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "gui/picture.h"
+
+namespace {
+
+using kit::Date;
+using kit::EditBuffer;
+using kit::Value;
+
+// Keys: characters are typed; {BS} {DEL} {HOME} {END} {LEFT} {RIGHT} edit.
+void press(EditBuffer& b, const std::string& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == '{') {
+      size_t close = keys.find('}', i);
+      std::string k = keys.substr(i + 1, close - i - 1);
+      if (k == "BS") b.backspace();
+      else if (k == "DEL") b.del();
+      else if (k == "HOME") b.home();
+      else if (k == "END") b.end();
+      else if (k == "LEFT") b.left();
+      else if (k == "RIGHT") b.right();
+      else ADD_FAILURE() << "unknown key " << k;
+      i = close;
+    } else {
+      b.type(keys[i]);
+    }
+  }
+}
+
+std::string show(const Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) return "\"" + *s + "\"";
+  if (auto* n = std::get_if<double>(&v)) return std::to_string(*n);
+  if (auto* d = std::get_if<Date>(&v)) {
+    if (d->empty()) return "empty date";
+    int y, m, dd;
+    kit::ymdFromDate(*d, y, m, dd);
+    return std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(dd);
+  }
+  if (auto* l = std::get_if<bool>(&v)) return *l ? ".T." : ".F.";
+  return "NIL";
+}
+
+struct Case {
+  const char* picture;
+  Value start;
+  std::string keys;
+  Value expected;
+  std::string display;  // after the edit, as shown once the field is left
+};
+
+TEST(Picture, TypingAsTheFieldsOfTheScreensDo) {
+  const Date d15 = kit::dateFromYmd(2011, 3, 15);
+  const std::vector<Case> cases = {
+      // Upper-case texts, overwrite from the first place.
+      {"@!", std::string("abc       "), "xyz", std::string("XYZ       "), "XYZ       "},
+      {"@!", std::string("ab  "), "{END}c", std::string("ABC "), "ABC "},
+      {"@!", std::string("hola"), "{HOME}{RIGHT}{DEL}", std::string("HLA "), "HLA "},
+      // A full field: End stays on the last place, Backspace takes the one before.
+      {"@!", std::string("hola"), "{END}{BS}", std::string("HOA "), "HOA "},
+      // A text longer than its template keeps what lies beyond.
+      {"@! XX", std::string("abcdef"), "zz", std::string("ZZcdef"), "ZZcdef"},
+      // Two-character code: digits only; a letter is refused.
+      {"@ 99", std::string("  "), "1", std::string("1 "), "1 "},
+      {"@ 99", std::string("  "), "a7", std::string("7 "), "7 "},
+      // Activity code: the hyphen is part of the value and skipped.
+      {"@ ####-#", std::string("1234-5"), "98765", std::string("9876-5"), "9876-5"},
+      // Numbers: the first key clears the field; the point aligns the integers.
+      {"@ 9999", 2010.0, "2011", 2011.0, "2011"},
+      {"@ 9999", 2010.0, "7", 7.0, "   7"},
+      {"@ 9999", 0.0, "-12", -12.0, " -12"},
+      {"999,999.99", 1234.5, "12.5", 12.5, "     12.50"},
+      {"999,999.99", 1234.5, "{RIGHT}", 1234.5, "  1,234.50"},  // moving first keeps it
+      {"@K 999", 42.0, "5", 5.0, "  5"},
+      {"@E 999,999.99", 1234.5, "3,25", 3.25, "      3,25"},
+      {"@RE 99,999,999,999", 12345678.0, "{RIGHT}", 12345678.0, "    12.345.678"},
+      {"@Z 999", 0.0, "{RIGHT}", 0.0, "   "},
+      {"@) 9,999", -123.0, "{RIGHT}", -123.0, "( 123)"},
+      {"@ 999", 12345.0, "{RIGHT}", 12345.0, "***"},  // does not fit
+      // Dates, day-month-year with the century.
+      {"@! 99-99-9999", d15, "{RIGHT}", d15, "15-03-2011"},
+      {"@! 99-99-9999", d15, "01012012", kit::dateFromYmd(2012, 1, 1), "01-01-2012"},
+      {"@! 99-99-9999", Date{}, "{RIGHT}", Date{}, "  -  -    "},
+  };
+  for (const Case& c : cases) {
+    EditBuffer b(c.picture, c.start);
+    b.begin();
+    press(b, c.keys);
+    Value v = b.value();
+    EXPECT_EQ(show(v), show(c.expected)) << c.picture << " keys " << c.keys;
+    EditBuffer shown(c.picture, v);
+    EXPECT_EQ(shown.display(), c.display) << c.picture << " keys " << c.keys;
+  }
+}
+
+TEST(Picture, ImpossibleDatesAreNotValues) {
+  EditBuffer b("@! 99-99-9999", kit::dateFromYmd(2011, 3, 15));
+  b.begin();
+  press(b, "31022011");
+  EXPECT_FALSE(b.valid());
+  EXPECT_TRUE(std::get<Date>(b.value()).empty());
+}
+
+TEST(Picture, InsertModeShiftsTheRestOfTheRun) {
+  EditBuffer::setInsertMode(true);
+  EditBuffer b("@!", std::string("abc "));
+  b.begin();
+  press(b, "x");
+  EditBuffer::setInsertMode(false);
+  EXPECT_EQ(std::get<std::string>(b.value()), "XABC");
+}
+
+TEST(Picture, ChangedOnlyAfterAnEdit) {
+  EditBuffer b("@ 9999", 2010.0);
+  b.begin();
+  b.right();
+  EXPECT_FALSE(b.changed());
+  b.type('1');
+  EXPECT_TRUE(b.changed());
+}
+
+TEST(Dates, JulianDayNumbersRoundTrip) {
+  EXPECT_EQ(kit::dateFromYmd(2000, 1, 1).julian, 2451545);
+  for (int jd : {2415021, 2451545, 2455636, 2488070}) {
+    int y, m, d;
+    kit::ymdFromDate(Date{jd}, y, m, d);
+    EXPECT_EQ(kit::dateFromYmd(y, m, d).julian, jd);
+  }
+}
+
+}  // namespace
