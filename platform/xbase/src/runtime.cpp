@@ -179,7 +179,12 @@ Value Runtime::setErrorBlock(Value block) {
 
 Runtime::Outcome Runtime::raise(const ErrorRef& err) {
     ++err->tries;
-    if (quietDepth > 0) throw detail::QuietError{err};
+    if (quietDepth > 0) {
+        detail::QuietError q;
+        q.value = Value::object(err);
+        q.error = err;
+        throw q;
+    }
     // An error inside the handler itself, many levels deep, must not recurse forever.
     if (!errorBlock_.isBlock() || handlerDepth_ >= 8) throw BreakException{Value::object(err)};
     Value answer;

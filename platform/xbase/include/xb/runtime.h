@@ -214,7 +214,10 @@ private:
 };
 
 namespace detail {
-struct QuietError {
+// Thrown by raise() inside Type(). It is a Break, so a protected boundary
+// (the engine's key evaluation, a script line) that catches Break stops it
+// there instead of letting it cross code that only expects Break.
+struct QuietError : BreakException {
     ErrorRef error;
 };
 }  // namespace detail
