@@ -17,10 +17,13 @@ drn_add_test(cdx_write_test
   SOURCES tests/cdx_write_test.cpp tests/cdx_test_util.cpp tests/dbf_test_util.cpp
   LIBS dbf)
 
+drn_add_test(cdx_corrupt_test
+  SOURCES tests/cdx_corrupt_test.cpp tests/cdx_test_util.cpp tests/dbf_test_util.cpp
+  LIBS dbf)
+
 if(DRN_FUZZ)
   add_executable(cdx_fuzz fuzz/cdx_fuzz.cpp)
   target_compile_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(cdx_fuzz PRIVATE dbf)
-  target_include_directories(cdx_fuzz PRIVATE src)
 endif()
