@@ -1,4 +1,6 @@
 // Oracle tables: an expression and its canonical result, one case per line.
+#include <map>
+
 #include "xb_test_util.h"
 
 namespace xb::testing {
@@ -216,6 +218,53 @@ TEST_F(EvalTest, ExitStopsTheRunAndLinesAreNumbered) {
     EXPECT_EQ(run.lineNumber(), 2);
     EXPECT_EQ(rt.frames().back().name, "EJECUTAR");
     EXPECT_EQ(rt.frames().back().line, 2);
+}
+
+}  // namespace
+}  // namespace xb::testing
+
+namespace xb::testing {
+namespace {
+
+// Members by name, assignment as "_NAME", and one method.
+class Record final : public Object {
+public:
+    std::string className() const override { return "TRECORD"; }
+    Value send(Runtime& rt, std::string_view msg, std::vector<Value>& args) override {
+        if (msg == "SUM") {
+            double total = 0;
+            for (const Value& a : args) total += a.asNumber();
+            return Value::number(total);
+        }
+        const bool set = msg.starts_with("_");
+        std::string name(set ? msg.substr(1) : msg);
+        if (set) {
+            members[name] = args.at(0);
+            return args.at(0);
+        }
+        auto it = members.find(name);
+        if (it == members.end()) return noMethod(rt, msg, args);
+        return it->second;
+    }
+    std::map<std::string, Value> members;
+};
+
+TEST_F(EvalTest, ObjectMembersAndMethods) {
+    auto rec = std::make_shared<Record>();
+    rec->members["NLINEJEC"] = Value::number(0);
+    rt.declarePublic("oApEjec", Value::object(rec));
+    check({
+        {"oApEjec:nLinEjec", "N|         0"},
+        {"OAPEJEC:NLINEJEC := 4", ""},
+        {"oapejec:nlinejec", "N|         4"},
+        {"oApEjec:nLinEjec += 2", "N|         6"},
+        {"oApEjec:nLinEjec++", "N|         6"},
+        {"oApEjec:nLinEjec", "N|         7"},
+        {"oApEjec:Sum(1, 2, 3)", "N|         6"},
+        {"oApEjec:cMissing", "E|13 No exported method"},
+        {"oApEjec", "O"},
+    });
+    EXPECT_EQ(rec->members["NLINEJEC"].asNumber(), 7);
 }
 
 }  // namespace
