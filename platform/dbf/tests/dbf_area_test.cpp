@@ -1,0 +1,374 @@
+// Work areas: the workspace, tag upkeep on changes, filters, relations, pack
+// and zap with tags, appends from another table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "dbf/cdx.h"
+#include "dbf/value.h"
+#include "dbf/workarea.h"
+#include "dbf_test_compiler.h"
+#include "dbf_test_util.h"
+
+using namespace dbf;
+using dbftest::fixture;
+using dbftest::ScratchDir;
+
+namespace {
+
+// Records a failure and tells whether to go on (for loop headers).
+bool ok(const Status& s) {
+  if (!s) ADD_FAILURE() << s.message();
+  return s.ok();
+}
+
+#define ASSERT_OK(expr)                          \
+  do {                                           \
+    Status st_ = (expr);                         \
+    ASSERT_TRUE(st_.ok()) << st_.message();      \
+  } while (0)
+
+// Every tag of the area holds exactly the keys its records give now: one
+// entry per live record (unique tags: the lowest record of each value).
+void expectTagsMatchRecords(WorkArea& a, dbftest::TestCompiler& compiler) {
+  bool hidden = a.workspace().settings().deletedHidden;
+  a.workspace().settings().deletedHidden = false;
+  uint32_t saved = a.recno();
+  for (int n = 1; n <= a.orderCount(); ++n) {
+    CdxTag* tag = a.tag(n);
+    const CdxTagInfo& info = tag->info();
+    std::unique_ptr<CompiledKey> key;
+    ASSERT_OK(compiler.compileKey(info.keyExpr, a, &key));
+    std::multiset<std::pair<std::string, uint32_t>> want;
+    std::set<std::string> seen;
+    for (uint32_t r = 1; r <= a.recCount(); ++r) {
+      ASSERT_OK(a.goTo(r));
+      if (a.deleted()) continue;
+      KeyValue v;
+      ASSERT_OK(key->eval(a, &v));
+      std::string k = v.type == KeyValue::Type::Character ? encodeCharKey(v.text, info.keyLength)
+                      : v.type == KeyValue::Type::Date    ? encodeDateKey(v.date)
+                                                          : encodeNumericKey(v.number);
+      if (info.unique && !seen.insert(k).second) continue;
+      want.insert({k, r});
+    }
+    std::vector<CdxEntry> entries;
+    ASSERT_OK(tag->entries(&entries));
+    std::multiset<std::pair<std::string, uint32_t>> got;
+    for (auto& e : entries) got.insert({e.key, e.recno});
+    EXPECT_EQ(want, got) << info.name;
+    std::string why;
+    EXPECT_TRUE(tagIsConsistent(*tag, &why)) << info.name << ": " << why;
+  }
+  a.workspace().settings().deletedHidden = hidden;
+  ASSERT_OK(a.goTo(saved));
+}
+
+// DECL with its memo and structural index, copied where tests may change it.
+std::string copyDecl(const ScratchDir& dir) {
+  for (const char* f : {"DECL.DBF", "DECL.FPT", "DECL.CDX"}) {
+    std::filesystem::copy_file(fixture(f), dir.file(f));
+    std::filesystem::permissions(dir.file(f), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  return dir.file("DECL.DBF");
+}
+
+}  // namespace
+
+TEST(Workspace, AreasAliasesAndSelection) {
+  ScratchDir dir;
+  for (const char* n : {"ONE.DBF", "TWO.DBF", "THREE.DBF"}) ASSERT_OK(Table::create(dir.file(n), {{"A", 'C', 3, 0}}));
+  Workspace ws;
+  int n = 0;
+  ASSERT_OK(ws.use(dir.file("ONE.DBF"), {}, &n));
+  EXPECT_EQ(1, n);
+  UseOptions o;
+  o.alias = "second";
+  ASSERT_OK(ws.use(dir.file("TWO.DBF"), o, &n));
+  EXPECT_EQ(2, n);
+  EXPECT_EQ("SECOND", ws.alias(2));
+  EXPECT_EQ(2, ws.selected());
+  ASSERT_OK(ws.select("one"));
+  EXPECT_EQ(1, ws.selected());
+  EXPECT_EQ(ws.area(2), ws.area("Second"));
+  EXPECT_EQ(Errc::noTable, ws.select("NOPE").code);
+  o.alias = "ONE";
+  Status dup = ws.use(dir.file("THREE.DBF"), o);
+  EXPECT_EQ(Errc::aliasInUse, dup.code);
+  EXPECT_EQ(18, errorInfo(dup).genCode);
+  // A closed area is the lowest free one again.
+  ASSERT_OK(ws.close(1));
+  EXPECT_EQ("", ws.alias(1));
+  ASSERT_OK(ws.select(0));
+  EXPECT_EQ(1, ws.selected());
+  ASSERT_OK(ws.use(dir.file("THREE.DBF"), {}, &n));
+  EXPECT_EQ(1, n);
+  EXPECT_EQ("THREE", ws.alias(1));
+  // Another workspace (another workstation) cannot take it exclusively.
+  Workspace other;
+  UseOptions ex;
+  ex.exclusive = true;
+  Status s = other.use(dir.file("THREE.DBF"), ex);
+  EXPECT_EQ(21, errorInfo(s).genCode);
+  EXPECT_EQ(32, errorInfo(s).osCode);
+  ASSERT_OK(ws.closeAll());
+  EXPECT_EQ(nullptr, ws.area(1));
+  ASSERT_OK(other.use(dir.file("THREE.DBF"), ex));
+  EXPECT_EQ(Errc::badArgument, ws.select(256).code);
+}
+
+TEST(TagUpkeep, ChangesDeletionsRecallsAndAppendsKeepEveryTagExact) {
+  dbftest::TestCompiler compiler;
+  ScratchDir dir;
+  std::string path = copyDecl(dir);
+  Workspace ws;
+  ASSERT_OK(ws.use(path, {}));
+  WorkArea& a = *ws.current();
+  ASSERT_EQ(6, a.orderCount());
+  EXPECT_EQ("DOCUNICO", a.orderName(6));
+  EXPECT_EQ("Str(DOC_NUM,11,0)+DIGV", a.orderKey(1));
+  EXPECT_EQ("!Deleted()", a.orderFor(1));
+  int docNum = a.fieldIndex("DOC_NUM"), ape = a.fieldIndex("APELLID1"), fecha = a.fieldIndex("FECHA");
+
+  // A key change, a deletion, a recall (record 2 is deleted in the fixture).
+  ASSERT_OK(a.goTo(60));
+  ASSERT_OK(a.lockRecord());
+  ASSERT_OK(a.putString(ape, "\xFF CHANGED"));
+  ASSERT_OK(a.putDate(fecha, julianFromYmd(2031, 5, 6)));
+  ASSERT_OK(a.goTo(1));
+  ASSERT_OK(a.lockRecord());
+  ASSERT_OK(a.deleteRecord());
+  ASSERT_OK(a.goTo(2));
+  ASSERT_OK(a.lockRecord());
+  ASSERT_OK(a.recall());
+  // The unique tag: give record 3 the number of an earlier record, then
+  // delete that earlier one; record 3's key takes its place.
+  ASSERT_OK(a.goTo(4));
+  double shared = a.getNumber(docNum);
+  ASSERT_OK(a.goTo(3));
+  ASSERT_OK(a.lockRecord());
+  ASSERT_OK(a.putNumber(docNum, shared));
+  ASSERT_OK(a.goTo(4));
+  ASSERT_OK(a.lockRecord());
+  ASSERT_OK(a.deleteRecord());
+  // An append, left blank but for one field.
+  ASSERT_OK(a.appendBlank());
+  ASSERT_OK(a.putString(ape, "NUEVO"));
+  ASSERT_OK(a.unlock());
+  expectTagsMatchRecords(a, compiler);
+
+  // The change is visible through the orders at once.
+  ASSERT_OK(a.setOrder("NOMBRE"));
+  ASSERT_OK(a.goBottom());
+  EXPECT_EQ(60u, a.recno());
+  ASSERT_OK(a.setOrder("DOCUNICO"));
+  ASSERT_OK(a.seek(KeyValue::numeric(shared)));
+  EXPECT_TRUE(a.found());
+  EXPECT_EQ(3u, a.recno());
+
+  // Reopened by another workspace, the same keys.
+  ws.closeAll();
+  ASSERT_OK(ws.use(path, {}));
+  expectTagsMatchRecords(*ws.current(), compiler);
+}
+
+TEST(TagUpkeep, CreatedTagsUniqueDescendingPackZapAndAppendFrom) {
+  dbftest::TestCompiler compiler;
+  ScratchDir dir;
+  std::string path = dir.file("T.DBF");
+  ASSERT_OK(Table::create(path, {{"ID", 'C', 4, 0}, {"AMOUNT", 'N', 8, 2}}));
+  compiler.addKey("ID", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "ID")); });
+  Workspace ws;
+  UseOptions ex;
+  ex.exclusive = true;
+  ASSERT_OK(ws.use(path, ex));
+  WorkArea& a = *ws.current();
+  const char* ids[] = {"B", "A", "C", "A", "D", "B"};
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_OK(a.appendBlank());
+    ASSERT_OK(a.putString(0, ids[i]));
+    ASSERT_OK(a.putNumber(1, i * 1.5));
+    if (i == 2) {
+      ASSERT_OK(a.deleteRecord());
+    }
+  }
+  TagOptions uniq;
+  uniq.name = "uid";
+  uniq.keyText = "ID";
+  uniq.forText = "!Deleted()";
+  uniq.unique = true;
+  ASSERT_OK(a.createTag(std::move(uniq)));
+  TagOptions desc;
+  desc.name = "AMTDESC";
+  desc.keyText = "AMOUNT * 2";
+  desc.key = makeKey([](WorkArea& w) { return KeyValue::numeric(w.getNumber(1) * 2); });
+  desc.descending = true;
+  ASSERT_OK(a.createTag(std::move(desc)));
+  EXPECT_EQ(2, a.order());
+  EXPECT_EQ("UID", a.orderName(1));
+  // Descending with no FOR: deleted records are in the tag but hidden.
+  std::vector<uint32_t> seen;
+  for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) seen.push_back(a.recno());
+  EXPECT_EQ((std::vector<uint32_t>{6, 5, 4, 2, 1}), seen);
+  ASSERT_OK(a.setOrder(1));
+  seen.clear();
+  for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) seen.push_back(a.recno());
+  EXPECT_EQ((std::vector<uint32_t>{2, 1, 5}), seen);
+  uint64_t count = 0;
+  ASSERT_OK(a.keyCount(&count));
+  EXPECT_EQ(3u, count);
+
+  compiler.addKey("AMOUNT * 2", [](WorkArea& w) { return KeyValue::numeric(w.getNumber(1) * 2); });
+  ASSERT_OK(a.pack());
+  EXPECT_EQ(5u, a.recCount());
+  expectTagsMatchRecords(a, compiler);
+
+  // Append from another table: live records only, keys added.
+  std::string src = dir.file("SRC.DBF");
+  ASSERT_OK(Table::create(src, {{"ID", 'C', 10, 0}, {"OTHER", 'L', 1, 0}}));
+  {
+    Workspace w2;
+    ASSERT_OK(w2.use(src, ex));
+    WorkArea& s = *w2.current();
+    for (const char* id : {"Z", "AA", "Y"}) {
+      ASSERT_OK(s.appendBlank());
+      ASSERT_OK(s.putString(0, id));
+    }
+    ASSERT_OK(s.deleteRecord());
+  }
+  ASSERT_OK(a.appendFrom(src));
+  EXPECT_EQ(7u, a.recCount());
+  expectTagsMatchRecords(a, compiler);
+  ASSERT_OK(a.seek(KeyValue::character("AA")));
+  EXPECT_TRUE(a.found());
+  EXPECT_EQ(7u, a.recno());
+
+  ASSERT_OK(a.zap());
+  EXPECT_EQ(0u, a.recCount());
+  ASSERT_OK(a.keyCount(&count));
+  EXPECT_EQ(0u, count);
+  EXPECT_TRUE(a.eof());
+
+  // Index creation and pack need exclusive use.
+  ws.closeAll();
+  ASSERT_OK(ws.use(path, {}));
+  TagOptions t;
+  t.name = "X";
+  t.keyText = "ID";
+  EXPECT_EQ(Errc::notExclusive, ws.current()->createTag(std::move(t)).code);
+  EXPECT_EQ(Errc::notExclusive, ws.current()->pack().code);
+}
+
+TEST(Filters, CallbackAndTextFiltersHideRecordsInBothOrders) {
+  dbftest::TestCompiler compiler;
+  compiler.addCondition("ACTIVO", [](WorkArea& a) { return a.getLogical(a.fieldIndex("ACTIVO")); });
+  Workspace ws;
+  UseOptions ro;
+  ro.readOnly = true;
+  ASSERT_OK(ws.use(fixture("DECL.DBF"), ro));
+  WorkArea& a = *ws.current();
+  int activo = a.fieldIndex("ACTIVO");
+  // The expected set, from a plain scan.
+  std::set<uint32_t> live, active;
+  for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) {
+    live.insert(a.recno());
+    if (a.getLogical(activo)) active.insert(a.recno());
+  }
+  EXPECT_EQ(277u, live.size());
+  ASSERT_LT(active.size(), live.size());
+
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  } cases[] = {
+      {"callback", [&] { a.setFilter([activo](WorkArea& w) { return w.getLogical(activo); }, "ACTIVO"); }},
+      {"text", [&] { ASSERT_OK(a.setFilterText("ACTIVO")); }},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    EXPECT_EQ("ACTIVO", a.filterText());
+    for (int order : {0, 2, 5}) {
+      ASSERT_OK(a.setOrder(order));
+      std::set<uint32_t> fwd, back;
+      for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) fwd.insert(a.recno());
+      for (bool go = ok(a.goBottom()); go && !a.bof(); go = ok(a.skip(-1))) back.insert(a.recno());
+      EXPECT_EQ(active, fwd) << c.what << " order " << order;
+      EXPECT_EQ(active, back) << c.what << " order " << order;
+    }
+    a.clearFilter();
+  }
+  Status bad = a.setFilterText("NO_SUCH_THING()");
+  EXPECT_EQ(Errc::expression, bad.code);
+  EXPECT_EQ(7, errorInfo(bad).genCode);
+
+  // With deleted records shown, a natural scan sees every record.
+  ws.settings().deletedHidden = false;
+  ASSERT_OK(a.setOrder(0));
+  uint32_t all = 0;
+  for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) ++all;
+  EXPECT_EQ(301u, all);
+}
+
+TEST(Relations, ChildFollowsParentByKeyOrRecordNumber) {
+  dbftest::TestCompiler compiler;
+  ScratchDir dir;
+  std::string parentPath = dir.file("PARENT.DBF");
+  ASSERT_OK(Table::create(parentPath, {{"DOC", 'N', 11, 0}, {"DIGV", 'C', 1, 0}, {"N", 'N', 4, 0}}));
+  Workspace ws;
+  UseOptions ro;
+  ro.readOnly = true;
+  ASSERT_OK(ws.use(fixture("DECL.DBF"), ro));
+  WorkArea& child = *ws.current();
+  ASSERT_OK(child.setOrder("DOCUMENTO"));
+  ASSERT_OK(ws.use(parentPath, {}));
+  WorkArea& parent = *ws.current();
+  // Keys from the fixture: record 295 and a number nobody has.
+  struct Row {
+    double doc;
+    const char* digv;
+    uint32_t childRec;  // 0: no match, child at eof
+  } rows[] = {{490958459, " ", 295}, {123, "9", 0}, {286592497, "?", 116}};
+  for (const Row& r : rows) {
+    ASSERT_OK(parent.appendBlank());
+    ASSERT_OK(parent.putNumber(0, r.doc));
+    ASSERT_OK(parent.putString(1, r.digv));
+    ASSERT_OK(parent.putNumber(2, r.childRec ? r.childRec : 999));
+  }
+  ASSERT_OK(parent.unlock());
+  // Check the fixture: record 116 has that number; its check digit.
+  ASSERT_OK(child.goTo(116));
+  std::string digv116 = child.getString(child.fieldIndex("DIGV"));
+  ASSERT_OK(parent.goTo(3));
+  ASSERT_OK(parent.lockRecord());
+  ASSERT_OK(parent.putString(1, digv116));
+  ASSERT_OK(parent.unlock());
+
+  compiler.addKey("Str(DOC,11,0)+DIGV", [](WorkArea& a) {
+    return KeyValue::character(formatNumber(dbftest::num(a, "DOC"), 11, 0) + dbftest::str(a, "DIGV"));
+  });
+  ASSERT_OK(parent.setRelation(child, "Str(DOC,11,0)+DIGV"));
+  uint32_t i = 0;
+  for (bool go = ok(parent.goTop()); go && !parent.eof(); go = ok(parent.skip()), ++i) {
+    if (rows[i].childRec) {
+      EXPECT_EQ(rows[i].childRec, child.recno()) << i;
+      EXPECT_TRUE(child.found());
+    } else {
+      EXPECT_TRUE(child.eof()) << i;
+    }
+  }
+  EXPECT_TRUE(child.eof());  // the parent at eof takes the child along
+
+  // By record number when the child has no controlling order.
+  parent.clearRelations();
+  ASSERT_OK(child.setOrder(0));
+  ASSERT_OK(parent.setRelation(child, "N", makeKey([](WorkArea& a) { return KeyValue::numeric(a.getNumber(2)); })));
+  ASSERT_OK(parent.goTo(1));
+  EXPECT_EQ(295u, child.recno());
+  ASSERT_OK(parent.goTo(2));
+  EXPECT_TRUE(child.eof());
+  // Closing the child ends the relation.
+  ASSERT_OK(ws.close(child.number()));
+  ASSERT_OK(parent.goTop());
+}
