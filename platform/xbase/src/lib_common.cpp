@@ -1,7 +1,4 @@
 // Library registration and the helpers its modules share.
-#include <chrono>
-#include <ctime>
-
 #include "lib_internal.h"
 #include "xb/error.h"
 #include "xb/lib.h"
@@ -21,6 +18,7 @@ void registerLibrary(Runtime& rt) {
   registerArrayFunctions(r);
   registerSettingFunctions(r);
   registerFileFunctions(r);
+  registerWorkAreaFunctions(r);
   defineSetConstants(rt);
 }
 
@@ -80,29 +78,6 @@ std::string textForm(Runtime& rt, const Value& v) {
     default: return {};
   }
 }
-
-namespace {
-
-ClockFn& clockSlot() {
-  static ClockFn fn;
-  return fn;
-}
-
-LocalClock systemNow() {
-  auto t = std::chrono::system_clock::now();
-  std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
-  return LocalClock{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                    static_cast<int>(ms)};
-}
-
-}  // namespace
-
-void setClock(ClockFn fn) { clockSlot() = std::move(fn); }
-
-LocalClock now() { return clockSlot() ? clockSlot()() : systemNow(); }
 
 }  // namespace lib
 }  // namespace xb

@@ -1,6 +1,7 @@
 // Date and time functions.
 #include <cstdio>
 
+#include "host/services.h"
 #include "lib_internal.h"
 #include "xb/lib.h"
 #include "xb/lib_date.h"
@@ -11,7 +12,7 @@ namespace xb {
 namespace {
 
 Value fnDate(Runtime&, Args&) {
-  lib::LocalClock c = lib::now();
+  host::DateTime c = host::services().localNow();
   return Value::date(date::toJulian(c.year, c.month, c.day));
 }
 
@@ -33,13 +34,13 @@ Value fnCMonth(Runtime&, Args& a) { return Value::text(date::monthName(date::fro
 Value fnCDoW(Runtime&, Args& a) { return Value::text(date::dayName(date::dayOfWeek(a.date(1)))); }
 
 Value fnSeconds(Runtime&, Args&) {
-  lib::LocalClock c = lib::now();
+  host::DateTime c = host::services().localNow();
   double s = c.hour * 3600 + c.minute * 60 + c.second + (c.millisecond / 10) / 100.0;
   return Value::number(s, 0, 2);
 }
 
 Value fnTime(Runtime&, Args&) {
-  lib::LocalClock c = lib::now();
+  host::DateTime c = host::services().localNow();
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", c.hour % 100, c.minute % 100, c.second % 100);
   return Value::text(buf);

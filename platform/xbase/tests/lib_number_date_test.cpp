@@ -1,3 +1,4 @@
+#include "host/fake_services.h"
 #include "lib_test_util.h"
 
 namespace xb::testing {
@@ -79,15 +80,15 @@ TEST_F(LibDate, CenturyFormatAndEpochSettings) {
 }
 
 TEST_F(LibDate, ClockFunctionsReadTheInstalledClock) {
-  lib::setClock([] { return lib::LocalClock{2011, 3, 14, 9, 5, 7, 250}; });
+  host::FakeServices fake;
+  host::ScopedServices scoped(fake);
+  fake.setLocalNow(host::DateTime{2011, 3, 14, 9, 5, 7, 250, 2});
   static const Case cases[] = {
       {"Date()", "D 20110314"},
       {"Time()", "C \"09:05:07\""},
       {"Seconds()", "N 32707.25"},
   };
   check(cases);
-  lib::setClock({});
-  EXPECT_NE(run("Date()"), "D \"\"");
 }
 
 }  // namespace

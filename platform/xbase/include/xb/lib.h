@@ -14,9 +14,11 @@
 //                     _SET_* constants as program-wide variables
 //   lib_file.cpp      File FErase FRename FOpen FCreate FRead FReadStr FWrite
 //                     FSeek FClose FError MemoRead MemoWrit Directory
+//   lib_workarea.cpp  the work-area functions over the table engine (DbUseArea,
+//                     DbSeek, OrdScope, DbEval ...); they need a DbfAreas
+//                     installed in the runtime (xb/lib_areas.h)
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,7 @@ void registerDateFunctions(FunctionRegistry& r);
 void registerArrayFunctions(FunctionRegistry& r);
 void registerSettingFunctions(FunctionRegistry& r);
 void registerFileFunctions(FunctionRegistry& r);
+void registerWorkAreaFunctions(FunctionRegistry& r);
 
 namespace lib {
 
@@ -50,16 +53,6 @@ void lineOut(Runtime& rt, std::string_view text);
 void lineOutSameLine(Runtime& rt, std::string_view text);
 // Closes the alternate and printer files (the program's end).
 void closeOutputs(Runtime& rt);
-
-// Local date and time for Date(), Time() and Seconds(). Tests and the
-// program's start-up may replace it; by default it reads the system clock.
-struct LocalClock {
-  int year = 0, month = 0, day = 0;
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-using ClockFn = std::function<LocalClock()>;
-void setClock(ClockFn fn);  // an empty function restores the system clock
-LocalClock now();
 
 }  // namespace lib
 }  // namespace xb

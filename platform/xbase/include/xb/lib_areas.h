@@ -1,0 +1,89 @@
+// The runtime's work areas over the table engine.
+//
+// DbfAreas owns the engine's Workspace, shows it to expressions through the
+// WorkAreas seam (fields by name, aliases, the current area) and installs
+// itself as the engine's expression compiler, so index keys read from a
+// .cdx, FOR conditions, text filters and relation keys run through this
+// runtime's evaluator:
+//
+//   xb::Runtime rt;
+//   xb::registerLibrary(rt);
+//   xb::DbfAreas areas(rt);        // rt.setWorkAreas(&areas); compiler hook
+//
+// One DbfAreas per process at a time (the compiler hook is process-wide).
+// Keys and conditions evaluate with their own area selected for the moment,
+// so unqualified field names find that area's fields.
+//
+// Engine failures become the runtime's error objects through
+// dbf::errorInfo() only (raiseEngineError below): an open refused by another
+// user is general code 21 with os code 32, a refused append 40, a damaged
+// file 32, each naming the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "dbf/expr.h"
+#include "dbf/status.h"
+#include "dbf/workarea.h"
+#include "xb/areas.h"
+#include "xb/runtime.h"
+
+namespace xb {
+
+class DbfAreas final : public WorkAreas, public dbf::ExprCompiler {
+ public:
+  explicit DbfAreas(Runtime& rt);
+  ~DbfAreas() override;
+  DbfAreas(const DbfAreas&) = delete;
+  DbfAreas& operator=(const DbfAreas&) = delete;
+
+  dbf::Workspace& workspace() { return ws_; }
+  Runtime& runtime() { return rt_; }
+  // The area in use under number n (0: the current one), or null.
+  dbf::WorkArea* area(int n = 0);
+  // Call after opening, closing or restructuring areas outside the library
+  // functions, so compiled expressions resolve their fields again.
+  void layoutChanged() { ++layout_; }
+  // The runtime's SET state copied into the engine (deleted, exact, soft
+  // seek, shared default); the library does it before each engine call.
+  void syncSettings();
+
+  // WorkAreas
+  int currentArea() const override;
+  int areaOfAlias(std::string_view alias) const override;
+  void selectArea(int area) override;
+  int fieldPos(int area, std::string_view name) const override;
+  FieldInfo fieldInfo(int area, int pos) const override;
+  Value fieldGet(Runtime& rt, int area, int pos) override;
+  void fieldPut(Runtime& rt, int area, int pos, const Value& v) override;
+  std::uint64_t layoutVersion() const override { return layout_; }
+
+  // dbf::ExprCompiler
+  dbf::Status compileKey(std::string_view text, dbf::WorkArea& area,
+                         std::unique_ptr<dbf::CompiledKey>* out) override;
+  dbf::Status compileCondition(std::string_view text, dbf::WorkArea& area,
+                               std::unique_ptr<dbf::CompiledCondition>* out) override;
+
+ private:
+  Runtime& rt_;
+  dbf::Workspace ws_;
+  std::uint64_t layout_ = 1;
+  WorkAreas* previousAreas_ = nullptr;
+  dbf::ExprCompiler* previousCompiler_ = nullptr;
+};
+
+// The DbfAreas installed in rt, or null.
+DbfAreas* dbfAreas(Runtime& rt);
+
+// Raises the engine failure as the runtime's error object and returns the
+// handler's answer (retry, default or substitute).
+Runtime::Outcome raiseEngineError(Runtime& rt, const dbf::Status& st, std::string_view operation);
+
+// The value of a key or seek as the engine takes it; false for NIL, arrays,
+// blocks and objects.
+bool toKeyValue(const Value& v, dbf::KeyValue& out);
+Value fromKeyValue(const dbf::KeyValue& k);
+
+}  // namespace xb

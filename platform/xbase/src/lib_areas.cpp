@@ -1,0 +1,251 @@
+#include "xb/lib_areas.h"
+
+#include <string>
+
+#include "xb/error.h"
+
+namespace xb {
+namespace {
+
+// Evaluates with `area` selected, so unqualified names find its fields, and
+// gives the selection back whatever happens.
+class SelectFor {
+ public:
+  SelectFor(dbf::Workspace& ws, int area) : ws_(ws), saved_(ws.selected()) {
+    if (area != saved_) (void)ws_.select(area);
+  }
+  ~SelectFor() {
+    if (ws_.selected() != saved_) (void)ws_.select(saved_);
+  }
+  SelectFor(const SelectFor&) = delete;
+  SelectFor& operator=(const SelectFor&) = delete;
+
+ private:
+  dbf::Workspace& ws_;
+  int saved_;
+};
+
+dbf::Status expressionStatus(const ExprRef& e, const std::string& detail) {
+  return dbf::Status::make(dbf::Errc::expression, "", "evaluate", detail, e ? e->source() : std::string());
+}
+
+// Runs an expression for the engine. An error the handler does not absorb
+// ends the evaluation as an engine status, so the engine's own state stays
+// consistent instead of being unwound through.
+dbf::Status evaluate(Runtime& rt, dbf::Workspace& ws, const ExprRef& e, dbf::WorkArea& area, Value& out) {
+  SelectFor sel(ws, area.number());
+  try {
+    out = rt.eval(e);
+  } catch (const BreakException& b) {
+    ErrorRef err = asError(b.value);
+    return expressionStatus(e, err ? err->summary() : std::string("break"));
+  }
+  return {};
+}
+
+class RuntimeKey final : public dbf::CompiledKey {
+ public:
+  RuntimeKey(DbfAreas& owner, ExprRef e) : owner_(owner), e_(std::move(e)) {}
+  dbf::Status eval(dbf::WorkArea& area, dbf::KeyValue* out) override {
+    Value v;
+    if (dbf::Status s = evaluate(owner_.runtime(), owner_.workspace(), e_, area, v); !s) return s;
+    if (!toKeyValue(v, *out)) return expressionStatus(e_, "a key must be a text, number, date or logical");
+    return {};
+  }
+
+ private:
+  DbfAreas& owner_;
+  ExprRef e_;
+};
+
+class RuntimeCondition final : public dbf::CompiledCondition {
+ public:
+  RuntimeCondition(DbfAreas& owner, ExprRef e) : owner_(owner), e_(std::move(e)) {}
+  dbf::Status eval(dbf::WorkArea& area, bool* out) override {
+    Value v;
+    if (dbf::Status s = evaluate(owner_.runtime(), owner_.workspace(), e_, area, v); !s) return s;
+    if (!v.isLogical()) return expressionStatus(e_, "a condition must be logical");
+    *out = v.asLogical();
+    return {};
+  }
+
+ private:
+  DbfAreas& owner_;
+  ExprRef e_;
+};
+
+}  // namespace
+
+DbfAreas::DbfAreas(Runtime& rt) : rt_(rt) {
+  previousAreas_ = rt.workAreas();
+  previousCompiler_ = dbf::exprCompiler();
+  rt.setWorkAreas(this);
+  dbf::setExprCompiler(this);
+  syncSettings();
+}
+
+DbfAreas::~DbfAreas() {
+  (void)ws_.closeAll();
+  if (dbf::exprCompiler() == this) dbf::setExprCompiler(previousCompiler_);
+  if (rt_.workAreas() == this) rt_.setWorkAreas(previousAreas_);
+}
+
+DbfAreas* dbfAreas(Runtime& rt) { return dynamic_cast<DbfAreas*>(rt.workAreas()); }
+
+void DbfAreas::syncSettings() {
+  const Settings& s = rt_.settings();
+  dbf::Settings& d = ws_.settings();
+  d.sharedByDefault = !s.exclusive;
+  d.deletedHidden = s.deleted;
+  d.exact = s.exact;
+  d.softSeek = s.softSeek;
+}
+
+dbf::WorkArea* DbfAreas::area(int n) { return ws_.area(n == 0 ? ws_.selected() : n); }
+
+int DbfAreas::currentArea() const { return ws_.selected(); }
+
+int DbfAreas::areaOfAlias(std::string_view alias) const {
+  dbf::WorkArea* a = const_cast<dbf::Workspace&>(ws_).area(alias);
+  return a ? a->number() : 0;
+}
+
+void DbfAreas::selectArea(int area) { (void)ws_.select(area); }
+
+int DbfAreas::fieldPos(int area, std::string_view name) const {
+  dbf::WorkArea* a = const_cast<dbf::Workspace&>(ws_).area(area);
+  return a ? a->fieldIndex(name) + 1 : 0;
+}
+
+FieldInfo DbfAreas::fieldInfo(int area, int pos) const {
+  dbf::WorkArea* a = const_cast<dbf::Workspace&>(ws_).area(area);
+  if (!a || pos < 1 || pos > a->fieldCount()) return {};
+  const dbf::Field& f = a->field(pos - 1);
+  return FieldInfo{f.type, f.length, f.decimals};
+}
+
+Value DbfAreas::fieldGet(Runtime& rt, int area, int pos) {
+  dbf::WorkArea* a = ws_.area(area);
+  if (!a || pos < 1 || pos > a->fieldCount()) {
+    auto err = std::make_shared<Error>(kErrNoTable, "FIELDGET");
+    err->canDefault = true;
+    Runtime::Outcome o = rt.raise(err);
+    return o.answer == Runtime::Answer::Substitute ? o.value : Value();
+  }
+  int i = pos - 1;
+  const dbf::Field& f = a->field(i);
+  switch (f.type) {
+    case 'N':
+    case 'F':
+      return Value::number(a->getNumber(i), f.length, f.decimals);
+    case 'D':
+      return Value::date(a->getDate(i));
+    case 'L':
+      return Value::logical(a->getLogical(i));
+    case 'M': {
+      while (true) {
+        std::string text;
+        dbf::Status st = a->getMemo(i, &text);
+        if (st) return Value::text(std::move(text));
+        Runtime::Outcome o = raiseEngineError(rt, st, f.name);
+        if (o.answer == Runtime::Answer::Substitute) return o.value;
+        if (o.answer == Runtime::Answer::Default) return Value::text("");
+      }
+    }
+    default:
+      return Value::text(a->getString(i));
+  }
+}
+
+void DbfAreas::fieldPut(Runtime& rt, int area, int pos, const Value& v) {
+  dbf::WorkArea* a = ws_.area(area);
+  if (!a || pos < 1 || pos > a->fieldCount()) {
+    auto err = std::make_shared<Error>(kErrNoTable, "FIELDPUT");
+    err->canDefault = true;
+    rt.raise(err);
+    return;
+  }
+  int i = pos - 1;
+  const dbf::Field& f = a->field(i);
+  bool fits = false;
+  switch (f.type) {
+    case 'N': case 'F': fits = v.isNumber(); break;
+    case 'D': fits = v.isDate(); break;
+    case 'L': fits = v.isLogical(); break;
+    default: fits = v.isText(); break;
+  }
+  if (!fits) {
+    auto err = std::make_shared<Error>(kErrDataType, f.name);
+    err->args = {v};
+    err->hasArgs = true;
+    err->canDefault = true;
+    err->subSystem = "DBFCDX";
+    err->subCode = 1020;
+    rt.raise(err);
+    return;
+  }
+  while (true) {
+    dbf::Status st;
+    switch (f.type) {
+      case 'N': case 'F': st = a->putNumber(i, v.asNumber()); break;
+      case 'D': st = a->putDate(i, v.asDate()); break;
+      case 'L': st = a->putLogical(i, v.asLogical()); break;
+      case 'M': st = a->putMemo(i, v.asText()); break;
+      default: st = a->putString(i, v.asText()); break;
+    }
+    if (st) return;
+    if (raiseEngineError(rt, st, f.name).answer != Runtime::Answer::Retry) return;
+  }
+}
+
+dbf::Status DbfAreas::compileKey(std::string_view text, dbf::WorkArea&, std::unique_ptr<dbf::CompiledKey>* out) {
+  std::string error;
+  ExprRef e = Runtime::tryCompile(text, &error);
+  if (!e) return dbf::Status::make(dbf::Errc::expression, "", "compile", error, std::string(text));
+  *out = std::make_unique<RuntimeKey>(*this, std::move(e));
+  return {};
+}
+
+dbf::Status DbfAreas::compileCondition(std::string_view text, dbf::WorkArea&,
+                                       std::unique_ptr<dbf::CompiledCondition>* out) {
+  std::string error;
+  ExprRef e = Runtime::tryCompile(text, &error);
+  if (!e) return dbf::Status::make(dbf::Errc::expression, "", "compile", error, std::string(text));
+  *out = std::make_unique<RuntimeCondition>(*this, std::move(e));
+  return {};
+}
+
+Runtime::Outcome raiseEngineError(Runtime& rt, const dbf::Status& st, std::string_view operation) {
+  dbf::ErrorInfo info = dbf::errorInfo(st);
+  auto err = std::make_shared<Error>(info.genCode, std::string(operation), info.description);
+  err->osCode = info.osCode;
+  err->fileName = info.file;
+  err->canDefault = info.canDefault;
+  err->canRetry = info.canRetry;
+  err->subSystem = "DBFCDX";
+  err->subCode = 1000 + info.genCode;
+  if (!st.detail.empty()) err->cargo = Value::text(st.detail);
+  return rt.raise(err);
+}
+
+bool toKeyValue(const Value& v, dbf::KeyValue& out) {
+  switch (v.type()) {
+    case Type::Text: out = dbf::KeyValue::character(v.asText()); return true;
+    case Type::Number: out = dbf::KeyValue::numeric(v.asNumber()); return true;
+    case Type::Date: out = dbf::KeyValue::dateValue(v.asDate()); return true;
+    case Type::Logical: out = dbf::KeyValue::boolean(v.asLogical()); return true;
+    default: return false;
+  }
+}
+
+Value fromKeyValue(const dbf::KeyValue& k) {
+  switch (k.type) {
+    case dbf::KeyValue::Type::Character: return Value::text(k.text);
+    case dbf::KeyValue::Type::Numeric: return Value::number(k.number);
+    case dbf::KeyValue::Type::Date: return Value::date(k.date);
+    case dbf::KeyValue::Type::Logical: return Value::logical(k.logical);
+  }
+  return {};
+}
+
+}  // namespace xb

@@ -1,0 +1,381 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/file.h"
+#include "lib_scratch.h"
+#include "lib_test_util.h"
+#include "xb/lib_areas.h"
+
+namespace xb::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LibWorkArea : public LibTest {
+ protected:
+  LibWorkArea() : areas(rt) {}
+
+  Value call(const char* fn, std::vector<Value> args = {}) { return rt.callFunction(fn, args); }
+
+  ScratchFolder dir;
+  DbfAreas areas;
+};
+
+// --- the navigation manifest of the shared fixtures -------------------------
+
+std::vector<std::vector<std::string>> readTsv(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t tab = line.find('\t', start);
+      cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A manifest value: "..." with \xNN escapes, 0dYYYYMMDD, or a number.
+Value parseArg(const std::string& s) {
+  if (!s.empty() && s[0] == '"') {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+      if (s[i] == '\\' && s[i + 1] == 'x') {
+        out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+      } else {
+        out += s[i];
+      }
+    }
+    return Value::text(out);
+  }
+  if (s.rfind("0d", 0) == 0) return Value::date(s == "0d00000000" ? 0 : date::fromStamp(s.substr(2)));
+  return Value::number(std::strtod(s.c_str(), nullptr));
+}
+
+std::string manifestForm(const Value& v) {
+  switch (v.type()) {
+    case Type::Nil: return "NIL";
+    case Type::Logical: return v.asLogical() ? ".T." : ".F.";
+    case Type::Text: return quote(v.asText());
+    case Type::Date: return v.asDate() == 0 ? "0d00000000" : "0d" + date::toStamp(v.asDate());
+    case Type::Number: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", v.asNumber());
+      return buf;
+    }
+    default: return "?";
+  }
+}
+
+TEST_F(LibWorkArea, NavigationManifestReplaysThroughTheFunctions) {
+  const fs::path fixtures = fs::path(DRN_FIXTURES_DIR) / "xbase";
+  for (const char* f : {"DECL.DBF", "DECL.FPT", "DECL.CDX", "DECL0.DBF", "DECL0.FPT", "DECL0.CDX", "BIG.DBF",
+                        "BIG.CDX"})
+    fs::copy_file(fixtures / f, dir.path() / f);
+  // The manifest was written with deleted records hidden and exact off.
+  ASSERT_TRUE(rt.settings().deleted);
+  for (const char* t : {"DECL", "DECL0", "BIG"}) {
+    call("DBUSEAREA", {Value::logical(true), Value(), Value::text(t), Value::text(t), Value::logical(true),
+                       Value::logical(true)});
+    call("ORDLISTADD", {Value::text(std::string(t) + ".CDX")});
+  }
+  std::string table, tag;
+  int lines = 0;
+  for (const auto& row : readTsv(fixtures / "nav.tsv")) {
+    ASSERT_EQ(row.size(), 15u);
+    if (row[0] != table || row[1] != tag) {
+      table = row[0];
+      tag = row[1];
+      call("DBSELECTAREA", {Value::text(table)});
+      call("ORDSETFOCUS", {Value::text(tag)});
+      call("ORDSCOPE", {Value::integer(0), Value()});
+      call("ORDSCOPE", {Value::integer(1), Value()});
+    }
+    const std::string& op = row[3];
+    Value ret;
+    if (op == "GOTOP") call("DBGOTOP");
+    else if (op == "GOBOTTOM") call("DBGOBOTTOM");
+    else if (op == "SKIP") call("DBSKIP", {parseArg(row[4])});
+    else if (op == "GOTO") call("DBGOTO", {parseArg(row[4])});
+    else if (op == "SEEK")
+      ret = call("DBSEEK", {parseArg(row[4]), Value::logical(row[5] == ".T."), Value::logical(row[6] == ".T.")});
+    else if (op == "SCOPETOP") ret = call("ORDSCOPE", {Value::integer(0), parseArg(row[4])});
+    else if (op == "SCOPEBOTTOM") ret = call("ORDSCOPE", {Value::integer(1), parseArg(row[4])});
+    else if (op == "SCOPECLEAR") {
+      call("ORDSCOPE", {Value::integer(0), Value()});
+      call("ORDSCOPE", {Value::integer(1), Value()});
+    } else if (op == "KEYCOUNT") ret = call("ORDKEYCOUNT");
+    else FAIL() << "unknown operation " << op;
+
+    std::string got = (row[7].empty() ? std::string() : manifestForm(ret)) + "|" + manifestForm(call("FOUND")) +
+                      "|" + manifestForm(call("EOF")) + "|" + manifestForm(call("BOF")) + "|" +
+                      manifestForm(call("RECNO")) + "|" + (call("DELETED").asLogical() ? "1" : "0") + "|" +
+                      manifestForm(call("ORDKEYNO")) + "|" + manifestForm(call("ORDKEYVAL"));
+    std::string want = row[7] + "|" + row[8] + "|" + row[9] + "|" + row[10] + "|" + row[11] + "|" + row[12] + "|" +
+                       row[13] + "|" + row[14];
+    EXPECT_EQ(got, want) << table << " " << tag << " step " << row[2] << " " << op << " " << row[4];
+    ++lines;
+  }
+  EXPECT_GT(lines, 700);
+  // Keys read from the bags ran through this runtime's evaluator.
+  call("DBSELECTAREA", {Value::text("DECL")});
+  EXPECT_EQ(run("OrdKey(1)"), "C \"Str(DOC_NUM,11,0)+DIGV\"");
+  EXPECT_EQ(run("OrdName(2) + '/' + OrdSetFocus() + '/' + Str(IndexOrd(), 1)"), "C \"NOMBRE/DOCUNICO/6\"");
+}
+
+// --- a table of our own -----------------------------------------------------
+
+class LibWorkAreaTable : public LibWorkArea {
+ protected:
+  LibWorkAreaTable() {
+    fs::create_directory(dir.path() / "DATA");
+    run("DbCreate('DATA\\Cli', {{'CODE', 'C', 5, 0}, {'NAME', 'C', 20, 0}, {'AMOUNT', 'N', 10, 2}, "
+        "{'DAY', 'D', 8, 0}, {'OK', 'L', 1, 0}, {'NOTES', 'M', 10, 0}})");
+    run("DbUseArea(.T.,, 'DATA\\CLI', 'Cli', .F.)");
+    run("OrdCondSet('!Deleted()')");
+    run("OrdCreate('DATA\\CLI', 'CODE', 'CODE')");
+    const char* rows[][4] = {{"C003", "Zoe", "1234.5", "'20110314'"},
+                             {"C001", "Ana", "99.99", "''"},
+                             {"C002", "Luis", "-5", "'20000229'"}};
+    for (auto& r : rows) {
+      run("DbAppend()");
+      run(std::string("FieldPut(1, '") + r[0] + "')");
+      run(std::string("NAME := '") + r[1] + "'");
+      run(std::string("Cli->AMOUNT := ") + r[2]);
+      run(std::string("FieldPut(4, SToD(") + r[3] + "))");
+    }
+    run("OK := .T.");
+    run("NOTES := 'line 1' + Chr(13) + Chr(10) + 'line 2'");
+    run("DbCommit()");
+  }
+};
+
+TEST_F(LibWorkAreaTable, FieldsStructureAndSeek) {
+  static const Case cases[] = {
+      {"Alias()", "C \"CLI\""},
+      {"Used()", "L .T."},
+      {"Select('cli')", "N 1"},
+      {"RecCount()", "N 3"},
+      {"LastRec()", "N 3"},
+      {"FCount()", "N 6"},
+      {"FieldPos('amount')", "N 3"},
+      {"FieldPos('nothere')", "N 0"},
+      {"FieldName(2)", "C \"NAME\""},
+      {"FieldName(9)", "C \"\""},
+      {"Len(DbStruct())", "N 6"},
+      {"DbStruct()[3][2] + Str(DbStruct()[3][3], 3) + Str(DbStruct()[3][4], 2)", "C \"N 10 2\""},
+      {"DbSeek('C002')", "L .T."},
+      {"NAME", "C \"Luis                \""},
+      {"Str(AMOUNT)", "C \"     -5.00\""},
+      {"DToS(DAY)", "C \"20000229\""},
+      {"OK", "L .T."},
+      {"NOTES", "C \"line 1\\x0D\\x0Aline 2\""},
+      {"FieldGet(1)", "C \"C002 \""},
+      {"DbSeek('C00')", "L .T."},
+      {"RecNo()", "N 2"},
+      {"DbSeek('C9')", "L .F."},
+      {"Eof()", "L .T."},
+      {"Found()", "L .F."},
+      {"DbSeek('C0025', .T.)", "L .F."},
+      {"FieldGet(1)", "C \"C003 \""},
+      {"DbSeek(5)", "E 1"},
+      {"FieldPut(3, 'x')", "E 33"},
+      {"AMOUNT := 'x'", "E 33"},
+  };
+  check(cases);
+  run("DbGoTop()");
+  EXPECT_EQ(run("FieldGet(1) + Str(OrdKeyNo(), 2) + Str(OrdKeyCount(), 2)"), "C \"C001  1 3\"");
+  run("DbGoBottom()");
+  EXPECT_EQ(run("FieldGet(1)"), "C \"C003 \"");
+  run("DbSkip()");
+  EXPECT_EQ(run("Eof()"), "L .T.");
+  EXPECT_EQ(run("RecNo()"), "N 4");
+  run("DbGoto(2)");
+  EXPECT_EQ(run("NAME"), "C \"Ana                 \"");
+  EXPECT_EQ(run("OrdSetFocus(0)"), "C \"CODE\"");
+  run("DbGoTop()");
+  EXPECT_EQ(run("FieldGet(1)"), "C \"C003 \"") << "natural order";
+}
+
+TEST_F(LibWorkAreaTable, DeleteFilterEvalPackZapAppendFrom) {
+  run("n := 0");
+  run("DbEval({|| n := n + 1})");
+  EXPECT_EQ(run("n"), "N 3");
+  run("DbSeek('C003')");
+  run("DbDelete()");
+  EXPECT_EQ(run("Deleted()"), "L .T.");
+  run("n := 0");
+  run("DbEval({|| n := n + 1})");
+  EXPECT_EQ(run("n"), "N 2") << "deleted records hidden";
+  run("c := ''");
+  run("DbEval({|| c := c + Trim(CODE)}, {|| AMOUNT > 0})");
+  EXPECT_EQ(run("c"), "C \"C001\"");
+  run("DbGoTop()");
+  run("c := ''");
+  run("DbEval({|| c := c + Trim(CODE)}, NIL, {|| AMOUNT > 0})");
+  EXPECT_EQ(run("c"), "C \"C001\"") << "WHILE stops at the first miss";
+
+  run("Set(_SET_DELETED, .F.)");
+  run("OrdSetFocus(0)");
+  run("n := 0");
+  run("DbEval({|| n := n + 1})");
+  EXPECT_EQ(run("n"), "N 3");
+  run("DbGoto(1)");
+  run("DbRecall()");
+  EXPECT_EQ(run("Deleted()"), "L .F.");
+  run("DbDelete()");
+  run("Set(_SET_DELETED, .T.)");
+
+  run("DbSetFilter({|| AMOUNT < 0}, 'AMOUNT < 0')");
+  EXPECT_EQ(run("DbFilter()"), "C \"AMOUNT < 0\"");
+  run("DbGoTop()");
+  EXPECT_EQ(run("Trim(CODE)"), "C \"C002\"");
+  run("DbSkip()");
+  EXPECT_EQ(run("Eof()"), "L .T.");
+  run("DbSetFilter(NIL, 'OK')");
+  run("DbGoTop()");
+  EXPECT_EQ(run("Trim(CODE)"), "C \"C002\"") << "the one record with OK set";
+  run("DbSkip()");
+  EXPECT_EQ(run("Eof()"), "L .T.");
+  run("DbClearFilter()");
+  EXPECT_EQ(run("DbFilter()"), "C \"\"");
+  // An error inside a filter block reaches the caller of the move.
+  run("DbSetFilter({|| UNDEFINED_NAME > 0})");
+  EXPECT_EQ(run("DbGoTop()"), "E 14");
+  run("DbClearFilter()");
+
+  run("__DbPack()");
+  EXPECT_EQ(run("RecCount()"), "N 2");
+  run("DbGoTop()");
+  EXPECT_EQ(run("Trim(CODE) + '/' + Str(OrdKeyCount(), 1)"), "C \"C001/2\"");
+
+  run("DbCreate('OTHER', {{'CODE', 'C', 5, 0}, {'AMOUNT', 'N', 12, 3}, {'EXTRA', 'C', 3, 0}})");
+  run("DbUseArea(.T.,, 'OTHER')");
+  EXPECT_EQ(run("Alias()"), "C \"OTHER\"");
+  run("DbAppend()");
+  run("CODE := 'X1'");
+  run("AMOUNT := 7.125");
+  run("DbCloseArea()");
+  run("DbSelectArea('CLI')");
+  run("__DbApp('OTHER')");
+  run("OrdSetFocus('code')");
+  EXPECT_EQ(run("RecCount()"), "N 3");
+  EXPECT_EQ(run("DbSeek('X1')"), "L .T.");
+  EXPECT_EQ(run("Str(AMOUNT, 10, 2)"), "C \"      7.13\"");
+
+  run("__DbZap()");
+  EXPECT_EQ(run("RecCount()"), "N 0");
+  run("DbGoTop()");
+  EXPECT_EQ(run("Eof() .AND. Bof()"), "L .T.");
+}
+
+TEST_F(LibWorkAreaTable, RelationsMoveTheChild) {
+  run("DbCreate('KIDS', {{'CODE', 'C', 5, 0}, {'TOY', 'C', 10, 0}})");
+  run("DbUseArea(.T.,, 'KIDS',, .F.)");
+  run("OrdCreate('KIDS', 'CODE', 'CODE')");
+  run("DbAppend()");
+  run("KIDS->CODE := 'C002'");
+  run("KIDS->TOY := 'kite'");
+  run("DbAppend()");
+  run("FieldPut(1, 'C001')");
+  run("FieldPut(2, 'ball')");
+  run("DbSelectArea('CLI')");
+  run("DbSetRelation('KIDS', {|| CODE}, 'CODE')");
+  run("DbSeek('C002')");
+  EXPECT_EQ(run("Trim(KIDS->TOY)"), "C \"kite\"");
+  run("DbSeek('C001')");
+  EXPECT_EQ(run("Trim(KIDS->TOY)"), "C \"ball\"");
+  run("DbSeek('C003')");
+  EXPECT_EQ(run("KIDS->(Eof())"), "L .T.");
+  run("DbClearRelation()");
+  run("DbSeek('C001')");
+  EXPECT_EQ(run("KIDS->(Eof())"), "L .T.") << "no longer related";
+  EXPECT_EQ(run("DbSetRelation('NOSUCH', {|| CODE})"), "E 15");
+}
+
+TEST_F(LibWorkAreaTable, SelectCloseAndTheEmptyArea) {
+  run("DbSelectArea(0)");
+  static const Case cases[] = {
+      {"Select()", "N 2"},
+      {"Used()", "L .F."},
+      {"Alias()", "C \"\""},
+      {"RecNo()", "N 0"},
+      {"RecCount()", "N 0"},
+      {"Eof()", "L .T."},
+      {"Bof()", "L .T."},
+      {"Found()", "L .F."},
+      {"FCount()", "N 0"},
+      {"Len(DbStruct())", "N 0"},
+      {"DbGoTop()", "E 35"},
+      {"DbAppend()", "E 35"},
+      {"Alias(1)", "C \"CLI\""},
+      {"DbSelectArea('nosuch')", "E 15"},
+      {"Select('nosuch')", "N 0"},
+  };
+  check(cases);
+  run("DbSelectArea('cli')");
+  EXPECT_EQ(run("Select()"), "N 1");
+  run("DbCloseAll()");
+  EXPECT_EQ(run("Used()"), "L .F.");
+  EXPECT_EQ(run("Alias(1)"), "C \"\"");
+}
+
+TEST_F(LibWorkAreaTable, LocksBetweenTwoOpensOfOneTable) {
+  run("DbCloseAll()");
+  run("DbUseArea(.T.,, 'DATA\\CLI', 'A1', .T.)");
+  run("OrdListAdd('DATA\\CLI')");
+  run("DbUseArea(.T.,, 'DATA\\CLI', 'A2', .T.)");
+  run("DbSelectArea('A1')");
+  run("DbGoto(1)");
+  EXPECT_EQ(run("RLock()"), "L .T.");
+  run("DbSelectArea('A2')");
+  run("DbGoto(1)");
+  EXPECT_EQ(run("RLock()"), "L .F.");
+  EXPECT_EQ(run("FLock()"), "L .F.");
+  run("DbGoto(2)");
+  EXPECT_EQ(run("RLock()"), "L .T.");
+  run("A1->(DbUnlock())");
+  EXPECT_EQ(run("FLock()"), "L .T.");
+  // A shared write without a lock is refused by the engine.
+  run("DbUnlock()");
+  EXPECT_EQ(run("NAME := 'x'"), "E 38");
+}
+
+TEST_F(LibWorkAreaTable, OpenRefusedByAnotherUserSetsNetErr) {
+  run("DbCloseAll()");
+  host::File holder;
+  ASSERT_TRUE(holder.open(dir.path() / "DATA" / "Cli.dbf", host::Access::Read, host::Share::Exclusive).isOk());
+  EXPECT_EQ(run("DbUseArea(.T.,, 'DATA\\CLI',, .T.)"), "E 21");
+  int seen = 0;
+  rt.setErrorBlock(Value::block(makeNativeBlock([&](Runtime&, std::vector<Value>& args) {
+    ErrorRef e = asError(args.at(0));
+    ++seen;
+    EXPECT_EQ(e->genCode, 21);
+    EXPECT_EQ(e->osCode, 32);
+    EXPECT_TRUE(e->canDefault);
+    return Value::logical(false);  // default, as the program's handler answers
+  })));
+  EXPECT_EQ(run("DbUseArea(.T.,, 'DATA\\CLI',, .T.)"), "NIL");
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(run("NetErr()"), "L .T.");
+  EXPECT_EQ(run("Used()"), "L .F.");
+  holder.close();
+  run("DbUseArea(.T.,, 'DATA\\CLI',, .T.)");
+  EXPECT_EQ(run("NetErr()"), "L .F.");
+  EXPECT_EQ(run("Used()"), "L .T.");
+}
+
+}  // namespace
+}  // namespace xb::testing
