@@ -1,8 +1,9 @@
-// Evaluator throughput: a compiled index key over 200,000 records of an
-// in-memory area, Str and Transform calls, and macro lines. Prints evaluations per
+// Evaluator throughput: a compiled index key over 200,000 records (an
+// in-memory area, then a real table whose tag is built through the engine's
+// hook), Str and Transform calls, and macro lines. Prints evaluations per
 // second.
 //
-//   xbase_bench [records]
+//   xbase_bench [records] [folder]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,10 @@
 #include <random>
 #include <string>
 
+#include "dbf/table.h"
+#include "dbf/workarea.h"
 #include "xb/lib.h"
+#include "xb/lib_areas.h"
 #include "xb/runtime.h"
 
 using Clock = std::chrono::steady_clock;
@@ -47,10 +51,20 @@ public:
     std::uint64_t layoutVersion() const override { return 1; }
 };
 
+void check(const dbf::Status& s, const char* what) {
+    if (!s) {
+        std::fprintf(stderr, "%s: %s\n", what, s.message().c_str());
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int records = argc > 1 ? std::atoi(argv[1]) : 200000;
+    namespace fs = std::filesystem;
+    fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "xbase_bench";
+    fs::create_directories(folder);
 
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> doc(100000, 999999999);
@@ -73,6 +87,36 @@ int main(int argc, char** argv) {
         for (mem.recno = 0; mem.recno < mem.rows.size(); ++mem.recno) rt.eval(plain);
         report("key DIGV + DIGV, memory area", records, seconds(t0));
         rt.setWorkAreas(nullptr);
+    }
+
+    // 2. The same key as a tag built by the engine over a real table.
+    {
+        xb::Runtime rt;
+        xb::registerLibrary(rt);
+        xb::DbfAreas areas(rt);
+        fs::path table = folder / "XBBENCH.DBF";
+        fs::remove(table);
+        fs::remove(folder / "XBBENCH.CDX");
+        check(dbf::Table::create(table.string(), {{"DOC_NUM", 'N', 11, 0}, {"DIGV", 'C', 1, 0}}), "create");
+        dbf::UseOptions opt;
+        opt.exclusive = true;
+        int n = 0;
+        check(areas.workspace().use(table.string(), opt, &n), "use");
+        areas.layoutChanged();
+        dbf::WorkArea& a = *areas.workspace().area(n);
+        for (int i = 0; i < records; ++i) {
+            check(a.appendBlank(), "append");
+            check(a.putNumber(0, doc(rng)), "put");
+            check(a.putString(1, std::string(1, char('0' + i % 10))), "put");
+        }
+        check(a.commit(), "commit");
+        dbf::TagOptions tag;
+        tag.name = "DOCUMENTO";
+        tag.keyText = "Str(DOC_NUM,11,0)+DIGV";
+        tag.forText = "!Deleted()";
+        auto t0 = Clock::now();
+        check(a.createTag(std::move(tag)), "create tag");
+        report("tag Str(DOC_NUM,11,0)+DIGV built through the hook", records, seconds(t0));
     }
 
     // 3. Str and Transform, and a macro line.

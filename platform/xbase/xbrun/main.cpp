@@ -13,6 +13,7 @@
 #include "xb/lib.h"
 #include "xb/lines.h"
 #include "xb/runtime.h"
+#include "xb/lib_areas.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     xb::Runtime rt;
     xb::applyStartupSettings(rt);
     xb::registerLibrary(rt);
+    xb::DbfAreas areas(rt);
     rt.output = [](xb::Channel ch, std::string_view text) {
         if (ch == xb::Channel::Console) std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     };
@@ -100,5 +102,6 @@ int main(int argc, char** argv) {
     } catch (const xb::QuitException& q) {
         exitCode = q.exitCode;
     }
+    (void)areas.workspace().commitAll();
     return exitCode;
 }
