@@ -207,22 +207,12 @@ Value fnSet(Runtime& rt, Args& a) {
     }
     case kSetAltFile: {
       Value old = Value::text(s.alternateFile);
-      if (a.has(2)) {
-        std::string name = a.text(2);
-        s.alternateFile.clear();
-        openOutput(rt, outputs(rt).alternate, name, a.optLogical(3, false));
-        if (outputs(rt).alternate.file.isOpen()) s.alternateFile = name;
-      }
+      if (a.has(2)) lib::setAlternateFile(rt, a.text(2), a.optLogical(3, false));
       return old;
     }
     case kSetPrintFile: {
       Value old = Value::text(s.printerFile);
-      if (a.has(2)) {
-        std::string name = a.text(2);
-        s.printerFile.clear();
-        openOutput(rt, outputs(rt).printer, name, a.optLogical(3, false));
-        if (outputs(rt).printer.file.isOpen()) s.printerFile = name;
-      }
+      if (a.has(2)) lib::setPrinterFile(rt, a.text(2), a.optLogical(3, false));
       return old;
     }
     case kSetDevice: {
@@ -270,6 +260,24 @@ void lineOut(Runtime& rt, std::string_view text) {
 }
 
 void lineOutSameLine(Runtime& rt, std::string_view text) { emit(rt, text); }
+
+bool setAlternateFile(Runtime& rt, const std::string& name, bool additive) {
+  Settings& s = rt.settings();
+  OutFile& out = outputs(rt).alternate;
+  s.alternateFile.clear();
+  openOutput(rt, out, name, additive);
+  if (out.file.isOpen()) s.alternateFile = name;
+  return out.file.isOpen() || lib::rtrim(name).empty();
+}
+
+bool setPrinterFile(Runtime& rt, const std::string& name, bool additive) {
+  Settings& s = rt.settings();
+  OutFile& out = outputs(rt).printer;
+  s.printerFile.clear();
+  openOutput(rt, out, name, additive);
+  if (out.file.isOpen()) s.printerFile = name;
+  return out.file.isOpen() || lib::rtrim(name).empty();
+}
 
 void closeOutputs(Runtime& rt) {
   Outputs& o = outputs(rt);

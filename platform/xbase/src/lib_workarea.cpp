@@ -32,6 +32,7 @@ namespace {
 struct AreaState {
   bool netErr = false;
   std::string pendingFor;                 // OrdCondSet() for the next OrdCreate()
+  bool pendingDescending = false;
   std::optional<BreakException> pending;  // raised inside an engine callback
 };
 
@@ -144,6 +145,13 @@ Value fnDbUseArea(Runtime& rt, Args& a) {
     return {};
   }
 }
+
+}  // namespace
+
+bool lib::netErr(Runtime& rt) { return state(rt).netErr; }
+void lib::setNetErr(Runtime& rt, bool on) { state(rt).netErr = on; }
+
+namespace {
 
 Value fnNetErr(Runtime& rt, Args& a) {
   AreaState& s = state(rt);
@@ -448,9 +456,13 @@ Value fnDbUnlockAll(Runtime& rt, Args&) {
 
 // --- orders ----------------------------------------------------------------
 
-// OrdCondSet(cFor): the FOR condition of the next OrdCreate().
+// OrdCondSet(cFor, ..., lDescending) (the classic argument positions, of
+// which the FOR text and the descending flag, the eleventh, are kept): the
+// conditions of the next OrdCreate().
 Value fnOrdCondSet(Runtime& rt, Args& a) {
-  state(rt).pendingFor = a.has(1) ? a.text(1) : std::string();
+  AreaState& s = state(rt);
+  s.pendingFor = a.has(1) ? a.text(1) : std::string();
+  s.pendingDescending = a.optLogical(11, false);
   return Value::logical(true);
 }
 
@@ -475,7 +487,9 @@ Value fnOrdCreate(Runtime& rt, Args& a) {
   opt.keyText = key;
   opt.forText = s.pendingFor;
   opt.unique = unique;
+  opt.descending = s.pendingDescending;
   s.pendingFor.clear();
+  s.pendingDescending = false;
   engine(rt, "ORDCREATE", [&] { return w->createTag(std::move(opt)); });
   return {};
 }

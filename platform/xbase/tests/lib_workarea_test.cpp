@@ -281,6 +281,23 @@ TEST_F(LibWorkAreaTable, DeleteFilterEvalPackZapAppendFrom) {
   EXPECT_EQ(run("Eof() .AND. Bof()"), "L .T.");
 }
 
+TEST_F(LibWorkAreaTable, DescendingAndUniqueOrders) {
+  run("OrdCondSet('!Deleted()',,,,,,,,,, .T.)");
+  run("OrdCreate('DATA\\NAMES', 'BYNAME', 'NAME')");
+  run("OrdSetFocus('byname')");
+  run("DbGoTop()");
+  EXPECT_EQ(run("Trim(NAME)"), "C \"Zoe\"");
+  run("DbGoBottom()");
+  EXPECT_EQ(run("Trim(NAME)"), "C \"Ana\"");
+  EXPECT_EQ(run("OrdKey()"), "C \"NAME\"");
+  run("DbAppend()");
+  run("CODE := 'C001'");
+  run("OrdCreate('DATA\\NAMES', 'ONECODE', 'CODE', , .T.)");
+  run("OrdSetFocus('ONECODE')");
+  EXPECT_EQ(run("OrdKeyCount()"), "N 3") << "two records share C001";
+  EXPECT_EQ(run("IndexOrd()"), "N 3");
+}
+
 TEST_F(LibWorkAreaTable, RelationsMoveTheChild) {
   run("DbCreate('KIDS', {{'CODE', 'C', 5, 0}, {'TOY', 'C', 10, 0}})");
   run("DbUseArea(.T.,, 'KIDS',, .F.)");

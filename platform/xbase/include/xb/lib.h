@@ -53,6 +53,16 @@ void lineOut(Runtime& rt, std::string_view text);
 void lineOutSameLine(Runtime& rt, std::string_view text);
 // Closes the alternate and printer files (the program's end).
 void closeOutputs(Runtime& rt);
+// Set(_SET_ALTFILE / _SET_PRINTFILE, name, additive) for C++ callers: ""
+// closes; false when the file could not be created (after the error
+// handler's answer).
+bool setAlternateFile(Runtime& rt, const std::string& name, bool additive = false);
+bool setPrinterFile(Runtime& rt, const std::string& name, bool additive = false);
+
+// NetErr(): set when an open or append was refused by another user and the
+// error handler defaulted; the program's handler may also set it.
+bool netErr(Runtime& rt);
+void setNetErr(Runtime& rt, bool on);
 
 }  // namespace lib
 }  // namespace xb
