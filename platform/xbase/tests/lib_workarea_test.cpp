@@ -298,6 +298,33 @@ TEST_F(LibWorkAreaTable, DescendingAndUniqueOrders) {
   EXPECT_EQ(run("IndexOrd()"), "N 3");
 }
 
+TEST_F(LibWorkAreaTable, EvalScopesAndTheSoftSeekSetting) {
+  // In CODE order the records are C001 (2), C002 (3), C003 (1).
+  run("c := ''");
+  run("DbSeek('C002')");
+  run("DbEval({|| c := c + Right(Trim(CODE), 1)},,,, , .T.)");
+  EXPECT_EQ(run("c"), "C \"23\"") << "REST: from the current record";
+  run("c := ''");
+  run("DbGoTop()");
+  run("DbEval({|| c := c + Right(Trim(CODE), 1)},,, 2)");
+  EXPECT_EQ(run("c"), "C \"12\"") << "NEXT 2";
+  run("c := ''");
+  run("DbEval({|| c := c + Right(Trim(CODE), 1)},,,, 1)");
+  EXPECT_EQ(run("c + Str(RecNo(), 2)"), "C \"3 1\"") << "RECORD 1 only";
+  run("DbEval({|| DbCloseArea()})");
+  EXPECT_EQ(run("Used()"), "L .F.") << "a block that closes the area ends the loop";
+}
+
+TEST_F(LibWorkAreaTable, SoftSeekFollowsTheSetting) {
+  EXPECT_EQ(run("DbSeek('C0015')"), "L .F.");
+  EXPECT_EQ(run("Eof()"), "L .T.");
+  run("Set(_SET_SOFTSEEK, .T.)");
+  EXPECT_EQ(run("DbSeek('C0015')"), "L .F.");
+  EXPECT_EQ(run("Trim(CODE)"), "C \"C002\"");
+  EXPECT_EQ(run("DbSeek('C0015', .F.)"), "L .F.");
+  EXPECT_EQ(run("Eof()"), "L .T.") << "an explicit flag wins over the setting";
+}
+
 TEST_F(LibWorkAreaTable, RelationsMoveTheChild) {
   run("DbCreate('KIDS', {{'CODE', 'C', 5, 0}, {'TOY', 'C', 10, 0}})");
   run("DbUseArea(.T.,, 'KIDS',, .F.)");
