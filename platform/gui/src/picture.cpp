@@ -280,6 +280,7 @@ std::string EditBuffer::display() const {
 
 void EditBuffer::begin() {
   setValue(value_);
+  fresh_ = false;
   clearOnKey_ = type_ == Type::Number || functions_.find('K') != std::string::npos;
 }
 
@@ -308,6 +309,24 @@ void EditBuffer::toDecimalPoint() {
   if (next >= 0) pos_ = next;
 }
 
+void EditBuffer::renderFresh() {
+  const size_t point = template_.find('.');
+  const int intEnd = static_cast<int>(point == std::string::npos ? template_.size() : point);
+  int k = static_cast<int>(freshDigits_.size()) - 1;
+  int firstDigit = intEnd;
+  for (int i = intEnd - 1; i >= 0; --i) {
+    if (!editable(i)) continue;
+    if (k >= 0) { buf_[static_cast<size_t>(i)] = freshDigits_[static_cast<size_t>(k--)]; firstDigit = i; }
+    else buf_[static_cast<size_t>(i)] = ' ';
+  }
+  if (freshNegative_) {
+    int at = prevEditable(firstDigit - 1);
+    if (at >= 0) buf_[static_cast<size_t>(at)] = '-';
+  }
+  renderSeparators();
+  pos_ = std::max(0, prevEditable(intEnd - 1));
+}
+
 bool EditBuffer::type(char c) {
   const char decimalKey = functions_.find('E') != std::string::npos ? ',' : '.';
   if (clearOnKey_) {
@@ -315,15 +334,36 @@ bool EditBuffer::type(char c) {
     if (isDigit(c) || c == '-' || c == '+' || c == decimalKey || type_ != Type::Number) {
       for (size_t i = 0; i < buf_.size(); ++i)
         if (editable(static_cast<int>(i))) buf_[i] = ' ';
-      if (type_ == Type::Number) renderSeparators();
+      if (type_ == Type::Number) {
+        renderSeparators();
+        fresh_ = true;
+        freshDigits_.clear();
+        freshNegative_ = false;
+      }
       pos_ = std::max(0, nextEditable(0));
       changed_ = true;
     }
   }
   if (type_ == Type::Number && (c == decimalKey || (c == '.' && decimalKey == ','))) {
+    fresh_ = false;
     toDecimalPoint();
     changed_ = true;
     return template_.find('.') != std::string::npos;
+  }
+  if (fresh_) {
+    if (c == '-') { freshNegative_ = !freshNegative_; renderFresh(); return true; }
+    if (c == '+') return true;
+    if (!isDigit(c)) return false;
+    const size_t point = template_.find('.');
+    const size_t intEnd = point == std::string::npos ? template_.size() : point;
+    int capacity = 0;
+    for (size_t i = 0; i < intEnd; ++i)
+      if (editable(static_cast<int>(i))) ++capacity;
+    if (freshDigits_ == "0") freshDigits_.clear();
+    if (static_cast<int>(freshDigits_.size()) + 1 + (freshNegative_ ? 1 : 0) > capacity) return false;
+    freshDigits_ += c;
+    renderFresh();
+    return true;
   }
   if (!editable(pos_)) return false;
   if (!accepts(pos_, c)) return false;
@@ -345,6 +385,7 @@ bool EditBuffer::type(char c) {
 bool EditBuffer::del() {
   if (!editable(pos_)) return false;
   clearOnKey_ = false;
+  fresh_ = false;
   int runEnd = pos_;
   while (editable(runEnd + 1)) ++runEnd;
   for (int i = pos_; i < runEnd; ++i) buf_[static_cast<size_t>(i)] = buf_[static_cast<size_t>(i + 1)];
@@ -356,15 +397,23 @@ bool EditBuffer::del() {
 
 bool EditBuffer::backspace() {
   clearOnKey_ = false;
+  if (fresh_) {
+    if (freshDigits_.empty()) return false;
+    freshDigits_.pop_back();
+    renderFresh();
+    changed_ = true;
+    return true;
+  }
   int prev = prevEditable(pos_ - 1);
   if (prev < 0) return false;
   pos_ = prev;
   return del();
 }
 
-void EditBuffer::home() { clearOnKey_ = false; pos_ = std::max(0, nextEditable(0)); }
+void EditBuffer::home() { clearOnKey_ = false; fresh_ = false; pos_ = std::max(0, nextEditable(0)); }
 void EditBuffer::end() {
   clearOnKey_ = false;
+  fresh_ = false;
   // After the last character that is not blank.
   int last = -1;
   for (int i = 0; i < static_cast<int>(buf_.size()); ++i)
@@ -374,16 +423,19 @@ void EditBuffer::end() {
 }
 void EditBuffer::left() {
   clearOnKey_ = false;
+  fresh_ = false;
   int p = prevEditable(pos_ - 1);
   if (p >= 0) pos_ = p;
 }
 void EditBuffer::right() {
   clearOnKey_ = false;
+  fresh_ = false;
   int n = nextEditable(pos_ + 1);
   if (n >= 0) pos_ = n;
 }
 void EditBuffer::moveTo(int pos) {
   clearOnKey_ = false;
+  fresh_ = false;
   int n = nextEditable(pos);
   if (n < 0) n = prevEditable(pos);
   if (n >= 0) pos_ = n;

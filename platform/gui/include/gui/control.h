@@ -57,12 +57,12 @@ class Control {
   virtual void Refresh();
   virtual void SetText(const std::string& cp1252);
   virtual std::string GetText() const;
-  void Hide();
-  void Show();
-  void Enable();
-  void Disable();
+  virtual void Hide();
+  virtual void Show();
+  virtual void Enable();
+  virtual void Disable();
   bool lEnabled() const;
-  void SetFocus();
+  virtual void SetFocus();
   // nWidth/nHeight below 0 keep the present size.
   void Move(int nTop, int nLeft, int nWidth = -1, int nHeight = -1, bool lRepaint = true);
   void SetToolTip(const std::string& cp1252);

@@ -19,7 +19,10 @@
 // fraction), dates "99-99-9999", logicals "L".
 //
 // Entry is in overwrite mode unless insert mode is switched on (the Insert
-// key switches it for every field, as one setting).
+// key switches it for every field, as one setting). A number typed into a
+// field just entered replaces the old one and its digits gather at the right
+// of the integer part (so "860512" in "99,999,999,999" reads 860,512);
+// after the point, or once the cursor was moved, keys overwrite in place.
 #pragma once
 
 #include <string>
@@ -79,6 +82,13 @@ class EditBuffer {
   int pos_ = 0;
   bool clearOnKey_ = false;
   bool changed_ = false;
+  // Fresh numeric entry: digits typed after the clearing key gather at the
+  // right of the integer part, as on a calculator, until the point or a
+  // cursor key.
+  bool fresh_ = false;
+  std::string freshDigits_;
+  bool freshNegative_ = false;
+  void renderFresh();
   Value value_;
 };
 

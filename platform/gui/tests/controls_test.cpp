@@ -1,0 +1,212 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "gui/controls.h"
+#include "gui/dialog.h"
+#include "gui/resources.h"
+#include "gui/text.h"
+#include "gui_test.h"
+
+namespace {
+
+using kit::Binding;
+using kit::Value;
+
+const std::string kData = std::string(DRN_SOURCE_DIR) + "/platform/gui/tests/data";
+
+class ControlsTest : public kit::test::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    kit::setResourceFolder(kData);
+    kit::SetResources("KitTest.dll");
+    dlg = std::make_unique<kit::TDialog>("DLG_CONTROLS");
+  }
+  void TearDown() override {
+    if (dlg) dlg->forceClose(0);
+    dlg.reset();
+    GuiTest::TearDown();
+  }
+  // Shows the dialog as the active window, so focus moves as a user sees it.
+  void showActive() {
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  }
+  std::unique_ptr<kit::TDialog> dlg;
+};
+
+std::string text(const Value& v) { return kit::valueText(v); }
+
+TEST_F(ControlsTest, EntryFieldsAsTheUserTypesThem) {
+  struct Case {
+    const char* picture;
+    Value start;
+    const char* keys;  // typed, then Tab leaves the field
+    Value expected;
+    const char* shown;  // the field's text once left
+  };
+  const std::vector<Case> cases = {
+      {"@!", std::string("          "), "abc", std::string("ABC       "), "ABC       "},
+      {"@ 99", std::string("  "), "7x", std::string("7 "), "7 "},
+      {"@ 9999", 2010.0, "2011", 2011.0, "2011"},
+      {"@RE 99,999,999,999", 0.0, "860512", 860512.0, "       860.512"},
+      {"@! 99-99-9999", kit::Date{}, "15032011", kit::dateFromYmd(2011, 3, 15), "15-03-2011"},
+  };
+  for (const Case& c : cases) {
+    dlg = std::make_unique<kit::TDialog>("DLG_CONTROLS");
+    Value var = c.start;
+    auto* get = new kit::TGet(dlg.get(), 301, Binding{[&] { return var; }, [&](const Value& v) { var = v; }},
+                              c.picture);
+    int changes = 0;
+    get->bChange = [&](kit::Control&) { ++changes; };
+    showActive();
+    get->setFocus();
+    ASSERT_TRUE(get->hasFocus());
+    QTest::keyClicks(get, QString::fromLatin1(c.keys));
+    QTest::keyClick(get, Qt::Key_Tab);
+    EXPECT_EQ(text(var), text(c.expected)) << c.picture;
+    EXPECT_EQ(get->text(), QString::fromLatin1(c.shown)) << c.picture;
+    EXPECT_GT(changes, 0) << c.picture;
+    EXPECT_FALSE(get->hasFocus()) << c.picture;
+    dlg->forceClose(0);
+  }
+}
+
+TEST_F(ControlsTest, TheFocusedFieldHasItsOwnColour) {
+  std::string a = "uno", b = "dos";
+  auto* g1 = new kit::TGet(dlg.get(), 301, Binding::of(a));
+  auto* g2 = new kit::TGet(dlg.get(), 302, Binding::of(b));
+  showActive();
+  g1->setFocus();
+  EXPECT_EQ(g1->palette().color(QPalette::Base), kit::toQColor(kit::nRGB(240, 240, 255)));
+  EXPECT_EQ(g2->palette().color(QPalette::Base), kit::toQColor(kit::GetSysColor(kit::COLOR_WINDOW)));
+  QTest::keyClick(g1, Qt::Key_Tab);
+  EXPECT_TRUE(g2->hasFocus());
+  EXPECT_EQ(g1->palette().color(QPalette::Base), kit::toQColor(kit::GetSysColor(kit::COLOR_WINDOW)));
+  EXPECT_EQ(g2->palette().color(QPalette::Base), kit::toQColor(kit::nRGB(240, 240, 255)));
+}
+
+TEST_F(ControlsTest, ValidKeepsTheFocusAndWhenSkipsTheField) {
+  std::string a = "  ", b = "x";
+  auto* g1 = new kit::TGet(dlg.get(), 301, Binding::of(a), "@ 99");
+  auto* g2 = new kit::TGet(dlg.get(), 302, Binding::of(b));
+  auto* check = new kit::TCheckBox(dlg.get(), 303, Binding{[] { return Value(false); }, [](const Value&) {}});
+  int asked = 0;
+  g1->bValid = [&](kit::Control&) { ++asked; return a != "  "; };
+  showActive();
+  g1->setFocus();
+  QTest::keyClick(g1, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(g1->hasFocus());  // refused: empty
+  EXPECT_EQ(asked, 1);
+
+  g2->bWhen = [](kit::Control&) { return false; };
+  QTest::keyClicks(g1, "12");
+  QTest::keyClick(g1, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(a, "12");
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(check->hasFocus());  // the field whose WHEN said no was passed over
+}
+
+TEST_F(ControlsTest, ProgramChangesFireNoUserBlocks) {
+  Value getVar = std::string("abc");
+  bool checkVar = false;
+  double radio = 1, combo = 1;
+  std::string list = "b";
+  auto bind = [](auto& var) { return Binding::of(var); };
+  auto* get = new kit::TGet(dlg.get(), 301, Binding{[&] { return getVar; }, [&](const Value& v) { getVar = v; }});
+  auto* check = new kit::TCheckBox(dlg.get(), 303, bind(checkVar));
+  auto* rad = new kit::TRadMenu(dlg.get(), {304, 305, 306}, bind(radio));
+  auto* cmb = new kit::TComboBox(dlg.get(), 307, bind(combo), {"uno", "dos", "tres"});
+  auto* lst = new kit::TListBox(dlg.get(), 308, bind(list), {"a", "b", "c"});
+  auto* fld = new kit::TFolder(dlg.get(), 309, {"Uno", "Dos"});
+
+  struct Case {
+    const char* name;
+    kit::Control* control;
+    std::function<void()> byProgram;
+    std::function<void()> byUser;
+  };
+  const std::vector<Case> cases = {
+      {"get", get, [&] { get->VarPut(std::string("xyz")); get->Refresh(); },
+       [&] { get->setFocus(); QTest::keyClick(get, Qt::Key_Z); }},
+      {"check box", check, [&] { check->SetCheck(true); check->Refresh(); },
+       [&] { QTest::mouseClick(check, Qt::LeftButton); }},
+      {"radio menu", rad, [&] { rad->SetOption(3); rad->Refresh(); },
+       [&] { QTest::mouseClick(rad->aItems()[1], Qt::LeftButton); }},
+      {"combo box", cmb, [&] { cmb->Select(3); cmb->SetItems({"x", "y", "z"}); },
+       [&] { cmb->setFocus(); QTest::keyClick(cmb, Qt::Key_Up); }},
+      {"list box", lst, [&] { lst->Select(3); lst->Refresh(); },
+       [&] { lst->setFocus(); QTest::keyClick(lst, Qt::Key_Up); }},
+      {"folder", fld, [&] { fld->SetOption(2); }, [&] { fld->tabBar()->setFocus(); QTest::keyClick(fld->tabBar(), Qt::Key_Left); }},
+  };
+  showActive();
+  for (const Case& c : cases) {
+    int fired = 0;
+    c.control->bChange = [&](kit::Control&) { ++fired; };
+    c.byProgram();
+    QApplication::processEvents();
+    EXPECT_EQ(fired, 0) << c.name;
+    c.byUser();
+    QApplication::processEvents();
+    EXPECT_EQ(fired, 1) << c.name;
+  }
+  // What the user chose reached the variables.
+  EXPECT_EQ(text(getVar), "zyz");
+  EXPECT_FALSE(checkVar);  // checked by the program, unchecked by the click
+  EXPECT_EQ(radio, 2);
+  EXPECT_EQ(combo, 2);
+  EXPECT_EQ(list, "b");
+  EXPECT_EQ(fld->nOption(), 1);
+}
+
+TEST_F(ControlsTest, ARadioMenuOverNothingOrZeroStartsAtOne) {
+  struct Case {
+    Value start;
+    double expected;
+  };
+  for (const Case& c : {Case{Value{}, 1}, Case{0.0, 1}, Case{std::string("x"), 1}, Case{3.0, 3}}) {
+    Value var = c.start;
+    auto* rad = new kit::TRadMenu(dlg.get(), {304, 305, 306},
+                                  Binding{[&] { return var; }, [&](const Value& v) { var = v; }});
+    ASSERT_TRUE(std::holds_alternative<double>(var));
+    EXPECT_EQ(std::get<double>(var), c.expected);
+    EXPECT_EQ(rad->nOption(), static_cast<int>(c.expected));
+    delete rad;
+  }
+}
+
+TEST_F(ControlsTest, SaysFormatTheirBlockAndRefreshOnRequest) {
+  double n = 1234567;
+  kit::TSay say(dlg.get(), 10, 10, 100, 15, [&] { return Value(n); }, "@E 9,999,999");
+  EXPECT_EQ(say.GetText(), "1.234.567");
+  n = 5;
+  EXPECT_EQ(say.GetText(), "1.234.567");  // until refreshed
+  say.Refresh();
+  EXPECT_EQ(say.GetText(), "        5");
+}
+
+TEST_F(ControlsTest, TheSplitterStaysWithinItsLimitsAndResizesBothSides) {
+  QWidget left(dlg.get()), right(dlg.get());
+  left.setGeometry(0, 0, 100, 50);
+  right.setGeometry(104, 0, 200, 50);
+  kit::TSplitter split(dlg.get(), 0, 100, 4, 50, true, {&left}, {&right}, 50, 150);
+  split.SetPosition(130);
+  EXPECT_EQ(left.width(), 130);
+  EXPECT_EQ(right.geometry(), QRect(134, 0, 170, 50));
+  split.SetPosition(400);  // beyond the limit
+  EXPECT_EQ(split.nPos(), 150);
+  EXPECT_EQ(left.width(), 150);
+}
+
+TEST(RichText, CommonRtfBecomesHtml) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+      "\\b Renta\\b0  anual\\par Declaraci\\'f3n {\\*\\generator X;}\\i fin\\i0}";
+  EXPECT_EQ(kit::rtfToHtml(rtf), QString::fromUtf8("<b>Renta</b> anual<br>Declaración <i>fin</i>"));
+}
+
+}  // namespace
