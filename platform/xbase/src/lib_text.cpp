@@ -18,7 +18,7 @@ std::size_t countArg(Args& a, int i, long long dflt) {
   return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
-Value fnStr(Runtime&, Args& a) {
+Value fnStr(Runtime& rt, Args& a) {
   const Value& v = a[1];
   if (!v.isNumber()) a.argError();
   double x = v.asNumber();
@@ -26,19 +26,26 @@ Value fnStr(Runtime&, Args& a) {
     int w = v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals());
     return Value::text(fmt::strNumber(x, w, v.decimals()));
   }
-  int w = static_cast<int>(a.integer(2));
-  int d = static_cast<int>(a.optInt(3, 0));
-  return Value::text(fmt::strNumber(x, w, d));
+  long long w = a.integer(2);
+  long long d = a.optInt(3, 0);
+  lib::checkLength(rt, a, w < 0 ? 0 : static_cast<std::size_t>(w));
+  // Decimals that leave no room for a digit and the point shrink to fit.
+  if (d < 0) d = 0;
+  if (d > 0 && d > w - 2) d = w > 2 ? w - 2 : 0;
+  return Value::text(fmt::strNumber(x, static_cast<int>(w), static_cast<int>(d)));
 }
 
-Value fnStrZero(Runtime&, Args& a) {
+Value fnStrZero(Runtime& rt, Args& a) {
   const Value& v = a[1];
   if (!v.isNumber()) a.argError();
   double x = v.asNumber();
-  int w = a.has(2) ? static_cast<int>(a.integer(2))
-                   : (v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals()));
-  int d = a.has(2) ? static_cast<int>(a.optInt(3, 0)) : v.decimals();
-  return Value::text(fmt::strZero(x, w, d));
+  long long w = a.has(2) ? a.integer(2) : (v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals()));
+  long long d = a.has(2) ? a.optInt(3, 0) : v.decimals();
+  lib::checkLength(rt, a, w < 0 ? 0 : static_cast<std::size_t>(w));
+  // Decimals that leave no room for a digit and the point shrink to fit.
+  if (d < 0) d = 0;
+  if (d > 0 && d > w - 2) d = w > 2 ? w - 2 : 0;
+  return Value::text(fmt::strZero(x, static_cast<int>(w), static_cast<int>(d)));
 }
 
 Value fnVal(Runtime&, Args& a) {
@@ -140,6 +147,7 @@ char fillArg(Args& a) {
 Value fnPadR(Runtime& rt, Args& a) {
   std::string s = padSubject(rt, a);
   std::size_t n = countArg(a, 2, 0);
+  lib::checkLength(rt, a, n);
   char fill = fillArg(a);
   if (s.size() >= n) return Value::text(s.substr(0, n));
   return Value::text(s + std::string(n - s.size(), fill));
@@ -148,6 +156,7 @@ Value fnPadR(Runtime& rt, Args& a) {
 Value fnPadL(Runtime& rt, Args& a) {
   std::string s = padSubject(rt, a);
   std::size_t n = countArg(a, 2, 0);
+  lib::checkLength(rt, a, n);
   char fill = fillArg(a);
   if (s.size() >= n) return Value::text(s.substr(0, n));
   return Value::text(std::string(n - s.size(), fill) + s);
@@ -156,6 +165,7 @@ Value fnPadL(Runtime& rt, Args& a) {
 Value fnPadC(Runtime& rt, Args& a) {
   std::string s = padSubject(rt, a);
   std::size_t n = countArg(a, 2, 0);
+  lib::checkLength(rt, a, n);
   char fill = fillArg(a);
   if (s.size() >= n) return Value::text(s.substr(0, n));
   std::size_t left = (n - s.size()) / 2;
