@@ -1,0 +1,437 @@
+#include "gui/browse.h"
+
+#include "gui/protect.h"
+#include "gui/text.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace kit {
+
+namespace detail {
+
+namespace {
+
+// Paints rows with the model's colours; the cursor row takes the cursor colours.
+class BrowseDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+        const auto* view = qobject_cast<const QTableView*>(parent());
+        bool cursor = view && view->currentIndex().isValid() && view->currentIndex().row() == index.row();
+        QVariant back = index.data(cursor ? int(BrowseModel::FocusBackgroundRole) : int(Qt::BackgroundRole));
+        QVariant fore = index.data(cursor ? int(BrowseModel::FocusForegroundRole) : int(Qt::ForegroundRole));
+        p->save();
+        p->fillRect(opt.rect, back.canConvert<QBrush>() ? back.value<QBrush>() : QBrush(Qt::white));
+        p->setPen(fore.canConvert<QBrush>() ? fore.value<QBrush>().color() : QColor(Qt::black));
+        p->setFont(opt.font);
+        auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        p->drawText(opt.rect.adjusted(2, 0, -2, 0), static_cast<int>(align), index.data().toString());
+        p->restore();
+    }
+};
+
+}  // namespace
+
+class BrowseView final : public QTableView {
+public:
+    BrowseView(TSBrowse* owner, QWidget* parent) : QTableView(parent), owner_(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        bool handled = false;
+        protectedCall("grid key", [&] {
+            QString text = e->text();
+            bool printable = !text.isEmpty() && text.at(0).isPrint() && !(e->modifiers() & Qt::ControlModifier);
+            handled = owner_->eventKey(virtualKeyFromQt(e->key()), static_cast<int>(e->modifiers()), printable, text);
+        });
+        if (!handled) QTableView::keyPressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QPoint pos = e->position().toPoint();
+        protectedCall("grid double click", [&] { owner_->eventDoubleClick(pos.y(), pos.x(), static_cast<int>(e->modifiers())); });
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QTableView::currentChanged(current, previous);
+        viewport()->update();
+        if (!current.isValid()) return;
+        int old = previous.isValid() ? previous.row() : -1;
+        protectedCall("grid cursor", [&] { owner_->onCurrentChanged(current.row(), current.column(), old); });
+    }
+
+private:
+    TSBrowse* owner_;
+};
+
+}  // namespace detail
+
+
+TSBrowse::TSBrowse(QWidget* parent) : QObject(parent) {
+    view_ = new detail::BrowseView(this, parent);
+    view_->setItemDelegate(new detail::BrowseDelegate(view_));
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
+    view_->horizontalHeader()->setSectionsMovable(false);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setWordWrap(false);
+    view_->setTabKeyNavigation(false);  // Tab leaves the grid, as in the dialogs' other controls
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+TSBrowse::~TSBrowse() {
+    if (view_) {
+        view_->setModel(nullptr);
+        if (!view_->parent()) delete view_;
+    }
+}
+
+QTableView* TSBrowse::view() const { return view_; }
+QWidget* TSBrowse::widget() const { return view_; }
+
+AreaCursor* TSBrowse::area() const { return area_.get(); }
+ArrayRows* TSBrowse::aArray() const { return rows_.get(); }
+
+void TSBrowse::rebuild(std::unique_ptr<BrowseModel> model) {
+    CancelEdit();
+    ++programmatic_;
+    view_->setModel(nullptr);
+    model_ = std::move(model);
+    if (model_) {
+        model_->bLogicLen = logicLen_;
+        model_->reload();
+        view_->setModel(model_.get());
+        applyColumns();
+    }
+    --programmatic_;
+}
+
+void TSBrowse::SetAlias(std::shared_ptr<AreaCursor> area) {
+    area_ = std::move(area);
+    rows_.reset();
+    if (!area_) {
+        rebuild(nullptr);
+        return;
+    }
+    rebuild(std::make_unique<AliasModel>(spec_, area_));
+    UpStable();
+}
+
+void TSBrowse::SetArray(std::shared_ptr<ArrayRows> rows) {
+    rows_ = std::move(rows);
+    area_.reset();
+    spec_.nAt = 1;
+    if (!rows_) {
+        rebuild(nullptr);
+        return;
+    }
+    rebuild(std::make_unique<ArrayModel>(spec_, rows_));
+    UpStable();
+}
+
+TSColumn& TSBrowse::AddColumn(std::shared_ptr<TSColumn> column) {
+    spec_.columns.push_back(std::move(column));
+    if (model_) {
+        ++programmatic_;
+        model_->reload();
+        applyColumns();
+        --programmatic_;
+        UpStable();
+    }
+    return *spec_.columns.back();
+}
+
+TSColumn* TSBrowse::Column(int nCol) const {
+    if (nCol < 1 || nCol > ColCount()) return nullptr;
+    return spec_.columns[static_cast<size_t>(nCol - 1)].get();
+}
+
+void TSBrowse::applyColumns() {
+    for (int i = 0; i < ColCount(); ++i)
+        if (int w = spec_.columns[static_cast<size_t>(i)]->nWidth; w > 0) view_->setColumnWidth(i, w);
+}
+
+void TSBrowse::SetColor(int role, ColorSetting value) {
+    spec_.colors[role] = std::move(value);
+    if (role == CLR_LINES)
+        if (const auto* c = std::get_if<ColorValue>(&spec_.colors[role]))
+            view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }")
+                                     .arg(detail::brushOf(*c).color().name()));
+    if (model_) model_->invalidateRows();
+}
+
+void TSBrowse::SetColor(std::initializer_list<int> roles, std::initializer_list<ColorSetting> values) {
+    auto v = values.begin();
+    for (int r : roles) {
+        if (v == values.end()) break;
+        SetColor(r, *v++);
+    }
+}
+
+void TSBrowse::SetLogicLen(std::function<long()> block) {
+    logicLen_ = std::move(block);
+    if (model_) model_->bLogicLen = logicLen_;
+}
+
+long TSBrowse::nLen() const { return model_ ? model_->nLen() : 0; }
+
+int TSBrowse::nCell() const {
+    QModelIndex i = view_->currentIndex();
+    return i.isValid() ? i.column() + 1 : 1;
+}
+
+void TSBrowse::SetFreeze(int nFreeze, bool lLockFreeze) {
+    freeze_ = std::max(0, nFreeze);
+    lockFreeze_ = lLockFreeze;
+    if (lockFreeze_ && freeze_ < ColCount() && nCell() <= freeze_) placeCursor(nAt(), freeze_ + 1);
+}
+
+void TSBrowse::SetRowHeight(int pixels) {
+    if (pixels > 0) view_->verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+void TSBrowse::SetHeaderHeight(int pixels) {
+    if (pixels > 0) view_->horizontalHeader()->setFixedHeight(pixels);
+}
+
+void TSBrowse::SetNoHScroll(bool none) {
+    view_->setHorizontalScrollBarPolicy(none ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+// --- cursor ------------------------------------------------------------------
+
+void TSBrowse::placeCursor(long row, int nCol) {
+    if (!model_) return;
+    long len = model_->nLen();
+    if (len == 0) return;
+    row = std::clamp(row, 1L, len);
+    nCol = std::clamp(nCol, 1, std::max(1, ColCount()));
+    if (lockFreeze_ && freeze_ < ColCount() && nCol <= freeze_) nCol = freeze_ + 1;
+    ++programmatic_;
+    QModelIndex idx = model_->index(static_cast<int>(row - 1), nCol - 1);
+    if (idx.isValid()) {
+        view_->setCurrentIndex(idx);
+        view_->scrollTo(idx);
+    }
+    --programmatic_;
+    spec_.nAt = row;
+}
+
+void TSBrowse::onCurrentChanged(int row, int col, int oldRow) {
+    if (lockFreeze_ && freeze_ < ColCount() && col < freeze_) {
+        placeCursor(row + 1, freeze_ + 1);
+        return;
+    }
+    long nAtNew = row + 1;
+    bool moved = nAtNew != spec_.nAt || row != oldRow;
+    if (model_ && model_->currentRow() != nAtNew) model_->moveTo(nAtNew);
+    spec_.nAt = nAtNew;
+    if (programmatic_ == 0 && moved && row != oldRow && bChange) bChange();
+}
+
+void TSBrowse::GoTop() { placeCursor(1, nCell()); }
+void TSBrowse::GoBottom() { placeCursor(nLen(), nCell()); }
+void TSBrowse::GoUp() { placeCursor(nAt() - 1, nCell()); }
+void TSBrowse::GoDown() { placeCursor(nAt() + 1, nCell()); }
+void TSBrowse::GoToRow(long row) { placeCursor(row, nCell()); }
+
+void TSBrowse::UpStable() {
+    if (!model_) return;
+    long row = model_->currentRow();
+    if (row < 1) row = 1;
+    if (row > model_->nLen()) {
+        // The source moved past what the grid holds: read the length again.
+        Refresh();
+        return;
+    }
+    placeCursor(row, nCell());
+}
+
+void TSBrowse::Refresh() {
+    if (!model_) return;
+    int col = nCell();
+    ++programmatic_;
+    model_->reload();
+    --programmatic_;
+    long row = model_->currentRow();
+    placeCursor(row < 1 ? 1 : row, col);
+}
+
+// --- user events ---------------------------------------------------------------
+
+bool TSBrowse::eventKey(int vk, int flags, bool printable, const QString& text) {
+    if (bKeyDown && vk != 0) bKeyDown(vk, flags);
+    if (!model_ || model_->nLen() == 0) return false;
+    if (vk == VK_RETURN && editable(nCell())) return EditCell(0) || true;
+    if (printable && editable(nCell())) {
+        if (EditCell(0) && editor_) editor_->setText(text);  // the key starts the typing
+        return true;
+    }
+    if (vk == VK_LEFT && lockFreeze_ && nCell() <= freeze_ + 1) return true;
+    if (vk == VK_HOME && lockFreeze_ && freeze_ < ColCount() && !(flags & Qt::ControlModifier)) {
+        placeCursor(nAt(), freeze_ + 1);
+        return true;
+    }
+    return false;
+}
+
+void TSBrowse::eventDoubleClick(int y, int x, int flags) {
+    QModelIndex idx = view_->indexAt(QPoint(x, y));
+    if (idx.isValid() && idx.row() + 1 != nAt()) {
+        // The click first moves the cursor there, as a user move.
+        view_->setCurrentIndex(idx);
+    }
+    if (bLDblClick) {
+        bLDblClick(y, x, flags);
+        return;
+    }
+    if (idx.isValid() && editable(idx.column() + 1)) EditCell(idx.column() + 1);
+}
+
+// --- editing -------------------------------------------------------------------
+
+bool TSBrowse::editable(int nCol) const {
+    const TSColumn* c = Column(nCol);
+    return c && c->lEdit;
+}
+
+bool TSBrowse::EditCell(int nCol) {
+    if (editor_ || !model_ || model_->nLen() == 0) return false;
+    if (nCol == 0) nCol = nCell();
+    TSColumn* c = Column(nCol);
+    if (!c || !c->lEdit) return false;
+    long row = nAt();
+    bool ok = true;
+    GridValue old;
+    model_->withRow(row, [&] {
+        long saved = spec_.nAt;
+        spec_.nAt = row;
+        if (c->bWhen && !c->bWhen()) ok = false;
+        if (ok && c->bPrevEdit && !c->bPrevEdit(GridValue{})) ok = false;
+        if (ok) old = c->nArrayCol > 0 ? (rows_ ? rows_->get(row, c->nArrayCol) : GridValue{})
+                                       : (c->bData ? c->bData() : GridValue{});
+        if (ok && c->bPrevEdit && !c->bPrevEdit(old)) ok = false;
+        spec_.nAt = saved;
+    });
+    if (!ok) return false;
+    if (nCell() != nCol) placeCursor(row, nCol);
+
+    editRow_ = row;
+    editCol_ = nCol;
+    editOld_ = old;
+    auto* e = new QLineEdit(view_->viewport());
+    QModelIndex idx = model_->index(static_cast<int>(row - 1), nCol - 1);
+    e->setGeometry(view_->visualRect(idx));
+    e->setFrame(false);
+    e->setAlignment(c->nAlign == Align::Right ? Qt::AlignRight : c->nAlign == Align::Center ? Qt::AlignHCenter
+                                                                                            : Qt::AlignLeft);
+    QPalette pal = e->palette();
+    auto roleBrush = [&](int role, QPalette::ColorRole pr) {
+        for (const ColorMap* m : std::initializer_list<const ColorMap*>{&c->colors, &spec_.colors})
+            if (auto it = m->find(role); it != m->end())
+                if (const auto* v = std::get_if<ColorValue>(&it->second)) {
+                    pal.setBrush(pr, detail::brushOf(*v));
+                    return;
+                }
+    };
+    roleBrush(CLR_EDITTEXT, QPalette::Text);
+    roleBrush(CLR_EDITPANE, QPalette::Base);
+    e->setPalette(pal);
+    e->setText(toQt(formatValue(old, c->cPicture)).trimmed());
+    e->selectAll();
+    e->installEventFilter(this);
+    editor_ = e;
+    e->show();
+    e->setFocus();
+    return true;
+}
+
+bool TSBrowse::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor_) return QObject::eventFilter(watched, event);
+    bool eat = false;
+    protectedCall("grid editor", [&] {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                CommitEdit();
+                eat = true;
+            } else if (k->key() == Qt::Key_Escape) {
+                CancelEdit();
+                eat = true;
+            }
+        } else if (event->type() == QEvent::FocusOut && !committing_) {
+            // Leaving the cell keeps a valid value and drops a refused one.
+            if (!CommitEdit()) CancelEdit();
+        }
+    });
+    return eat;
+}
+
+void TSBrowse::CancelEdit() {
+    if (!editor_) return;
+    QLineEdit* e = editor_;
+    editor_ = nullptr;
+    e->removeEventFilter(this);
+    // Focus back first: hiding a focused child makes Qt pass the focus on,
+    // which a table view turns into a move to the next cell.
+    if (e->hasFocus() && view_->isVisible()) view_->setFocus();
+    e->hide();
+    e->deleteLater();
+}
+
+bool TSBrowse::CommitEdit() {
+    if (!editor_ || committing_ || !model_) return false;
+    committing_ = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{committing_};
+
+    TSColumn* c = Column(editCol_);
+    if (!c) {
+        CancelEdit();
+        return false;
+    }
+    GridValue v;
+    if (!parseTyped(fromQt(editor_->text()), editOld_, c->cPicture, v)) {
+        QApplication::beep();
+        return false;
+    }
+    bool accepted = true;
+    model_->withRow(editRow_, [&] {
+        long saved = spec_.nAt;
+        spec_.nAt = editRow_;
+        if (c->bValid) accepted = c->bValid(v);
+        spec_.nAt = saved;
+    });
+    if (!accepted) return false;  // the editor stays open for another try
+
+    CancelEdit();
+    bool changed = !(v == editOld_);
+    c->lChanged = changed;
+    lastChanged_ = changed;
+    model_->assign(editRow_, editCol_, v);
+    if (c->bPostEdit)
+        model_->withRow(editRow_, [&] {
+            long saved = spec_.nAt;
+            spec_.nAt = editRow_;
+            c->bPostEdit(v, changed);
+            spec_.nAt = saved;
+        });
+    // Post-edit blocks often change other rows (totals): repaint them all.
+    model_->invalidateRows();
+    emit cellEdited(editRow_, editCol_, changed);
+    return true;
+}
+
+}  // namespace kit
