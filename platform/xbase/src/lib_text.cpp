@@ -97,21 +97,18 @@ Value fnRight(Runtime&, Args& a) {
   return Value::text(s.substr(s.size() - n));
 }
 
-Value fnAt(Runtime&, Args& a) {
+// At / RAt: 1-based position of the first / last occurrence, 0 for none or
+// for an empty search text.
+Value position(Args& a, bool last) {
   const std::string& sub = a.text(1);
   const std::string& s = a.text(2);
   if (sub.empty()) return Value::integer(0);
-  std::size_t p = s.find(sub);
+  std::size_t p = last ? s.rfind(sub) : s.find(sub);
   return Value::integer(p == std::string::npos ? 0 : static_cast<long long>(p) + 1);
 }
 
-Value fnRAt(Runtime&, Args& a) {
-  const std::string& sub = a.text(1);
-  const std::string& s = a.text(2);
-  if (sub.empty()) return Value::integer(0);
-  std::size_t p = s.rfind(sub);
-  return Value::integer(p == std::string::npos ? 0 : static_cast<long long>(p) + 1);
-}
+Value fnAt(Runtime&, Args& a) { return position(a, false); }
+Value fnRAt(Runtime&, Args& a) { return position(a, true); }
 
 Value fnLen(Runtime&, Args& a) {
   const Value& v = a[1];

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -17,28 +16,15 @@
 #include "xb/lib.h"
 #include "xb/lib_date.h"
 #include "xb/lib_format.h"
+#include "xb/lines.h"
 #include "xb/runtime.h"
 
 namespace xb::testing {
 
-inline std::string quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 inline std::string render(Runtime& rt, const Value& v) {
   switch (v.type()) {
     case Type::Nil: return "NIL";
-    case Type::Text: return "C " + quote(v.asText());
+    case Type::Text: return "C " + quoteText(v.asText());
     case Type::Number: {
       std::string s = lib::textForm(rt, v);
       return "N " + s.substr(s.find_first_not_of(' ') == std::string::npos ? 0 : s.find_first_not_of(' '));

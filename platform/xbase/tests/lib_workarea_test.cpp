@@ -68,7 +68,7 @@ std::string manifestForm(const Value& v) {
   switch (v.type()) {
     case Type::Nil: return "NIL";
     case Type::Logical: return v.asLogical() ? ".T." : ".F.";
-    case Type::Text: return quote(v.asText());
+    case Type::Text: return quoteText(v.asText());
     case Type::Date: return v.asDate() == 0 ? "0d00000000" : "0d" + date::toStamp(v.asDate());
     case Type::Number: {
       char buf[64];
