@@ -1,1 +1,13 @@
-# target_sources(...) and tests
+# Start-up and end of the program, program-wide variables, memory-variable
+# files and workstation settings.
+target_sources(shell PRIVATE
+  src/startup.cpp
+  src/globals.cpp
+  src/memfile.cpp
+  src/settings.cpp
+  src/settings_notice.cpp
+)
+
+drn_add_test(shell_memfile_tests
+  SOURCES tests/memfile_test.cpp
+  LIBS shell)
