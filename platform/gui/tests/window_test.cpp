@@ -1,0 +1,128 @@
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include "gui/picture.h"
+#include "gui/services.h"
+#include "gui/text.h"
+#include "gui/timer.h"
+#include "gui/window.h"
+#include "gui_test.h"
+
+namespace {
+
+using kit::ModalKind;
+
+class WindowTest : public kit::test::GuiTest {
+ protected:
+  void TearDown() override {
+    frame.reset();  // deleting a frame asks nothing
+    GuiTest::TearDown();
+  }
+  void makeFrame() {
+    frame = std::make_unique<kit::TMdiFrame>(kit::W("Sistema Dornavelle Tributario 2011"));
+    frame->SetMsgBar(kit::W("Seleccione su opción"));
+    frame->resize(800, 600);
+  }
+  std::unique_ptr<kit::TMdiFrame> frame;
+};
+
+TEST_F(WindowTest, TheFrameClosesOnlyWhenTheQuestionSaysSo) {
+  makeFrame();
+  auto askToEnd = [](kit::TMdiFrame&) {
+    return kit::ALERT(kit::W("Desea terminar su sesión ?"), {"   &Si   ", "   &No   "},
+                      kit::W("Seleccione su opción")) == 1;
+  };
+  frame->Activate({.maximized = false, .centered = true, .init = {}, .valid = askToEnd, .paint = {}});
+  auto* child = new kit::TMdiChild(frame.get(), kit::W("Datos básicos del Declarante"));
+  child->Activate();
+
+  modal.on(ModalKind::Alert, "Desea terminar").withTitle("Seleccione su opción").press(2);
+  EXPECT_FALSE(frame->End());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(kit::mdiChildren(*frame).size(), 1u);
+
+  modal.on(ModalKind::Alert, "Desea terminar").press(0);  // closed with Esc
+  frame->close();
+  EXPECT_TRUE(frame->isVisible());
+
+  modal.on(ModalKind::Alert, "Desea terminar").press(1);
+  EXPECT_TRUE(frame->End());
+  EXPECT_FALSE(frame->isVisible());
+  frame.reset();
+}
+
+TEST_F(WindowTest, BarButtonsRunTheirActionsAndGroupWithGaps) {
+  makeFrame();
+  kit::TBar* bar = frame->SetBar(58, 60);
+  std::vector<std::string> ran;
+  auto* calc = new kit::TBtnBmp(bar, "CALC2", "Calculadora", [&] { ran.push_back("calc"); });
+  new kit::TBtnBmp(bar, "CALEND2", "Calendario", [&] { ran.push_back("cal"); });
+  auto* decl = new kit::TBtnBmp(bar, "General1", kit::W("Datos Básicos Declarantes"), [&] { ran.push_back("decl"); },
+                                true);
+  frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
+  QTest::mouseClick(decl, Qt::LeftButton);
+  QTest::mouseClick(calc, Qt::LeftButton);
+  EXPECT_EQ(ran, (std::vector<std::string>{"decl", "calc"}));
+  EXPECT_EQ(calc->size(), QSize(58, 60));
+  EXPECT_EQ(decl->toolTip(), QString::fromUtf8("Datos Básicos Declarantes"));
+  // One gap: before the third button.
+  int separators = 0;
+  for (QAction* a : bar->actions()) separators += a->isSeparator();
+  EXPECT_EQ(separators, 1);
+  EXPECT_EQ(decl->belowLeft(), decl->mapToGlobal(QPoint(0, decl->height())));
+}
+
+TEST_F(WindowTest, TheMessageBarShowsMenuMessagesTheDateAndInsertMode) {
+  makeFrame();
+  kit::TMenu forms = frame->AddMenu("&Formularios");
+  int opened = 0;
+  QAction* item = forms.AddItem(kit::W("Datos básicos del Declarantes Impuestos Generales"), [&] { ++opened; },
+                                "MN_GENERAL1", kit::W("Datos básicos del Declarantes Impuestos Generales"));
+  frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
+  kit::TMsgBar* bar = frame->oMsgBar();
+  EXPECT_EQ(bar->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(bar->cDate(), "15-03-2011");  // the fake clock's day
+
+  item->hover();
+  EXPECT_EQ(bar->cMsg(), kit::W("Datos básicos del Declarantes Impuestos Generales"));
+  emit forms.menu()->aboutToHide();
+  EXPECT_EQ(bar->cMsg(), kit::W("Seleccione su opción"));
+  item->trigger();
+  EXPECT_EQ(opened, 1);
+
+  kit::EditBuffer::setInsertMode(true);
+  EXPECT_EQ(bar->cKeys(), "");
+  kit::TTimer::fireTimers();
+  EXPECT_EQ(bar->cKeys(), "Ins");
+  kit::EditBuffer::setInsertMode(false);
+}
+
+TEST_F(WindowTest, ChildrenTileAndAskBeforeClosing) {
+  makeFrame();
+  frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
+  auto* a = new kit::TMdiChild(frame.get(), "Uno");
+  auto* b = new kit::TMdiChild(frame.get(), "Dos");
+  a->Activate();
+  b->Activate();
+  frame->TileVertical();
+  const QRect area = frame->oWndClient()->viewport()->rect();
+  EXPECT_EQ(a->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+  EXPECT_EQ(b->geometry().left(), area.width() / 2);
+  frame->TileHorizontal();
+  EXPECT_EQ(b->geometry(), QRect(0, area.height() / 2, area.width(), area.height() / 2));
+
+  bool allow = false;
+  int ended = 0;
+  b->bValid = [&](kit::TMdiChild&) { return allow; };
+  b->bEnd = [&](kit::TMdiChild&) { ++ended; };
+  EXPECT_FALSE(b->End());
+  allow = true;
+  EXPECT_TRUE(b->End());
+  QApplication::processEvents();
+  EXPECT_EQ(ended, 1);
+  ASSERT_EQ(kit::mdiChildren(*frame).size(), 1u);
+  EXPECT_EQ(kit::mdiChildren(*frame)[0]->cTitle(), "Uno");
+}
+
+}  // namespace
