@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   int t = 0;
   for (dbf::CdxTag* tag : bag->tags()) {
-    tag->setKeyType(++t % 2 ? dbf::KeyType::Character : dbf::KeyType::Numeric);
+    (void)tag->setKeyType(++t % 2 ? dbf::KeyType::Character : dbf::KeyType::Numeric);
     uint64_t n = 0;
     std::vector<dbf::CdxEntry> all;
     std::string broken;

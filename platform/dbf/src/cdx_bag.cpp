@@ -171,6 +171,10 @@ BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
   }
 }
 
+void BagState::Scope::done() {
+  if (write_ && took_) bag_.flushAll();
+}
+
 BagState::Scope::~Scope() {
   if (!took_) return;
   if (write_)
@@ -178,6 +182,11 @@ BagState::Scope::~Scope() {
   else
     --bag_.readLocks;
   bag_.releaseLock(write_);
+}
+
+void BagState::flushAll() {
+  if (directory) directory->flush();
+  for (auto& t : tags) t->flush();
 }
 
 TagState* BagState::findTag(std::string_view name) {
@@ -244,7 +253,14 @@ using cdx::kHeaderSize;
 using cdx::kPageSize;
 
 CdxBag::CdxBag() : st_(std::make_unique<BagState>()) {}
-CdxBag::~CdxBag() = default;
+CdxBag::~CdxBag() {
+  if (st_ && st_->mode != Mode::ReadOnly) (void)flush();
+}
+
+Status CdxBag::flush() {
+  BagState& b = *st_;
+  return cdxGuard([&] { b.flushAll(); });
+}
 
 namespace {
 
@@ -355,6 +371,32 @@ Status CdxBag::reload() {
 
 namespace {
 
+// Sorts by (key, recno). Most keys differ in their first 8 bytes, so the
+// sort runs on those as an integer and touches the strings only on ties.
+void sortEntries(std::vector<CdxEntry>& entries) {
+  struct Ref {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Ref> refs(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint8_t b[8] = {};
+    std::memcpy(b, entries[i].key.data(), std::min<size_t>(8, entries[i].key.size()));
+    refs[i] = {loadBe64(b), static_cast<uint32_t>(i)};
+  }
+  std::sort(refs.begin(), refs.end(), [&](const Ref& a, const Ref& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const CdxEntry& x = entries[a.index];
+    const CdxEntry& y = entries[b.index];
+    int r = x.key.compare(y.key);
+    return r < 0 || (r == 0 && x.recno < y.recno);
+  });
+  std::vector<CdxEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const Ref& r : refs) sorted.push_back(std::move(entries[r.index]));
+  entries.swap(sorted);
+}
+
 bool validTagName(std::string_view n) {
   if (n.empty() || n.size() > cdx::kTagNameLength) return false;
   for (char c : n)
@@ -379,10 +421,7 @@ Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, 
   for (const CdxEntry& e : entries)
     if (e.key.size() != spec.keyLength) return bad("key of the wrong length");
 
-  std::sort(entries.begin(), entries.end(), [](const CdxEntry& a, const CdxEntry& c) {
-    int r = a.key.compare(c.key);
-    return r < 0 || (r == 0 && a.recno < c.recno);
-  });
+  sortEntries(entries);
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [&](const CdxEntry& a, const CdxEntry& c) {
                               return a.key == c.key && (spec.unique || a.recno == c.recno);
@@ -431,6 +470,7 @@ Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, 
     std::sort(b.tags.begin(), b.tags.end(), [](const auto& x, const auto& y) {
       return x->info.headerOffset < y->info.headerOffset;
     });
+    scope.done();
   });
   if (s.ok() && out) *out = &made->handle;
   return s;
@@ -454,6 +494,7 @@ Status CdxBag::deleteTag(std::string_view name) {
     t.dropped = true;
     b.retired.push_back(std::move(*it));
     b.tags.erase(it);
+    scope.done();
   });
 }
 
@@ -473,8 +514,10 @@ Status CdxBag::lock(bool wait) {
 Status CdxBag::unlock() {
   BagState& b = *st_;
   if (b.writeLocks == 0) return Status::Ok();
+  Status s = Status::Ok();
+  if (b.writeLocks == 1) s = cdxGuard([&] { b.flushAll(); });
   if (--b.writeLocks == 0 && b.shared()) b.releaseLock(true);
-  return Status::Ok();
+  return s;
 }
 
 }  // namespace dbf

@@ -82,6 +82,7 @@ Status cdxGuard(const std::function<void()>& body) {
 
 void TagState::dropCache() {
   cache.clear();
+  dirty.clear();
   counts.clear();
   ++generation;
 }
@@ -120,11 +121,9 @@ std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
 }
 
 void TagState::put(const Node& n) {
-  uint8_t buf[kPageSize];
-  cdx::encodeNode(n, keyLength(), pad, buf);
-  bag->writeAt(n.offset, buf, kPageSize);
   cache[n.offset] = std::make_shared<Node>(n);
   counts.erase(n.offset);
+  dirty.insert(n.offset);
 }
 
 void TagState::setRoot(uint32_t off) {
@@ -134,12 +133,42 @@ void TagState::setRoot(uint32_t off) {
   bag->writeAt(info.headerOffset + cdx::hdr::kRoot, buf, 4);
 }
 
+void TagState::writeInPlace(Node& n) {
+  counts.erase(n.offset);
+  dirty.insert(n.offset);
+}
+
+void TagState::forget(uint32_t off) {
+  cache.erase(off);
+  counts.erase(off);
+  dirty.erase(off);
+}
+
+void TagState::flush() {
+  if (dirty.empty()) return;
+  std::vector<uint32_t> pages(dirty.begin(), dirty.end());
+  std::sort(pages.begin(), pages.end());
+  uint8_t buf[kPageSize];
+  for (uint32_t off : pages) {
+    auto it = cache.find(off);
+    if (it != cache.end()) {
+      cdx::encodeNode(*it->second, keyLength(), pad, buf);
+      bag->writeAt(off, buf, kPageSize);
+    }
+    dirty.erase(off);
+  }
+}
+
+// Every change moves the counter in shared mode, so other openers drop their
+// cached pages; an exclusive opener has no one to tell but the next opener.
 void TagState::bumpCounter() {
+  ++generation;
+  if (!bag->shared() && counterBumped) return;
+  counterBumped = true;
   ++counter;
   uint8_t buf[4];
   storeLe32(buf, counter);
   bag->writeAt(info.headerOffset + cdx::hdr::kCounter, buf, 4);
-  ++generation;
 }
 
 // --- searching ------------------------------------------------------------------
@@ -390,8 +419,7 @@ void TagState::removeNode(Path& path, size_t level) {
     put(r);
   }
   uint32_t off = gone->offset;
-  cache.erase(off);
-  counts.erase(off);
+  forget(off);
   bag->freePage(off);
   Node parent = *node(path[level - 1].page, level - 1);
   size_t i = path[level - 1].index;
@@ -425,8 +453,7 @@ void TagState::shrunk(Path& path, size_t level, Node n) {
       child.left = child.right = kNone;
       put(child);
       setRoot(child.offset);
-      cache.erase(n.offset);
-      counts.erase(n.offset);
+      forget(n.offset);
       bag->freePage(n.offset);
       n = std::move(child);
     }
@@ -448,8 +475,7 @@ void TagState::shrunk(Path& path, size_t level, Node n) {
         r.left = merged.offset;
         put(r);
       }
-      cache.erase(n.offset);
-      counts.erase(n.offset);
+      forget(n.offset);
       bag->freePage(n.offset);
       parent.keys[i - 1] = merged.keys.back();
       parent.recnos[i - 1] = merged.recnos.back();
@@ -473,8 +499,7 @@ void TagState::shrunk(Path& path, size_t level, Node n) {
         r.left = merged.offset;
         put(r);
       }
-      cache.erase(right.offset);
-      counts.erase(right.offset);
+      forget(right.offset);
       bag->freePage(right.offset);
       parent.keys[i] = merged.keys.back();
       parent.recnos[i] = merged.recnos.back();
@@ -501,12 +526,28 @@ void TagState::insert(const std::string& key, uint32_t recno) {
   }
   Path p = lowerBound([&](const std::string& k, uint32_t r) { return entryLess(k, r, key, recno); },
                       nullptr);
+  for (const PathStep& s : p) counts.erase(s.page);
+  {
+    // Fast path: the entry fits and is not the page's last, so no other page changes.
+    Node& leaf = *cache.at(p.back().page);
+    size_t i = std::min(p.back().index, leaf.size());
+    if (i < leaf.size() && leaf.keys[i] == key && leaf.recnos[i] == recno) return;
+    if (i < leaf.size()) {
+      leaf.keys.insert(leaf.keys.begin() + i, key);
+      leaf.recnos.insert(leaf.recnos.begin() + i, recno);
+      if (cdx::leafFits(leaf, keyLength(), pad)) {
+        writeInPlace(leaf);
+        bumpCounter();
+        return;
+      }
+      leaf.keys.erase(leaf.keys.begin() + i);
+      leaf.recnos.erase(leaf.recnos.begin() + i);
+    }
+  }
   Node n = leafOf(p);
   size_t i = std::min(p.back().index, n.size());
-  if (i < n.size() && n.keys[i] == key && n.recnos[i] == recno) return;
   n.keys.insert(n.keys.begin() + i, key);
   n.recnos.insert(n.recnos.begin() + i, recno);
-  for (const PathStep& s : p) counts.erase(s.page);
   rewrite(p, p.size() - 1, std::move(n));
   bumpCounter();
 }
@@ -514,12 +555,31 @@ void TagState::insert(const std::string& key, uint32_t recno) {
 bool TagState::remove(const std::string& key, uint32_t recno) {
   Path p = lowerBound([&](const std::string& k, uint32_t r) { return entryLess(k, r, key, recno); },
                       nullptr);
-  Node n = leafOf(p);
   size_t i = p.back().index;
-  if (i >= n.size() || n.keys[i] != key || n.recnos[i] != recno) return false;
+  {
+    const Node& leaf = leafOf(p);
+    if (i >= leaf.size() || leaf.keys[i] != key || leaf.recnos[i] != recno) return false;
+  }
+  for (const PathStep& s : p) counts.erase(s.page);
+  {
+    // Fast path: not the page's last entry and the page stays well filled.
+    Node& leaf = *cache.at(p.back().page);
+    if (i + 1 < leaf.size()) {
+      std::string k = std::move(leaf.keys[i]);
+      leaf.keys.erase(leaf.keys.begin() + i);
+      leaf.recnos.erase(leaf.recnos.begin() + i);
+      if (p.size() == 1 || !underfull(leaf, keyLength(), pad)) {
+        writeInPlace(leaf);
+        bumpCounter();
+        return true;
+      }
+      leaf.keys.insert(leaf.keys.begin() + i, std::move(k));
+      leaf.recnos.insert(leaf.recnos.begin() + i, recno);
+    }
+  }
+  Node n = leafOf(p);
   n.keys.erase(n.keys.begin() + i);
   n.recnos.erase(n.recnos.begin() + i);
-  for (const PathStep& s : p) counts.erase(s.page);
   shrunk(p, p.size() - 1, std::move(n));
   bumpCounter();
   return true;
@@ -735,11 +795,15 @@ Status badKey(const TagState* t, size_t got) {
 const CdxTagInfo& CdxTag::info() const { return st_->info; }
 KeyType CdxTag::keyType() const { return st_->type; }
 
-void CdxTag::setKeyType(KeyType t) {
-  if (t == st_->type) return;
-  st_->type = t;
-  st_->pad = cdx::padByte(t);
-  st_->dropCache();
+Status CdxTag::setKeyType(KeyType t) {
+  if (t == st_->type) return Status::Ok();
+  TagState* s = st_;
+  return cdxGuard([&] {
+    s->flush();  // pending pages were encoded with the old pad byte
+    s->type = t;
+    s->pad = cdx::padByte(t);
+    s->dropCache();
+  });
 }
 
 Status CdxTag::insert(std::string_view key, uint32_t recno) {
@@ -749,6 +813,7 @@ Status CdxTag::insert(std::string_view key, uint32_t recno) {
   return cdxGuard([&] {
     BagState::Scope scope(*t->bag, t, true);
     t->insert(std::string(key), recno);
+    scope.done();
   });
 }
 
@@ -761,6 +826,7 @@ Status CdxTag::remove(std::string_view key, uint32_t recno, bool* removed, bool*
   return cdxGuard([&] {
     BagState::Scope scope(*t->bag, t, true);
     bool r = t->remove(std::string(key), recno);
+    scope.done();
     if (removed) *removed = r;
     if (vacated) *vacated = r && t->info.unique;
   });

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cdx_format.h"
@@ -66,6 +67,8 @@ struct BagState {
     // fresh: the file is being created; nothing in it to check yet.
     Scope(BagState& bag, TagState* tag, bool write, bool fresh = false);
     ~Scope();
+    // Ends a write: in shared mode the dirty pages go out before the lock.
+    void done();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -79,6 +82,7 @@ struct BagState {
   void releaseLock(bool write);
 
   void loadDirectory();
+  void flushAll();
   TagState* findTag(std::string_view name);
 };
 
@@ -92,7 +96,12 @@ struct TagState {
   uint32_t counter = 0;
   bool dropped = false;
   uint64_t generation = 1;  // bumped whenever cached pages or positions may be stale
-  std::unordered_map<uint32_t, std::shared_ptr<const cdx::Node>> cache;
+  // Decoded pages. Changed pages stay here, dirty, until flush(): in shared
+  // mode when the index lock is released, in exclusive mode at flush(),
+  // unlock() or close.
+  std::unordered_map<uint32_t, std::shared_ptr<cdx::Node>> cache;
+  std::unordered_set<uint32_t> dirty;  // cached pages not yet written
+  bool counterBumped = false;  // exclusive mode bumps the counter once per open
   std::unordered_map<uint32_t, uint64_t> counts;  // keys under a page
 
   uint16_t keyLength() const { return info.keyLength; }
@@ -102,6 +111,9 @@ struct TagState {
 
   std::shared_ptr<const cdx::Node> node(uint32_t off, size_t depth);
   void put(const cdx::Node& n);
+  void writeInPlace(cdx::Node& n);
+  void forget(uint32_t off);  // a freed page: out of every cache
+  void flush();               // writes the dirty pages
   void setRoot(uint32_t off);
   void bumpCounter();
 

@@ -112,8 +112,9 @@ TEST(CdxDamage, TheUndamagedBagReadsCleanly) {
   EXPECT_EQ(invariant, "");
 }
 
-// A write that fails comes back as the file's status; when it is the first
-// write of a change, the file is left exactly as it was.
+// A write that fails comes back as the file's status (from the change or from
+// the flush that writes it); when it is the first write, the file is left
+// exactly as it was.
 TEST(CdxDamage, FailedWritesAreReported) {
   const std::vector<uint8_t> good = cdxtest::readFile(dbftest::fixture("DECL.CDX"));
   for (int failAt = 0; failAt < 8; ++failAt) {
@@ -126,8 +127,10 @@ TEST(CdxDamage, FailedWritesAreReported) {
     mem->failWriteAfter(failAt);
     dbf::Status s = dbf::Status::Ok();
     // Enough long keys at one place to split leaves and the root.
-    for (uint32_t r = 1000; r < 1400 && s.ok(); ++r)
+    for (uint32_t r = 1000; r < 1400 && s.ok(); ++r) {
       s = t->insert(dbf::encodeCharKey("GARCIA " + std::to_string(r), 40), r);
+      if (s.ok() && r % 50 == 0) s = bag->flush();
+    }
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.code, Errc::io);
     EXPECT_EQ(s.osError, 28);

@@ -158,6 +158,7 @@ TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
   uint64_t n = 99;
   ASSERT_TRUE(tag->count(&n).ok());
   EXPECT_EQ(n, 0u);
+  ASSERT_TRUE(bag->flush().ok());
   size_t sizeWhenEmpty = file->bytes().size();
   for (uint32_t i = 0; i < 800; ++i) {
     std::string k = randomKey(rng, mc.type, mc.len);
@@ -165,6 +166,7 @@ TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
     ASSERT_TRUE(tag->insert(k, nextRec++).ok());
   }
   ASSERT_TRUE(same(entriesOf(tag)));
+  ASSERT_TRUE(bag->flush().ok());
   EXPECT_EQ(file->bytes().size(), sizeWhenEmpty) << "freed pages were not reused";
 
   // Reopened from its bytes, the bag reads the same; positions and counts
@@ -281,13 +283,15 @@ TEST(BagWrite, TagsKeepCreationOrderAndCanBeReplacedAndDeleted) {
   EXPECT_EQ(names(*bag), (std::vector<std::string>{"ZETA", "MID", "ALPHA"}));
   ASSERT_EQ(entriesOf(bag->tag("ALPHA")).size(), 1u);
   // Deleting frees its pages: a new tag of the same size does not grow the file.
+  ASSERT_TRUE(bag->flush().ok());
   size_t before = file->bytes().size();
   ASSERT_TRUE(bag->deleteTag("zeta").ok());
   EXPECT_EQ(bag->tag("ZETA"), nullptr);
   for (uint32_t r = 1; r <= 3000; ++r)
     ASSERT_TRUE(bag->tag("ALPHA")->insert(dbf::encodeCharKey(std::to_string(r), 10), r).ok());
-  EXPECT_LE(file->bytes().size(), before);
   EXPECT_EQ(bag->deleteTag("zeta").code, dbf::Errc::noOrder);
+  ASSERT_TRUE(bag->flush().ok());
+  EXPECT_LE(file->bytes().size(), before);
 
   auto again = cdxtest::openMem(file->bytes(), "TEST.CDX");
   ASSERT_TRUE(again);
@@ -309,6 +313,7 @@ TEST(BagWrite, BadArgumentsAreRefused) {
             dbf::Errc::badArgument);
   ASSERT_TRUE(bag->createTag(spec("C", KeyType::Character, 5), {}, &tag).ok());
   EXPECT_EQ(tag->insert("TOO LONG", 1).code, dbf::Errc::badArgument);
+  ASSERT_TRUE(bag->flush().ok());
   const std::vector<uint8_t> bag_bytes = file->bytes();
 
   // Nothing is written through a read-only bag.

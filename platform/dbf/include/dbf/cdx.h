@@ -107,7 +107,7 @@ class CdxTag {
   KeyType keyType() const;
   // The pad byte trimmed by leaf compression follows the type; set it before
   // reading when the tag was found in a file.
-  void setKeyType(KeyType t);
+  Status setKeyType(KeyType t);
 
   Status insert(std::string_view key, uint32_t recno);
   // *removed tells whether the entry was there; *vacated whether a unique
@@ -208,9 +208,15 @@ class CdxBag {
   Status createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, CdxTag** out);
   Status deleteTag(std::string_view name);
 
-  // The index lock (byte 0x7FFFFFFE, exclusive). Nested calls count.
+  // The index lock (byte 0x7FFFFFFE, exclusive). Nested calls count; the
+  // outermost unlock() writes the changed pages.
   Status lock(bool wait = true);
   Status unlock();
+  // Writes every changed page. In exclusive mode changes stay in memory until
+  // flush(), the outermost unlock() or close (which cannot report errors: call
+  // flush() first); in shared mode each change is written before its call
+  // returns.
+  Status flush();
 
  private:
   CdxBag();
