@@ -77,7 +77,7 @@ std::string copyDecl(const ScratchDir& dir) {
 
 }  // namespace
 
-TEST(Workspace, AreasAliasesAndSelection) {
+TEST(DbfWorkspace, AreasAliasesAndSelection) {
   ScratchDir dir;
   for (const char* n : {"ONE.DBF", "TWO.DBF", "THREE.DBF"}) ASSERT_OK(Table::create(dir.file(n), {{"A", 'C', 3, 0}}));
   Workspace ws;
@@ -119,7 +119,7 @@ TEST(Workspace, AreasAliasesAndSelection) {
   EXPECT_EQ(Errc::badArgument, ws.select(256).code);
 }
 
-TEST(TagUpkeep, ChangesDeletionsRecallsAndAppendsKeepEveryTagExact) {
+TEST(DbfTagUpkeep, ChangesDeletionsRecallsAndAppendsKeepEveryTagExact) {
   dbftest::TestCompiler compiler;
   ScratchDir dir;
   std::string path = copyDecl(dir);
@@ -174,7 +174,7 @@ TEST(TagUpkeep, ChangesDeletionsRecallsAndAppendsKeepEveryTagExact) {
   expectTagsMatchRecords(*ws.current(), compiler);
 }
 
-TEST(TagUpkeep, CreatedTagsUniqueDescendingPackZapAndAppendFrom) {
+TEST(DbfTagUpkeep, CreatedTagsUniqueDescendingPackZapAndAppendFrom) {
   dbftest::TestCompiler compiler;
   ScratchDir dir;
   std::string path = dir.file("T.DBF");
@@ -261,7 +261,7 @@ TEST(TagUpkeep, CreatedTagsUniqueDescendingPackZapAndAppendFrom) {
   EXPECT_EQ(Errc::notExclusive, ws.current()->pack().code);
 }
 
-TEST(Filters, CallbackAndTextFiltersHideRecordsInBothOrders) {
+TEST(DbfFilters, CallbackAndTextFiltersHideRecordsInBothOrders) {
   dbftest::TestCompiler compiler;
   compiler.addCondition("ACTIVO", [](WorkArea& a) { return a.getLogical(a.fieldIndex("ACTIVO")); });
   Workspace ws;
@@ -311,7 +311,7 @@ TEST(Filters, CallbackAndTextFiltersHideRecordsInBothOrders) {
   EXPECT_EQ(301u, all);
 }
 
-TEST(Relations, ChildFollowsParentByKeyOrRecordNumber) {
+TEST(DbfRelations, ChildFollowsParentByKeyOrRecordNumber) {
   dbftest::TestCompiler compiler;
   ScratchDir dir;
   std::string parentPath = dir.file("PARENT.DBF");

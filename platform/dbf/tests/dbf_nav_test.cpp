@@ -41,7 +41,7 @@ const char* flag(bool b) { return b ? ".T." : ".F."; }
 
 }  // namespace
 
-TEST(Navigation, EverySequenceOfTheManifest) {
+TEST(DbfNavigation, EverySequenceOfTheManifest) {
   dbftest::TestCompiler compiler;
   auto rows = dbftest::readTsv(fixture("nav.tsv"));
   ASSERT_GT(rows.size(), 700u);
@@ -111,7 +111,7 @@ TEST(Navigation, EverySequenceOfTheManifest) {
   }
 }
 
-TEST(Navigation, ForwardAndBackwardTraversalsGiveTheManifestKeys) {
+TEST(DbfNavigation, ForwardAndBackwardTraversalsGiveTheManifestKeys) {
   dbftest::TestCompiler compiler;
   for (std::string table : {"DECL", "BIG"}) {
     std::string lower = table == "DECL" ? "decl" : "big";

@@ -44,7 +44,7 @@ std::string trim(std::string s) {
 
 }  // namespace
 
-TEST(Sharing, OpenModesExcludeEachOtherWithinOneProcess) {
+TEST(DbfSharing, OpenModesExcludeEachOtherWithinOneProcess) {
   ScratchDir dir;
   std::string path = dir.file("S.DBF");
   ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
@@ -75,7 +75,7 @@ TEST(Sharing, OpenModesExcludeEachOtherWithinOneProcess) {
 
 // Locks land on the byte offsets of the shared xBase convention: a foreign
 // lock taken there through a plain file descriptor stops ours.
-TEST(Sharing, LockOffsetsFollowTheConvention) {
+TEST(DbfSharing, LockOffsetsFollowTheConvention) {
   ScratchDir dir;
   std::string path = dir.file("L.DBF");
   ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
@@ -129,7 +129,7 @@ TEST(Sharing, LockOffsetsFollowTheConvention) {
   }
 }
 
-TEST(Sharing, TwoOpensSeeEachOthersWritesAfterLocking) {
+TEST(DbfSharing, TwoOpensSeeEachOthersWritesAfterLocking) {
   ScratchDir dir;
   std::string path = dir.file("W.DBF");
   ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
@@ -204,7 +204,7 @@ Status retry(F f) {
 
 }  // namespace
 
-TEST(Sharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) {
+TEST(DbfSharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) {
   ScratchDir dir;
   std::string path = dir.file("MP.DBF");
   ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
@@ -294,7 +294,7 @@ TEST(Sharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) {
   }
 }
 
-TEST(Sharing, AProcessKilledWhileAppendingLeavesEveryCommittedRecord) {
+TEST(DbfSharing, AProcessKilledWhileAppendingLeavesEveryCommittedRecord) {
   ScratchDir dir;
   std::string path = dir.file("K.DBF");
   ASSERT_TRUE(Table::create(path, peopleStructure()).ok());

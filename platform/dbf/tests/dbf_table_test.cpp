@@ -63,9 +63,9 @@ void spit(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-class FixtureTables : public ::testing::TestWithParam<const char*> {};
+class DbfFixtureTables : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(FixtureTables, StructureAndEveryRecordMatchManifest) {
+TEST_P(DbfFixtureTables, StructureAndEveryRecordMatchManifest) {
   std::string base = GetParam();
   std::string upper = base;
   for (char& c : upper) c = char(std::toupper(c));
@@ -100,9 +100,9 @@ TEST_P(FixtureTables, StructureAndEveryRecordMatchManifest) {
   EXPECT_FALSE(t->deleted());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FixtureTables, ::testing::Values("decl", "decl0", "big"));
+INSTANTIATE_TEST_SUITE_P(All, DbfFixtureTables, ::testing::Values("decl", "decl0", "big"));
 
-TEST(Values, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
+TEST(DbfValues, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
   struct Case {
     double v;
     int width, dec;
@@ -122,7 +122,7 @@ TEST(Values, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
   EXPECT_EQ(0.0, parseNumber("**********"));
 }
 
-TEST(Values, DatesAsJulianDays) {
+TEST(DbfValues, DatesAsJulianDays) {
   struct Case {
     int y, m, d;
     int32_t jd;
@@ -165,7 +165,7 @@ std::string dbfreadDump(const std::string& path) {
 
 }  // namespace
 
-TEST(TableWrite, RoundTripReadsBackInIndependentReader) {
+TEST(DbfTableWrite, RoundTripReadsBackInIndependentReader) {
   ScratchDir dir;
   std::string path = dir.file("T.DBF");
   ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
@@ -215,7 +215,7 @@ TEST(TableWrite, RoundTripReadsBackInIndependentReader) {
   EXPECT_EQ(std::string(57, 'x'), memo);
 }
 
-TEST(TableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
+TEST(DbfTableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
   ScratchDir dir;
   std::string path = dir.file("M.DBF");
   ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
@@ -245,7 +245,7 @@ TEST(TableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
   EXPECT_EQ(64u, loadBe16(fpt.data() + 6));
 }
 
-TEST(TableWrite, PackAndZapNeedExclusiveUseAndKeepLiveRecordsWithTheirMemos) {
+TEST(DbfTableWrite, PackAndZapNeedExclusiveUseAndKeepLiveRecordsWithTheirMemos) {
   ScratchDir dir;
   std::string path = dir.file("P.DBF");
   ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
@@ -292,7 +292,7 @@ TEST(TableWrite, PackAndZapNeedExclusiveUseAndKeepLiveRecordsWithTheirMemos) {
   EXPECT_EQ(512u, slurp(dir.file("P.FPT")).size());
 }
 
-TEST(TableWrite, AppendFromMatchesFieldsByNameAndSkipsDeletedRecords) {
+TEST(DbfTableWrite, AppendFromMatchesFieldsByNameAndSkipsDeletedRecords) {
   ScratchDir dir;
   std::string src = dir.file("SRC.DBF"), dst = dir.file("DST.DBF");
   ASSERT_TRUE(Table::create(src, sampleStructure()).ok());
@@ -333,7 +333,7 @@ TEST(TableWrite, AppendFromMatchesFieldsByNameAndSkipsDeletedRecords) {
   }
 }
 
-TEST(TableWrite, CreateRejectsBadStructures) {
+TEST(DbfTableWrite, CreateRejectsBadStructures) {
   ScratchDir dir;
   std::vector<Structure> bad = {
       {},
@@ -367,7 +367,7 @@ struct Damage {
 
 }  // namespace
 
-TEST(Corruption, DamagedFilesGiveCode32NamingTheFile) {
+TEST(DbfCorruption, DamagedFilesGiveCode32NamingTheFile) {
   std::string dbfBytes = slurp(fixture("DECL.DBF"));
   std::string fptBytes = slurp(fixture("DECL.FPT"));
   uint32_t block4 = 0;
@@ -483,7 +483,7 @@ class FailingEnv : public detail::Env {
 
 }  // namespace
 
-TEST(FailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
+TEST(DbfFailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
   for (int failAt = 1; failAt <= 8; ++failAt) {
     ScratchDir dir;
     std::string path = dir.file("W.DBF");
