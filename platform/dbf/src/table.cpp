@@ -335,6 +335,12 @@ void Table::fileLockRange(uint64_t* off, uint64_t* len) const {
   }
 }
 
+Status Table::markStructuralIndex() {
+  if (shared_ || readOnly_) return Status::make(Errc::notExclusive, path_, "index", "needs exclusive use");
+  uint8_t flag = 0x01;
+  return file_->write(28, &flag, 1);
+}
+
 Status Table::lockHeader() {
   if (!shared_) return {};
   Status s = file_->lock(headerLockOffset(), 1, true, false);

@@ -873,7 +873,10 @@ Status WorkArea::createTag(TagOptions opt) {
     }
   }
   orders_ = std::move(next);
-  if (structural) table_->setLockScheme(LockScheme::Cdx);
+  if (structural) {
+    table_->setLockScheme(LockScheme::Cdx);
+    if (Status s = table_->markStructuralIndex(); !s) return s;
+  }
   if (Status s = setOrder(newOrder); !s) return s;
   return goTop();
 }

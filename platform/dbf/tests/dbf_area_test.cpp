@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -208,6 +209,13 @@ TEST(DbfTagUpkeep, CreatedTagsUniqueDescendingPackZapAndAppendFrom) {
   ASSERT_OK(a.createTag(std::move(desc)));
   EXPECT_EQ(2, a.order());
   EXPECT_EQ("UID", a.orderName(1));
+  {
+    // Other engines open a structural index only when the header says so.
+    std::ifstream in(path, std::ios::binary);
+    char head[32];
+    in.read(head, 32);
+    EXPECT_EQ(1, head[28]);
+  }
   // Descending with no FOR: deleted records are in the tag but hidden.
   std::vector<uint32_t> seen;
   for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) seen.push_back(a.recno());

@@ -1,5 +1,8 @@
 // A .dbf table with its .fpt memo file: records, fields, locks.
 //
+// Paths are host paths: Windows-style texts of the runtime go through
+// host::resolve() before they reach the engine.
+//
 // Field access is by 0-based field number (fieldIndex() maps a name, without
 // regard to case). Getters read the current record's buffer; setters change
 // the buffer and mark it dirty; the buffer goes to the file on flush(), on
@@ -113,6 +116,9 @@ class Table {
   bool readOnly() const { return readOnly_; }
   bool hasMemo() const;
   LockScheme lockScheme() const { return scheme_; }
+  // Sets the header flag (byte 28) that tells other engines a structural
+  // index exists; exclusive use only.
+  Status markStructuralIndex();
   void setLockScheme(LockScheme s) { scheme_ = s; }
 
   // Structure.
