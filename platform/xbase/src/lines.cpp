@@ -52,7 +52,22 @@ LineRun::LineRun(Runtime& rt) : rt_(rt), frame_(rt, "EJECUTAR") {
     rt.declarePrivate("A_P", Value::number(wa ? wa->currentArea() : 0));
 }
 
-LineRun::~LineRun() = default;
+LineRun::~LineRun() {
+    // The run leaves the area that was current when it began.
+    WorkAreas* wa = rt_.workAreas();
+    Value* ap = rt_.findVariable("A_P");
+    if (wa && ap && ap->isNumber() && ap->asNumber() > 0) wa->selectArea(static_cast<int>(ap->asNumber()));
+}
+
+void LineRun::runForEachRecord(const Value& block) {
+    FunctionRegistry& fns = rt_.functions();
+    if (!fns.contains("ALIAS") || !fns.contains("DBEVAL")) return;
+    std::vector<Value> none;
+    Value alias = rt_.callFunction("ALIAS", none);
+    if (!alias.isText() || alias.asText().find_first_not_of(' ') == std::string::npos) return;
+    std::vector<Value> args{block};
+    rt_.callFunction("DBEVAL", args);
+}
 
 bool LineRun::exited() {
     Value* v = rt_.findVariable("_EXIT");
@@ -76,6 +91,7 @@ std::optional<std::string> LineRun::run(std::string_view line) {
         Value v = rt_.evalText(line);
         if (assignment) return std::nullopt;
         rt_.assign("G_REP", v);
+        if (v.isBlock()) runForEachRecord(v);
         if (v.isNumber() && rt_.functions().contains("STR")) {
             // Str() is the authority on a number's text; ask it when the
             // library is there.

@@ -64,6 +64,9 @@ TEST_F(XbrunTest, RunsLinesAsOneRunInTheFolder) {
           "DbUseArea(.T., , \"DATA\\DECL\", \"Decl\")\r\n"
           "Decl->DOC_NUM\r\n"
           "Str(DOC_NUM) + DIGV\r\n"
+          "nCount := 0\r\n"
+          "{|| nCount++}\r\n"
+          "nCount\r\n"
           "undefinedName\r\n"
           "_EXIT := .T.\r\n"
           "\"never printed\"\r\n");
@@ -84,6 +87,8 @@ TEST_F(XbrunTest, RunsLinesAsOneRunInTheFolder) {
               "U\tNIL\n"
               "N\t  993803502\n"
               "C\t\"  9938035026\"\n"
+              "B\n"
+              "N\t       277\n"
               "E\t14 Variable does not exist\n");
 }
 

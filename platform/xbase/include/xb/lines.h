@@ -32,8 +32,8 @@ void applyStartupSettings(Runtime& rt);
 
 // Runs lines as one run: opens a frame with the private run variables G_REP
 // (the line, then its value), _EXIT (.F.; a line that sets it .T. ends the
-// run) and A_P (the area current at the start). Variables that lines create
-// live until the LineRun ends.
+// run) and A_P (the area current at the start, selected again at the end).
+// Variables that lines create live until the LineRun ends.
 class LineRun {
 public:
     explicit LineRun(Runtime& rt);
@@ -44,7 +44,11 @@ public:
     //   contains ":="                               evaluated unless it starts
     //                                               with "["; nothing printed
     //   starts with "["                             the text itself, unevaluated
-    //   anything else                               evaluated and rendered
+    //   anything else                               evaluated and rendered; a
+    //                                               code block is also run once
+    //                                               per record of the current
+    //                                               area (DbEval), when one is
+    //                                               in use
     // An error (or a Break) that leaves the line renders as "E\t..."; the run
     // goes on. QuitException passes through.
     std::optional<std::string> run(std::string_view line);
@@ -53,6 +57,7 @@ public:
     int lineNumber() const { return line_; }
 
 private:
+    void runForEachRecord(const Value& block);
     Runtime& rt_;
     Frame frame_;
     int line_ = 0;
