@@ -705,10 +705,22 @@ Status WorkArea::addOrdersOf(CdxBag& bag, const std::string& path) {
   return result ? back : result;
 }
 
-Status WorkArea::addBag(const std::string& path) {
+Status WorkArea::addBag(const std::string& path, int* firstOrder) {
+  if (firstOrder) *firstOrder = 0;
   if (Status s = flushRecord(); !s) return s;
-  for (const std::string& p : bagPaths_)
-    if (p == path) return {};
+  auto firstOf = [&](CdxBag* bag) {
+    if (!firstOrder) return;
+    for (size_t i = 0; i < orders_.size(); ++i)
+      if (orders_[i]->bag == bag) {
+        *firstOrder = int(i + 1);
+        return;
+      }
+  };
+  for (size_t b = 0; b < bagPaths_.size(); ++b)
+    if (bagPaths_[b] == path) {
+      firstOf(bags_[b].get());
+      return {};
+    }
   detail::Access access = table_->readOnly() ? detail::Access::Read : detail::Access::ReadWrite;
   detail::Share share = table_->shared() ? detail::Share::Shared : detail::Share::Exclusive;
   std::unique_ptr<detail::File> f;
@@ -725,6 +737,7 @@ Status WorkArea::addBag(const std::string& path) {
   }
   bags_.push_back(std::move(bag));
   bagPaths_.push_back(path);
+  firstOf(bags_.back().get());
   return {};
 }
 
@@ -737,7 +750,10 @@ Status WorkArea::clearOrders() {
   std::vector<std::unique_ptr<Order>> keep;
   for (auto& o : orders_)
     for (size_t b = 0; b < bags_.size(); ++b)
-      if (bags_[b].get() == o->bag && bagPaths_[b] == structural) keep.push_back(std::move(o));
+      if (bags_[b].get() == o->bag && bagPaths_[b] == structural) {
+        keep.push_back(std::move(o));
+        break;
+      }
   orders_ = std::move(keep);
   for (size_t b = 0; b < bags_.size();) {
     if (bagPaths_[b] != structural) {

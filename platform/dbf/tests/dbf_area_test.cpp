@@ -380,3 +380,63 @@ TEST(DbfRelations, ChildFollowsParentByKeyOrRecordNumber) {
   ASSERT_OK(ws.close(child.number()));
   ASSERT_OK(parent.goTop());
 }
+
+TEST(DbfOrderList, OrdersNumberAcrossBagsAndClearingKeepsTheStructuralBag) {
+  dbftest::TestCompiler compiler;
+  compiler.addKey("ID", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "ID")); });
+  compiler.addKey("N", [](WorkArea& a) { return KeyValue::numeric(dbftest::num(a, "N")); });
+  ScratchDir dir;
+  std::string path = dir.file("O.DBF"), other = dir.file("OTHER.CDX");
+  ASSERT_OK(Table::create(path, {{"ID", 'C', 4, 0}, {"N", 'N', 5, 0}}));
+  Workspace ws;
+  UseOptions ex;
+  ex.exclusive = true;
+  ASSERT_OK(ws.use(path, ex));
+  WorkArea& a = *ws.current();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_OK(a.appendBlank());
+    ASSERT_OK(a.putString(0, std::string(1, char('C' - i))));
+    ASSERT_OK(a.putNumber(1, i));
+  }
+  struct Tag {
+    const char* name;
+    const char* key;
+    const char* bag;
+  } tags[] = {{"BYID", "ID", ""}, {"BYN", "N", ""}, {"OTHERN", "N", "OTHER.CDX"}, {"OTHERID", "ID", "OTHER.CDX"}};
+  for (const Tag& t : tags) {
+    TagOptions o;
+    o.name = t.name;
+    o.keyText = t.key;
+    o.forText = "!DELETED()";
+    if (*t.bag) o.bagPath = dir.file(t.bag);
+    ASSERT_OK(a.createTag(std::move(o)));
+  }
+  ASSERT_EQ(4, a.orderCount());
+  EXPECT_EQ("OTHERID", a.orderName(4));
+  EXPECT_EQ(4, a.orderNumber("otherid"));
+  ASSERT_OK(a.clearOrders());
+  EXPECT_EQ(2, a.orderCount());
+  EXPECT_EQ(0, a.order());
+  int first = 0;
+  ASSERT_OK(a.addBag(other, &first));
+  EXPECT_EQ(3, first);
+  ASSERT_OK(a.addBag(dbf::indexPathFor(path), &first));
+  EXPECT_EQ(1, first);
+  ASSERT_OK(a.setOrder("OTHERID"));
+  ASSERT_OK(a.goTop());
+  EXPECT_EQ(3u, a.recno());
+  ASSERT_OK(a.setOrder(3));
+  ASSERT_OK(a.goTop());
+  EXPECT_EQ(1u, a.recno());
+  EXPECT_EQ(Errc::noOrder, a.setOrder(5).code);
+  EXPECT_EQ(Errc::noOrder, a.setOrder("NOPE").code);
+  ASSERT_OK(a.setOrder(""));
+  EXPECT_EQ(0, a.order());
+  // A bag that does not exist, and a key text the compiler does not know.
+  EXPECT_EQ(Errc::notFound, a.addBag(dir.file("MISSING.CDX")).code);
+  TagOptions bad;
+  bad.name = "BAD";
+  bad.keyText = "NO_SUCH(FIELD)";
+  EXPECT_EQ(Errc::expression, a.createTag(std::move(bad)).code);
+  EXPECT_EQ(4, a.orderCount());
+}

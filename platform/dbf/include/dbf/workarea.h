@@ -129,7 +129,11 @@ class WorkArea {
   Status unlock();
 
   // --- orders (numbered 1..orderCount() in creation order across the bags) --
-  Status addBag(const std::string& path);
+  // Adds a bag's tags at the end of the order list; *firstOrder gets the
+  // order number of its first tag (also when the bag was already open; 0
+  // when it has no tags). The controlling order does not change.
+  Status addBag(const std::string& path, int* firstOrder = nullptr);
+  // Closes every bag but the structural one, which follows every change.
   Status clearOrders();
   int orderCount() const { return int(orders_.size()); }
   int order() const { return order_; }  // 0: natural order
