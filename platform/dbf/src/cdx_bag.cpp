@@ -152,8 +152,10 @@ BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
   }
   if (fresh) return;
   try {
-    bag.refreshSize();
+    // Readers learn of growth lazily (a page past the known end re-reads the
+    // size); writers append pages, so they need the end now.
     if (write) {
+      bag.refreshSize();
       uint8_t buf[4];
       bag.readAt(cdx::hdr::kFree, buf, 4, 0);
       bag.freeList = loadLe32(buf);
@@ -196,6 +198,7 @@ TagState* BagState::findTag(std::string_view name) {
 }
 
 void BagState::loadDirectory() {
+  if (shared()) refreshSize();
   std::vector<CdxEntry> ents;
   directory->collect(&ents);
   std::vector<std::unique_ptr<TagState>> fresh;
@@ -515,7 +518,7 @@ Status CdxBag::unlock() {
   BagState& b = *st_;
   if (b.writeLocks == 0) return Status::Ok();
   Status s = Status::Ok();
-  if (b.writeLocks == 1) s = cdxGuard([&] { b.flushAll(); });
+  if (b.writeLocks == 1 && b.shared()) s = cdxGuard([&] { b.flushAll(); });
   if (--b.writeLocks == 0 && b.shared()) b.releaseLock(true);
   return s;
 }

@@ -103,6 +103,7 @@ std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
   if (depth > kMaxDepth) bag->corrupt(off, "tree deeper than 32 levels (page cycle)");
   auto it = cache.find(off);
   if (it != cache.end()) return it->second;
+  if (bag->shared() && uint64_t(off) + kPageSize > bag->fileEnd) bag->refreshSize();
   if (off % kPageSize != 0 || off < kPageSize || uint64_t(off) + kPageSize > bag->fileEnd)
     bag->corrupt(off, "page offset outside the file");
   uint8_t buf[kPageSize];
@@ -112,9 +113,11 @@ std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
   if (!cdx::decodeNode(buf, keyLength(), pad, n.get(), &why)) bag->corrupt(off, why);
   n->offset = off;
   if (!n->leaf()) {
-    for (uint32_t c : n->children)
+    for (uint32_t c : n->children) {
+      if (bag->shared() && uint64_t(c) + kPageSize > bag->fileEnd) bag->refreshSize();
       if (c % kPageSize != 0 || c < kPageSize || uint64_t(c) + kPageSize > bag->fileEnd)
         bag->corrupt(off, "child page offset outside the file");
+    }
   }
   cache.emplace(off, n);
   return n;

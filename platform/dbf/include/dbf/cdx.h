@@ -14,16 +14,20 @@
 // seeks and counts work in the logical (read) order, so on a descending tag
 // equal keys come in descending record order.
 //
-// Sharing between processes (Mode::Shared):
+// Sharing between processes (Mode::Shared; ReadOnly behaves the same):
 //   - every change happens under the index lock, an exclusive OFD lock on byte
 //     0x7FFFFFFE of the .cdx; lock() / unlock() nest, and each write call
 //     takes the lock itself when the caller holds none;
-//   - each change bumps a change counter in the tag's header (bytes 8-11) and
-//     in the bag header; in shared mode each public call first reads the
-//     counter and drops every cached page of the tag when it moved, so nothing
-//     read before another process's write is trusted after it;
-//   - reads in shared mode hold a shared lock on the same byte for the length
-//     of the call, so a reader never sees a half-written split.
+//   - changed pages are written before the lock is released; each change
+//     bumps the change counter in the tag's header (bytes 8-11; the bag
+//     header's counter for the tag directory);
+//   - each public call first reads that counter and drops every cached page
+//     of the tag when it moved, so nothing read before another process's write
+//     is trusted after it; reload() does the same for the list of tags;
+//   - reads hold a shared lock on the same byte for the length of the call, so
+//     a reader never sees a half-written split.
+// In Mode::Exclusive pages are cached and changes kept in memory until
+// flush() or close.
 //
 // Unique tags keep one entry per key value: insert() keeps the entry with the
 // lowest record number. When remove() takes away the entry that stood for a
@@ -208,14 +212,13 @@ class CdxBag {
   Status createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, CdxTag** out);
   Status deleteTag(std::string_view name);
 
-  // The index lock (byte 0x7FFFFFFE, exclusive). Nested calls count; the
-  // outermost unlock() writes the changed pages.
+  // The index lock (byte 0x7FFFFFFE, exclusive). Nested calls count; in
+  // shared mode the outermost unlock() writes the changed pages.
   Status lock(bool wait = true);
   Status unlock();
   // Writes every changed page. In exclusive mode changes stay in memory until
-  // flush(), the outermost unlock() or close (which cannot report errors: call
-  // flush() first); in shared mode each change is written before its call
-  // returns.
+  // flush() or close (which cannot report errors: call flush() first); in
+  // shared mode they are written before the index lock is released.
   Status flush();
 
  private:
