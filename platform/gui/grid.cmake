@@ -3,6 +3,7 @@ target_sources(gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/column.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/browse_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/printer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/include/gui/browse_model.h
@@ -20,6 +21,9 @@ if(DRN_TESTS)
     LIBS gui gui_testsupport Qt6::Test)
   drn_add_test(gui_grid_browse_test GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/browse_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/browse_fakes.h
+    LIBS gui gui_testsupport Qt6::Test)
+  drn_add_test(gui_grid_browse_area_test GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/browse_area_test.cpp
     LIBS gui gui_testsupport Qt6::Test)
   drn_add_test(gui_grid_printer_test GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/printer_test.cpp

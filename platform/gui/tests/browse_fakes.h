@@ -42,7 +42,8 @@ public:
     }
     long skip(long n) override {
         ++skips;
-        long target = std::clamp(pos_ + n, 0L, static_cast<long>(visible_.size()));
+        if (eof()) return 0;
+        long target = std::clamp(pos_ + n, 0L, static_cast<long>(visible_.size()) - 1);
         long moved = target - pos_;
         pos_ = target;
         return moved;

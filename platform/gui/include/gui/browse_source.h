@@ -28,7 +28,7 @@ public:
     virtual long keyCount() = 0;               // rows the order presents
     virtual long keyNo() = 0;                  // logical number of the current record, 0 at eof
     virtual bool goKey(long n) = 0;            // position on logical number n; false when out of range
-    virtual long skip(long n) = 0;             // rows actually moved (signed)
+    virtual long skip(long n) = 0;             // rows moved (signed); stops on the first or last row
     virtual bool eof() = 0;
     virtual std::uint32_t recNo() = 0;
     virtual void goRec(std::uint32_t recno) = 0;
