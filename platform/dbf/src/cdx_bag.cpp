@@ -79,7 +79,9 @@ void BagState::refreshSize() {
   uint64_t sz = 0;
   Status s = file->size(&sz);
   if (!s.ok()) fail(std::move(s));
-  fileEnd = sz / kPageSize * kPageSize;
+  // Never below what this opener knows: pages it allocated may still wait in
+  // its cache, and no one shrinks a shared bag.
+  fileEnd = std::max(fileEnd, sz / kPageSize * kPageSize);
 }
 
 uint32_t BagState::allocRun(uint32_t pages) {

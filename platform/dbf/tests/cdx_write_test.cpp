@@ -9,6 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "cdx_test_util.h"
 #include "dbf_test_util.h"
 
@@ -426,6 +429,84 @@ TEST(BagInterop, IndependentReaderSeesOurKeys) {
         dbftest::run("cd " + dir.path().string() + " && index_dump " + args + " 2>&1 >/dev/null", &rc);
     EXPECT_EQ(warnings, "") << args;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Several processes change one bag at once through real files and OFD locks;
+// afterwards every tag holds exactly the keys they left and is consistent.
+TEST(BagShared, ProcessesChangingOneBagAtOnce) {
+  dbftest::ScratchDir dir;
+  const std::string path = dir.file("SHARED.CDX");
+  auto openShared = [&](bool create, std::unique_ptr<CdxBag>* bag) {
+    std::unique_ptr<dbf::detail::File> f;
+    dbf::Status s = dbf::detail::env().open(path, dbf::detail::Access::ReadWrite,
+                                            dbf::detail::Share::Shared, create, &f);
+    if (!s.ok()) return s;
+    return create ? CdxBag::create(std::move(f), CdxBag::Mode::Shared, bag)
+                  : CdxBag::open(std::move(f), CdxBag::Mode::Shared, bag);
+  };
+  {
+    std::unique_ptr<CdxBag> bag;
+    ASSERT_TRUE(openShared(true, &bag).ok());
+    ASSERT_TRUE(bag->createTag(spec("NUM", KeyType::Numeric, 8), {}, nullptr).ok());
+    ASSERT_TRUE(bag->createTag(spec("NAME", KeyType::Character, 24), {}, nullptr).ok());
+  }
+  const int kProcs = 4, kKeys = 400;
+  auto nameKey = [](int p, int i) { return dbf::encodeCharKey("P" + std::to_string(p) + "-" + std::to_string(i * 7919 % 1000), 24); };
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int rc = 0;
+      std::unique_ptr<CdxBag> bag;
+      if (!openShared(false, &bag).ok()) _exit(2);
+      CdxTag* num = bag->tag("NUM");
+      CdxTag* name = bag->tag("NAME");
+      if (!num || !name || !num->setKeyType(KeyType::Numeric).ok()) _exit(3);
+      for (int i = 0; i < kKeys; ++i) {
+        uint32_t rec = uint32_t(p * kKeys + i + 1);
+        bool ok = bag->lock().ok() && num->insert(dbf::encodeNumericKey(rec % 97), rec).ok() &&
+                  name->insert(nameKey(p, i), rec).ok() && bag->unlock().ok();
+        // Every third key goes again, as a record whose key changed would.
+        if (ok && i % 3 == 0) ok = num->remove(dbf::encodeNumericKey(rec % 97), rec).ok();
+        uint64_t n = 0;
+        if (ok) ok = name->count(&n).ok() && n > 0;
+        if (!ok) rc = 4;
+      }
+      if (!dbf::tagIsConsistent(*num) || !dbf::tagIsConsistent(*name)) rc = 5;
+      bag.reset();
+      _exit(rc);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  }
+  std::unique_ptr<CdxBag> bag;
+  ASSERT_TRUE(openShared(false, &bag).ok());
+  CdxTag* num = bag->tag("NUM");
+  CdxTag* name = bag->tag("NAME");
+  ASSERT_TRUE(num->setKeyType(KeyType::Numeric).ok());
+  std::string why;
+  EXPECT_TRUE(dbf::tagIsConsistent(*num, &why)) << why;
+  EXPECT_TRUE(dbf::tagIsConsistent(*name, &why)) << why;
+  std::multiset<std::pair<std::string, uint32_t>> wantNum, wantName, gotNum, gotName;
+  for (int p = 0; p < kProcs; ++p)
+    for (int i = 0; i < kKeys; ++i) {
+      uint32_t rec = uint32_t(p * kKeys + i + 1);
+      if (i % 3 != 0) wantNum.insert({dbf::encodeNumericKey(rec % 97), rec});
+      wantName.insert({nameKey(p, i), rec});
+    }
+  for (auto& e : entriesOf(num)) gotNum.insert({e.key, e.recno});
+  for (auto& e : entriesOf(name)) gotName.insert({e.key, e.recno});
+  EXPECT_TRUE(gotNum == wantNum) << gotNum.size() << " vs " << wantNum.size();
+  EXPECT_TRUE(gotName == wantName) << gotName.size() << " vs " << wantName.size();
 }
 
 }  // namespace
