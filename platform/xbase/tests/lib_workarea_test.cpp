@@ -421,5 +421,31 @@ TEST_F(LibWorkAreaTable, OpenRefusedByAnotherUserSetsNetErr) {
   EXPECT_EQ(run("Used()"), "L .T.");
 }
 
+TEST_F(LibWorkAreaTable, AppendRefusedByAnotherUserSetsNetErr) {
+  run("DbCloseAll()");
+  run("DbUseArea(.T.,, 'DATA\\CLI',, .T.)");
+  // Another user in the middle of an append holds the header lock (at
+  // 0x7FFFFFFE or 0x40000000, as the table's lock scheme has it).
+  host::File other;
+  ASSERT_TRUE(other.open(dir.path() / "DATA" / "Cli.dbf", host::Access::ReadWrite, host::Share::Shared).isOk());
+  ASSERT_TRUE(other.lock(0x7FFFFFFE, 1, true, false).isOk());
+  ASSERT_TRUE(other.lock(0x40000000, 1, true, false).isOk());
+  EXPECT_EQ(run("DbAppend()"), "E 40");
+  rt.setErrorBlock(Value::block(makeNativeBlock([&](Runtime&, std::vector<Value>& args) {
+    ErrorRef e = asError(args.at(0));
+    EXPECT_EQ(e->genCode, 40);
+    EXPECT_TRUE(e->canDefault);
+    return Value::logical(false);
+  })));
+  EXPECT_EQ(run("DbAppend()"), "NIL");
+  EXPECT_EQ(run("NetErr()"), "L .T.");
+  EXPECT_EQ(run("RecCount()"), "N 3");
+  ASSERT_TRUE(other.unlock(0x7FFFFFFE, 1).isOk());
+  ASSERT_TRUE(other.unlock(0x40000000, 1).isOk());
+  run("DbAppend()");
+  EXPECT_EQ(run("NetErr()"), "L .F.");
+  EXPECT_EQ(run("RecCount()"), "N 4");
+}
+
 }  // namespace
 }  // namespace xb::testing
