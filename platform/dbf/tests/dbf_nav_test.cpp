@@ -3,6 +3,7 @@
 // controlling order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dbf/value.h"
@@ -145,9 +146,10 @@ TEST(DbfNavigation, ForwardAndBackwardTraversalsGiveTheManifestKeys) {
       while (!a->bof()) {
         std::optional<KeyValue> kv;
         ASSERT_TRUE(a->keyValue(&kv).ok());
-        back.insert(back.begin(), renderKey(kv) + "@" + std::to_string(a->recno()));
+        back.push_back(renderKey(kv) + "@" + std::to_string(a->recno()));
         ASSERT_TRUE(a->skip(-1).ok());
       }
+      std::reverse(back.begin(), back.end());
       EXPECT_EQ(want, fwd) << a->orderName(n);
       EXPECT_EQ(want, back) << a->orderName(n);
     }
