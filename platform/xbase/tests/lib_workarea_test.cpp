@@ -447,5 +447,20 @@ TEST_F(LibWorkAreaTable, AppendRefusedByAnotherUserSetsNetErr) {
   EXPECT_EQ(run("RecCount()"), "N 4");
 }
 
+TEST_F(LibWorkArea, DamagedTableIsACorruptionErrorNamingTheFile) {
+  dir.write("BAD.DBF", std::string("\x03\x7A\x01\x01", 4));  // a header cut short
+  ErrorRef seen;
+  rt.setErrorBlock(Value::block(makeNativeBlock([&](Runtime&, std::vector<Value>& args) {
+    seen = asError(args.at(0));
+    return Value::logical(false);
+  })));
+  EXPECT_EQ(run("DbUseArea(.T.,, 'bad')"), "E 32");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->genCode, 32);
+  EXPECT_NE(seen->fileName.find("BAD.DBF"), std::string::npos) << seen->fileName;
+  EXPECT_EQ(run("Used()"), "L .F.");
+  EXPECT_EQ(run("NetErr()"), "L .F.");
+}
+
 }  // namespace
 }  // namespace xb::testing
