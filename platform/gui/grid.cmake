@@ -4,6 +4,7 @@ target_sources(gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_area.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/browse_xbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/printer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/include/gui/browse_model.h
@@ -24,6 +25,9 @@ if(DRN_TESTS)
     LIBS gui gui_testsupport Qt6::Test)
   drn_add_test(gui_grid_browse_area_test GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/browse_area_test.cpp
+    LIBS gui gui_testsupport Qt6::Test)
+  drn_add_test(gui_grid_browse_xbase_test GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/browse_xbase_test.cpp
     LIBS gui gui_testsupport Qt6::Test)
   drn_add_test(gui_grid_printer_test GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/printer_test.cpp
