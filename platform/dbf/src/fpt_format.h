@@ -59,6 +59,7 @@ class MemoFile {
   std::unique_ptr<File> file_;
   uint32_t blockSize_ = kFptDefaultBlockSize;
   bool shared_ = true;
+  uint32_t nextFree_ = 0;  // exclusive opens: the header's value, 0 unknown
 };
 
 }  // namespace dbf::detail

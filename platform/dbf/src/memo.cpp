@@ -83,8 +83,9 @@ Status MemoFile::write(std::string_view text, uint32_t* block) {
   if (shared_) {
     if (Status s = file_->lock(kFptAllocLockOffset, 1, true, true); !s) return s;
   }
-  uint32_t next = 0;
-  Status s = readHeader(&next);
+  // Exclusive: nobody else moves the next free block once it is known.
+  uint32_t next = nextFree_;
+  Status s = shared_ || next == 0 ? readHeader(&next) : Status{};
   if (s) {
     uint32_t first = (kFptHeaderSize + blockSize_ - 1) / blockSize_;
     if (next < first) next = first;
@@ -94,13 +95,17 @@ Status MemoFile::write(std::string_view text, uint32_t* block) {
       storeBe32(nb, uint32_t(next + data.size() / blockSize_));
       s = file_->write(0, nb, 4);
     }
-    if (s) *block = next;
+    if (s) {
+      *block = next;
+      nextFree_ = shared_ ? 0 : uint32_t(next + data.size() / blockSize_);
+    }
   }
   if (shared_) file_->unlock(kFptAllocLockOffset, 1);
   return s;
 }
 
 Status MemoFile::reset() {
+  nextFree_ = 0;
   uint8_t nb[4];
   storeBe32(nb, (kFptHeaderSize + blockSize_ - 1) / blockSize_);
   if (Status s = file_->write(0, nb, 4); !s) return s;

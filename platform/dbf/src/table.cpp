@@ -281,9 +281,9 @@ Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
   if (cached(n)) std::memcpy(&cache_[size_t(n - cacheFirst_) * recordLen_], data, recordLen_);
   if (n == count_ && !shared_) {
     // The last record carries the end mark in the same write.
-    std::vector<uint8_t> rec(data, data + recordLen_);
-    rec.push_back(detail::kEofMark);
-    return file_->write(recordOffset(n), rec.data(), rec.size());
+    scratch_.assign(data, data + recordLen_);
+    scratch_.push_back(detail::kEofMark);
+    return file_->write(recordOffset(n), scratch_.data(), scratch_.size());
   }
   return file_->write(recordOffset(n), data, recordLen_);
 }

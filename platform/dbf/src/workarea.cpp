@@ -547,25 +547,23 @@ Status WorkArea::commit() {
   return table_->commit(false);
 }
 
-Status WorkArea::buildEntries(Order& o, std::vector<std::pair<std::string, uint32_t>>* out) {
+Status WorkArea::buildEntries(Order& o, std::vector<CdxEntry>* out) {
   out->clear();
   uint32_t count = table_->recCount();
+  out->reserve(count);
   for (uint32_t r = 1; r <= count; ++r) {
     if (Status s = table_->go(r); !s) return s;
     std::optional<std::string> k;
     if (Status s = keyOf(o, &k); !s) return s;
-    if (k) out->emplace_back(std::move(*k), r);
+    if (k) out->push_back({std::move(*k), r});
   }
   return {};
 }
 
 Status WorkArea::rebuildTags() {
   for (auto& o : orders_) {
-    std::vector<std::pair<std::string, uint32_t>> pairs;
-    if (Status s = buildEntries(*o, &pairs); !s) return s;
     std::vector<CdxEntry> entries;
-    entries.reserve(pairs.size());
-    for (auto& p : pairs) entries.push_back({std::move(p.first), p.second});
+    if (Status s = buildEntries(*o, &entries); !s) return s;
     CdxTagSpec spec;
     const CdxTagInfo& info = o->tag->info();
     spec.name = info.name;
@@ -853,11 +851,8 @@ Status WorkArea::createTag(TagOptions opt) {
   }
   o->bag = bag;
 
-  std::vector<std::pair<std::string, uint32_t>> pairs;
-  if (Status s = buildEntries(*o, &pairs); !s) return s;
   std::vector<CdxEntry> entries;
-  entries.reserve(pairs.size());
-  for (auto& p : pairs) entries.push_back({std::move(p.first), p.second});
+  if (Status s = buildEntries(*o, &entries); !s) return s;
   CdxTagSpec spec;
   spec.name = o->name;
   spec.keyExpr = opt.keyText;

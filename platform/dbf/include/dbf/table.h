@@ -223,6 +223,7 @@ class Table {
   uint32_t cacheFirst_ = 0;
   uint32_t cacheCount_ = 0;
   uint32_t lastRead_ = 0;  // read-ahead only pays for in-order reads
+  std::vector<uint8_t> scratch_;
 };
 
 }  // namespace dbf

@@ -44,6 +44,7 @@ namespace dbf {
 class CdxBag;
 class CdxTag;
 class CdxCursor;
+struct CdxEntry;
 class Workspace;
 
 struct Settings {
@@ -185,7 +186,7 @@ class WorkArea {
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
                    uint32_t recno);
   Status refillUnique(Order& o, const std::string& key, uint32_t skipRecno);
-  Status buildEntries(Order& o, std::vector<std::pair<std::string, uint32_t>>* out);
+  Status buildEntries(Order& o, std::vector<CdxEntry>* out);
   Status rebuildTags();
   Status addOrdersOf(CdxBag& bag, const std::string& path);
   Status encode(const Order& o, const KeyValue& v, std::string* out) const;
