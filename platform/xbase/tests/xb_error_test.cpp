@@ -100,6 +100,18 @@ TEST_F(ErrorTest, ErrorObjectMembersAreReadableAndAssignableByAnyCase) {
     EXPECT_EQ(err->summary(), "BASE/1001  Open error: DATA\\DATDECLA.DBF");
 }
 
+TEST_F(ErrorTest, AProtectedCallStopsBreakButNotQuit) {
+    Value why;
+    int after = 0;
+    EXPECT_FALSE(protectedCall([&] { rt.evalText("notThere"); ++after; }, &why));
+    EXPECT_EQ(after, 0);
+    ASSERT_NE(asError(why), nullptr);
+    EXPECT_EQ(asError(why)->genCode, kErrNoVar);
+    EXPECT_TRUE(protectedCall([&] { ++after; }));
+    EXPECT_EQ(after, 1);
+    EXPECT_THROW(protectedCall([] { throw QuitException{1}; }), QuitException);
+}
+
 TEST_F(ErrorTest, BreakLeavesOnlyTheCurrentLine) {
     EXPECT_EQ(line("BREAK(1)"), "E|0 Break");
     EXPECT_EQ(line("1"), "N|         1");

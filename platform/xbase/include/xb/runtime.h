@@ -222,6 +222,21 @@ struct QuietError : BreakException {
 };
 }  // namespace detail
 
+// A protected call: runs fn; a Break that leaves it ends only fn (false is
+// returned and *breakValue gets the Break's value, the error object when an
+// error caused it). QuitException passes through. Script lines and the GUI's
+// event handlers run inside one.
+template <class F>
+bool protectedCall(F&& fn, Value* breakValue = nullptr) {
+    try {
+        fn();
+        return true;
+    } catch (const BreakException& b) {
+        if (breakValue) *breakValue = b.value;
+        return false;
+    }
+}
+
 template <class T>
 T& Runtime::extension(const char* key) {
     auto& slot = extensions_[key];
