@@ -66,15 +66,17 @@ struct Outputs {
 
 Outputs& outputs(Runtime& rt) { return rt.extension<Outputs>("xb.lib.outputs"); }
 
-void raiseFileError(Runtime& rt, int genCode, const host::Status& st, const std::string& name,
-                    const char* operation) {
+// A failed create or write of an output file; the handler may retry it or
+// let the output go without (default).
+Runtime::Answer raiseOutputError(Runtime& rt, int genCode, const host::Status& st, const std::string& name,
+                                 const char* operation) {
   auto err = std::make_shared<Error>(genCode, operation);
   err->osCode = st.code();
   err->fileName = name;
   err->canDefault = true;
   err->canRetry = true;
-  err->subCode = genCode == kErrCreate ? 2013 : 2011;
-  rt.raise(err);
+  err->subCode = genCode == kErrCreate ? 2013 : 2014;
+  return rt.raise(err).answer;
 }
 
 // Opens `name` as an output file; "" only closes. A failure raises a create
@@ -97,24 +99,20 @@ void openOutput(Runtime& rt, OutFile& out, const std::string& name, bool additiv
     } else {
       st = path.status();
     }
-    auto err = std::make_shared<Error>(kErrCreate, "SET");
-    err->osCode = st.code();
-    err->fileName = name;
-    err->canDefault = true;
-    err->canRetry = true;
-    err->subCode = 2013;
-    if (rt.raise(err).answer != Runtime::Answer::Retry) return;
+    if (raiseOutputError(rt, kErrCreate, st, name, "SET") != Runtime::Answer::Retry) return;
   }
 }
 
 void writeFile(Runtime& rt, OutFile& out, std::string_view text, const std::string& name) {
   if (!out.file.isOpen() || text.empty()) return;
-  host::Status st = out.file.write(out.pos, text.data(), text.size());
-  if (st) {
-    out.pos += text.size();
-    return;
+  while (true) {
+    host::Status st = out.file.write(out.pos, text.data(), text.size());
+    if (st) {
+      out.pos += text.size();
+      return;
+    }
+    if (raiseOutputError(rt, kErrWrite, st, name, "QOUT") != Runtime::Answer::Retry) return;
   }
-  raiseFileError(rt, kErrWrite, st, name, "QOUT");
 }
 
 void emit(Runtime& rt, std::string_view text) {

@@ -41,9 +41,10 @@ AreaState& state(Runtime& rt) { return rt.extension<AreaState>("xb.lib.areas"); 
 DbfAreas& areas(Runtime& rt) {
   DbfAreas* a = dbfAreas(rt);
   if (!a) {
+    // Not defaultable: raise() ends the operation with a Break.
     auto err = std::make_shared<Error>(kErrNoTable, "WORKAREA", "No table engine");
     rt.raise(err);
-    throw BreakException{Value::object(err)};
+    throw BreakException{Value::object(err)};  // a handler that broke the rules
   }
   a->syncSettings();
   return *a;

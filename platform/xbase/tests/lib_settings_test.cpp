@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/faults.h"
 #include "lib_scratch.h"
 #include "lib_test_util.h"
 
@@ -114,6 +115,31 @@ TEST_F(LibSettings, AnOutputFileThatCannotBeCreatedRaisesACreateError) {
   EXPECT_EQ(run("Set(_SET_ALTFILE, 'NOFOLDER\\x.txt')"), "C \"\"");
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(run("Set(_SET_ALTFILE)"), "C \"\"");
+}
+
+TEST_F(LibSettings, AFailedWriteToTheAlternateFileRaisesAWriteError) {
+  rt.settings().console = false;
+  host::FaultPlan plan;
+  plan.failNth(host::FileOp::Write, 2, host::win::kDiskFull, "AI000002");
+  host::ScopedFaults active(plan);
+  run("Set(_SET_ALTFILE, 'AI000002.txt')");
+  run("Set(_SET_ALTERNATE, .T.)");
+  EXPECT_EQ(run("QOut('a')"), "NIL");
+  EXPECT_EQ(run("QOut('b')"), "E 24");
+  plan.clear();
+  plan.failNth(host::FileOp::Write, 1, host::win::kDiskFull, "AI000002");
+  int calls = 0;
+  rt.setErrorBlock(Value::block(makeNativeBlock([&](Runtime&, std::vector<Value>& args) {
+    ErrorRef e = asError(args.at(0));
+    ++calls;
+    EXPECT_EQ(e->genCode, kErrWrite);
+    EXPECT_EQ(e->osCode, host::win::kDiskFull);
+    return Value::logical(true);  // retry
+  })));
+  EXPECT_EQ(run("QOut('c')"), "NIL");
+  EXPECT_EQ(calls, 1);
+  lib::closeOutputs(rt);
+  EXPECT_EQ(dir.read("AI000002.txt"), "\r\na\r\nc");
 }
 
 }  // namespace
