@@ -22,8 +22,11 @@ drn_add_test(cdx_corrupt_test
   LIBS dbf)
 
 if(DRN_FUZZ)
-  add_executable(cdx_fuzz fuzz/cdx_fuzz.cpp)
-  target_compile_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(cdx_fuzz PRIVATE -fsanitize=fuzzer)
+  # The index sources are compiled into the target so that the fuzzer sees
+  # their coverage; the rest of the library comes from dbf.
+  add_executable(cdx_fuzz fuzz/cdx_fuzz.cpp src/cdx_format.cpp src/cdx_tree.cpp src/cdx_bag.cpp)
+  target_compile_options(cdx_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(cdx_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_include_directories(cdx_fuzz PRIVATE src)
   target_link_libraries(cdx_fuzz PRIVATE dbf)
 endif()

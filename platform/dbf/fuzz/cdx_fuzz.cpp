@@ -23,7 +23,8 @@ class FuzzFile final : public dbf::detail::File {
     return dbf::Status::Ok();
   }
   dbf::Status write(uint64_t off, const void* buf, size_t n) override {
-    if (off + n > (64u << 20)) return dbf::Status::make(dbf::Errc::io, path_, "write", "too big");
+    // Growth is refused past 1 MB: enough for any change the target makes.
+    if (off + n > (1u << 20)) return dbf::Status::make(dbf::Errc::io, path_, "write", "too big");
     if (bytes_.size() < off + n) bytes_.resize(off + n);
     std::memcpy(bytes_.data() + off, buf, n);
     return dbf::Status::Ok();
