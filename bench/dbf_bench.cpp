@@ -107,17 +107,19 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
   std::snprintf(label, sizeof label, "scan index order (%s)", mode);
   report(label, seen, seconds(t0));
 
-  // Appends with the tags open.
+  // Appends with the tags open, in two halves: the rate must not fall.
   check(a.setOrder(0), "order");
-  t0 = Clock::now();
-  for (uint32_t k = 0; k < 20000; ++k) {
-    check(a.appendBlank(), "append");
-    fill(a, count + k + 1, rng);
+  for (int half = 1; half <= 2; ++half) {
+    t0 = Clock::now();
+    for (uint32_t k = 0; k < 10000; ++k) {
+      check(a.appendBlank(), "append");
+      fill(a, a.recno(), rng);
+    }
+    check(a.unlock(), "unlock");
+    check(a.commit(), "commit");
+    std::snprintf(label, sizeof label, "append, 3 tags open (%s), half %d", mode, half);
+    report(label, 10000, seconds(t0));
   }
-  check(a.unlock(), "unlock");
-  check(a.commit(), "commit");
-  std::snprintf(label, sizeof label, "append, 3 tags open (%s)", mode);
-  report(label, 20000, seconds(t0));
 }
 
 }  // namespace
