@@ -206,7 +206,8 @@ private:
     //          | '{' [ item { ',' item } ] '}'          array literal (items may be empty)
     //          | '{' '|' [NAME {',' NAME}] '|' list '}'  code block
     //          | '(' list ')' [ '->' field ]
-    //          | '&' NAME ['.'] | '&' '(' list ')'       macro
+    //          | '&' NAME ['.'] ['->' NAME]              macro, or an alias held in a variable
+    //          | '&' '(' list ')'                        macro of an expression's text
     //          | NAME '(' args ')'                       call (IIF and IF evaluate lazily)
     //          | NAME '->' ( NAME | '(' list ')' )       aliased field or expression
     //          | NAME                                    field or variable
@@ -265,6 +266,12 @@ private:
         std::string name = tok_.text;
         advance();
         accept(Tok::Dot);
+        if (accept(Tok::Arrow)) {  // &cAlias->FIELD: the variable names the alias
+            if (tok_.kind != Tok::Name) fail("expected a field name after '->'");
+            std::string field = tok_.text;
+            advance();
+            return makeDynamicAliasField(nameRef(name), std::move(field));
+        }
         return makeMacro(nameRef(name));
     }
 

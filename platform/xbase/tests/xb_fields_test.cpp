@@ -57,6 +57,9 @@ TEST_F(FieldsTest, AliasQualifiersReachOtherAreas) {
     EXPECT_EQ(line("ParmFor1->(ITEM + DIGV)"), "C|\"0001abc\"");
     EXPECT_EQ(areas.current, 1) << "alias->(expr) selects the previous area again";
     EXPECT_EQ(line("(\"PARMFOR1\")->ITEM"), "C|\"0001\"");
+    rt.declarePublic("cAlias", Value::text("ParmFor1"));
+    EXPECT_EQ(line("&cAlias->ITEM"), "C|\"0001\"");
+    EXPECT_EQ(line("(cAlias)->DIGV"), "C|\"abc\"");
     EXPECT_EQ(line("Nowhere->ITEM"), "E|15 Alias does not exist");
     EXPECT_EQ(line("ParmFor1->NOFIELD"), "E|14 Variable does not exist");
     EXPECT_EQ(line("Nowhere->(1)"), "E|15 Alias does not exist");
