@@ -5,6 +5,7 @@ target_sources(gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/browse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_area.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_xbase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/browse_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/printer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/include/gui/browse_model.h

@@ -90,9 +90,10 @@ TSBrowse::TSBrowse(QWidget* parent) : QObject(parent) {
 }
 
 TSBrowse::~TSBrowse() {
+    // The view calls back into this object: it cannot outlive it.
     if (view_) {
         view_->setModel(nullptr);
-        if (!view_->parent()) delete view_;
+        delete view_.data();
     }
 }
 

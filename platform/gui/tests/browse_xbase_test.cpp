@@ -3,7 +3,10 @@
 #include <QAbstractItemModelTester>
 #include <cmath>
 
+#include "gui/browse.h"
 #include "gui/browse_model.h"
+#include "gui/browse_object.h"
+#include "gui/printer.h"
 #include "gui/browse_xbase.h"
 #include "gui_test.h"
 #include "xb/runtime.h"
@@ -83,6 +86,38 @@ TEST(XbGridTest, RuntimePicturesFormatTheCells) {
     EXPECT_EQ(QString::fromStdString(formatValue(-2000.0, "@) 9,999,999")).trimmed(), "(2,000)");
     EXPECT_EQ(formatValue(std::string("abc"), "@!"), "ABC");
     setPictureFormatter({});
+}
+
+TEST(XbGridTest, GridsAndPrintersAnswerXBaseMessages) {
+    test::ensureApplication();
+    xb::Runtime rt;
+    xb::Value lines = xb::arrayOf({line("Uno", 1, false), line("Dos", 2, false), line("Tres", 3, true)});
+    auto* window = new QWidget;
+    auto* grid = new TSBrowse(window);
+    grid->SetArray(std::make_shared<XbArrayRows>(lines.asArray()));
+    grid->AddColumn(TSColumn::Element(1, "Concepto"));
+    rt.assign("oBrw", browseObject(*grid));
+    EXPECT_EQ(browseOf(rt.variable("oBrw")), grid);
+
+    EXPECT_EQ(rt.evalText("oBrw:nLen").asNumber(), 3);
+    rt.evalText("oBrw:GoDown()");
+    EXPECT_EQ(rt.evalText("oBrw:nAt").asNumber(), 2);
+    EXPECT_EQ(rt.evalText("oBrw:aArray[oBrw:nAt][1]").asText(), "Dos");
+    // The runtime's array is the grid's: a change there shows after Refresh.
+    rt.evalText("oBrw:aArray[3][1] := 'Total'");
+    rt.evalText("oBrw:Refresh()");
+    EXPECT_EQ(grid->model()->data(grid->model()->index(2, 0)).toString(), "Total");
+
+    TPrinter prn("Hoja");
+    rt.assign("oPrn", printerObject(prn));
+    EXPECT_EQ(rt.evalText("oPrn:nHorzRes").asNumber(), 2550);
+    EXPECT_EQ(rt.evalText("oPrn:Cmtr2Pix(2.54, 1.27)[2]").asNumber(), 150);
+    rt.evalText("oPrn:Say(10, 20, 'Hola')");
+    EXPECT_EQ(rt.evalText("oPrn:nPage").asNumber(), 1);
+
+    delete window;  // the grid goes with its window; its object then answers nil
+    EXPECT_EQ(browseOf(rt.variable("oBrw")), nullptr);
+    EXPECT_TRUE(rt.evalText("oBrw:nAt").isNil());
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ private:
     std::shared_ptr<AreaCursor> area_;
     std::shared_ptr<ArrayRows> rows_;
     std::function<long()> logicLen_;
-    detail::BrowseView* view_ = nullptr;
+    QPointer<detail::BrowseView> view_;  // may go first when the parent window is destroyed
     int freeze_ = 0;
     bool lockFreeze_ = false;
     int programmatic_ = 0;
