@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -64,6 +65,21 @@ void expectTagsMatchRecords(WorkArea& a, dbftest::TestCompiler& compiler) {
     EXPECT_TRUE(tagIsConsistent(*tag, &why)) << info.name << ": " << why;
   }
   a.workspace().settings().deletedHidden = hidden;
+  ASSERT_OK(a.goTo(saved));
+}
+
+// The tag holds exactly the ID keys of the records `in` accepts.
+void expectTagsMatchRecordsFor(WorkArea& a, const char* tagName, std::function<bool(WorkArea&)> in) {
+  uint32_t saved = a.recno();
+  std::multiset<std::pair<std::string, uint32_t>> want, got;
+  for (uint32_t r = 1; r <= a.recCount(); ++r) {
+    ASSERT_OK(a.goTo(r));
+    if (!a.deleted() && in(a)) want.insert({encodeCharKey(a.getString(0), 4), r});
+  }
+  std::vector<CdxEntry> entries;
+  ASSERT_OK(a.tag(a.orderNumber(tagName))->entries(&entries));
+  for (auto& e : entries) got.insert({e.key, e.recno});
+  EXPECT_EQ(want, got) << tagName;
   ASSERT_OK(a.goTo(saved));
 }
 
@@ -432,11 +448,34 @@ TEST(DbfOrderList, OrdersNumberAcrossBagsAndClearingKeepsTheStructuralBag) {
   EXPECT_EQ(Errc::noOrder, a.setOrder("NOPE").code);
   ASSERT_OK(a.setOrder(""));
   EXPECT_EQ(0, a.order());
+  // A FOR condition of the runtime's: records enter and leave the tag as
+  // the condition changes.
+  compiler.addCondition("N > 0", [](WorkArea& w) { return dbftest::num(w, "N") > 0; });
+  TagOptions pos;
+  pos.name = "POSITIVE";
+  pos.keyText = "ID";
+  pos.forText = "N > 0";
+  ASSERT_OK(a.createTag(std::move(pos)));
+  uint64_t count = 0;
+  ASSERT_OK(a.keyCount(&count));
+  EXPECT_EQ(2u, count);
+  ASSERT_OK(a.goTo(2));
+  ASSERT_OK(a.putNumber(1, 0));
+  ASSERT_OK(a.goTo(1));
+  ASSERT_OK(a.putNumber(1, 7));
+  ASSERT_OK(a.keyCount(&count));
+  EXPECT_EQ(2u, count);
+  std::vector<uint32_t> seen;
+  for (bool go = ok(a.goTop()); go && !a.eof(); go = ok(a.skip())) seen.push_back(a.recno());
+  EXPECT_EQ((std::vector<uint32_t>{3, 1}), seen);
+  expectTagsMatchRecordsFor(a, "POSITIVE", [](WorkArea& w) { return dbftest::num(w, "N") > 0; });
+  EXPECT_EQ("N > 0", a.orderFor(a.order()));
+
   // A bag that does not exist, and a key text the compiler does not know.
   EXPECT_EQ(Errc::notFound, a.addBag(dir.file("MISSING.CDX")).code);
   TagOptions bad;
   bad.name = "BAD";
   bad.keyText = "NO_SUCH(FIELD)";
   EXPECT_EQ(Errc::expression, a.createTag(std::move(bad)).code);
-  EXPECT_EQ(4, a.orderCount());
+  EXPECT_EQ(5, a.orderCount());
 }
