@@ -11,3 +11,15 @@ target_sources(shell PRIVATE
 drn_add_test(shell_memfile_tests
   SOURCES tests/memfile_test.cpp
   LIBS shell)
+
+if(DRN_TESTS)
+  drn_add_test(shell_settings_tests GUI
+    SOURCES tests/settings_test.cpp
+    LIBS shell gui_testsupport)
+endif()
+
+if(DRN_TESTS)
+  drn_add_test(shell_globals_tests GUI
+    SOURCES tests/globals_test.cpp
+    LIBS shell gui_testsupport)
+endif()

@@ -1,7 +1,5 @@
 #include "shell/settings.h"
 
-#include <cctype>
-
 #include "gui/alert.h"
 #include "gui/services.h"
 #include "host/codepage.h"
@@ -46,9 +44,16 @@ std::string workstationFilePath() {
 bool iniLogical(std::string_view text) { return host::upper1252(text) == ".T."; }
 
 WorkstationSettings readWorkstationFile(std::string_view path) {
+  // The profile reader trims values and defaults alike; an absent key must
+  // still read as one blank, as the program has always seen it.
+  constexpr const char* kAbsent = "\x01";
+  auto text = [&](const char* section, const char* key) {
+    std::string v = host::readProfileString(path, section, key, kAbsent);
+    return v == kAbsent ? std::string(" ") : v;
+  };
   WorkstationSettings w;
-  w.identity = host::readProfileString(path, "main", "Drn", " ");
-  w.marginText = host::readProfileString(path, "impresora", "nMrgIz", " ");
+  w.identity = text("main", "Drn");
+  w.marginText = text("impresora", "nMrgIz");
   w.firstRunNotice = iniLogical(host::readProfileString(path, "impresora", "lPriVez", ".T."));
   return w;
 }
@@ -87,84 +92,6 @@ std::string readWorkstationSettings(xb::Runtime& rt) {
   std::string argument;
   if (Value* p = rt.findVariable("cProgram"); p && p->isText()) argument = p->asText();
   return applyCommandLineIdentity(w.identity, argument);
-}
-
-std::string rtfToText(std::string_view rtf) {
-  std::string out;
-  // Depth of each open group and whether its content is shown.
-  std::vector<bool> hidden{false};
-  std::size_t i = 0;
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  while (i < rtf.size()) {
-    char c = rtf[i];
-    if (c == '{') {
-      hidden.push_back(hidden.back());
-      ++i;
-      continue;
-    }
-    if (c == '}') {
-      if (hidden.size() > 1) hidden.pop_back();
-      ++i;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      ++i;
-      continue;
-    }
-    if (c != '\\') {
-      if (!hidden.back()) out += c;
-      ++i;
-      continue;
-    }
-    // A control symbol or word.
-    ++i;
-    if (i >= rtf.size()) break;
-    char s = rtf[i];
-    if (s == '\\' || s == '{' || s == '}') {
-      if (!hidden.back()) out += s;
-      ++i;
-      continue;
-    }
-    if (s == '\'') {
-      if (i + 2 < rtf.size() + 0 && hex(rtf[i + 1]) >= 0 && hex(rtf[i + 2]) >= 0) {
-        if (!hidden.back()) out += static_cast<char>(hex(rtf[i + 1]) * 16 + hex(rtf[i + 2]));
-        i += 3;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (s == '*') {  // an optional destination this viewer does not know
-      hidden.back() = true;
-      ++i;
-      continue;
-    }
-    if (!std::isalpha(static_cast<unsigned char>(s))) {
-      ++i;
-      continue;
-    }
-    std::size_t start = i;
-    while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i]))) ++i;
-    std::string word(rtf.substr(start, i - start));
-    if (i < rtf.size() && (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i])))) {
-      ++i;
-      while (i < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[i]))) ++i;
-    }
-    if (i < rtf.size() && rtf[i] == ' ') ++i;  // the delimiter belongs to the word
-    if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
-        word == "pict" || word == "header" || word == "footer") {
-      hidden.back() = true;
-    } else if (!hidden.back()) {
-      if (word == "par" || word == "line") out += "\r\n";
-      else if (word == "tab") out += '\t';
-    }
-  }
-  return out;
 }
 
 void registerSettings(xb::Runtime& rt) { rt.functions().add(kSettingsFunctions); }

@@ -11,6 +11,7 @@
 
 #include "gui/protect.h"
 #include "gui/services.h"
+#include "gui/text.h"
 #include "host/codepage.h"
 #include "host/dir.h"
 #include "host/file.h"
@@ -333,7 +334,7 @@ void installQuitHook(xb::Runtime& rt) {
 
 QWidget* findWindow(std::string_view text) {
   if (!qApp) return nullptr;
-  const QString wanted = QString::fromStdU16String(host::toUtf16(std::string(text))).toUpper();
+  const QString wanted = kit::toQt(text).toUpper();
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->isVisible() && w->windowTitle().toUpper().contains(wanted)) return w;
   }

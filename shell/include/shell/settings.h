@@ -49,11 +49,6 @@ std::string applyCommandLineIdentity(std::string identity, std::string_view argu
 // (throws xb::QuitException).
 std::string readWorkstationSettings(xb::Runtime& rt);
 
-// The text of a rich-text document, for the read-only viewers: groups of
-// fonts, colours, styles and document information dropped, paragraphs as
-// line breaks, \'hh escapes as their Windows-1252 bytes.
-std::string rtfToText(std::string_view rtf);
-
 // CHECHAPRIMVEZ: when lPriVez is true, shows the printer guide with its
 // checkbox "No volver a mostrar este cuadro" and writes [IMPRESORA] lPriVez
 // (".F." when ticked, ".T." otherwise) into the workstation file.
