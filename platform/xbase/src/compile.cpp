@@ -74,6 +74,11 @@ ExprRef Runtime::compile(std::string_view text) {
 }
 
 Value Runtime::evalText(std::string_view text) {
+    enterNested("&");
+    struct Leave {
+        Runtime& r;
+        ~Leave() { r.leaveNested(); }
+    } leave{*this};
     if (!macroCache_) macroCache_ = std::make_unique<MacroCache>();
     auto& map = macroCache_->map;
     auto it = map.find(std::string(text));

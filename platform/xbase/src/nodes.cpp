@@ -313,6 +313,11 @@ public:
     CompiledBlock(std::shared_ptr<const BlockCode> code, std::shared_ptr<Env> captured)
         : code_(std::move(code)), captured_(std::move(captured)) {}
     Value call(Runtime& rt, std::vector<Value>& args) override {
+        rt.enterNested("EVAL");
+        struct Leave {
+            Runtime& r;
+            ~Leave() { r.leaveNested(); }
+        } leave{rt};
         auto env = std::make_shared<Env>();
         env->parent = captured_;
         env->slots.resize(static_cast<std::size_t>(code_->params));

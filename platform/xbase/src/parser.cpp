@@ -138,7 +138,14 @@ private:
     }
 
     // unary := ('-' | '+') unary | ('++' | '--') unary | .NOT. unary | postfix
+    // Every nesting passes through here; its depth is bounded so that stored
+    // texts cannot exhaust the stack.
     NodePtr parseUnary() {
+        if (++depth_ > kMaxDepth) fail("expression too deeply nested");
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
         if (accept(Tok::Minus)) return makeNegate(parseUnary());
         if (accept(Tok::Plus)) return makeUnaryPlus(parseUnary());
         if (accept(Tok::Not)) return makeNot(parseUnary());
@@ -354,6 +361,8 @@ private:
     Lexer lex_;
     Token tok_;
     std::vector<std::vector<std::string>> scopes_;
+    static constexpr int kMaxDepth = 200;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -169,6 +169,15 @@ Value Runtime::evalBlock(const Value& block, std::vector<Value> args) {
     return block.asBlock()->call(*this, args);
 }
 
+void Runtime::enterNested(std::string_view what) {
+    if (nesting >= kMaxNesting) {
+        auto err = std::make_shared<Error>(kErrLimit, std::string(what));
+        err->subCode = 1300;
+        throw BreakException{Value::object(err)};
+    }
+    ++nesting;
+}
+
 // --- errors ------------------------------------------------------------------
 
 Value Runtime::setErrorBlock(Value block) {

@@ -211,6 +211,21 @@ TEST_F(EvalTest, AssignmentLinesPrintNothingAndVariablesLiveOn) {
     });
 }
 
+TEST_F(EvalTest, NestingIsBoundedInsteadOfExhaustingTheStack) {
+    std::string deep(5000, '(');
+    deep += "1" + std::string(5000, ')');
+    EXPECT_EQ(line(deep), "E|7 Syntax error");
+    std::string fine(100, '(');
+    fine += "1" + std::string(100, ')');
+    EXPECT_EQ(line(fine), "N|         1");
+    line("b := {|| EVAL(b)}");
+    EXPECT_EQ(line("EVAL(b)"), "E|31 Limit exceeded");
+    line("c := \"&c\"");
+    EXPECT_EQ(line("&c"), "E|31 Limit exceeded");
+    EXPECT_EQ(rt.nesting, 0);
+    EXPECT_EQ(line("EVAL({|n| n + 1}, 1)"), "N|         2");
+}
+
 TEST_F(EvalTest, ExitStopsTheRunAndLinesAreNumbered) {
     line("a := 1");
     line("_EXIT := .T.");

@@ -196,6 +196,13 @@ public:
     // Internal to the evaluator: while > 0, raise() throws detail::QuietError
     // instead of calling the handler (Type()).
     int quietDepth = 0;
+    // Internal to the evaluator: nesting of block calls and macro
+    // evaluations. A cycle (a block that evaluates itself) raises "Limit
+    // exceeded" (code 31) at kMaxNesting instead of exhausting the stack.
+    static constexpr int kMaxNesting = 400;
+    int nesting = 0;
+    void enterNested(std::string_view what);
+    void leaveNested() { --nesting; }
 };
 
 // A named frame: opened by a native routine (or a script line runner) and
