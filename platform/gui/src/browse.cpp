@@ -43,9 +43,14 @@ public:
 
 class BrowseView final : public QTableView {
 public:
-    BrowseView(TSBrowse* owner, QWidget* parent) : QTableView(parent), owner_(owner) {}
+    BrowseView(TSBrowse* owner, QWidget* parent, bool frozen = false)
+        : QTableView(parent), owner_(owner), frozen_(frozen) {}
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QTableView::resizeEvent(e);
+        if (!frozen_) protectedCall("grid resize", [&] { owner_->layoutFrozen(); });
+    }
     void keyPressEvent(QKeyEvent* e) override {
         bool handled = false;
         protectedCall("grid key", [&] {
@@ -62,13 +67,14 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         QTableView::currentChanged(current, previous);
         viewport()->update();
-        if (!current.isValid()) return;
+        if (frozen_ || !current.isValid()) return;  // the main view reports for both
         int old = previous.isValid() ? previous.row() : -1;
         protectedCall("grid cursor", [&] { owner_->onCurrentChanged(current.row(), current.column(), old); });
     }
 
 private:
     TSBrowse* owner_;
+    bool frozen_;
 };
 
 }  // namespace detail
@@ -87,6 +93,7 @@ TSBrowse::TSBrowse(QWidget* parent) : QObject(parent) {
     view_->setWordWrap(false);
     view_->setTabKeyNavigation(false);  // Tab leaves the grid, as in the dialogs' other controls
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // columns slide under the frozen ones
 }
 
 TSBrowse::~TSBrowse() {
@@ -115,6 +122,7 @@ void TSBrowse::rebuild(std::unique_ptr<BrowseModel> model) {
         applyColumns();
     }
     --programmatic_;
+    setupFrozen();
 }
 
 void TSBrowse::SetAlias(std::shared_ptr<AreaCursor> area) {
@@ -147,6 +155,7 @@ TSColumn& TSBrowse::AddColumn(std::shared_ptr<TSColumn> column) {
         model_->reload();
         applyColumns();
         --programmatic_;
+        setupFrozen();
         UpStable();
     }
     return *spec_.columns.back();
@@ -164,10 +173,11 @@ void TSBrowse::applyColumns() {
 
 void TSBrowse::SetColor(int role, ColorSetting value) {
     spec_.colors[role] = std::move(value);
-    if (role == CLR_LINES)
-        if (const auto* c = std::get_if<ColorValue>(&spec_.colors[role]))
-            view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }")
-                                     .arg(detail::brushOf(*c).color().name()));
+    if (const auto* c = std::get_if<ColorValue>(&spec_.colors[role]); c && role == CLR_LINES) {
+        view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }")
+                                 .arg(detail::brushOf(*c).color().name()));
+        if (frozen_) frozen_->setStyleSheet(view_->styleSheet());
+    }
     if (model_) model_->invalidateRows();
 }
 
@@ -191,18 +201,89 @@ int TSBrowse::nCell() const {
     return i.isValid() ? i.column() + 1 : 1;
 }
 
+// Frozen columns are a second view laid over the left edge of the main one,
+// sharing its model and cursor and following its vertical scrolling.
+void TSBrowse::setupFrozen() {
+    if (freeze_ <= 0 || !model_ || freeze_ >= ColCount()) {
+        if (frozen_) frozen_->hide();
+        return;
+    }
+    if (!frozen_) {
+        frozen_ = new detail::BrowseView(this, view_, true);
+        frozen_->setItemDelegate(new detail::BrowseDelegate(frozen_));
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->verticalHeader()->hide();
+        frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        frozen_->horizontalHeader()->setSectionsMovable(false);
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        frozen_->setTabKeyNavigation(false);
+        frozen_->setWordWrap(false);
+        frozen_->setStyleSheet(view_->styleSheet());
+        view_->viewport()->stackUnder(frozen_);
+        connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, view_->verticalScrollBar(),
+                &QAbstractSlider::setValue);
+        connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
+            if (frozen_ && i < freeze_) {
+                frozen_->setColumnWidth(i, size);
+                layoutFrozen();
+            }
+        });
+    }
+    if (frozen_->model() != model_.get()) {
+        frozen_->setModel(model_.get());
+        frozen_->setSelectionModel(view_->selectionModel());
+    }
+    for (int c = 0; c < ColCount(); ++c) {
+        frozen_->setColumnHidden(c, c >= freeze_);
+        if (c < freeze_) frozen_->setColumnWidth(c, view_->columnWidth(c));
+    }
+    frozen_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+    frozen_->show();
+    layoutFrozen();
+}
+
+void TSBrowse::layoutFrozen() {
+    if (!frozen_ || !frozen_->isVisibleTo(view_)) return;
+    int w = 0;
+    for (int c = 0; c < freeze_; ++c) w += view_->columnWidth(c);
+    int headerHeight = view_->horizontalHeader()->isVisible() ? view_->horizontalHeader()->height() : 0;
+    frozen_->horizontalHeader()->setFixedHeight(headerHeight);
+    frozen_->horizontalHeader()->setVisible(headerHeight > 0);
+    frozen_->setGeometry(view_->frameWidth(), view_->frameWidth(), w, view_->viewport()->height() + headerHeight);
+    frozen_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
+}
+
+int TSBrowse::frozenWidth() const {
+    int w = 0;
+    if (frozen_ && frozen_->isVisibleTo(view_))
+        for (int c = 0; c < freeze_; ++c) w += view_->columnWidth(c);
+    return w;
+}
+
 void TSBrowse::SetFreeze(int nFreeze, bool lLockFreeze) {
     freeze_ = std::max(0, nFreeze);
     lockFreeze_ = lLockFreeze;
+    setupFrozen();
     if (lockFreeze_ && freeze_ < ColCount() && nCell() <= freeze_) placeCursor(nAt(), freeze_ + 1);
 }
 
 void TSBrowse::SetRowHeight(int pixels) {
     if (pixels > 0) view_->verticalHeader()->setDefaultSectionSize(pixels);
+    if (frozen_) frozen_->verticalHeader()->setDefaultSectionSize(pixels);
 }
 
 void TSBrowse::SetHeaderHeight(int pixels) {
     if (pixels > 0) view_->horizontalHeader()->setFixedHeight(pixels);
+    layoutFrozen();
+}
+
+void TSBrowse::SetNoHeader(bool none) {
+    view_->horizontalHeader()->setVisible(!none);
+    layoutFrozen();
 }
 
 void TSBrowse::SetNoHScroll(bool none) {
@@ -237,6 +318,12 @@ void TSBrowse::onCurrentChanged(int row, int col, int oldRow) {
     bool moved = nAtNew != spec_.nAt || row != oldRow;
     if (model_ && model_->currentRow() != nAtNew) model_->moveTo(nAtNew);
     spec_.nAt = nAtNew;
+    // Keep the cursor cell out from under the frozen columns.
+    if (col >= freeze_) {
+        int left = view_->visualRect(model_->index(row, col)).left();
+        if (int fw = frozenWidth(); left < fw)
+            view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value() + left - fw);
+    }
     if (programmatic_ == 0 && moved && row != oldRow && bChange) bChange();
 }
 

@@ -295,5 +295,44 @@ TEST_F(FormGridTest, ALockedFreezeKeepsTheCursorOutOfTheFrozenColumns) {
     EXPECT_EQ(grid->nAt(), 2);
 }
 
+TEST_F(BrowseTest, FrozenColumnsStayInPlaceWhenTheOthersScroll) {
+    std::vector<std::vector<GridValue>> data;
+    for (int r = 1; r <= 200; ++r)
+        data.push_back({std::string("K") + std::to_string(r), 1.0 * r, 2.0 * r, 3.0 * r});
+    TSBrowse grid(window);
+    grid.SetArray(std::make_shared<VectorRows>(data));
+    for (int e = 1; e <= 4; ++e) grid.AddColumn(TSColumn::Element(e, "C" + std::to_string(e), 150));
+    grid.SetFreeze(1, true);
+    show(grid);
+    grid.widget()->resize(330, 200);
+    QApplication::processEvents();
+
+    key(grid, Qt::Key_Right);
+    key(grid, Qt::Key_Right);
+    key(grid, Qt::Key_Right);
+    EXPECT_EQ(grid.nCell(), 4);
+    QScrollBar* h = grid.view()->horizontalScrollBar();
+    EXPECT_GT(h->value(), 0);
+    // The frozen view shows the first column at the left edge...
+    auto frozen = grid.view()->findChildren<QTableView*>();
+    ASSERT_EQ(frozen.size(), 1);
+    QTableView* f = frozen.front();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->width(), 150);
+    EXPECT_EQ(f->indexAt(QPoint(10, 5)).column(), 0);
+    EXPECT_TRUE(f->isColumnHidden(1));
+    // ...and the cursor cell is not under it.
+    QRect cell = grid.view()->visualRect(grid.model()->index(0, 3));
+    EXPECT_GE(cell.left(), 150);
+    EXPECT_LE(cell.right(), grid.view()->viewport()->width());
+
+    // Both follow the same vertical scrolling.
+    grid.GoBottom();
+    QApplication::processEvents();
+    EXPECT_GT(grid.view()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(f->verticalScrollBar()->value(), grid.view()->verticalScrollBar()->value());
+    EXPECT_EQ(f->indexAt(QPoint(10, f->viewport()->height() - 5)).row(), 199);
+}
+
 }  // namespace
 }  // namespace kit

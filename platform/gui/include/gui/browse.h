@@ -64,8 +64,8 @@ public:
     long nAt() const { return spec_.nAt; }
     int nCell() const;  // current column
 
-    // Columns 1 .. nFreeze stay on screen; with lLockFreeze the cursor never
-    // enters them.
+    // Columns 1 .. nFreeze stay on screen when the others scroll sideways;
+    // with lLockFreeze the cursor never enters them.
     void SetFreeze(int nFreeze, bool lLockFreeze);
     int nFreeze() const { return freeze_; }
     bool lLockFreeze() const { return lockFreeze_; }
@@ -73,6 +73,7 @@ public:
     void SetRowHeight(int pixels);
     void SetHeaderHeight(int pixels);
     void SetNoHScroll(bool none);
+    void SetNoHeader(bool none);  // grids without a heading row
 
     // User blocks.
     std::function<void(int nRow, int nCol, int nFlags)> bLDblClick;  // pixel position in the grid
@@ -116,6 +117,9 @@ private:
     bool eventKey(int vk, int flags, bool printable, const QString& text);
     void eventDoubleClick(int y, int x, int flags);
     bool editable(int nCol) const;
+    void setupFrozen();
+    void layoutFrozen();
+    int frozenWidth() const;
 
     BrowseSpec spec_;
     std::unique_ptr<BrowseModel> model_;
@@ -123,6 +127,7 @@ private:
     std::shared_ptr<ArrayRows> rows_;
     std::function<long()> logicLen_;
     QPointer<detail::BrowseView> view_;  // may go first when the parent window is destroyed
+    QPointer<detail::BrowseView> frozen_;  // the frozen columns, over the view's left edge
     int freeze_ = 0;
     bool lockFreeze_ = false;
     int programmatic_ = 0;
