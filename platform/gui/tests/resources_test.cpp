@@ -123,6 +123,7 @@ TEST(ResourceScript, FaultsNameTheFileAndLine) {
 }
 
 TEST(ResourceScript, SetResourcesFindsTheScriptWithoutRegardToCase) {
+  kit::test::ensureApplication();  // images need one
   kit::setResourceFolder(kData);
   EXPECT_NO_THROW(kit::SetResources("KITTEST.DLL"));
   EXPECT_NE(kit::resources().dialog("DLG_SIMPLE"), nullptr);
