@@ -5,6 +5,7 @@
 // as open-file-description locks, which belong to one open rather than to
 // the process, so each Table is its own lock owner and closing one open never
 // drops another's locks. See host/file.h for the protocol and its caveats.
+#include <cctype>
 #include <filesystem>
 
 #include "dbf/env.h"
@@ -94,6 +95,22 @@ class HostEnv final : public Env {
   bool exists(const std::string& path) override {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+  }
+  std::string existingCase(const std::string& path) override {
+    if (exists(path)) return path;
+    std::filesystem::path p(path);
+    std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    std::string want = p.filename().string();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      std::string name = e.path().filename().string();
+      if (name.size() != want.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < name.size() && same; ++i)
+        same = std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(want[i]));
+      if (same) return (p.has_parent_path() ? (p.parent_path() / name) : std::filesystem::path(name)).string();
+    }
+    return {};
   }
   Status erase(const std::string& path) override {
     host::Status h = host::eraseFile(path);

@@ -19,24 +19,15 @@ using detail::Share;
 namespace {
 
 std::string withExtension(const std::string& path, const char* upper, const char* lower) {
+  // The companion file takes the letter case of the table's extension (or of
+  // its name when it has none), unless a file of another spelling exists.
   std::filesystem::path p(path);
   std::string ext = p.extension().string();
-  bool lowerCase = !ext.empty() && std::islower(static_cast<unsigned char>(ext.back()));
-  if (!lowerCase && !ext.empty()) {
-    // keep upper
-  } else if (ext.empty()) {
-    std::string stem = p.filename().string();
-    lowerCase = std::any_of(stem.begin(), stem.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
-  }
+  std::string probe = ext.empty() ? p.filename().string() : ext;
+  bool lowerCase = std::any_of(probe.begin(), probe.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
   p.replace_extension(lowerCase ? lower : upper);
-  std::string s = p.string();
-  // A memo or index whose name differs only by case still belongs to us.
-  if (!detail::env().exists(s)) {
-    std::filesystem::path q(path);
-    q.replace_extension(lowerCase ? upper : lower);
-    if (detail::env().exists(q.string())) return q.string();
-  }
-  return s;
+  std::string found = detail::env().existingCase(p.string());
+  return found.empty() ? p.string() : found;
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {

@@ -521,3 +521,32 @@ TEST(DbfFailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
     }
   }
 }
+
+TEST(DbfTableWrite, CompanionFilesAreFoundWithoutRegardToCase) {
+  ScratchDir dir;
+  std::string path = dir.file("Mixed.dbf");
+  ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
+  EXPECT_TRUE(std::filesystem::exists(dir.file("Mixed.fpt")));
+  {
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = openOrDie(path, ex);
+    ASSERT_TRUE(t->appendBlank().ok());
+    ASSERT_TRUE(t->putMemo(5, "found").ok());
+  }
+  std::filesystem::rename(dir.file("Mixed.fpt"), dir.file("MIXED.FPT"));
+  EXPECT_EQ(dir.file("MIXED.FPT"), memoPathFor(path));
+  EXPECT_EQ(dir.file("Mixed.cdx"), indexPathFor(path));
+  auto t = openOrDie(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->go(1).ok());
+  std::string memo;
+  ASSERT_TRUE(t->getMemo(5, &memo).ok());
+  EXPECT_EQ("found", memo);
+  // Without its memo file the table does not open, and says which file.
+  t.reset();
+  std::filesystem::remove(dir.file("MIXED.FPT"));
+  Status s = Table::open(path, {}, &t);
+  EXPECT_EQ(21, errorInfo(s).genCode);
+  EXPECT_EQ(dir.file("Mixed.fpt"), s.file);
+}

@@ -43,6 +43,10 @@ class Env {
   virtual Status open(const std::string& path, Access access, Share share, bool create,
                       std::unique_ptr<File>* out) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // The existing file whose name equals path's name without regard to ASCII
+  // letter case (the exact name first); "" when there is none. Windows names
+  // ignore case, so a table's memo or index may be spelled differently.
+  virtual std::string existingCase(const std::string& path) { return exists(path) ? path : std::string(); }
   virtual Status erase(const std::string& path) = 0;
   virtual Status rename(const std::string& from, const std::string& to) = 0;
 };
