@@ -21,7 +21,9 @@
 //    one a soft seek lands on).
 //  - keyNo() is the 1-based position of the current record's key counted from
 //    the first key inside the top scope; 0 at eof or when the record has no
-//    key in the order. keyNo() and keyCount() never scan the whole order.
+//    key in the order. keyNo() and keyCount() count the order's keys inside
+//    the scopes (filters are not applied) and never scan the whole order.
+//    In natural order they give the record number and the record count.
 //
 // Changes to fields are buffered; the record is written, and every open tag
 // updated, when the area leaves the record, commits, unlocks or closes.
@@ -58,7 +60,9 @@ struct UseOptions {
   std::string alias;                   // empty: the file's name without extension
   std::optional<bool> exclusive;       // unset: !Settings::sharedByDefault
   bool readOnly = false;
-  bool openStructuralIndex = true;     // add the table's own .cdx when present
+  // Add the table's own .cdx when present; its key and FOR texts go through
+  // the expression compiler (setExprCompiler), so one must be installed.
+  bool openStructuralIndex = true;
 };
 
 struct TagOptions {
