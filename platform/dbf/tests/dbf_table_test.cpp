@@ -550,3 +550,45 @@ TEST(DbfTableWrite, CompanionFilesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(21, errorInfo(s).genCode);
   EXPECT_EQ(dir.file("Mixed.fpt"), s.file);
 }
+
+// Every single-byte flip of the header areas either reads or is reported as
+// corruption; nothing else (the sanitizers watch the buffers).
+TEST(DbfCorruption, EveryHeaderByteFlippedReadsOrReportsCorruption) {
+  std::string dbfBytes = slurp(fixture("DECL.DBF"));
+  std::string fptBytes = slurp(fixture("DECL.FPT"));
+  size_t headerLen = loadLe16(&dbfBytes[8]);
+  ScratchDir dir;
+  auto readAll = [&](const std::string& what) {
+    std::unique_ptr<Table> t;
+    OpenOptions ro;
+    ro.readOnly = true;
+    Status s = Table::open(dir.file("DECL.DBF"), ro, &t);
+    if (s) {
+      for (uint32_t r = 1; r <= t->recCount() && s; ++r) {
+        s = t->go(r);
+        for (int i = 0; i < t->fieldCount() && s; ++i) {
+          std::string memo;
+          (void)t->getNumber(i);
+          (void)t->getDate(i);
+          s = t->getMemo(i, &memo);
+        }
+      }
+    }
+    EXPECT_TRUE(s.ok() || s.code == Errc::corrupt) << what << ": " << s.message();
+  };
+  for (size_t off = 0; off < headerLen; ++off) {
+    std::string d = dbfBytes;
+    d[off] = char(d[off] ^ 0xFF);
+    spit(dir.file("DECL.DBF"), d);
+    spit(dir.file("DECL.FPT"), fptBytes);
+    readAll("dbf byte " + std::to_string(off));
+  }
+  // The memo header and the first memo blocks' headers.
+  spit(dir.file("DECL.DBF"), dbfBytes);
+  for (size_t off : {0, 1, 2, 3, 6, 7, 8 * 64, 8 * 64 + 4, 8 * 64 + 5, 9 * 64 + 4, 10 * 64 + 7}) {
+    std::string f = fptBytes;
+    f[off] = char(f[off] ^ 0xFF);
+    spit(dir.file("DECL.FPT"), f);
+    readAll("fpt byte " + std::to_string(off));
+  }
+}
