@@ -72,7 +72,10 @@ Value& Runtime::declarePrivate(std::string_view name, Value v) {
 
 Value& Runtime::declarePublic(std::string_view name) {
     auto [it, inserted] = publics_.try_emplace(upperName(name), Value::logical(false));
-    if (inserted) ++varVersion_;
+    if (inserted) {
+        publicOrder_.push_back(it->first);
+        ++varVersion_;
+    }
     return it->second;
 }
 
@@ -97,10 +100,24 @@ bool Runtime::release(std::string_view name) {
         return true;
     }
     if (publics_.erase(upper)) {
+        std::erase(publicOrder_, upper);
         ++varVersion_;
         return true;
     }
     return false;
+}
+
+void Runtime::forEachVisible(const std::function<void(const VisibleVariable&)>& fn) {
+    for (std::size_t i = 0; i < privates_.size(); ++i) {
+        Private& p = privates_[i];
+        auto it = privateTop_.find(p.name);
+        if (p.live && it != privateTop_.end() && it->second == static_cast<long long>(i))
+            fn(VisibleVariable{p.name, p.value, false});
+    }
+    for (const std::string& name : publicOrder_) {
+        if (privateTop_.count(name)) continue;
+        fn(VisibleVariable{name, publics_.at(name), true});
+    }
 }
 
 void Runtime::popPrivatesTo(std::size_t mark) {

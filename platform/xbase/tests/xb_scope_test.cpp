@@ -75,6 +75,23 @@ TEST_F(ScopeTest, ReleasedPrivateUnderAFrameDoesNotCorruptLaterLookups) {
     EXPECT_EQ(valueOf("v"), "N\t         1");
 }
 
+TEST_F(ScopeTest, VisibleVariablesListEachNameOnceWithTheValueInForce) {
+    rt.declarePublic("zeta", Value::number(1));
+    rt.declarePublic("alfa", Value::number(2));
+    rt.declarePublic("gone", Value::number(0));
+    rt.release("gone");
+    Frame f(rt, "F");
+    rt.declarePrivate("ALFA", Value::number(3));
+    rt.declarePrivate("beta", Value::number(4));
+    rt.declarePrivate("beta", Value::number(5));
+    std::string seen;
+    rt.forEachVisible([&](const Runtime::VisibleVariable& v) {
+        if (v.name == "G_REP" || v.name == "_EXIT" || v.name == "A_P") return;
+        seen += v.name + "=" + std::to_string(static_cast<int>(v.value.asNumber())) + (v.isPublic ? "p " : " ");
+    });
+    EXPECT_EQ(seen, "ALFA=3 BETA=5 ZETA=1p ");
+}
+
 TEST_F(ScopeTest, PublicDeclarationKeepsAnExistingValue) {
     rt.declarePublic("lFlag");
     EXPECT_EQ(valueOf("lFlag"), "L\t.F.");

@@ -27,7 +27,7 @@ public:
 
     virtual int currentArea() const = 0;                      // 0 when none is selected
     virtual int areaOfAlias(std::string_view alias) const = 0;  // 0 when no area has it
-    virtual void selectArea(int area) = 0;                    // 0 selects none
+    virtual void selectArea(int area) = 0;  // only numbers from currentArea()/areaOfAlias()
     virtual int fieldPos(int area, std::string_view name) const = 0;
     virtual FieldInfo fieldInfo(int area, int pos) const = 0;
 

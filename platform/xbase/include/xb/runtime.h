@@ -105,6 +105,15 @@ public:
     bool release(std::string_view name);
     // Bumped whenever a variable is created or dropped.
     std::uint64_t variablesVersion() const { return varVersion_; }
+    // Every visible variable once (for memory-variable files and the error
+    // report): the visible privates, oldest first, then the publics that no
+    // private hides, in creation order.
+    struct VisibleVariable {
+        const std::string& name;  // upper case
+        Value& value;
+        bool isPublic;
+    };
+    void forEachVisible(const std::function<void(const VisibleVariable&)>& fn);
 
     // --- frames ----------------------------------------------------------
     const std::vector<FrameInfo>& frames() const { return frames_; }
@@ -181,6 +190,7 @@ private:
     std::deque<Private> privates_;
     std::unordered_map<std::string, long long> privateTop_;  // name -> newest index
     std::unordered_map<std::string, Value> publics_;
+    std::vector<std::string> publicOrder_;
     std::uint64_t varVersion_ = 1;
     std::vector<FrameInfo> frames_;
     FunctionRegistry functions_;
