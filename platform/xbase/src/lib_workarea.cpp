@@ -194,7 +194,8 @@ Value fnDbSelectArea(Runtime& rt, Args& a) {
 Value fnAlias(Runtime& rt, Args& a) {
   DbfAreas* ar = dbfAreas(rt);
   if (!ar) return Value::text("");
-  int n = a.has(1) ? static_cast<int>(a.integer(1)) : ar->currentArea();
+  int n = a.has(1) ? static_cast<int>(a.integer(1)) : 0;
+  if (n == 0) n = ar->currentArea();
   if (n < 1 || n > dbf::Workspace::kMaxAreas) return Value::text("");
   return Value::text(ar->workspace().alias(n));
 }

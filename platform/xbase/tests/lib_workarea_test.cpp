@@ -365,12 +365,14 @@ TEST_F(LibWorkAreaTable, SelectCloseAndTheEmptyArea) {
       {"DbGoTop()", "E 35"},
       {"DbAppend()", "E 35"},
       {"Alias(1)", "C \"CLI\""},
+      {"Alias(0)", "C \"\""},
       {"DbSelectArea('nosuch')", "E 15"},
       {"Select('nosuch')", "N 0"},
   };
   check(cases);
   run("DbSelectArea('cli')");
   EXPECT_EQ(run("Select()"), "N 1");
+  EXPECT_EQ(run("Alias(0)"), "C \"CLI\"");
   run("DbCloseAll()");
   EXPECT_EQ(run("Used()"), "L .F.");
   EXPECT_EQ(run("Alias(1)"), "C \"\"");
