@@ -207,6 +207,19 @@ Path TagState::lowerBound(const std::function<bool(const std::string&, uint32_t)
 uint64_t TagState::subtreeCount(uint32_t off, size_t depth) {
   auto it = counts.find(off);
   if (it != counts.end()) return it->second;
+  if (!cache.count(off) && depth <= kMaxDepth && off % kPageSize == 0 && off >= kPageSize &&
+      uint64_t(off) + kPageSize <= bag->fileEnd) {
+    // A leaf only counts: read its header, leave the page uncached.
+    uint8_t head[24];
+    bag->readAt(off, head, sizeof head, off);
+    unsigned bytes = head[23];
+    uint64_t c = loadLe16(head + 2);
+    if ((loadLe16(head) & ~kAttrRoot) == kAttrLeaf && bytes > 0 && bytes <= 8 &&
+        c * bytes <= cdx::kLeafSpace) {
+      counts[off] = c;
+      return c;
+    }
+  }
   auto n = node(off, depth);
   uint64_t c = 0;
   if (n->leaf()) {
