@@ -5,6 +5,7 @@
 
 #include "lib_internal.h"
 #include "xb/lib.h"
+#include "xb/ops.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
 
@@ -74,7 +75,7 @@ Value fnAScan(Runtime& rt, Args& a) {
       Value r = rt.evalBlock(target, {item, Value::integer(static_cast<long long>(i) + 1)});
       hit = r.isLogical() && r.asLogical();
     } else {
-      hit = lib::looselyEqual(rt, item, target);
+      hit = valuesEqual(rt, item, target);
     }
     if (hit) return Value::integer(static_cast<long long>(i) + 1);
   }

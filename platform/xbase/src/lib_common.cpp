@@ -48,23 +48,6 @@ void checkLength(Runtime& rt, Args& a, std::size_t length) {
   throw ArgSubstitute{rt.raiseForValue(err)};
 }
 
-bool looselyEqual(Runtime& rt, const Value& a, const Value& b) {
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case Type::Nil: return true;
-    case Type::Number: return a.asNumber() == b.asNumber();
-    case Type::Date: return a.asDate() == b.asDate();
-    case Type::Logical: return a.asLogical() == b.asLogical();
-    case Type::Text: {
-      const std::string& x = a.asText();
-      const std::string& y = b.asText();
-      if (rt.settings().exact) return rtrim(x) == rtrim(y);
-      return x.compare(0, y.size(), y) == 0 && x.size() >= y.size();
-    }
-    default: return a.same(b);
-  }
-}
-
 std::string textForm(Runtime& rt, const Value& v) {
   switch (v.type()) {
     case Type::Text: return v.asText();

@@ -27,8 +27,4 @@ std::string ltrim(std::string_view s);
 inline constexpr std::size_t kMaxText = 64u * 1024u * 1024u;
 void checkLength(Runtime& rt, Args& a, std::size_t length);
 
-// "=" between two values as the classic rules have it (texts by prefix while
-// EXACT is off), used by AScan. Values of different types are unequal.
-bool looselyEqual(Runtime& rt, const Value& a, const Value& b);
-
 }  // namespace xb::lib
