@@ -14,9 +14,19 @@
 //                     _SET_* constants as program-wide variables
 //   lib_file.cpp      File FErase FRename FOpen FCreate FRead FReadStr FWrite
 //                     FSeek FClose FError MemoRead MemoWrit Directory
-//   lib_workarea.cpp  the work-area functions over the table engine (DbUseArea,
-//                     DbSeek, OrdScope, DbEval ...); they need a DbfAreas
-//                     installed in the runtime (xb/lib_areas.h)
+//   lib_workarea.cpp  DbUseArea NetErr Select DbSelectArea Alias Used
+//                     DbCloseArea DbCloseAll DbCommit DbCommitAll RecNo
+//                     RecCount LastRec Eof Bof Found Deleted DbGoTop DbGoBottom
+//                     DbGoto DbSkip DbSeek DbAppend DbDelete DbRecall __DbPack
+//                     __DbZap __DbApp DbStruct DbCreate FieldPos FieldName
+//                     FCount FieldGet FieldPut RLock FLock DbUnlock DbUnlockAll
+//                     OrdCondSet OrdCreate OrdListAdd OrdListClear OrdSetFocus
+//                     IndexOrd OrdKey OrdName OrdKeyNo OrdKeyCount OrdKeyVal
+//                     OrdScope DbSetFilter DbClearFilter DbFilter DbSetRelation
+//                     DbClearRelation DbEval; they need a DbfAreas installed in
+//                     the runtime (xb/lib_areas.h)
+// Their plain C++ cores: xb/lib_format.h (rounding, Str, Val, Transform,
+// Windows-1252 case) and xb/lib_date.h (calendar and date texts).
 #pragma once
 
 #include <string>
