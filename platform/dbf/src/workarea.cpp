@@ -191,11 +191,29 @@ Status WorkArea::flushRecord() {
   oldKeys_.reset();
   if (!s) return s;
   uint32_t rec = table_->recno();
-  for (size_t i = 0; i < orders_.size() && i < old.size(); ++i) {
-    if (old[i] == now[i]) continue;
-    if (Status u = updateTag(*orders_[i], old[i], now[i], rec); !u) return u;
+  // One index lock per bag for the whole record, taken in path order so two
+  // processes never wait on each other's bags.
+  std::vector<size_t> locked;
+  Status result;
+  for (size_t b = 0; b < bags_.size(); ++b) {
+    bool changes = false;
+    for (size_t i = 0; i < orders_.size() && i < old.size(); ++i)
+      changes = changes || (orders_[i]->bag == bags_[b].get() && old[i] != now[i]);
+    if (changes) locked.push_back(b);
   }
-  return {};
+  std::sort(locked.begin(), locked.end(), [&](size_t x, size_t y) { return bagPaths_[x] < bagPaths_[y]; });
+  size_t taken = 0;
+  for (; taken < locked.size() && result; ++taken) result = bags_[locked[taken]]->lock();
+  if (!result) --taken;
+  for (size_t i = 0; i < orders_.size() && i < old.size() && result; ++i) {
+    if (old[i] == now[i]) continue;
+    result = updateTag(*orders_[i], old[i], now[i], rec);
+  }
+  while (taken > 0) {
+    Status u = bags_[locked[--taken]]->unlock();
+    if (result && !u) result = u;
+  }
+  return result;
 }
 
 // --- fields -----------------------------------------------------------------
