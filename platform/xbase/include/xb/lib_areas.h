@@ -10,7 +10,8 @@
 //   xb::registerLibrary(rt);
 //   xb::DbfAreas areas(rt);        // rt.setWorkAreas(&areas); compiler hook
 //
-// One DbfAreas per process at a time (the compiler hook is process-wide).
+// One DbfAreas per process at a time (the compiler hook is process-wide);
+// it refers to its Runtime, so it is declared after it and goes first.
 // Keys and conditions evaluate with their own area selected for the moment,
 // so unqualified field names find that area's fields.
 //
