@@ -1,0 +1,47 @@
+// Where the kit meets the xBase runtime.
+//
+// - Values: the runtime's xb::Value and the kit's Value convert both ways.
+// - Blocks: an xBase code block becomes a Binding (called with no argument
+//   it reads, with one it writes: the get/set convention), a predicate
+//   (VALID, WHEN) or an action; it runs on the runtime given to useRuntime.
+// - Objects: kit windows and controls are reachable from xBase expressions:
+//   objectOf(widget) answers ":" messages by name (members and methods; see
+//   the table at the end of xbase_bridge.cpp).
+// - Functions: registerKitFunctions adds the kit's services (ALERT, MSGBEEP,
+//   MsgInfo, nRGB ...) to the runtime's registry.
+// - Failures: useRuntime installs the failure hook that tells Break (stop
+//   quietly), Quit (end the program) and other errors apart at every Qt
+//   event handler.
+#pragma once
+
+#include <functional>
+
+#include "gui/control.h"
+#include "gui/value.h"
+#include "xb/runtime.h"
+#include "xb/value.h"
+
+class QWidget;
+
+namespace kit {
+
+Value fromXb(const xb::Value& v);
+xb::Value toXb(const Value& v);
+
+// The runtime that blocks run on and the failure hook; onQuit runs when a
+// handler ends with Quit (the program then closes its windows and ends).
+void useRuntime(xb::Runtime* rt, std::function<void()> onQuit = {});
+xb::Runtime* runtime();
+
+Binding blockBinding(xb::Value block);
+// VALID/WHEN: the block gets the control's object; anything but .F. is true.
+std::function<bool(Control&)> blockPredicate(xb::Value block);
+std::function<void(Control&)> blockControlAction(xb::Value block);
+std::function<void()> blockAction(xb::Value block);
+
+// The xBase object of a kit window or control (NIL for null).
+xb::Value objectOf(QWidget* w);
+
+void registerKitFunctions(xb::FunctionRegistry& registry);
+
+}  // namespace kit
