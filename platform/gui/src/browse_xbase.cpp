@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "xb/lib_format.h"
 #include "xb/runtime.h"
 
 namespace kit {
@@ -114,19 +113,6 @@ ColorBlock xbColor(xb::Runtime& rt, xb::BlockRef block) {
         if (r.isArray() && r.items().size() >= 2) return Grade{colorOf(r.items()[0]), colorOf(r.items()[1])};
         return colorOf(r);
     };
-}
-
-void useXbPictures() {
-    setPictureFormatter([](const GridValue& v, const std::string& picture) -> std::string {
-        if (const auto* d = std::get_if<double>(&v)) {
-            int decimals = *d == std::floor(*d) ? 0 : 2;
-            return xb::fmt::transformNumber(*d, 0, decimals, picture);
-        }
-        if (const auto* s = std::get_if<std::string>(&v)) return xb::fmt::transformText(*s, picture);
-        if (const auto* b = std::get_if<bool>(&v)) return xb::fmt::transformLogical(*b, picture);
-        if (std::holds_alternative<Date>(v)) return xb::fmt::transformDateText(builtinFormat(v, ""), picture);
-        return {};
-    });
 }
 
 }  // namespace kit

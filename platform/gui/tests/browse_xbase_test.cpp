@@ -81,13 +81,6 @@ TEST(XbGridTest, XBaseBlocksDriveValidationAndColours) {
     EXPECT_FALSE(when());
 }
 
-TEST(XbGridTest, RuntimePicturesFormatTheCells) {
-    useXbPictures();
-    EXPECT_EQ(QString::fromStdString(formatValue(-2000.0, "@) 9,999,999")).trimmed(), "(2,000)");
-    EXPECT_EQ(formatValue(std::string("abc"), "@!"), "ABC");
-    setPictureFormatter({});
-}
-
 TEST(XbGridTest, GridsAndPrintersAnswerXBaseMessages) {
     test::ensureApplication();
     xb::Runtime rt;

@@ -48,7 +48,4 @@ std::function<bool(GridValue&)> xbValid(xb::Runtime& rt, xb::BlockRef block);
 std::function<void(const GridValue&, bool)> xbPostEdit(xb::Runtime& rt, xb::BlockRef block);  // {|v, lChanged|}
 ColorBlock xbColor(xb::Runtime& rt, xb::BlockRef block);  // {|nAt, nCol| nRGB or {from, to}}
 
-// Makes the runtime's Transform the grid's picture formatter.
-void useXbPictures();
-
 }  // namespace kit

@@ -49,9 +49,9 @@ enum ColorRole : int {
 };
 using ColorMap = std::map<int, ColorSetting>;
 
-// Turns a value into the text a cell shows under a picture. The runtime
-// installs its Transform here; the built-in one knows numeric templates
-// ("9,999.99"), the functions @) @( @E @Z @! @K @R and plain texts.
+// Turns a value into the text a cell shows under a picture: the runtime's
+// Transform (dates in the program's dd-mm-yyyy form), unless another
+// formatter is installed.
 using PictureFormatter = std::function<std::string(const GridValue&, const std::string& picture)>;
 void setPictureFormatter(PictureFormatter f);  // empty restores the built-in one
 std::string formatValue(const GridValue& v, const std::string& picture);
