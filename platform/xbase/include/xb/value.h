@@ -115,7 +115,7 @@ private:
     std::int16_t width_ = 0;
     std::int16_t decimals_ = 0;
     union {
-        double num_;
+        double num_ = 0;
         std::int32_t julian_;
         bool logical_;
     };
