@@ -42,7 +42,8 @@ void applyStartupSettings(Runtime& rt) {
     s.deleted = true;
     s.exclusive = false;
     s.softSeek = false;
-    s.console = true;
+    s.console = false;
+    s.printer = false;
 }
 
 LineRun::LineRun(Runtime& rt) : rt_(rt), frame_(rt, "EJECUTAR") {

@@ -39,8 +39,9 @@ const char kUsage[] =
     "  E<TAB>code text  an error: its general code and description; the run goes on\n"
     "A line starting with [ prints its own text. A line that sets _EXIT to .T.\n"
     "is the last one run. Settings are the program's start-up ones (dates\n"
-    "dd-mm-yyyy, century on, epoch 1950, exact off, deleted on, shared opening).\n"
-    "Console output of QOut/QQOut goes to standard error.\n";
+    "dd-mm-yyyy, century on, epoch 1950, exact off, deleted on, shared opening,\n"
+    "console and printer output off). With the console set on, QOut/QQOut\n"
+    "write to standard error.\n";
 
 }  // namespace
 

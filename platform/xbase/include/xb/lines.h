@@ -27,7 +27,8 @@ std::string renderValue(const Value& v);
 std::string renderError(const Error& e);
 
 // The settings the program's start-up makes: dates "dd-mm-yyyy", century
-// on, epoch 1950, exact off, deleted on, shared opening, console output on.
+// on, epoch 1950, exact off, deleted on, shared opening, console and printer
+// output off.
 void applyStartupSettings(Runtime& rt);
 
 // Runs lines as one run: opens a frame with the private run variables G_REP
