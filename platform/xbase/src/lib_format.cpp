@@ -87,6 +87,10 @@ std::string plainNumber(double x, int decimals) {
 
 double roundHalfAway(double x, int decimals) {
   if (!std::isfinite(x)) return x;
+  // Beyond these every finite double is unchanged / rounds to zero; the
+  // bounds also keep a runaway argument from building a huge digit text.
+  if (decimals > 340) return x;
+  if (decimals < -340) return 0.0;
   return std::strtod(plainNumber(x, decimals).c_str(), nullptr);
 }
 

@@ -13,8 +13,9 @@ namespace {
 
 Value fnRound(Runtime&, Args& a) {
   double x = a.number(1);
-  int d = static_cast<int>(a.integer(2));
-  return Value::number(fmt::roundHalfAway(x, d), 0, std::max(d, 0));
+  int d = static_cast<int>(std::clamp(a.integer(2), -400LL, 400LL));
+  // The result shows d decimals, up to the 15 a double carries.
+  return Value::number(fmt::roundHalfAway(x, d), 0, std::clamp(d, 0, 15));
 }
 
 Value fnInt(Runtime&, Args& a) {

@@ -38,6 +38,9 @@ TEST(LibFormatRound, HalvesAwayFromZeroOnTheDecimalText) {
       {-0.004, 2, 0},
       {12345678.125, 2, 12345678.13},
       {99999999999.995, 2, 100000000000.0},
+      {1.25, 1000000000, 1.25},
+      {1.25e300, -1000000000, 0},
+      {1.5e300, -300, 2e300},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(roundHalfAway(c.x, c.dec), c.expected) << c.x << " dec " << c.dec;
