@@ -23,3 +23,9 @@ if(DRN_TESTS)
     SOURCES tests/globals_test.cpp
     LIBS shell gui_testsupport)
 endif()
+
+if(DRN_TESTS)
+  drn_add_test(shell_startup_tests GUI
+    SOURCES tests/startup_test.cpp
+    LIBS shell gui_testsupport)
+endif()
