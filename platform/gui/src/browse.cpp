@@ -27,14 +27,47 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
         const auto* view = qobject_cast<const QTableView*>(parent());
         bool cursor = view && view->currentIndex().isValid() && view->currentIndex().row() == index.row();
-        QVariant back = index.data(cursor ? int(BrowseModel::FocusBackgroundRole) : int(Qt::BackgroundRole));
-        QVariant fore = index.data(cursor ? int(BrowseModel::FocusForegroundRole) : int(Qt::ForegroundRole));
+        int backRole = Qt::BackgroundRole, foreRole = Qt::ForegroundRole;
+        if (cursor) {
+            // The frozen columns' view lies inside the main one: the main view's focus counts.
+            const QWidget* host = view;
+            if (auto* outer = qobject_cast<const QTableView*>(view->parentWidget())) host = outer;
+            QWidget* focus = QApplication::focusWidget();
+            bool focused = focus && (focus == host || host->isAncestorOf(focus));
+            backRole = focused ? BrowseModel::FocusBackgroundRole : BrowseModel::SelBackgroundRole;
+            foreRole = focused ? BrowseModel::FocusForegroundRole : BrowseModel::SelForegroundRole;
+        }
+        QVariant back = index.data(backRole);
+        QVariant fore = index.data(foreRole);
         p->save();
         p->fillRect(opt.rect, back.canConvert<QBrush>() ? back.value<QBrush>() : QBrush(Qt::white));
         p->setPen(fore.canConvert<QBrush>() ? fore.value<QBrush>().color() : QColor(Qt::black));
         p->setFont(opt.font);
         auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         p->drawText(opt.rect.adjusted(2, 0, -2, 0), static_cast<int>(align), index.data().toString());
+        p->restore();
+    }
+};
+
+// Headings drawn in the grid's heading colours, whatever the style.
+class BrowseHeader final : public QHeaderView {
+public:
+    explicit BrowseHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int section) const override {
+        if (!model() || !rect.isValid()) return;
+        QVariant back = model()->headerData(section, Qt::Horizontal, Qt::BackgroundRole);
+        QVariant fore = model()->headerData(section, Qt::Horizontal, Qt::ForegroundRole);
+        p->save();
+        p->fillRect(rect, back.canConvert<QBrush>() ? back.value<QBrush>() : palette().button());
+        p->setPen(palette().color(QPalette::Mid));
+        p->drawLine(rect.topRight(), rect.bottomRight());
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->setPen(fore.canConvert<QBrush>() ? fore.value<QBrush>().color() : QColor(Qt::black));
+        auto align = Qt::Alignment(model()->headerData(section, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        p->drawText(rect.adjusted(2, 0, -2, 0), static_cast<int>(align),
+                    model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString());
         p->restore();
     }
 };
@@ -83,6 +116,7 @@ private:
 TSBrowse::TSBrowse(QWidget* parent) : QObject(parent) {
     view_ = new detail::BrowseView(this, parent);
     view_->setItemDelegate(new detail::BrowseDelegate(view_));
+    view_->setHorizontalHeader(new detail::BrowseHeader(view_));
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
@@ -211,6 +245,7 @@ void TSBrowse::setupFrozen() {
     if (!frozen_) {
         frozen_ = new detail::BrowseView(this, view_, true);
         frozen_->setItemDelegate(new detail::BrowseDelegate(frozen_));
+        frozen_->setHorizontalHeader(new detail::BrowseHeader(frozen_));
         frozen_->setFocusPolicy(Qt::NoFocus);
         frozen_->verticalHeader()->hide();
         frozen_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -67,7 +67,7 @@ GridValue BrowseModel::readColumn(const TSColumn& c, long nAt) {
 }
 
 QBrush BrowseModel::resolve(int role, int fallbackRole, const TSColumn& c, long nAt, int nCol,
-                            const QBrush& dflt) {
+                            const QBrush& dflt) const {
     for (int r : {role, fallbackRole}) {
         if (r == 0) continue;
         for (const ColorMap* m : std::initializer_list<const ColorMap*>{&c.colors, &spec_.colors}) {
@@ -93,6 +93,8 @@ RowData BrowseModel::evalRow(long nAt) {
     r.back.resize(n);
     r.focusFore.resize(n);
     r.focusBack.resize(n);
+    r.selFore.resize(n);
+    r.selBack.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const TSColumn& c = *spec_.columns[i];
         int nCol = static_cast<int>(i) + 1;
@@ -102,6 +104,8 @@ RowData BrowseModel::evalRow(long nAt) {
         r.back[i] = resolve(CLR_PANE, 0, c, nAt, nCol, QBrush(Qt::white));
         r.focusFore[i] = resolve(CLR_FOCUSTEXT, 0, c, nAt, nCol, QBrush(Qt::white));
         r.focusBack[i] = resolve(CLR_FOCUSPANE, 0, c, nAt, nCol, QBrush(QColor(0, 0, 128)));
+        r.selFore[i] = resolve(CLR_SELTEXT, CLR_FOCUSTEXT, c, nAt, nCol, r.focusFore[i]);
+        r.selBack[i] = resolve(CLR_SELPANE, CLR_FOCUSPANE, c, nAt, nCol, r.focusBack[i]);
     }
     spec_.nAt = saved;
     ++rowsRead_;
@@ -117,7 +121,8 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(h | Qt::AlignVCenter);
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole &&
-        role != Qt::BackgroundRole && role != FocusForegroundRole && role != FocusBackgroundRole)
+        role != Qt::BackgroundRole && role != FocusForegroundRole && role != FocusBackgroundRole &&
+        role != SelForegroundRole && role != SelBackgroundRole)
         return {};
     const RowData& r = row(index.row() + 1);
     if (!r.present) return {};
@@ -130,6 +135,8 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole: return r.back[i];
         case FocusForegroundRole: return r.focusFore[i];
         case FocusBackgroundRole: return r.focusBack[i];
+        case SelForegroundRole: return r.selFore[i];
+        case SelBackgroundRole: return r.selBack[i];
         default: return {};
     }
 }
@@ -147,6 +154,10 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation o, int role) const
                                                                                               : Qt::AlignLeft;
         return QVariant::fromValue(a | Qt::AlignVCenter);
     }
+    // Heading colours: row blocks see row 0.
+    if (role == Qt::ForegroundRole) return resolve(CLR_HEADTEXT, 0, c, 0, section + 1, QBrush(Qt::black));
+    if (role == Qt::BackgroundRole)
+        return resolve(CLR_HEADPANE, 0, c, 0, section + 1, QBrush(toQColor(GetSysColor(COLOR_BTNFACE))));
     return {};
 }
 

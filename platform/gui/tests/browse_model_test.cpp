@@ -103,6 +103,7 @@ TEST(ArrayModelTest, ShowsElementsColoursAndStoresIntoTheArray) {
         return c;
     });
     spec.colors[CLR_FOCUSPANE] = ColorValue(Grade{0xFFFFFF, 0x00E400});
+    spec.colors[CLR_HEADPANE] = ColorValue(Grade{0xFFFFFF, 0x4E4EFF});  // white to RGB(255,78,78)
 
     ArrayModel m(spec, rows);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -115,6 +116,12 @@ TEST(ArrayModelTest, ShowsElementsColoursAndStoresIntoTheArray) {
     QBrush focus = m.data(m.index(0, 0), BrowseModel::FocusBackgroundRole).value<QBrush>();
     ASSERT_NE(focus.gradient(), nullptr);
     EXPECT_EQ(focus.gradient()->stops().back().second, QColor(0, 228, 0));
+    // Without colours of its own, the cursor of an unfocused grid keeps the focused ones.
+    EXPECT_EQ(m.data(m.index(0, 0), BrowseModel::SelBackgroundRole).value<QBrush>(), focus);
+    QBrush head = m.headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>();
+    ASSERT_NE(head.gradient(), nullptr);
+    EXPECT_EQ(head.gradient()->stops().back().second, QColor(255, 78, 78));
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
     EXPECT_EQ(Qt::Alignment(m.data(m.index(0, 1), Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -11,6 +12,7 @@
 
 #include "browse_fakes.h"
 #include "gui/browse.h"
+#include "gui/colors.h"
 #include "gui/protect.h"
 #include "gui_test.h"
 
@@ -293,6 +295,36 @@ TEST_F(FormGridTest, ALockedFreezeKeepsTheCursorOutOfTheFrozenColumns) {
     EXPECT_EQ(grid->nAt(), 2);
     EXPECT_EQ(grid->nCell(), 3);
     EXPECT_EQ(grid->nAt(), 2);
+}
+
+TEST_F(BrowseTest, PaintsHeadingsRowsAndTheCursorInTheirRoleColours) {
+    auto rows = std::make_shared<VectorRows>(std::vector<std::vector<GridValue>>{
+        {std::string("a")}, {std::string("b")}, {std::string("c")}});
+    TSBrowse grid(window);
+    grid.SetArray(rows);
+    grid.AddColumn(TSColumn::Element(1, "Nombre", 200));
+    grid.SetColor({CLR_PANE, CLR_HEADPANE, CLR_FOCUSPANE, CLR_SELPANE},
+                  {ColorValue(nRGB(255, 255, 255)), ColorValue(nRGB(255, 78, 78)), ColorValue(nRGB(0, 228, 0)),
+                   ColorValue(nRGB(200, 200, 200))});
+    auto* other = new QLineEdit(window);
+    other->move(0, 250);
+    show(grid);
+    grid.GoDown();
+
+    auto pixel = [&](int row) {
+        QImage img = grid.view()->grab().toImage();
+        QRect cell = grid.view()->visualRect(grid.model()->index(row, 0));
+        QPoint at = grid.view()->viewport()->mapTo(grid.view(), QPoint(cell.right() - 3, cell.center().y()));
+        return img.pixelColor(at);
+    };
+    QHeaderView* header = grid.view()->horizontalHeader();
+    QImage headImg = header->grab().toImage();
+    EXPECT_EQ(headImg.pixelColor(header->sectionSize(0) - 4, header->height() / 2 - 3), QColor(255, 78, 78));
+    EXPECT_EQ(pixel(0), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(1), QColor(0, 228, 0)) << "the cursor row of the focused grid";
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pixel(1), QColor(200, 200, 200)) << "the cursor row once the focus has left";
 }
 
 TEST_F(BrowseTest, FrozenColumnsStayInPlaceWhenTheOthersScroll) {

@@ -30,7 +30,7 @@ struct RowData {
     std::uint32_t recno = 0;       // alias rows: the record shown
     std::vector<GridValue> values;
     std::vector<QString> text;
-    std::vector<QBrush> fore, back, focusFore, focusBack;
+    std::vector<QBrush> fore, back, focusFore, focusBack, selFore, selBack;
 };
 
 QBrush brushOf(const ColorValue& c);
@@ -40,8 +40,14 @@ QBrush brushOf(const ColorValue& c);
 class BrowseModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Data roles beyond Qt's: the colours of the row under the cursor.
-    enum Role { FocusForegroundRole = Qt::UserRole + 1, FocusBackgroundRole };
+    // Data roles beyond Qt's: the colours of the row under the cursor, while
+    // the grid has the focus and while it has not.
+    enum Role {
+        FocusForegroundRole = Qt::UserRole + 1,
+        FocusBackgroundRole,
+        SelForegroundRole,
+        SelBackgroundRole,
+    };
 
     explicit BrowseModel(BrowseSpec& spec, QObject* parent = nullptr);
 
@@ -92,7 +98,7 @@ protected:
 
 private:
     const detail::RowData& row(long nAt) const;
-    QBrush resolve(int role, int fallbackRole, const TSColumn& c, long nAt, int nCol, const QBrush& dflt);
+    QBrush resolve(int role, int fallbackRole, const TSColumn& c, long nAt, int nCol, const QBrush& dflt) const;
 
     long len_ = 0;
     mutable long cacheFirst_ = 1;
