@@ -147,6 +147,10 @@ uint32_t Table::recCount() {
 
 Status Table::reload() {
   if (phantom_) return {};
+  if (inTail(recno_)) {
+    std::memcpy(buf_.data(), &tail_[size_t(recno_ - tailFirst_) * recordLen_], recordLen_);
+    return {};
+  }
   bool sequential = recno_ == lastRead_ + 1;
   lastRead_ = recno_;
   if (!shared_ && (sequential || cached(recno_))) {
@@ -268,8 +272,29 @@ Status Table::setDeleted(bool del) {
   return {};
 }
 
+Status Table::flushTail() {
+  if (tail_.empty()) return {};
+  tail_.push_back(detail::kEofMark);
+  Status s = file_->write(recordOffset(tailFirst_), tail_.data(), tail_.size());
+  tail_.clear();
+  return s;
+}
+
 Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
   if (cached(n)) std::memcpy(&cache_[size_t(n - cacheFirst_) * recordLen_], data, recordLen_);
+  if (!shared_) {
+    // Appends of an exclusive table gather in the tail and reach the file
+    // in large writes.
+    if (inTail(n)) {
+      std::memcpy(&tail_[size_t(n - tailFirst_) * recordLen_], data, recordLen_);
+      return {};
+    }
+    if (n == count_ && (tail_.empty() || n == tailEnd())) {
+      if (tail_.empty()) tailFirst_ = n;
+      tail_.insert(tail_.end(), data, data + recordLen_);
+      return tail_.size() >= 65536 ? flushTail() : Status{};
+    }
+  }
   if (n == count_ && !shared_) {
     // The last record carries the end mark in the same write.
     scratch_.assign(data, data + recordLen_);
@@ -298,6 +323,7 @@ Status Table::writeHeaderCount() {
 
 Status Table::commit(bool sync) {
   if (Status s = flush(); !s) return s;
+  if (Status s = flushTail(); !s) return s;
   if (headerDirty_) {
     if (Status s = writeHeaderCount(); !s) return s;
   }
@@ -460,6 +486,7 @@ Status Table::pack() {
   if (shared_) return Status::make(Errc::notExclusive, path_, "pack", "needs exclusive use");
   if (readOnly_) return Status::make(Errc::readOnly, path_, "pack", "table opened read-only");
   if (Status s = flush(); !s) return s;
+  if (Status s = flushTail(); !s) return s;
   // Live records move down in place; memos are copied into a fresh file so
   // the blocks of dropped and rewritten memos are reclaimed.
   std::unique_ptr<detail::MemoFile> newMemo;
@@ -498,6 +525,7 @@ Status Table::pack() {
     if (!memoTmp.empty()) detail::env().erase(memoTmp);
     return s;
   }
+  if (Status w = flushTail(); !w) return w;
   count_ = out;
   cacheCount_ = 0;
   uint8_t eof = detail::kEofMark;
@@ -520,6 +548,7 @@ Status Table::zap() {
   dirty_ = false;
   count_ = 0;
   cacheCount_ = 0;
+  tail_.clear();
   uint8_t eof = detail::kEofMark;
   if (Status s = file_->write(headerLen_, &eof, 1); !s) return s;
   if (Status s = file_->truncate(uint64_t(headerLen_) + 1); !s) return s;

@@ -281,8 +281,19 @@ TEST(DbfTableWrite, PackAndZapNeedExclusiveUseAndKeepLiveRecordsWithTheirMemos) 
     ASSERT_TRUE(t->getMemo(5, &memo).ok());
     EXPECT_EQ("memo of " + std::to_string(2 * n - 1), memo);
   }
+  // Packing with nothing to drop keeps every record, the last one included.
+  ASSERT_TRUE(t->appendBlank().ok());
+  ASSERT_TRUE(t->putString(0, "R7").ok());
+  ASSERT_TRUE(t->pack().ok());
   ASSERT_TRUE(t->close().ok());
-  EXPECT_EQ(std::string::npos, dbfreadDump(path).find("R2"));
+  std::string dump = dbfreadDump(path);
+  EXPECT_EQ(std::string::npos, dump.find("R2"));
+  EXPECT_NE(std::string::npos, dump.find("'R7'"));
+  t = openOrDie(path, ex);
+  ASSERT_EQ(4u, t->recCount());
+  ASSERT_TRUE(t->go(4).ok());
+  EXPECT_EQ("R7", trim(t->getString(0)));
+  ASSERT_TRUE(t->close().ok());
 
   t = openOrDie(path, ex);
   ASSERT_TRUE(t->zap().ok());

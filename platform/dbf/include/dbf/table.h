@@ -224,6 +224,14 @@ class Table {
   uint32_t cacheCount_ = 0;
   uint32_t lastRead_ = 0;  // read-ahead only pays for in-order reads
   std::vector<uint8_t> scratch_;
+  // Appended records not yet written, exclusive opens only: records
+  // [tailFirst_, tailFirst_ + tail_.size() / recordLen_), written in one go
+  // with the end mark by flushTail() (commit, close, pack, zap, or when full).
+  std::vector<uint8_t> tail_;
+  uint32_t tailFirst_ = 0;
+  uint32_t tailEnd() const { return tailFirst_ + uint32_t(tail_.size() / recordLen_); }
+  bool inTail(uint32_t n) const { return !tail_.empty() && n >= tailFirst_ && n < tailEnd(); }
+  Status flushTail();
 };
 
 }  // namespace dbf
