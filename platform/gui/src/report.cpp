@@ -1,5 +1,8 @@
 #include "gui/report.h"
 
+#include "gui/text.h"
+
+#include <QApplication>
 #include <QFontMetricsF>
 #include <cmath>
 
@@ -40,6 +43,7 @@ void TReport::StartPage() {
     printer_.StartPage();
     open_ = true;
     ++page_;
+    showProgress();
     if (bProgress) bProgress(page_);
     nRow = static_cast<int>(std::lround(top_ * printer_.nLogPixelY()));
     drawPageHead();
@@ -104,7 +108,26 @@ void TReport::bodyLine() {
     nRow += lineHeight();
 }
 
+void TReport::showProgress() {
+    if (!meter_) return;
+    meter_->setText(toQt("P\xE1gina ") + QString::number(page_));
+    // Let the window paint, without letting the user act in the middle of a document.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TReport::Activate(std::function<void()> bStartAction) {
+    if (lProgress && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        meter_ = std::make_unique<QLabel>();
+        meter_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+        meter_->setWindowTitle(toQt(printer_.document()->cDocument));
+        meter_->setAlignment(Qt::AlignCenter);
+        meter_->setMinimumSize(240, 60);
+        meter_->show();
+    }
+    struct CloseMeter {
+        std::unique_ptr<QLabel>& m;
+        ~CloseMeter() { m.reset(); }
+    } closeMeter{meter_};
     StartPage();
     if (bStartAction) bStartAction();
     if (!open_) StartPage();

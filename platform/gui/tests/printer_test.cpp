@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPaintDevice>
@@ -240,8 +241,18 @@ TEST_F(PrinterTest, ReportPaginatesBodyLinesUnderHeadersAndFooter) {
     rep.AddColumn("Descripci\xF3n del error", [&] { return body[at]; }, 65);
     rep.bWhile = [&] { return at < body.size(); };
     rep.bSkip = [&] { ++at; };
-    rep.bProgress = [&](int n) { pagesSeen.push_back(n); };
+    rep.bProgress = [&](int n) {
+        pagesSeen.push_back(n);
+        QStringList open = test::visibleTopLevels();
+        EXPECT_EQ(open.size(), 1);
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible())
+                shown = l->text() == QString::fromLatin1("P\xE1gina %1").arg(n);
+        EXPECT_TRUE(shown) << "no progress window for page " << n;
+    };
     rep.Activate();
+    EXPECT_TRUE(test::visibleTopLevels().isEmpty()) << "the progress window is left open";
 
     ASSERT_TRUE(got);
     ASSERT_GE(got->aMeta.size(), 2u);

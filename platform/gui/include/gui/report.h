@@ -9,7 +9,9 @@
 // Activate ends the device, so the pages go to the preview.
 #pragma once
 
+#include <QLabel>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
     std::function<bool()> bWhile;              // empty: no body lines
     std::function<void()> bSkip;
     std::function<void(int nPage)> bProgress;  // told each page as it starts
+    bool lProgress = true;                     // a small window shows the page being made
 
     // Runs the report: pages, start action, body; then ends the device.
     void Activate(std::function<void()> bStartAction = {});
@@ -69,7 +72,10 @@ private:
     void drawFooter();
     void bodyLine();
 
+    void showProgress();
+
     TPrinter printer_;
+    std::unique_ptr<QLabel> meter_;
     QFont font_;
     QFont bold_;
     double left_ = 0.25, right_ = 0.25, top_ = 0.25, bottom_ = 0.25;
