@@ -23,8 +23,12 @@ bool WorkAreaCursor::goKey(long n) {
     long count = keyCount();
     if (n < 1 || n > count) return false;
     if (area_.order() == 0) {
-        // Natural order: the number is the record number.
+        // Natural order: the number is the record number. goTo lands on hidden
+        // records too (deleted, filtered out): settle on the first visible one
+        // from there, as a skip would.
         if (!area_.goTo(static_cast<std::uint32_t>(n))) return false;
+        if (!area_.skip(-1)) return false;
+        if (!area_.bof() && !area_.skip(1)) return false;
         return !area_.eof();
     }
     // Skip from whichever known place is nearest.

@@ -147,5 +147,37 @@ TEST_F(WorkAreaGridTest, CursorSkipsReportTheRowsMoved) {
     EXPECT_FALSE(cursor->goKey(0));
 }
 
+TEST(WorkAreaCursorTest, NaturalOrderPositionsSkipHiddenRecords) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("gui_grid_natural_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir);
+    {
+        std::string path = (dir / "FEW.DBF").string();
+        ASSERT_TRUE(dbf::Table::create(path, {{"CODE", 'C', 2, 0}}).ok());
+        dbf::Workspace ws;
+        dbf::UseOptions o;
+        o.exclusive = true;
+        ASSERT_TRUE(ws.use(path, o).ok());
+        dbf::WorkArea& a = *ws.current();
+        for (const char* c : {"A", "B", "C", "D"}) {
+            ASSERT_TRUE(a.appendBlank().ok());
+            ASSERT_TRUE(a.putString(0, c).ok());
+        }
+        ASSERT_TRUE(a.goTo(2).ok());
+        ASSERT_TRUE(a.deleteRecord().ok());
+        ASSERT_TRUE(a.goTo(1).ok());
+        WorkAreaCursor cursor(a);
+        EXPECT_EQ(cursor.keyCount(), 4);
+        ASSERT_TRUE(cursor.goKey(2));
+        EXPECT_EQ(cursor.recNo(), 3u) << "the deleted record 2 is passed over";
+        ASSERT_TRUE(cursor.goKey(1));
+        EXPECT_EQ(cursor.recNo(), 1u);
+        ASSERT_TRUE(cursor.goKey(4));
+        EXPECT_EQ(cursor.recNo(), 4u);
+        ASSERT_TRUE(ws.closeAll().ok());
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kit
