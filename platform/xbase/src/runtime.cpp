@@ -144,6 +144,7 @@ Frame::Frame(Runtime& rt, std::string name, std::vector<Value> params) : rt_(rt)
 }
 
 Frame::~Frame() {
+    assert(rt_.frames_.size() == depth_ + 1 && "frames close in the order they opened");
     rt_.popPrivatesTo(rt_.frames_[depth_].privateMark);
     rt_.frames_.resize(depth_);
 }
