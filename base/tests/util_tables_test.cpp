@@ -3,6 +3,10 @@
 // writes and fixed-width text import.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -117,6 +121,20 @@ TEST_F(OlderTables, AKeyPressShortensEachHalfSecondWait) {
   EXPECT_EQ(askedAt, 3000);
   long long sleeps = std::count(services.calls().begin(), services.calls().end(), "sleep 50");
   EXPECT_EQ(sleeps, 60);
+}
+
+TEST_F(OlderTables, AKeyPressReachingTheApplicationEndsTheWait) {
+  setKeyCheck(programKeyCheck);
+  QWidget target;
+  int attempts = 0;
+  markStart();
+  bool ok = accionRed(*rt, [&] {
+    // The user presses a key while the first attempt fails.
+    if (++attempts == 1) QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    return attempts == 2;
+  }, "Intento");
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(elapsedMs(), 50);  // one step of the half-second wait
 }
 
 TEST_F(OlderTables, WaitRedZeroAsksAfterOneAttempt) {

@@ -47,11 +47,11 @@ void UtilTest::SetUp() {
     r.callFunction("DBUNLOCK", none);
     return xb::Value();
   });
-  savedKeyCheck_ = setKeyCheck([] { return false; });
+  programKeyCheck = setKeyCheck([] { return false; });
 }
 
 void UtilTest::TearDown() {
-  setKeyCheck(savedKeyCheck_);
+  setKeyCheck(programKeyCheck);
   areas.reset();
   rt.reset();
   host::setPathConfig({});

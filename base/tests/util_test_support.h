@@ -36,9 +36,8 @@ class UtilTest : public kit::test::GuiTest {
   std::vector<std::string> errors;
   // PROTEGER / DESPROTEGER calls of the stand-ins registered here.
   std::vector<std::string> lockLog;
-
- private:
-  std::function<bool()> savedKeyCheck_;
+  // The program's own key check (the fixture installs one that never sees a key).
+  std::function<bool()> programKeyCheck;
 };
 
 // Answers modal requests with a function: for tests whose answer has a side
