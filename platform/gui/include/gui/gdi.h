@@ -52,6 +52,14 @@ class TFont {
 // The dialog font: "Ms Sans Serif" of 12 pixels.
 TFont defaultFont();
 
+// Images are found by resource name without regard to case: the current
+// library's BITMAP/ICON/CURSOR lines, then the images drawn at build time
+// (the logo, backgrounds, numbered buttons) in the stock image folder, then
+// the freedesktop theme icons the kit maps the program's names to, then a
+// file of that name. The build sets the stock folder; an installation that
+// keeps the images elsewhere names its folder (a host path) here.
+void setStockImageFolder(const std::string& hostFolder);
+
 class TBitmap {
  public:
   TBitmap() = default;
