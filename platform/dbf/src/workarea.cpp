@@ -522,10 +522,15 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
       if (Status s = scanCursor(!last, &ok); !s) return s;
       if (ok && found && scopeCmp(*o, cursor_->key(), b) != 0) found = false;
       if (ok && !found && !soft) ok = false;
+    } else if (beforeTop != last) {
+      // Keys outside the scopes do not exist: landing before the top scope
+      // (or, seeking the last, after the bottom one), the first (last)
+      // visible key inside the scopes decides.
+      if (Status s = last ? indexBottom(&ok) : indexTop(&ok); !s) return s;
+      found = ok && scopeCmp(*o, cursor_->key(), b) == 0;
+      if (ok && !found && !soft) ok = false;
     } else {
       found = false;
-      if (beforeTop && soft && !last)
-        if (Status s = indexTop(&ok); !s) return s;
     }
   } else {
     found = false;

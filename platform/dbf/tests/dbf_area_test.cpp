@@ -479,3 +479,35 @@ TEST(DbfOrderList, OrdersNumberAcrossBagsAndClearingKeepsTheStructuralBag) {
   EXPECT_EQ(Errc::expression, a.createTag(std::move(bad)).code);
   EXPECT_EQ(5, a.orderCount());
 }
+
+// Keys outside the scopes do not exist for a seek: a value matching keys on
+// both sides of a scope edge finds the first (or last) one inside.
+TEST(DbfScopes, SeeksTreatKeysOutsideTheScopesAsAbsent) {
+  dbftest::TestCompiler compiler;
+  Workspace ws;
+  UseOptions ro;
+  ro.readOnly = true;
+  ASSERT_OK(ws.use(fixture("DECL.DBF"), ro));
+  WorkArea& a = *ws.current();
+  ASSERT_OK(a.setOrder("DOCUMENTO"));
+  KeyValue top = KeyValue::character("  490"), bottom = KeyValue::character("  490");
+  ASSERT_OK(a.setScopeTop(&top));
+  ASSERT_OK(a.setScopeBottom(&bottom));
+  struct Case {
+    const char* value;
+    bool soft, last;
+    bool found, eof;
+    uint32_t recno;
+  } cases[] = {
+      {"", false, false, true, false, 295},     {"", false, true, true, false, 295},
+      {"  4", false, false, true, false, 295},  {"  4", false, true, true, false, 295},
+      {"          0", false, false, false, true, 302}, {"          0", true, false, false, false, 295},
+      {"  5", true, false, false, true, 302},   {"  5", false, true, false, true, 302},
+  };
+  for (const Case& c : cases) {
+    ASSERT_OK(a.seek(KeyValue::character(c.value), c.soft, c.last));
+    EXPECT_EQ(c.found, a.found()) << '"' << c.value << '"' << c.soft << c.last;
+    EXPECT_EQ(c.eof, a.eof()) << '"' << c.value << '"' << c.soft << c.last;
+    EXPECT_EQ(c.recno, a.recno()) << '"' << c.value << '"' << c.soft << c.last;
+  }
+}
