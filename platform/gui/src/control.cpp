@@ -22,9 +22,7 @@ Control::Control(QWidget* self) : self_(self) {
   self_->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
 }
 
-Control::~Control() {
-  // The widget may already be half destroyed; the property goes with it.
-}
+Control::~Control() = default;
 
 Control* Control::of(const QWidget* w) {
   if (!w) return nullptr;

@@ -288,6 +288,8 @@ void TGet::focusOutEvent(QFocusEvent* e) {
   show(false);
   applyColors();
   if (bLostFocus) protectedCall("lost focus", [&] { bLostFocus(*this); });
+  // A value just entered may open or close other fields.
+  if (auto* d = qobject_cast<TDialog*>(window())) d->AEvalWhen();
 }
 
 void TGet::mousePressEvent(QMouseEvent* e) {

@@ -270,6 +270,16 @@ void TDialog::AddControl(Control* c) {
   order_.push_back(c->nId);
 }
 
+void TDialog::AEvalWhen() {
+  for (QWidget* w : findChildren<QWidget*>()) {
+    Control* c = Control::of(w);
+    if (!c || !c->bWhen) continue;
+    bool on = true;
+    protectedCall("WHEN block", [&] { on = c->bWhen(*c); });
+    w->setEnabled(on);
+  }
+}
+
 void TDialog::applyTabOrder() {
   QWidget* prev = nullptr;
   for (int id : order_) {
@@ -320,6 +330,7 @@ int TDialog::Activate(Activation how) {
   forced_ = false;
   applyTabOrder();
   if (how_.init) protectedCall("init block", [&] { how_.init(*this); });
+  AEvalWhen();
   if (how_.centered) centre();
   if (!how_.modal) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -111,6 +111,25 @@ TEST_F(ControlsTest, ValidKeepsTheFocusAndWhenSkipsTheField) {
   EXPECT_TRUE(check->hasFocus());  // the field whose WHEN said no was passed over
 }
 
+TEST_F(ControlsTest, WhenBlocksEnableFieldsAsTheDialogStartsAndAsFieldsAreLeft) {
+  bool correction = false;
+  std::string code = "  ";
+  auto* check = new kit::TCheckBox(dlg.get(), 303, Binding::of(correction));
+  auto* get = new kit::TGet(dlg.get(), 302, Binding::of(code));
+  get->bWhen = [&](kit::Control&) { return correction; };
+  std::vector<bool> enabled;
+  modal.on(kit::ModalKind::Dialog).drive([&](QWidget* w) {
+    enabled.push_back(get->isEnabled());
+    correction = true;
+    static_cast<kit::TDialog*>(w)->AEvalWhen();
+    enabled.push_back(get->isEnabled());
+    static_cast<kit::TDialog*>(w)->End(kit::IDOK);
+  });
+  dlg->Activate();
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+  (void)check;
+}
+
 TEST_F(ControlsTest, ProgramChangesFireNoUserBlocks) {
   Value getVar = std::string("abc");
   bool checkVar = false;

@@ -78,6 +78,10 @@ class TDialog : public QDialog {
   // Pixel rectangle of a template rectangle in this dialog's font.
   QRect toPixels(int x, int y, int cx, int cy) const;
 
+  // Enables each control whose WHEN block answers true and disables the
+  // others; runs when the dialog starts and after a field is left.
+  void AEvalWhen();
+
   // Controls made in code on this dialog, for ids and tab order.
   void AddControl(Control* c);
   const std::vector<Control*>& aControls() const { return controls_; }

@@ -5,8 +5,12 @@
 //   it reads, with one it writes: the get/set convention), a predicate
 //   (VALID, WHEN) or an action; it runs on the runtime given to useRuntime.
 // - Objects: kit windows and controls are reachable from xBase expressions:
-//   objectOf(widget) answers ":" messages by name (members and methods; see
-//   the table at the end of xbase_bridge.cpp).
+//   objectOf(widget) answers ":" messages by name: ClassName, the bounds
+//   (nTop nLeft nBottom nRight nWidth nHeight), nId, nClrText, nClrPane,
+//   Refresh, SetText, GetText, Hide, Show, Enable, Disable, SetFocus, Move,
+//   SetColor, and per class VarGet/VarPut/lChanged (TGet), GetCheck/SetCheck,
+//   nOption/SetOption, nAt/Select, Set/SetTotal (TMeter), End/nResult/
+//   cTitle (TDialog). An unknown message raises the runtime's code 13.
 // - Functions: registerKitFunctions adds the kit's services (ALERT, MSGBEEP,
 //   MsgInfo, nRGB ...) to the runtime's registry.
 // - Failures: useRuntime installs the failure hook that tells Break (stop
