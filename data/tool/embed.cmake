@@ -1,0 +1,30 @@
+# Writes OUT: a C++ source that holds the texts of STRUCTURES and CODCHAR,
+# so the installation tool carries its data wherever it runs.
+file(READ "${STRUCTURES}" structures)
+file(READ "${CODCHAR}" codchar)
+foreach(text structures codchar)
+  string(FIND "${${text}}" ")drn_embed\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${text} holds the embedding delimiter")
+  endif()
+endforeach()
+file(WRITE "${OUT}.tmp"
+"// Generated from data/structures.txt and data/codchar.txt; do not edit.
+#include \"install.h\"
+
+namespace setup {
+
+std::string_view embeddedStructures() {
+  static const char text[] = R\"drn_embed(${structures})drn_embed\";
+  return {text, sizeof text - 1};
+}
+
+std::string_view embeddedCodChar() {
+  static const char text[] = R\"drn_embed(${codchar})drn_embed\";
+  return {text, sizeof text - 1};
+}
+
+}  // namespace setup
+")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,247 @@
+#include "install.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+
+#include "dbf/table.h"
+#include "structures.h"
+
+namespace setup {
+
+namespace {
+
+// CodChar.dbf: the sequence as an expression text and its three-letter kind.
+// 40 characters hold the longest sequence the renderer knows (four CHR terms).
+const dbf::Structure kCodCharStructure = {{"CODCHAR", 'C', 40, 0}, {"TYPE", 'C', 3, 0}};
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The entry of folder whose name equals name without regard to letter case,
+// as the program finds its files.
+std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder, std::string_view name) {
+  std::error_code ec;
+  if (std::filesystem::exists(folder / name, ec)) return folder / name;
+  std::string wanted = upper(name);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (upper(entry.path().filename().string()) == wanted) return entry.path();
+  return std::nullopt;
+}
+
+dbf::Structure toDbf(const std::vector<Field>& fields) {
+  dbf::Structure out;
+  for (const Field& f : fields) out.push_back({f.name, f.type, f.len, f.dec});
+  return out;
+}
+
+std::string fail(const std::string& what, const dbf::Status& s) { return what + ": " + s.message(); }
+
+// Creates a table and fills it through fill(table); on failure the half-made
+// files are removed so the next run starts clean.
+template <class Fill>
+std::string createTable(const std::filesystem::path& path, const dbf::Structure& structure, Fill fill) {
+  if (dbf::Status s = dbf::Table::create(path.string(), structure); !s) return fail("create", s);
+  std::unique_ptr<dbf::Table> t;
+  dbf::OpenOptions o;
+  o.exclusive = true;
+  dbf::Status s = dbf::Table::open(path.string(), o, &t);
+  if (s) s = fill(*t);
+  if (s) s = t->commit(true);
+  if (t) {
+    dbf::Status c = t->close();
+    if (s) s = c;
+  }
+  if (!s) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(dbf::memoPathFor(path.string()), ec);
+    return fail(path.filename().string(), s);
+  }
+  return {};
+}
+
+dbf::Status appendCatalogue(dbf::Table& t, const std::vector<const Structure*>& templates) {
+  int archivo = t.fieldIndex("ARCHIVO");
+  int estructura = t.fieldIndex("ESTRUCTURA");
+  if (archivo < 0 || estructura < 0)
+    return dbf::Status::make(dbf::Errc::badArgument, t.path(), "catalogue", "ARCHIVO or ESTRUCTURA missing");
+  for (const Structure* s : templates) {
+    if (dbf::Status st = t.appendBlank(); !st) return st;
+    if (dbf::Status st = t.putString(archivo, upper(s->name)); !st) return st;
+    if (dbf::Status st = t.putMemo(estructura, renderEstructura(s->fields)); !st) return st;
+  }
+  return t.flush();
+}
+
+// The catalogue: created with every template, or given the templates it lacks.
+std::string prepareCatalogue(const std::filesystem::path& folder, const std::vector<Structure>& all,
+                             std::vector<std::string>& done) {
+  const Structure* own = findStructure(all, "DRNBASES.INI");
+  if (!own || own->kind != StructureKind::Table) return "structures: no table DRNBASES.INI";
+  std::vector<const Structure*> templates;
+  for (const Structure& s : all)
+    if (s.kind == StructureKind::Template) templates.push_back(&s);
+
+  auto existing = findNoCase(folder, "DRNBASES.INI");
+  if (!existing) {
+    std::string err = createTable(folder / "DRNBASES.INI", toDbf(own->fields),
+                                  [&](dbf::Table& t) { return appendCatalogue(t, templates); });
+    if (err.empty()) done.push_back("DRNBASES.INI (" + std::to_string(templates.size()) + " estructuras)");
+    return err;
+  }
+  // Existing entries stay as they are, even when they differ from ours.
+  std::unique_ptr<dbf::Table> t;
+  dbf::OpenOptions o;
+  o.exclusive = true;
+  if (dbf::Status s = dbf::Table::open(existing->string(), o, &t); !s) return fail("DRNBASES.INI", s);
+  int archivo = t->fieldIndex("ARCHIVO");
+  if (archivo < 0) return "DRNBASES.INI: no field ARCHIVO";
+  std::set<std::string> present;
+  for (uint32_t r = 1; r <= t->recCount(); ++r) {
+    if (dbf::Status s = t->go(r); !s) return fail("DRNBASES.INI", s);
+    if (!t->deleted()) present.insert(upper(rtrim(t->getString(archivo))));
+  }
+  std::vector<const Structure*> missing;
+  for (const Structure* s : templates)
+    if (!present.count(upper(s->name))) missing.push_back(s);
+  dbf::Status s = appendCatalogue(*t, missing);
+  if (s) s = t->commit(true);
+  dbf::Status c = t->close();
+  if (!s || !c) return fail("DRNBASES.INI", s ? c : s);
+  for (const Structure* m : missing) done.push_back("DRNBASES.INI: " + m->name);
+  return {};
+}
+
+// A fixed table, created empty (or with rows) when missing.
+std::string prepareTable(const std::filesystem::path& folder, const std::string& fileName,
+                         const dbf::Structure& structure, const std::vector<CodCharRow>* rows,
+                         std::vector<std::string>& done) {
+  if (findNoCase(folder, fileName)) return {};
+  std::string err = createTable(folder / fileName, structure, [&](dbf::Table& t) {
+    if (!rows) return dbf::Status::Ok();
+    for (const CodCharRow& row : *rows) {
+      if (dbf::Status s = t.appendBlank(); !s) return s;
+      if (dbf::Status s = t.putString(0, row.code); !s) return s;
+      if (dbf::Status s = t.putString(1, row.type); !s) return s;
+    }
+    return t.flush();
+  });
+  if (err.empty()) done.push_back(fileName);
+  return err;
+}
+
+}  // namespace
+
+std::optional<std::vector<CodCharRow>> parseCodChar(std::string_view text, std::string* error) {
+  std::vector<CodCharRow> rows;
+  int lineNo = 0;
+  auto bad = [&](const std::string& what) -> std::optional<std::vector<CodCharRow>> {
+    if (error) *error = std::to_string(lineNo) + ": " + what;
+    return std::nullopt;
+  };
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++lineNo;
+    if (std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      std::size_t b = i;
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      if (i > b) words.push_back(line.substr(b, i - b));
+    }
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    if (words.size() != 2) return bad("expected CODCHAR and TYPE");
+    const std::string& code = words[0];
+    // CHR(n)+CHR(n)...: a control byte in every sequence keeps decoding finite.
+    bool control = false;
+    std::size_t p = 0;
+    while (true) {
+      if (code.compare(p, 4, "CHR(") != 0) return bad("not a CHR(n) sequence: " + code);
+      std::size_t close = code.find(')', p);
+      if (close == std::string::npos || close == p + 4) return bad("not a CHR(n) sequence: " + code);
+      std::string digits = code.substr(p + 4, close - p - 4);
+      if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          digits.size() > 3 || std::stoi(digits) > 255)
+        return bad("not a byte: " + digits);
+      if (std::stoi(digits) < 32) control = true;
+      p = close + 1;
+      if (p == code.size()) break;
+      if (code[p] != '+') return bad("terms are joined by +: " + code);
+      ++p;
+    }
+    if (!control) return bad("no control byte in " + code);
+    if (code.size() > 40) return bad("longer than 40 characters: " + code);
+    static const std::set<std::string> kinds = {"FNT", "AT1", "AT0", "CNT", "VSP", "MRI", "LNP"};
+    if (!kinds.count(words[1])) return bad("unknown kind " + words[1]);
+    rows.push_back({code, words[1]});
+    if (end == text.size()) break;
+  }
+  return rows;
+}
+
+InstallResult prepareInstallation(const std::filesystem::path& folder, std::string_view structuresText,
+                                  std::string_view codcharText) {
+  InstallResult result;
+  ParseResult structures = parseStructures(structuresText);
+  if (!structures.ok()) {
+    result.error = structures.error;
+    return result;
+  }
+  std::string codError;
+  auto rows = parseCodChar(codcharText, &codError);
+  if (!rows) {
+    result.error = "codchar.txt:" + codError;
+    return result;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    result.error = folder.string() + ": " + ec.message();
+    return result;
+  }
+  for (const char* sub : {"DATA", "FORMS"}) {
+    if (findNoCase(folder, sub)) continue;
+    std::filesystem::create_directory(folder / sub, ec);
+    if (ec) {
+      result.error = (folder / sub).string() + ": " + ec.message();
+      return result;
+    }
+    result.done.push_back(std::string(sub) + "\\");
+  }
+  result.error = prepareCatalogue(folder, structures.structures, result.done);
+  if (!result.ok()) return result;
+  const Structure* users = findStructure(structures.structures, "VKUSERS.DBF");
+  if (!users) {
+    result.error = "structures: no table VKUSERS.DBF";
+    return result;
+  }
+  result.error = prepareTable(folder, "vkUsers.dbf", toDbf(users->fields), nullptr, result.done);
+  if (!result.ok()) return result;
+  result.error = prepareTable(folder, "CodChar.dbf", kCodCharStructure, &*rows, result.done);
+  return result;
+}
+
+InstallResult prepareInstallation(const std::filesystem::path& folder) {
+  return prepareInstallation(folder, embeddedStructures(), embeddedCodChar());
+}
+
+}  // namespace setup

@@ -1,0 +1,45 @@
+// Preparing an installation folder: the structure catalogue, the presence
+// table, the printer-sequence table and the folders the program expects.
+// Only what is missing is added; nothing that exists is overwritten.
+//
+// The data tables themselves are not made here: the program's first start
+// creates them from the catalogue.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace setup {
+
+// One row of CodChar.dbf.
+struct CodCharRow {
+  std::string code;  // "CHR(27)+CHR(80)"
+  std::string type;  // "FNT"
+  friend bool operator==(const CodCharRow&, const CodCharRow&) = default;
+};
+
+// Reads the source of CodChar.dbf (data/codchar.txt); on failure returns
+// nothing and sets error to "<line>: what".
+std::optional<std::vector<CodCharRow>> parseCodChar(std::string_view text, std::string* error = nullptr);
+
+struct InstallResult {
+  std::vector<std::string> done;  // what was added, one line each
+  std::string error;              // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+// Prepares folder from the given sources (the texts of structures.txt and
+// codchar.txt).
+InstallResult prepareInstallation(const std::filesystem::path& folder, std::string_view structuresText,
+                                  std::string_view codcharText);
+// The same with the sources built into the program.
+InstallResult prepareInstallation(const std::filesystem::path& folder);
+
+// The sources as they were when the program was built.
+std::string_view embeddedStructures();
+std::string_view embeddedCodChar();
+
+}  // namespace setup
