@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "gui/control.h"
@@ -139,6 +140,19 @@ TEST_F(ResponderTest, WindowsLeftOpenAreReportedAndScreensCanBeSaved) {
   EXPECT_NE(failures[0].find("Olvidada"), std::string::npos);
   EXPECT_FALSE(w->isVisible());
   delete w;
+}
+
+TEST_F(ResponderTest, SysRefreshCalledWhileItRunsReturnsAtOnce) {
+  std::vector<std::string> order;
+  QTimer::singleShot(0, [&] {
+    order.push_back("first");
+    kit::SysRefresh();  // nested: must not run the second timer inside the first
+    order.push_back("first done");
+  });
+  QTimer::singleShot(0, [&] { order.push_back("second"); });
+  kit::SysRefresh();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "first done", "second"}));
 }
 
 TEST_F(ResponderTest, ShellRequestsGoToTheHostServices) {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include "gui/picture.h"
 #include "gui/services.h"
@@ -50,6 +51,17 @@ TEST_F(WindowTest, TheFrameClosesOnlyWhenTheQuestionSaysSo) {
   EXPECT_TRUE(frame->End());
   EXPECT_FALSE(frame->isVisible());
   frame.reset();
+}
+
+TEST_F(WindowTest, RunReturnsOnceTheFrameHasClosed) {
+  makeFrame();
+  int inits = 0;
+  frame->Activate({.maximized = false, .centered = false, .init = [&](kit::TMdiFrame&) { ++inits; },
+                   .valid = {}, .paint = {}});
+  QTimer::singleShot(50, frame.get(), [&] { frame->End(); });
+  frame->Run();
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(inits, 1);
 }
 
 TEST_F(WindowTest, BarButtonsRunTheirActionsAndGroupWithGaps) {

@@ -46,7 +46,8 @@ class TDialog : public QDialog {
     std::function<bool(TDialog&)> valid;
     std::function<void(TDialog&, QPainter&)> paint;  // after the background
   };
-  // Modal: returns nResult once closed. Non-modal: shows it and returns 0.
+  // Modal: returns nResult once closed. Non-modal: shows it and returns 0;
+  // the dialog then deletes itself when it closes (make it with new).
   int Activate(Activation how);
   int Activate() { return Activate(Activation{}); }
   // Closes with nResult, when the valid block allows; true when it closed.
