@@ -186,6 +186,12 @@ TEST_F(TemplateDialogTest, BuildsTheRightWidgetsAtTheRightPixels) {
   EXPECT_TRUE(qobject_cast<QPushButton*>(dlg.item(1))->isDefault());
   EXPECT_FALSE(dlg.item(2)->isEnabled());
   EXPECT_THROW(dlg.templateItem(999), ResourceError);
+
+  // The pane colour, then a brush, paint the background.
+  dlg.SetColor(0, kit::nRGB(255, 247, 223));
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(298, 242), QColor(255, 247, 223));
+  dlg.SetBrush(kit::TBrush(kit::nRGB(224, 214, 143)));
+  EXPECT_EQ(dlg.grab().toImage().pixelColor(298, 242), QColor(224, 214, 143));
   EXPECT_THROW(kit::TDialog("DLG_NONE"), ResourceError);
 }
 
