@@ -6,28 +6,6 @@
 
 namespace kit {
 
-GridValue fromXb(const xb::Value& v) {
-    switch (v.type()) {
-        case xb::Type::Text: return v.asText();
-        case xb::Type::Number: return v.asNumber();
-        case xb::Type::Date: return Date{v.asDate()};
-        case xb::Type::Logical: return v.asLogical();
-        default: return {};
-    }
-}
-
-xb::Value toXb(const GridValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return xb::Value::text(*s);
-    if (const auto* d = std::get_if<double>(&v)) {
-        // A typed number shows its decimals as written; whole numbers none.
-        int decimals = *d == std::floor(*d) ? 0 : 2;
-        return xb::Value::number(*d, 0, decimals);
-    }
-    if (const auto* b = std::get_if<bool>(&v)) return xb::Value::logical(*b);
-    if (const auto* d = std::get_if<Date>(&v)) return xb::Value::date(d->julian);
-    return {};
-}
-
 // --- XbArrayRows -------------------------------------------------------------
 
 long XbArrayRows::count() const { return rows_ ? static_cast<long>(rows_->items.size()) : 0; }

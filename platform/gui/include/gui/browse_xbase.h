@@ -1,11 +1,12 @@
-// The grid's meeting point with the xBase runtime: values, arrays of rows
-// and code blocks.
+// The grid's meeting point with the xBase runtime: arrays of rows and code
+// blocks (values convert through the kit's bridge).
 #pragma once
 
 #include <functional>
 
 #include "gui/browse_source.h"
 #include "gui/column.h"
+#include "gui/xbase_bridge.h"  // fromXb, toXb
 #include "xb/value.h"
 
 namespace xb {
@@ -13,10 +14,6 @@ class Runtime;
 }
 
 namespace kit {
-
-// Arrays, blocks and objects have no cell form: they read as nil.
-GridValue fromXb(const xb::Value& v);
-xb::Value toXb(const GridValue& v);
 
 // An array grid's rows over a runtime array of arrays. The array stays shared
 // with the code that made it: the grid's edits are seen there at once, and
