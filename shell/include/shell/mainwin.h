@@ -1,0 +1,127 @@
+// The program's main window: a maximised MDI frame with the menu bar, the
+// button bar of thirteen buttons, the message bar, the contact and web
+// labels and the logo painted in the middle. INICIA builds it and runs its
+// event loop until the user confirms "Desea terminar su sesión ?".
+//
+// The commands are data (barCommands, menuCommands). A command that opens a
+// screen of another module calls that module's entry function by its
+// registered name; while the name is not registered the command tells the
+// user that the screen is not available yet. The calculator and the help
+// viewer are outside programs, started through the host's configured
+// commands ("calculadora", "ayuda").
+//
+// Also here: the small window services other screens call (EXISTEWIND,
+// EXPLODEELDLG1/2, ANIMATEWINDOW) and the kit settings the program fixes
+// (GETSYSFONT, ISAPPTHEMED, SETHELPFILE, HELPINDEX, DBFNTX).
+#pragma once
+
+#include <QPoint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/colors.h"
+
+class QMenu;
+class QWidget;
+
+namespace kit {
+class TMdiFrame;
+class TBtnBmp;
+}  // namespace kit
+
+namespace xb {
+class Runtime;
+}
+
+namespace shell {
+
+// Texts are UTF-8 here; they reach the runtime through the code-page helper.
+inline constexpr const char* kCloseQuestion = "Desea terminar su sesión ?";
+inline constexpr const char* kCloseTitle = "Seleccione su opción";
+inline constexpr const char* kDefaultMessage = "Seleccione su opción";
+inline constexpr const char* kNotAvailable = "Esta opción aún no está disponible:";
+inline constexpr const char* kNoticeTitle = "Atención.....";
+inline constexpr const char* kHelpFile = "ManuTrib.chm";
+inline constexpr const char* kLogoFile = "Dornav3a.bmp";
+// The maker's web address shown in the web label; a program-wide variable
+// cWebDornavelle, when one exists, takes its place.
+inline constexpr const char* kWebAddress = "https://www.dornavelle.com.co";
+
+// What a command does.
+enum class CommandKind {
+  Entry,         // calls `entry` by registered name with the number `argument` when > 0
+  Program,       // starts the configured outside program `entry`
+  Help,          // HELPINDEX("ManuTrib.chm", "Manual de Ayuda")
+  SupportMenu,   // the two-item support menu below the button
+  Close,         // closes the frame (asks first)
+  TileVertical, TileHorizontal, Cascade, CloseAll,
+};
+
+struct Command {
+  const char* bitmap;
+  const char* caption;  // tooltip of a button, prompt of a menu item (UTF-8)
+  CommandKind kind;
+  const char* entry = "";
+  int argument = 0;
+  bool group = false;    // a button that starts a new group
+  bool message = false;  // a menu item that shows its caption in the message bar
+};
+
+struct MenuCommands {
+  const char* prompt;  // "&Salir" has no items: it is an item of the bar itself
+  std::vector<Command> items;
+};
+
+const std::vector<Command>& barCommands();
+const std::vector<MenuCommands>& menuCommands();
+// The two items of the support menu ("Chat", "Foro").
+const std::vector<Command>& supportCommands();
+
+// Lightening by n: each channel c becomes c + (255 - c) * n / 255, rounded
+// to the nearest whole number. The menus' band colours are RGB(160,160,0)
+// lightened by 96 and that lightened by 230.
+kit::Color lighten(kit::Color c, int n);
+
+// Runs one command as the bar or the menu would (the frame is needed by the
+// commands that arrange or close it).
+void runCommand(xb::Runtime& rt, const Command& c, kit::TMdiFrame* frame, kit::TBtnBmp* button = nullptr);
+
+// Builds the main window without running it: frame, menu, bar, message bar,
+// labels, logo; oWin is set. The caller shows it (openMainWindow) and runs it.
+kit::TMdiFrame* buildMainWindow(xb::Runtime& rt);
+void openMainWindow(xb::Runtime& rt, kit::TMdiFrame* frame);
+// INICIA: builds, opens maximised, runs the event loop until the frame has
+// closed, then releases it, turns the alternate output off and returns.
+void runMainWindow(xb::Runtime& rt);
+// The running main window, if any.
+kit::TMdiFrame* mainWindow();
+
+// BUILDMENU: fills the frame's menu bar from menuCommands.
+void buildMenu(xb::Runtime& rt, kit::TMdiFrame* frame);
+// MENUPOP1: the support menu just below the button (one pixel under its
+// bottom, at its left edge).
+void showSupportMenu(xb::Runtime& rt, kit::TBtnBmp* button);
+QMenu* makeSupportMenu(xb::Runtime& rt, QWidget* parent);
+
+// EXISTEWIND: an open MDI child whose caption begins with the text (bytes,
+// Windows-1252); "" matches any child.
+bool existsWindow(std::string_view caption);
+
+// EXPLODEELDLG1 (left to right) and EXPLODEELDLG2 (bottom to top): shows the
+// window sliding in over 600 ms. ANIMATEWINDOW's flags: AW_SLIDE 0x40000,
+// AW_HOR_POSITIVE 0x1, AW_HOR_NEGATIVE 0x2, AW_VER_POSITIVE 0x4, AW_VER_NEGATIVE 0x8.
+bool animateWindow(QWidget* w, int milliseconds, int flags);
+
+// SETHELPFILE / HELPINDEX. The kept file and title live with the runtime.
+std::string setHelpFile(xb::Runtime& rt, const std::string* file, const std::string* title);
+// Starts the configured help viewer ("ayuda") on "ms-its:" + the file;
+// nothing when no help file is kept. False when nothing started.
+bool helpIndex(xb::Runtime& rt, const std::string& file = {}, const std::string& title = {});
+
+// INICIA, BUILDMENU, MENUPOP1, EXISTEWIND, EXPLODEELDLG1, EXPLODEELDLG2,
+// ANIMATEWINDOW, GETSYSFONT, ISAPPTHEMED, SETHELPFILE, HELPINDEX, DBFNTX,
+// RESTAURACLRSAY.
+void registerMainWindow(xb::Runtime& rt);
+
+}  // namespace shell
