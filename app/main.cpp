@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/editvars.h"
+#include "base/util.h"
+#include "gui/xbase_bridge.h"
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/startup.h"
+#include "ui/record.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/runtime.h"
@@ -30,10 +34,17 @@ int main(int argc, char** argv) {
   xb::Runtime rt;
   xb::registerLibrary(rt);
   xb::DbfAreas areas(rt);
+
   // Function tables of the program's modules.
+  kit::registerKitFunctions(rt.functions());
+  base::registerUtil(rt);
+  base::registerEditVars(rt);
+  ui::registerRecord(rt);
   shell::registerShellStartup(rt);
 
-  shell::installQuitHook(rt);
+  // A Quit inside any window's handler ends every event loop, so the main
+  // window's loop returns and the program ends through its exit procedure.
+  kit::useRuntime(&rt, [] { QCoreApplication::exit(0); });
   // The run-time error handler, once its module is part of the program;
   // until then the runtime's own behaviour stands.
   if (rt.functions().contains("ERRORSYS")) {
@@ -42,5 +53,7 @@ int main(int argc, char** argv) {
   }
 
   const std::string argument = argc > 1 ? host::fromUtf8(argv[1]) : std::string();
-  return shell::runProgram(rt, argument);
+  const int code = shell::runProgram(rt, argument);
+  kit::useRuntime(nullptr);
+  return code;
 }

@@ -54,7 +54,6 @@ class DiagnosticsKey final : public QObject {
 
 // What the start-up leaves behind for the end of the program.
 struct StartState {
-  int exitCode = 0;
   bool claimed = false;
   bool ended = false;
   QPointer<QSocketNotifier> wake;
@@ -314,22 +313,7 @@ int runProgram(xb::Runtime& rt, const std::string& cProgram) {
     code = 1;
   }
   endProgram(rt);
-  return code != 0 ? code : state(rt).exitCode;
-}
-
-void installQuitHook(xb::Runtime& rt) {
-  auto previous = std::make_shared<kit::FailureHook>();
-  *previous = kit::setFailureHook([&rt, previous](std::exception_ptr error, const char* where) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const xb::QuitException& q) {
-      state(rt).exitCode = q.exitCode;
-      QCoreApplication::exit(q.exitCode);
-    } catch (...) {
-      if (*previous) (*previous)(error, where);
-      else std::fprintf(stderr, "drnimp: failure in %s\n", where);
-    }
-  });
+  return code;
 }
 
 QWidget* findWindow(std::string_view text) {

@@ -5,6 +5,7 @@
 #include "gui_test.h"
 #include "shell/memfile.h"
 #include "startup_fakes.h"
+#include "ui/record.h"
 #include "xb/lines.h"
 
 namespace shell {
@@ -193,6 +194,21 @@ TEST_F(ProgramWideTest, PrintBlocks) {
   rt.evalText("Eval(_FIN)");
   EXPECT_EQ(out, "\x0c");
   EXPECT_FALSE(rt.settings().printer);
+}
+
+TEST_F(ProgramWideTest, RecordsAreTheProgramsOwnWhenRegistered) {
+  ScratchFolder folder;
+  test::ProgramRuntime p;
+  ui::registerRecord(p.rt);  // replaces the test's stand-in
+  createProgramWideVariables(p.rt);
+  const std::pair<const char*, const char*> cases[] = {
+      {"oApEjec:nLinEjec", "N\t         0"},
+      {"(oApEjec:nLinEjec := 12, oApEjec:NLINEJEC)", "N\t        12"},
+      {"oInfBmp:nColBmp", "N\t         0"},
+      {"oInfBmp:cElBmp", "L\t.F."},
+      {"(oAp99:QuitaMrg := 3, Eval(MAR_IZQ, 70, 80, 0), oAp99:QuitaMrg)", "N\t         0"},
+  };
+  for (const auto& [expr, expected] : cases) EXPECT_EQ(show(p.rt, expr), expected) << expr;
 }
 
 }  // namespace

@@ -57,11 +57,6 @@ void endProgram(xb::Runtime& rt);
 // ends (a Quit is caught here). Returns the exit code.
 int runProgram(xb::Runtime& rt, const std::string& cProgram);
 
-// Makes a Quit raised inside a window's event handler end the event loops,
-// so INICIA returns and the program ends through FINAL with the Quit's exit
-// code. Other failures go on to the hook installed before.
-void installQuitHook(xb::Runtime& rt);
-
 // FINDWND: the first visible top-level window whose title, in upper case,
 // contains text in upper case; null when none.
 QWidget* findWindow(std::string_view text);
