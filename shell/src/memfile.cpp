@@ -57,6 +57,32 @@ void raiseFileError(xb::Runtime& rt, int gen, const host::Status& st, std::strin
   *retry = rt.raise(err).answer == xb::Runtime::Answer::Retry;
 }
 
+// The file of a Windows-style path, created anew with `bytes`.
+host::Status writeWhole(std::string_view windowsPath, const std::string& bytes) {
+  auto path = host::resolve(windowsPath);
+  if (!path) return path.status();
+  host::File f;
+  host::Status st = f.open(*path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
+  if (st) st = f.write(0, bytes.data(), bytes.size());
+  if (st) st = f.close();
+  return st;
+}
+
+host::Status readWhole(std::string_view windowsPath, std::string* bytes) {
+  auto path = host::resolve(windowsPath);
+  if (!path) return path.status();
+  host::File f;
+  host::Status st = f.open(*path, host::Access::Read, host::Share::Shared);
+  if (!st) return st;
+  auto size = f.size();
+  if (!size) return size.status();
+  bytes->assign(static_cast<std::size_t>(*size), '\0');
+  auto got = f.read(0, bytes->data(), bytes->size());
+  if (!got) return got.status();
+  bytes->resize(*got);
+  return {};
+}
+
 }  // namespace
 
 bool memStorable(const xb::Value& v) {
@@ -173,7 +199,8 @@ std::vector<MemVar> decodeMem(std::string_view bytes, bool* damaged) {
 }
 
 bool memMaskMatch(std::string_view mask, std::string_view name) {
-  // Iterative wildcard match with one backtrack point for the last '*'.
+  // Unlike a file mask, "?" always takes one character and "." is plain.
+  // Iterative match with one backtrack point for the last "*".
   std::string m = upperAscii(mask), s = upperAscii(name);
   std::size_t mi = 0, si = 0, star = std::string::npos, mark = 0;
   while (si < s.size()) {
@@ -210,17 +237,8 @@ host::Status saveMem(xb::Runtime& rt, std::string_view windowsPath, std::string_
   std::string bytes = encodeMem(vars);
 
   while (true) {
-    host::Status st;
-    auto path = host::resolve(windowsPath);
-    if (!path) {
-      st = path.status();
-    } else {
-      host::File f;
-      st = f.open(*path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
-      if (st) st = f.write(0, bytes.data(), bytes.size());
-      if (st) st = f.close();
-      if (st) return st;
-    }
+    host::Status st = writeWhole(windowsPath, bytes);
+    if (st) return st;
     bool retry = false;
     raiseFileError(rt, xb::kErrCreate, st, windowsPath, "SAVE", &retry);
     if (!retry) return st;
@@ -230,28 +248,8 @@ host::Status saveMem(xb::Runtime& rt, std::string_view windowsPath, std::string_
 std::vector<std::string> restoreMem(xb::Runtime& rt, std::string_view windowsPath, std::string_view mask) {
   std::string bytes;
   while (true) {
-    host::Status st;
-    auto path = host::resolve(windowsPath);
-    if (!path) {
-      st = path.status();
-    } else {
-      host::File f;
-      st = f.open(*path, host::Access::Read, host::Share::Shared);
-      if (st) {
-        auto size = f.size();
-        if (!size) {
-          st = size.status();
-        } else {
-          bytes.assign(static_cast<std::size_t>(*size), '\0');
-          auto got = f.read(0, bytes.data(), bytes.size());
-          if (got) {
-            bytes.resize(*got);
-            break;
-          }
-          st = got.status();
-        }
-      }
-    }
+    host::Status st = readWhole(windowsPath, &bytes);
+    if (st) break;
     bool retry = false;
     raiseFileError(rt, xb::kErrOpen, st, windowsPath, "RESTORE", &retry);
     if (!retry) return {};
