@@ -58,6 +58,12 @@ const RowData& BrowseModel::row(long nAt) const {
     return cache_[static_cast<size_t>(nAt - cacheFirst_)];
 }
 
+const RowData* BrowseModel::cachedRow(long nAt) const {
+    if (nAt < cacheFirst_ || nAt >= cacheFirst_ + static_cast<long>(cache_.size())) return nullptr;
+    const RowData& r = cache_[static_cast<size_t>(nAt - cacheFirst_)];
+    return r.present ? &r : nullptr;
+}
+
 GridValue BrowseModel::element(long, int) { return {}; }
 bool BrowseModel::setElement(long, int, const GridValue&) { return false; }
 
@@ -256,7 +262,12 @@ bool AliasModel::withRow(long nAt, const std::function<void()>& fn) {
 }
 
 void AliasModel::moveTo(long nAt) {
-    if (area_) positionOn(nAt);
+    if (!area_) return;
+    // The record shown on that row, when known, is where the cursor goes.
+    if (const RowData* r = cachedRow(nAt); r && r->recno != 0)
+        area_->goRec(r->recno);
+    else
+        positionOn(nAt);
 }
 
 long AliasModel::currentRow() {

@@ -78,6 +78,10 @@ TEST_F(AliasModelTest, FollowsTheCursorsFilterAndLogicalLength) {
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(m.rowCount(), 50000);
     EXPECT_EQ(shown(m, 9), "R20");
+    long seeks = area->seeks;
+    m.moveTo(10);  // the cursor goes to the record the row shows, without a new search
+    EXPECT_EQ(area->recNo(), 20u);
+    EXPECT_EQ(area->seeks, seeks);
     EXPECT_EQ(shown(m, 49999), "R100000");
     // A logical-length block wins over the cursor's count.
     m.bLogicLen = [] { return 0L; };

@@ -90,6 +90,8 @@ protected:
     // Evaluates every column on the row the source stands on.
     detail::RowData evalRow(long nAt);
     GridValue readColumn(const TSColumn& c, long nAt);
+    // The row as last read, or null when it is not in the cache.
+    const detail::RowData* cachedRow(long nAt) const;
     // Element columns (nArrayCol > 0) of array grids.
     virtual GridValue element(long nAt, int k);
     virtual bool setElement(long nAt, int k, const GridValue& v);
