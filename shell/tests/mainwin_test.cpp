@@ -257,6 +257,31 @@ TEST_F(MainWindowTest, WebLabelOpensTheSiteOnlyWhenConnected) {
   closeConfirmed(f);
 }
 
+TEST_F(MainWindowTest, SlideStartsBesideItsPlaceAndEndsThere) {
+  struct Case {
+    int flags;
+    QPoint start;
+  };
+  const Case cases[] = {
+      {0x40000 | 0x1, QPoint(50 - 200, 60)},  // left to right
+      {0x40000 | 0x8, QPoint(50, 60 + 100)},  // bottom to top
+      {0, QPoint(50, 60)},                    // no slide: shown in place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    QWidget parent;
+    parent.resize(400, 400);
+    parent.show();
+    QWidget w(&parent);
+    w.setGeometry(50, 60, 200, 100);
+    ASSERT_TRUE(shell::animateWindow(&w, 600, c.flags));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.pos(), c.start);
+    QTRY_COMPARE_WITH_TIMEOUT(w.pos(), QPoint(50, 60), 3000);
+  }
+  EXPECT_FALSE(shell::animateWindow(nullptr, 600, 0x40001));
+}
+
 TEST(MainWindowRules, LighteningRoundsEachChannel) {
   struct Case {
     kit::Color in;

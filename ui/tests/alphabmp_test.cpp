@@ -228,6 +228,12 @@ TEST_F(AlphaBitmapFiles, NamesWithADotAreFilesOthersResources) {
   // A file name is never looked up among the resources.
   EXPECT_FALSE(ui::loadBitmapByName("testalpha.bmp").valid());
   EXPECT_FALSE(ui::loadBitmapByName("NoSuchResourceAnywhere").valid());
+
+  // Names never added come from the kit's named images, as 32-bit bitmaps.
+  ui::LoadedBitmap kitImage = ui::loadBitmapByName("Fondo01");
+  ASSERT_TRUE(kitImage.valid());
+  EXPECT_EQ(kitImage.bitsPerPixel, 32);
+  EXPECT_EQ(kitImage.image.size(), kit::TBitmap::fromResource("Fondo01").pixmap().size());
 }
 
 TEST_F(AlphaBitmapFiles, ControlPaintsItsBitmapOverTheParent) {
