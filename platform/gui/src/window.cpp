@@ -144,6 +144,21 @@ TMsgBar* TMdiFrame::SetMsgBar(const std::string& cDefault) {
   return msgBar_;
 }
 
+namespace {
+QString css(Color c) { return toQColor(c).name(); }
+}  // namespace
+
+void TMdiFrame::SetMenuColors(const MenuColors& bar, const MenuColors& dropDown) {
+  menuBar()->setStyleSheet(
+      QStringLiteral("QMenuBar { background: %1; color: %2; }"
+                     "QMenuBar::item:selected { background: %3; color: %4; border: 1px solid %5; }"
+                     "QMenu { background: %6; color: %7; }"
+                     "QMenu::item:selected { background: %8; color: %9; border: 1px solid %10; }")
+          .arg(css(bar.menu), css(bar.text), css(bar.highlight), css(bar.highlightText), css(bar.highlightBorder),
+               css(dropDown.menu), css(dropDown.text), css(dropDown.highlight), css(dropDown.highlightText))
+          .arg(css(dropDown.highlightBorder)));
+}
+
 void TMdiFrame::SetBrush(const TBrush& brush) {
   brush_ = brush;
   area_->setBackground(brush.brush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : brush.brush());

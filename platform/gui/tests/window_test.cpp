@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImage>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -108,6 +109,20 @@ TEST_F(WindowTest, TheMessageBarShowsMenuMessagesTheDateAndInsertMode) {
   kit::TTimer::fireTimers();
   EXPECT_EQ(bar->cKeys(), "Ins");
   kit::EditBuffer::setInsertMode(false);
+}
+
+TEST_F(WindowTest, MenusTakeTheKitsColours) {
+  makeFrame();
+  kit::TMenu forms = frame->AddMenu("&Formularios");
+  forms.AddItem("Uno", {});
+  frame->SetMenuColors({kit::nRGB(220, 220, 255), 0, kit::nRGB(249, 249, 239), 0, kit::nRGB(196, 196, 96)},
+                       {kit::nRGB(255, 255, 255), 0, kit::nRGB(255, 238, 194), 0, 0});
+  frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
+  QImage bar = frame->menuBar()->grab().toImage();
+  EXPECT_EQ(bar.pixelColor(bar.width() - 2, bar.height() / 2), QColor(220, 220, 255));
+  forms.menu()->ensurePolished();
+  QImage drop = forms.menu()->grab().toImage();
+  EXPECT_EQ(drop.pixelColor(drop.width() / 2, drop.height() - 2), QColor(255, 255, 255));
 }
 
 TEST_F(WindowTest, ChildrenTileAndAskBeforeClosing) {

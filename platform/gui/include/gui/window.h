@@ -76,6 +76,12 @@ class TMdiFrame : public QMainWindow {
   TMsgBar* SetMsgBar(const std::string& cDefault);
   QMdiArea* oWndClient() const { return area_; }
 
+  // The kit's coloured menus: the bar and, apart, its drop-down menus.
+  struct MenuColors {
+    Color menu, text, highlight, highlightText, highlightBorder;
+  };
+  void SetMenuColors(const MenuColors& bar, const MenuColors& dropDown);
+
   void SetBrush(const TBrush& brush);
   void SetIcon(const TIcon& icon);
   void SetFont(const TFont& font);
