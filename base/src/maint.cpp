@@ -1,0 +1,231 @@
+// Start-up repair, general maintenance, the presence check and the
+// maintenance semaphore; registration by name.
+#include "base/maint.h"
+
+#include <string_view>
+#include <vector>
+
+#include "gui/controls.h"
+#include "gui/services.h"
+#include "gui/xbase_bridge.h"
+#include "host/codepage.h"
+#include "ui/meter.h"
+#include "ui/meter_dialog.h"
+#include "xb/registry.h"
+
+namespace base {
+
+using xb::Args;
+using xb::Runtime;
+using xb::Value;
+
+namespace {
+
+constexpr int kRegistryAreas = 15;
+constexpr long long kReadWriteExclusive = 2 | 0x10;  // FOPEN: read and write, nobody else
+
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
+  return rt.callFunction(name, args);
+}
+
+std::string textVariable(Runtime& rt, std::string_view name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string();
+}
+
+// Assigns the visible variable, making it program-wide when there is none.
+void setProgramWide(Runtime& rt, std::string_view name, Value v) {
+  if (rt.findVariable(name)) rt.assign(name, std::move(v));
+  else rt.declarePublic(name, std::move(v));
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool anyTableOpen(Runtime& rt) {
+  for (int n = 1; n <= kRegistryAreas; ++n) {
+    Value alias = call(rt, "ALIAS", {Value::integer(n)});
+    if (alias.isText() && !rtrim(alias.asText()).empty()) return true;
+  }
+  return false;
+}
+
+// One catalogue pass, called by its registered name inside a progress dialog.
+void runPass(Runtime& rt, ui::MeterPlace place, const char* pass, const char* text, const char* title) {
+  ui::msgMeter(
+      rt, place,
+      [&](ui::MeterRun& run) {
+        return call(rt, pass, {ui::meterObject(&run.meter), kit::objectOf(&run.text)});
+      },
+      host::cp1252(text), host::cp1252(title));
+}
+
+long long fopen(Runtime& rt, const std::string& file, long long mode) {
+  Value h = call(rt, "FOPEN", {Value::text(file), Value::integer(mode)});
+  return h.isNumber() ? static_cast<long long>(h.asNumber()) : -1;
+}
+
+bool writeFirstByte(Runtime& rt, long long handle, char byte) {
+  call(rt, "FSEEK", {Value::integer(handle), Value::integer(0), Value::integer(0)});
+  Value n = call(rt, "FWRITE", {Value::integer(handle), Value::text(std::string(1, byte)), Value::integer(1)});
+  return n.isNumber() && n.asNumber() == 1;
+}
+
+bool fclose(Runtime& rt, long long handle) {
+  Value ok = call(rt, "FCLOSE", {Value::integer(handle)});
+  return ok.isLogical() && ok.asLogical();
+}
+
+bool fileExists(Runtime& rt, const std::string& file) {
+  Value v = call(rt, "FILE", {Value::text(file)});
+  return v.isLogical() && v.asLogical();
+}
+
+// One attempt at the semaphore: the handle, or -1 while another holds it.
+long long trySemaphore(Runtime& rt, const std::string& file) {
+  long long h = fileExists(rt, file) ? fopen(rt, file, kReadWriteExclusive)
+                                     : static_cast<long long>(call(rt, "FCREATE", {Value::text(file)}).asNumber());
+  if (h < 0) return -1;
+  // Holding the exclusive open makes the semaphore ours: a "%" found here
+  // was left by a holder that died, since a live one keeps us out.
+  if (!writeFirstByte(rt, h, '%')) {
+    fclose(rt, h);
+    return -1;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string semaphoreFile(Runtime& rt) { return textVariable(rt, "G_CAMINO") + "VKSemaph"; }
+
+long long semLock(Runtime& rt, int nTries) {
+  const std::string file = semaphoreFile(rt);
+  while (true) {
+    for (int attempt = 0; attempt < nTries; ++attempt) {
+      long long h = trySemaphore(rt, file);
+      if (h >= 0) return h;
+    }
+    int choice = kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"},
+                            host::cp1252("Atención....."));
+    if (choice == 1) return kSemaphoreAbandoned;
+  }
+}
+
+bool semUnlock(Runtime& rt, long long handle) {
+  writeFirstByte(rt, handle, '\0');
+  return fclose(rt, handle);
+}
+
+bool semStatus(Runtime& rt) {
+  const std::string file = semaphoreFile(rt);
+  if (!fileExists(rt, file)) return true;
+  // A holder keeps the file open exclusively: a file we can open is free.
+  long long h = fopen(rt, file, 0);
+  if (h < 0) return false;
+  fclose(rt, h);
+  return true;
+}
+
+bool semCrash(Runtime& rt) {
+  const std::string file = semaphoreFile(rt);
+  if (!fileExists(rt, file)) return true;
+  long long h = fopen(rt, file, kReadWriteExclusive);
+  if (h < 0) return false;
+  bool wrote = writeFirstByte(rt, h, '\0');
+  return fclose(rt, h) && wrote;
+}
+
+long long verifUsua(Runtime& rt) {
+  setProgramWide(rt, "VKUSERS", Value::text("vkUsers"));
+  setProgramWide(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
+  const std::string self = textVariable(rt, "USERTERMIN").substr(0, 12);
+  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(textVariable(rt, "VKUSERS")), Value::text("")});
+  if (!(opened.isLogical() && opened.asLogical())) {
+    Value used = call(rt, "USADA", {Value::text("TMP")});
+    if (!(used.isLogical() && used.asLogical())) return kSemaphoreAbandoned;
+  }
+  call(rt, "DBGOTOP");
+  while (!call(rt, "EOF").asLogical()) {
+    const Value terminal = rt.evalText("Tmp->TERMINAL");
+    const Value activo = rt.evalText("Tmp->ACTIVO");
+    const bool isSelf = terminal.isText() && terminal.asText().compare(0, self.size(), self) == 0;
+    if (!isSelf && activo.isText() && rtrim(activo.asText()) == "S") {
+      kit::ALERT(host::cp1252("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema."), {},
+                 host::cp1252("Atención....."));
+      call(rt, "CERRAR", {Value::text("Tmp")});
+      return kUsersActive;
+    }
+    call(rt, "DBSKIP");
+  }
+  call(rt, "CERRAR", {Value::text("Tmp")});
+  return semLock(rt, 5);
+}
+
+void iniArc(Runtime& rt) {
+  const Value area = call(rt, "SELECT");
+  runPass(rt, ui::MeterPlace::Screen, "INIBASES", "Procesando datos...", "Por favor espere");
+  runPass(rt, ui::MeterPlace::Screen, "INDEXBASES", "Procesando datos...", "Por favor espere");
+  call(rt, "DBSELECTAREA", {area});
+}
+
+void autoMantenimiento(Runtime& rt) {
+  if (anyTableOpen(rt)) {
+    kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para proceder con automantenimiento."),
+                 host::cp1252("Atención....."));
+    return;
+  }
+  if (kit::ALERT("Proceder con Automantenimiento General ?", {"&Continuar", " &Salir  "},
+                 host::cp1252("Atención")) != 1)
+    return;
+  const long long handle = verifUsua(rt);
+  if (handle == kUsersActive || handle == kSemaphoreAbandoned) return;
+  // The semaphore is given back however the passes end.
+  struct Release {
+    Runtime& rt;
+    long long h;
+    ~Release() { semUnlock(rt, h); }
+  } release{rt, handle};
+  runPass(rt, ui::MeterPlace::MainWindow, "INIBASES", "Procesando datos...", "Por favor espere");
+  runPass(rt, ui::MeterPlace::MainWindow, "PACKBASES", "Procesando datos...", "Por favor espere.....");
+  runPass(rt, ui::MeterPlace::MainWindow, "INDEXBASES", "Reindexando datos...", "Por favor espere.....");
+}
+
+namespace {
+
+Value fnIniArc(Runtime& rt, Args&) {
+  xb::Frame frame(rt, "INIARC");
+  iniArc(rt);
+  return {};
+}
+
+Value fnAutoManten(Runtime& rt, Args&) {
+  xb::Frame frame(rt, "AUTOMANTEN");
+  autoMantenimiento(rt);
+  return {};
+}
+
+Value fnVerifUsua(Runtime& rt, Args&) { return Value::integer(verifUsua(rt)); }
+
+Value fnSemLock(Runtime& rt, Args& a) {
+  const int tries = a.type(1) == xb::Type::Number ? static_cast<int>(a.integer(1)) : 200;
+  return Value::integer(semLock(rt, tries));
+}
+
+Value fnSemUnlock(Runtime& rt, Args& a) { return Value::logical(semUnlock(rt, a.integer(1))); }
+Value fnSemStatus(Runtime& rt, Args&) { return Value::logical(semStatus(rt)); }
+Value fnSemCrash(Runtime& rt, Args&) { return Value::logical(semCrash(rt)); }
+
+const xb::FunctionEntry kMaintFunctions[] = {
+    {"INIARC", fnIniArc},       {"AUTOMANTEN", fnAutoManten}, {"VERIFUSUA", fnVerifUsua},
+    {"SEMLOCK", fnSemLock},     {"SEMUNLOCK", fnSemUnlock},   {"SEMSTATUS", fnSemStatus},
+    {"SEMCRASH", fnSemCrash},
+};
+
+}  // namespace
+
+void registerMaint(Runtime& rt) { rt.functions().add(kMaintFunctions); }
+
+}  // namespace base

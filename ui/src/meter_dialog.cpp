@@ -1,0 +1,207 @@
+// The modal progress dialogs that run the long table passes.
+#include "ui/meter_dialog.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <exception>
+#include <optional>
+
+#include "gui/colors.h"
+#include "gui/controls.h"
+#include "gui/dialog.h"
+#include "gui/xbase_bridge.h"
+#include "ui/meter.h"
+#include "xb/registry.h"
+
+namespace ui {
+
+using xb::Value;
+
+QRect meterDialogRect(MeterPlace place, const QRect& ref) {
+  int top = 436, left = 218, bottom = 523, right = 574;
+  switch (place) {
+    case MeterPlace::MainWindow:
+      top = ref.bottom() - 139;
+      left = ref.width() / 2 - 168;
+      bottom = ref.bottom() - 47;
+      right = ref.width() / 2 + 187;
+      break;
+    case MeterPlace::Screen:
+      top = ref.height() - 159;
+      left = ref.width() / 2 - 168;
+      bottom = ref.height() - 66;
+      right = ref.width() / 2 + 188;
+      break;
+    case MeterPlace::Fixed:
+      break;
+  }
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+namespace {
+
+QRect screenRect() {
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry();
+  return QRect(0, 0, 1024, 768);
+}
+
+// A number member of a program-wide object, nothing when it has none.
+std::optional<double> member(xb::Runtime& rt, const Value& object, const char* name) {
+  Value got;
+  std::vector<Value> none;
+  if (!xb::protectedCall([&] { got = object.asObject()->send(rt, name, none); })) return std::nullopt;
+  if (!got.isNumber()) return std::nullopt;
+  return got.asNumber();
+}
+
+QRect referenceRect(xb::Runtime& rt, MeterPlace place) {
+  if (place == MeterPlace::MainWindow) {
+    Value* w = rt.findVariable("OWIN");
+    if (w && w->isObject()) {
+      auto top = member(rt, *w, "NTOP"), left = member(rt, *w, "NLEFT");
+      auto width = member(rt, *w, "NWIDTH"), height = member(rt, *w, "NHEIGHT");
+      if (top && left && width && height && *width > 0 && *height > 0)
+        return QRect(static_cast<int>(*left), static_cast<int>(*top), static_cast<int>(*width),
+                     static_cast<int>(*height));
+    }
+  } else if (place == MeterPlace::Screen) {
+    Value* r = rt.findVariable("ORESMON");
+    if (r && r->isObject()) {
+      auto width = member(rt, *r, "NANCHO"), height = member(rt, *r, "NALTO");
+      if (width && height && *width > 0 && *height > 0)
+        return QRect(0, 0, static_cast<int>(*width), static_cast<int>(*height));
+    }
+  }
+  return screenRect();
+}
+
+// Calls fn once the watched dialog is on screen (after its modal loop began).
+// A timer, not a posted call: posted calls wait while another posted call
+// runs, and a test's responder drives the dialog from one.
+class OnShow : public QObject {
+ public:
+  OnShow(QObject* watched, std::function<void()> fn) : QObject(watched), fn_(std::move(fn)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::Show && fn_) QTimer::singleShot(1, obj, std::exchange(fn_, {}));
+    return false;
+  }
+
+ private:
+  std::function<void()> fn_;
+};
+
+// The frames around the bar: light above and left for a raised one, the
+// other way round for an inset one.
+void frame(QPainter& p, int top, int left, int bottom, int right, bool raised) {
+  const QColor light = kit::toQColor(kit::GetSysColor(kit::COLOR_BTNHIGHLIGHT));
+  const QColor dark = kit::toQColor(kit::GetSysColor(kit::COLOR_BTNSHADOW));
+  p.setPen(raised ? light : dark);
+  p.drawLine(left, top, right, top);
+  p.drawLine(left, top, left, bottom);
+  p.setPen(raised ? dark : light);
+  p.drawLine(left, bottom, right, bottom);
+  p.drawLine(right, top, right, bottom);
+}
+
+}  // namespace
+
+Value msgMeter(xb::Runtime& rt, MeterPlace place, const MeterAction& action, const std::string& cText,
+               const std::string& cTitle) {
+  const QRect r = meterDialogRect(place, referenceRect(rt, place));
+  auto* dlg = new kit::TDialog(r.top(), r.left(), r.bottom() + 1, r.right() + 1, cTitle, nullptr, true);
+  // A resizable frame.
+  dlg->setMinimumSize(0, 0);
+  dlg->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dlg->resize(r.size());
+  // The program asks for "Ms Sans Serif" 4 x -1; that raster face has no size
+  // below 8 points, which is what the text then shows in.
+  kit::TFont font("Ms Sans Serif", 4, -11);
+  dlg->SetFont(font);
+
+  // Control positions are the code's dialog units of two screen pixels; the
+  // frames around the bar are painted in screen pixels.
+  new kit::TGroup(dlg, 0, 4, 62, 350, "");
+  auto* say = new kit::TSay(dlg, 10, 10, 340, 14, {});
+  say->SetText(cText);
+  double nActual = 0;
+  MeterOptions opts;
+  opts.nTotal = 10;
+  opts.nClrBar1 = kit::nRGB(0, 0, 0);
+  opts.nClrBar2 = kit::nRGB(255, 0, 0);
+  opts.nClrPane = kit::nRGB(128, 0, 0);
+  opts.nClrText = kit::nRGB(128, 0, 0);
+  opts.nTipo = 3;
+  opts.oFont = font;
+  TVMeter* meter = TVMeter::New(dlg, 35, 16, kit::Binding::of(nActual), 322, 16, true, opts);
+
+  bool started = false;
+  bool lEnd = false;
+  Value result;
+  std::exception_ptr failure;
+  auto run = [&] {
+    if (started) return;
+    started = true;
+    MeterRun parts{*meter, *say, *dlg, lEnd};
+    // Nothing may cross the dialog's event loop: a Break or Quit waits until
+    // the dialog has closed.
+    try {
+      result = action ? action(parts) : Value();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lEnd = true;
+    dlg->End(kit::IDOK);
+  };
+
+  kit::TDialog::Activation how;
+  how.centered = false;
+  how.init = [&](kit::TDialog& d) { new OnShow(&d, run); };
+  how.valid = [&](kit::TDialog&) { return lEnd; };
+  how.paint = [](kit::TDialog&, QPainter& p) {
+    frame(p, 31, 13, 54, 343, true);
+    frame(p, 33, 15, 52, 341, false);
+  };
+  dlg->Activate(how);
+  if (!started) run();
+  delete dlg;
+  font.End();
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+namespace {
+
+Value runBlock(xb::Runtime& rt, xb::Args& a, MeterPlace place) {
+  const Value block = a[1];
+  const std::string text = a.type(2) == xb::Type::Text ? a[2].asText() : kMeterText;
+  const std::string title = a.type(3) == xb::Type::Text ? a[3].asText() : kMeterTitle;
+  return msgMeter(
+      rt, place,
+      [&](MeterRun& run) -> Value {
+        if (!block.isBlock()) return {};
+        return rt.evalBlock(block, {meterObject(&run.meter), kit::objectOf(&run.text),
+                                    kit::objectOf(&run.dialog), Value::logical(run.lEnd)});
+      },
+      text, title);
+}
+
+Value fnMsgMeter3(xb::Runtime& rt, xb::Args& a) { return runBlock(rt, a, MeterPlace::MainWindow); }
+Value fnMsgMeter4(xb::Runtime& rt, xb::Args& a) { return runBlock(rt, a, MeterPlace::Screen); }
+Value fnMsgMeter(xb::Runtime& rt, xb::Args& a) { return runBlock(rt, a, MeterPlace::Fixed); }
+
+const xb::FunctionEntry kMeterFunctions[] = {
+    {"MSGMETER3", fnMsgMeter3},
+    {"MSGMETER4", fnMsgMeter4},
+    {"MSGMETER", fnMsgMeter},
+};
+
+}  // namespace
+
+void registerMeter(xb::Runtime& rt) { rt.functions().add(kMeterFunctions); }
+
+}  // namespace ui
