@@ -270,6 +270,17 @@ TEST_F(MaintTest, RefusesWhileAnotherWorkstationIsActive) {
   EXPECT_FALSE(anyAreaOpen());
 }
 
+TEST_F(MaintTest, AMissingPresenceTableIsAnErrorAndTouchesNothing) {
+  expectQuestion();
+  // The handler reports it and breaks out of the maintenance.
+  EXPECT_THROW(autoMantenimiento(*rt), xb::BreakException);
+  modal.verify();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("DBUSEAREA"), std::string::npos) << errors.front();
+  EXPECT_EQ(calls, (std::vector<std::string>{"ABRIR Tmp vkUsers"}));
+  EXPECT_EQ(firstByte(), -1);
+}
+
 TEST_F(MaintTest, DoesNothingWhenTheUserLeaves) {
   makeUsers({{"SERVIDOR.000", "S"}});
   modal.on(kit::ModalKind::Alert, "Proceder con Automantenimiento General").press(2);

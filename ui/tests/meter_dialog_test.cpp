@@ -96,6 +96,33 @@ TEST_F(MeterDialogTest, ShowsItsTextBarAndPlaceAsBuilt) {
   modal.verify();
 }
 
+// A main window as xBase code sees it: its frame in screen pixels.
+class FakeWindow : public xb::Object {
+ public:
+  std::string className() const override { return "TMDIFRAME"; }
+  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& args) override {
+    if (m == "NTOP") return Value::integer(20);
+    if (m == "NLEFT") return Value::integer(0);
+    if (m == "NWIDTH") return Value::integer(1000);
+    if (m == "NHEIGHT") return Value::integer(700);
+    return noMethod(rt, m, args);
+  }
+};
+
+TEST_F(MeterDialogTest, MainWindowMemberStandsByTheMainWindow) {
+  rt.declarePublic("OWIN", Value::object(std::make_shared<FakeWindow>()));
+  expectProgressDialog();
+  QPoint where;
+  msgMeter(rt, MeterPlace::MainWindow, [&](MeterRun& run) {
+    where = run.dialog.pos();
+    return Value();
+  });
+  const QRect expected = meterDialogRect(MeterPlace::MainWindow, QRect(0, 20, 1000, 700));
+  EXPECT_EQ(where, expected.topLeft());
+  EXPECT_EQ(expected.top(), 20 + 699 - 139);
+  modal.verify();
+}
+
 TEST_F(MeterDialogTest, ABreakInTheActionClosesTheDialogAndPassesOn) {
   expectProgressDialog();
   bool caught = false;
