@@ -242,6 +242,28 @@ uint64_t TagState::rankOf(const Path& p) {
   return r + p.back().index;
 }
 
+Path TagState::pathAt(uint64_t rank) {
+  Path p;
+  uint32_t off = root;
+  for (size_t depth = 0;; ++depth) {
+    auto n = node(off, depth);
+    if (n->leaf()) {
+      if (rank >= n->size()) bag->corrupt(off, "page counts disagree with the tree");
+      p.push_back({off, size_t(rank)});
+      return p;
+    }
+    size_t j = 0;
+    for (; j < n->size(); ++j) {
+      uint64_t c = subtreeCount(n->children[j], depth + 1);
+      if (rank < c) break;
+      rank -= c;
+    }
+    if (j == n->size()) bag->corrupt(off, "page counts disagree with the tree");
+    p.push_back({off, j});
+    off = n->children[j];
+  }
+}
+
 const Node& TagState::leafOf(const Path& p) { return *node(p.back().page, p.size() - 1); }
 
 bool TagState::atEntry(const Path& p) { return !p.empty() && p.back().index < leafOf(p).size(); }
@@ -1116,6 +1138,21 @@ Status CdxCursor::seekEntry(std::string_view key, uint32_t recno, bool* found) {
               t.leafOf(c.path).recnos[c.path.back().index] == recno;
     c.settle(ok);
     return ok;
+  });
+}
+
+Status CdxCursor::goPosition(uint64_t n, bool* ok) {
+  Impl& c = *impl_;
+  return cursorOp(c, ok, [&] {
+    c.resetRun();
+    uint64_t total = c.t->total();
+    if (n < 1 || n > total) {
+      c.settle(false);
+      return false;
+    }
+    c.path = c.t->pathAt(c.desc() ? total - n : n - 1);
+    c.settle(true);
+    return c.valid;
   });
 }
 

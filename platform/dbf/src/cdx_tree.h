@@ -123,6 +123,8 @@ struct TagState {
   uint64_t subtreeCount(uint32_t off, size_t depth);
   uint64_t total();
   uint64_t rankOf(const Path& p);
+  // The path of the entry at a 0-based physical rank (rank < total()).
+  Path pathAt(uint64_t rank);
   // Moves to the neighbouring entry; false at the ends. A path at an index
   // past a leaf's end is first normalised by next().
   bool stepNext(Path& p);

@@ -1059,6 +1059,38 @@ Status WorkArea::keyCount(uint64_t* out) {
   return {};
 }
 
+Status WorkArea::goKey(uint64_t n) {
+  if (Status s = flushRecord(); !s) return s;
+  found_ = false;
+  Order* o = current();
+  bool ok = false, landed = false;
+  if (!o) {
+    if (n >= 1 && n <= table_->recCount()) {
+      landed = true;
+      if (Status s = table_->go(uint32_t(n)); !s) return s;
+      if (Status s = visible(&ok); !s) return s;
+      if (!ok)
+        if (Status s = naturalStep(true, &ok); !s) return s;
+    }
+  } else {
+    uint64_t count = 0, before = 0;
+    if (Status s = keyCount(&count); !s) return s;
+    if (o->top)
+      if (Status s = o->tag->countBefore(*o->top, &before); !s) return s;
+    if (n >= 1 && n <= count) {
+      if (Status s = cursor_->goPosition(before + n, &landed); !s) return s;
+      if (landed)
+        if (Status s = scanCursor(true, &ok); !s) return s;
+    }
+  }
+  if (ok) {
+    eof_ = bof_ = false;
+  } else if (Status s = phantom(true, !landed); !s) {
+    return s;
+  }
+  return afterMove();
+}
+
 // --- workspace ----------------------------------------------------------------
 
 Workspace::Workspace() : areas_(size_t(kMaxAreas) + 1) {}
@@ -1083,21 +1115,26 @@ Status Workspace::select(int n) {
   if (n == 0) {
     for (int i = 1; i <= kMaxAreas; ++i)
       if (!areas_[size_t(i)]) {
-        selected_ = i;
+        setSelected(i);
         return {};
       }
     return Status::make(Errc::noFreeArea, "", "select", "every work area is in use");
   }
   if (n < 1 || n > kMaxAreas) return Status::make(Errc::badArgument, "", "select", "no work area " + std::to_string(n));
-  selected_ = n;
+  setSelected(n);
   return {};
 }
 
 Status Workspace::select(std::string_view alias) {
   WorkArea* a = area(alias);
   if (!a) return Status::make(Errc::noTable, std::string(alias), "select", "alias not found");
-  selected_ = a->number();
+  setSelected(a->number());
   return {};
+}
+
+void Workspace::setSelected(int n) {
+  if (n != selected_) ++generation_;
+  selected_ = n;
 }
 
 Status Workspace::use(const std::string& path, const UseOptions& opt, int* opened, int n) {
@@ -1129,6 +1166,7 @@ Status Workspace::use(const std::string& path, const UseOptions& opt, int* opene
   }
   if (Status s = a->goTop(); !s) return s;
   areas_[size_t(n)] = std::move(a);
+  ++generation_;
   selected_ = n;
   if (opened) *opened = n;
   return {};
@@ -1149,6 +1187,7 @@ Status Workspace::close(int n) {
   Status c = a->table_->close();
   a->table_.reset();
   areas_[size_t(n)].reset();
+  ++generation_;
   return s ? c : s;
 }
 

@@ -511,3 +511,88 @@ TEST(DbfScopes, SeeksTreatKeysOutsideTheScopesAsAbsent) {
     EXPECT_EQ(c.recno, a.recno()) << '"' << c.value << '"' << c.soft << c.last;
   }
 }
+
+// Windows programs spell one table's name in several cases; its memo file and
+// structural index are found whatever case they were written in.
+TEST(DbfWorkspace, SiblingFilesFoundWithoutRegardToCase) {
+  dbftest::TestCompiler compiler;
+  compiler.addKey("ID", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "ID")); });
+  ScratchDir dir;
+  ASSERT_OK(Table::create(dir.file("CLI.DBF"), {{"ID", 'C', 4, 0}, {"NOTE", 'M', 10, 0}}));
+  {
+    Workspace ws;
+    UseOptions ex;
+    ex.exclusive = true;
+    ASSERT_OK(ws.use(dir.file("CLI.DBF"), ex));
+    WorkArea& a = *ws.current();
+    TagOptions o;
+    o.name = "ID";
+    o.keyText = "ID";
+    ASSERT_OK(a.createTag(std::move(o)));
+    for (const char* id : {"B", "A"}) {
+      ASSERT_OK(a.appendBlank());
+      ASSERT_OK(a.putString(0, id));
+      ASSERT_OK(a.putMemo(1, std::string("memo ") + id));
+    }
+  }
+  std::filesystem::rename(dir.file("CLI.DBF"), dir.file("Cli.dbf"));
+  ASSERT_TRUE(std::filesystem::exists(dir.file("CLI.FPT")));
+  ASSERT_TRUE(std::filesystem::exists(dir.file("CLI.CDX")));
+  EXPECT_EQ(dir.file("CLI.FPT"), memoPathFor(dir.file("Cli.dbf")));
+  EXPECT_EQ(dir.file("CLI.CDX"), indexPathFor(dir.file("Cli.dbf")));
+  // With no such file the name follows the table's spelling.
+  EXPECT_EQ(dir.file("Other.fpt"), memoPathFor(dir.file("Other.dbf")));
+
+  Workspace ws;
+  ASSERT_OK(ws.use(dir.file("Cli.dbf"), {}));
+  WorkArea& a = *ws.current();
+  ASSERT_EQ(1, a.orderCount());
+  ASSERT_OK(a.setOrder(1));
+  ASSERT_OK(a.goTop());
+  EXPECT_EQ(2u, a.recno());
+  std::string memo;
+  ASSERT_OK(a.getMemo(1, &memo));
+  EXPECT_EQ("memo A", memo);
+  // Changes through the lower-case name reach the upper-case index.
+  ASSERT_OK(a.appendBlank());
+  ASSERT_OK(a.putString(0, "0"));
+  ASSERT_OK(a.goTop());
+  EXPECT_EQ(3u, a.recno());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Cli.cdx")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Cli.fpt")));
+}
+
+// The generation moves whenever the set of open areas, their aliases or the
+// selected area changes, and only then.
+TEST(DbfWorkspace, GenerationMovesWithTheAreaLayout) {
+  ScratchDir dir;
+  for (const char* n : {"ONE.DBF", "TWO.DBF"}) ASSERT_OK(Table::create(dir.file(n), {{"A", 'C', 3, 0}}));
+  Workspace ws;
+  uint64_t g = ws.generation();
+  auto moved = [&] {
+    bool m = ws.generation() != g;
+    g = ws.generation();
+    return m;
+  };
+  ASSERT_OK(ws.use(dir.file("ONE.DBF"), {}));
+  EXPECT_TRUE(moved()) << "open";
+  ASSERT_OK(ws.use(dir.file("TWO.DBF"), {}));
+  EXPECT_TRUE(moved()) << "open and select";
+  ASSERT_OK(ws.select("one"));
+  EXPECT_TRUE(moved()) << "select by alias";
+  ASSERT_OK(ws.select(1));
+  EXPECT_FALSE(moved()) << "selecting the selected area";
+  ASSERT_OK(ws.current()->goBottom());
+  ASSERT_OK(ws.current()->skip(1));
+  EXPECT_FALSE(moved()) << "moving inside an area";
+  EXPECT_FALSE(ws.use(dir.file("MISSING.DBF"), {}).ok());
+  EXPECT_FALSE(moved()) << "failed open";
+  ASSERT_OK(ws.select(0));
+  EXPECT_TRUE(moved()) << "select the free area";
+  ASSERT_OK(ws.close(2));
+  EXPECT_TRUE(moved()) << "close";
+  ASSERT_OK(ws.close(2));
+  EXPECT_FALSE(moved()) << "closing a free area";
+  ASSERT_OK(ws.closeAll());
+  EXPECT_TRUE(moved()) << "close all";
+}

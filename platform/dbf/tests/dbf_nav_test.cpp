@@ -155,3 +155,101 @@ TEST(DbfNavigation, ForwardAndBackwardTraversalsGiveTheManifestKeys) {
     }
   }
 }
+
+TEST(DbfNavigation, GoKeyLandsWhereKeyNoCounts) {
+  dbftest::TestCompiler compiler;
+  for (std::string table : {"DECL", "BIG"}) {
+    std::string lower = table == "DECL" ? "decl" : "big";
+    uint64_t stride = table == "DECL" ? 13 : 997;
+    auto keys = dbftest::readTsv(fixture(lower + "-keys.tsv"));
+    Workspace ws;
+    UseOptions o;
+    o.readOnly = true;
+    ASSERT_TRUE(ws.use(fixture(table + ".DBF"), o).ok());
+    WorkArea* a = ws.current();
+    for (int n = 1; n <= a->orderCount(); ++n) {
+      ASSERT_TRUE(a->setOrder(n).ok());
+      std::vector<uint32_t> recs;
+      for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i][0] == a->orderName(n)) recs.push_back(uint32_t(std::stoul(keys[i][3])));
+      uint64_t count = 0;
+      ASSERT_TRUE(a->keyCount(&count).ok());
+      ASSERT_EQ(recs.size(), count);
+      std::vector<uint64_t> probes = {1, count};
+      for (uint64_t k = stride; k < count; k += stride) probes.push_back(k);
+      for (uint64_t k : probes) {
+        ASSERT_TRUE(a->goKey(k).ok());
+        ASSERT_FALSE(a->eof()) << a->orderName(n) << " key " << k;
+        EXPECT_EQ(recs[k - 1], a->recno()) << a->orderName(n) << " key " << k;
+        uint64_t no = 0;
+        ASSERT_TRUE(a->keyNo(&no).ok());
+        EXPECT_EQ(k, no) << a->orderName(n);
+      }
+      for (uint64_t k : {uint64_t(0), count + 1}) {
+        ASSERT_TRUE(a->goKey(k).ok());
+        EXPECT_TRUE(a->eof() && a->bof()) << a->orderName(n) << " key " << k;
+      }
+    }
+  }
+}
+
+// Under scopes (ascending and descending tags) goKey(n) and n - 1 skips from
+// the top reach the same record; a hidden record gives way to the next one.
+TEST(DbfNavigation, GoKeyHonoursScopesAndPassesOverHiddenRecords) {
+  dbftest::TestCompiler compiler;
+  Workspace ws;
+  UseOptions o;
+  o.readOnly = true;
+  ASSERT_TRUE(ws.use(fixture("DECL.DBF"), o).ok());
+  WorkArea* a = ws.current();
+  struct Case {
+    const char* tag;
+    const char* top;
+    const char* bottom;
+  };
+  for (Case c : {Case{"NOMBRE", "C", "M"}, Case{"RAZONDESC", "P", "D"}, Case{"NOMBRE", "", ""}}) {
+    ASSERT_TRUE(a->setOrder(c.tag).ok());
+    ASSERT_TRUE(a->clearScope().ok());
+    KeyValue top = KeyValue::character(c.top), bottom = KeyValue::character(c.bottom);
+    if (*c.top) {
+      ASSERT_TRUE(a->setScopeTop(&top).ok());
+    }
+    if (*c.bottom) {
+      ASSERT_TRUE(a->setScopeBottom(&bottom).ok());
+    }
+    uint64_t count = 0;
+    ASSERT_TRUE(a->keyCount(&count).ok());
+    ASSERT_GT(count, 10u) << c.tag;
+    std::vector<uint32_t> walk;
+    ASSERT_TRUE(a->goTop().ok());
+    while (!a->eof()) {
+      walk.push_back(a->recno());
+      ASSERT_TRUE(a->skip(1).ok());
+    }
+    ASSERT_EQ(count, walk.size()) << c.tag;
+    for (uint64_t k = 1; k <= count; ++k) {
+      ASSERT_TRUE(a->goKey(k).ok());
+      ASSERT_EQ(walk[k - 1], a->recno()) << c.tag << " key " << k;
+    }
+    // Hide the record of key 5 and the last one: the first moves on to key
+    // 6, the second has nothing after it.
+    uint32_t hidden = walk[4], last = walk.back();
+    a->setFilter([&](WorkArea& w) { return w.recno() != hidden && w.recno() != last; }, "");
+    ASSERT_TRUE(a->goKey(5).ok());
+    EXPECT_EQ(walk[5], a->recno()) << c.tag;
+    ASSERT_TRUE(a->goKey(count).ok());
+    EXPECT_TRUE(a->eof()) << c.tag;
+    EXPECT_FALSE(a->bof()) << c.tag;
+    a->clearFilter();
+  }
+  // Natural order: the record number, passing over hidden records too.
+  ASSERT_TRUE(a->setOrder(0).ok());
+  ASSERT_TRUE(a->goKey(7).ok());
+  EXPECT_EQ(7u, a->recno());
+  a->setFilter([](WorkArea& w) { return w.recno() != 7; }, "");
+  ASSERT_TRUE(a->goKey(7).ok());
+  EXPECT_EQ(8u, a->recno());
+  a->clearFilter();
+  ASSERT_TRUE(a->goKey(a->recCount() + 1).ok());
+  EXPECT_TRUE(a->eof() && a->bof());
+}

@@ -173,6 +173,9 @@ class CdxCursor {
   uint32_t recno() const;
   // 1-based logical position of the current entry (no full scan).
   Status position(uint64_t* out);
+  // Moves to the entry at 1-based logical position n through the per-page
+  // counts (no scan); *ok false, cursor invalid, when n is out of range.
+  Status goPosition(uint64_t n, bool* ok);
 
  public:
   struct Impl;  // opaque

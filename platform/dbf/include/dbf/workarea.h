@@ -171,6 +171,12 @@ class WorkArea {
   // --- key numbers of the controlling order ---------------------------------
   Status keyNo(uint64_t* out);
   Status keyCount(uint64_t* out);
+  // Goes to the key numbered n as keyNo() counts (record n in natural
+  // order) without walking the keys before it. A hidden record there
+  // (deleted, filtered) gives way to the next visible one in the order, or
+  // the phantom with eof() when none follows; n out of 1..keyCount() gives
+  // the phantom with eof() and bof(), as goTo() does.
+  Status goKey(uint64_t n);
   // The current record's key in the controlling order; nullopt when none.
   Status keyValue(std::optional<KeyValue>* out);
 
@@ -252,8 +258,15 @@ class Workspace {
   Status closeAll();
   Status commitAll();
 
+  // Moves on every change of which areas are open, under which aliases, and
+  // which one is selected, so a caller that caches area pointers or numbers
+  // can tell when to look again.
+  uint64_t generation() const { return generation_; }
+
  private:
+  void setSelected(int n);
   Settings settings_;
+  uint64_t generation_ = 0;
   std::vector<std::unique_ptr<WorkArea>> areas_;  // index 0 unused
   int selected_ = 1;
 };
