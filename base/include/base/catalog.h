@@ -1,0 +1,52 @@
+// The program's data tables: their files, index files and tags, held in
+// program-wide variables (DATDECLA, DATDECLX ...) so screens, scripts and
+// maintenance name a table through one variable; and the three passes over
+// them (create or upgrade, reindex, pack), run inside a progress dialog.
+//
+// The passes take the dialog's bar and text control as xBase objects and
+// call them by message (SetTotal, Set, End; SetText); a pass given anything
+// but an object skips those calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xb/runtime.h"
+#include "xb/value.h"
+
+namespace base {
+
+struct CatalogTag {
+  const char* name;
+  const char* key;
+};
+
+// One table of the catalogue, in the order of the create and pack passes.
+struct CatalogTable {
+  const char* tableVar;   // "DATDECLA"
+  const char* file;       // "DATA\DatDecla.dbf"
+  const char* indexVar;   // "DATDECLX", "" for the line-definition tables
+  const char* indexFile;  // "DATA\DatDeclx.cdx", ""
+  const char* templ;      // "DatDecla.INI"
+  std::vector<CatalogTag> tags;  // in creation order
+};
+
+// The 21 tables in step order.
+const std::vector<CatalogTable>& catalogTables();
+inline constexpr int kCatalogSteps = 21;
+
+// Registers PUBLIBASES NOMBBASES INIBASES INDEXBASES PACKBASES PACA.
+void registerCatalog(xb::Runtime& rt);
+
+// Declares the table variables as program-wide and fills them.
+void publiBases(xb::Runtime& rt);
+void nombBases(xb::Runtime& rt);
+
+// The three passes; meter and text are the progress dialog's bar and text.
+void iniBases(xb::Runtime& rt, const xb::Value& meter, const xb::Value& text);
+void indexBases(xb::Runtime& rt, const xb::Value& meter, const xb::Value& text);
+void packBases(xb::Runtime& rt, const xb::Value& meter, const xb::Value& text);
+// Packs one table opened exclusively as "EL_ALIAS"; false when it could not be opened.
+bool paca(xb::Runtime& rt, const std::string& file);
+
+}  // namespace base

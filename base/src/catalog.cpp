@@ -1,0 +1,238 @@
+// The table catalogue and its three passes; registration by name.
+#include "base/catalog.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include "base/create.h"
+#include "base/opener.h"
+#include "dbf/table.h"
+#include "gui/services.h"
+#include "host/file.h"
+#include "host/paths.h"
+#include "host/services.h"
+#include "xb/registry.h"
+
+namespace base {
+
+using xb::Args;
+using xb::Runtime;
+using xb::Value;
+
+namespace {
+
+// Tags shared by the declarants and the property and vehicle records.
+const CatalogTag kNombre{"Nombre", "APELLID1+APELLID2+NOMBRE1+NOMBRE2"};
+const CatalogTag kRazonSoc{"RazonSoc", "RAZONSOC"};
+const CatalogTag kNombreForm{"NombreForm", "NOMBREFORM"};
+const CatalogTag kNombRazSoc{"NombRazSoc", "RAZONSOC+APELLID1+APELLID2+NOMBRE1+NOMBRE2"};
+const CatalogTag kDocumento{"Documento", "Str(DOC_NUM)+DIGV"};
+
+std::vector<CatalogTable> makeCatalog() {
+  std::vector<CatalogTable> t = {
+      {"DATRTAJR", "DATA\\DatRtaJr.dbf", "DATRTAJX", "DATA\\DatRtaJx.cdx", "DatRtaJr.INI", {kDocumento}},
+      {"DATIMPVT", "DATA\\DatImpVt.dbf", "DATIMPVX", "DATA\\DatImpVx.cdx", "DatImpVt.INI", {kDocumento}},
+      {"DATRETFT", "DATA\\DatRetFt.dbf", "DATRETFX", "DATA\\DatRetFx.cdx", "DatRetFt.INI", {kDocumento}},
+      {"DATIMPIC", "DATA\\DatImpIC.dbf", "DATIMPIX", "DATA\\DatImpIx.cdx", "DatImpIC.INI", {kDocumento}},
+      {"DATRETIC", "DATA\\DatRetIC.dbf", "DATRETIX", "DATA\\DatRetIx.cdx", "DatRetIC.INI", {kDocumento}},
+      {"DATRTANT", "DATA\\DatRtaNt.dbf", "DATRTANX", "DATA\\DatRtaNx.cdx", "DatRtaNt.INI", {kDocumento}},
+      {"DATDECLA", "DATA\\DatDecla.dbf", "DATDECLX", "DATA\\DatDeclx.cdx", "DatDecla.INI",
+       {{"Documento", "Str(DOC_NUM,11,0)+DIGV"},
+        kNombre,
+        kRazonSoc,
+        kNombreForm,
+        kNombRazSoc,
+        {"UltDigito", "SubStr(StrZero(DOC_NUM,9),9)+SubStr(StrZero(DOC_NUM,9),1,8)"},
+        {"DigVerif", "DIGV+Str(DOC_NUM)"}}},
+  };
+  // The nine line-definition tables share one template and have no index.
+  static const char* const kForms[9][2] = {
+      {"BDFORMU1", "DATA\\BdFormu1.dbf"}, {"BDFORMU2", "DATA\\BdFormu2.dbf"}, {"BDFORMU3", "DATA\\BdFormu3.dbf"},
+      {"BDFORMU4", "DATA\\BdFormu4.dbf"}, {"BDFORMU5", "DATA\\BdFormu5.dbf"}, {"BDFORMU6", "DATA\\BdFormu6.dbf"},
+      {"BDFORMU7", "DATA\\BdFormu7.dbf"}, {"BDFORMU8", "DATA\\BdFormu8.dbf"}, {"BDFORMU9", "DATA\\BdFormu9.dbf"},
+  };
+  for (const auto& f : kForms) t.push_back({f[0], f[1], "", "", "BdFormu1.INI", {}});
+  t.push_back({"DATPREDI", "DATA\\DatPredi.dbf", "DATPREDX", "DATA\\DatPredx.cdx", "DatPredi.INI",
+               {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Matricula", "MATINM"}}});
+  t.push_back({"DATVEHIC", "DATA\\DatVehic.dbf", "DATVEHIX", "DATA\\DatVehix.cdx", "DatVehic.INI",
+               {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Placa", "PLACA"}}});
+  t.push_back({"DATIMPRE", "DATA\\DatImPre.dbf", "DATIMPRX", "DATA\\DatImPrx.cdx", "DatImPre.INI",
+               {{"Matricula", "MATINM"}}});
+  t.push_back({"DATIMVEH", "DATA\\DatImVeh.dbf", "DATIMVHX", "DATA\\DatImVhx.cdx", "DatImVeh.INI",
+               {{"Placa", "PLACA"}}});
+  t.push_back({"DATRCPAG", "DATA\\DatRcPag.dbf", "DATRCPAX", "DATA\\DatRcPax.cdx", "DatRcPag.INI", {kDocumento}});
+  return t;
+}
+
+// Reindex pass: which catalogue row each step rebuilds; 0 is an idle step.
+constexpr int kIndexSteps[kCatalogSteps] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 17, 18, 0, 0, 0, 19, 20, 21};
+
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
+  return rt.callFunction(name, args);
+}
+
+// A message to the progress dialog's bar or text; nothing without an object.
+void send(Runtime& rt, const Value& target, std::string_view message, std::vector<Value> args = {}) {
+  if (!target.isObject()) return;
+  target.asObject()->send(rt, message, args);
+}
+
+// The text a catalogue variable holds now, else its file name at start-up.
+std::string variableText(Runtime& rt, std::string_view name, const char* fallback) {
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string(fallback);
+}
+
+std::string gCamino(Runtime& rt) { return variableText(rt, "G_CAMINO", ""); }
+
+void eraseIfPresent(const std::string& windowsName) {
+  auto path = host::resolve(windowsName);
+  std::error_code ec;
+  if (path && std::filesystem::exists(*path, ec)) host::eraseFile(*path);
+}
+
+// What every pass does first: total 21, messages through, a free area.
+void beginPass(Runtime& rt, const Value& meter) {
+  send(rt, meter, "SETTOTAL", {Value::integer(kCatalogSteps)});
+  kit::SysRefresh();
+  call(rt, "DBSELECTAREA", {Value::integer(0)});
+}
+
+void showStep(Runtime& rt, const Value& meter, const Value& text, int step, const std::string& caption) {
+  send(rt, meter, "SET", {Value::integer(step)});
+  send(rt, text, "SETTEXT", {Value::text(caption)});
+  kit::SysRefresh();
+}
+
+}  // namespace
+
+const std::vector<CatalogTable>& catalogTables() {
+  static const std::vector<CatalogTable> tables = makeCatalog();
+  return tables;
+}
+
+void nombBases(Runtime& rt) {
+  for (const CatalogTable& t : catalogTables()) {
+    rt.assign(t.tableVar, Value::text(t.file));
+    if (*t.indexVar) rt.assign(t.indexVar, Value::text(t.indexFile));
+  }
+  std::string camino = gCamino(rt);
+  for (int n = 1; n <= 6; ++n)
+    rt.assign("PARMFOR" + std::to_string(n), Value::text(camino + "ParmFor" + std::to_string(n) + ".dbf"));
+  rt.assign("VKUSERS", Value::text("vkUsers.dbf"));
+}
+
+void publiBases(Runtime& rt) {
+  for (const CatalogTable& t : catalogTables()) {
+    rt.declarePublic(t.tableVar);
+    if (*t.indexVar) rt.declarePublic(t.indexVar);
+  }
+  for (int n = 1; n <= 6; ++n) rt.declarePublic("PARMFOR" + std::to_string(n));
+  rt.declarePublic("VKUSERS");
+  nombBases(rt);
+}
+
+void iniBases(Runtime& rt, const Value& meter, const Value& text) {
+  int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
+  beginPass(rt, meter);
+  int step = 0;
+  for (const CatalogTable& t : catalogTables()) {
+    std::string file = variableText(rt, t.tableVar, t.file);
+    showStep(rt, meter, text, ++step, "Procesando " + file);
+    creaFic(rt, Value::text(t.templ), file, gCamino(rt));
+    // The template (and the memo file a catalogue structure may give it)
+    // served this step only.
+    auto templ = host::resolve(t.templ);
+    std::error_code ec;
+    if (templ && std::filesystem::exists(*templ, ec)) {
+      eraseIfPresent(t.templ);
+      eraseIfPresent(dbf::memoPathFor(t.templ));
+    }
+  }
+  call(rt, "DBSELECTAREA", {Value::integer(previous)});
+  send(rt, meter, "END");
+}
+
+void indexBases(Runtime& rt, const Value& meter, const Value& text) {
+  beginPass(rt, meter);
+  const auto& tables = catalogTables();
+  for (int step = 1; step <= kCatalogSteps; ++step) {
+    int row = kIndexSteps[step - 1];
+    if (row == 0) {
+      showStep(rt, meter, text, step, "Reindexando ");
+      host::services().sleep(std::chrono::milliseconds(100));
+      continue;
+    }
+    const CatalogTable& t = tables[static_cast<std::size_t>(row - 1)];
+    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string bag = variableText(rt, t.indexVar, t.indexFile);
+    showStep(rt, meter, text, step, "Reindexando " + file);
+    eraseIfPresent(bag);
+    for (const CatalogTag& tag : t.tags) indexa(rt, file, bag, tag.key, tag.name);
+  }
+}
+
+bool paca(Runtime& rt, const std::string& file) {
+  if (!abrir(rt, "EL_ALIAS", file, "E")) return false;
+  call(rt, "__DBPACK");
+  cerrar(rt);
+  return true;
+}
+
+void packBases(Runtime& rt, const Value& meter, const Value& text) {
+  int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
+  beginPass(rt, meter);
+  int step = 0;
+  for (const CatalogTable& t : catalogTables()) {
+    std::string file = variableText(rt, t.tableVar, t.file);
+    showStep(rt, meter, text, ++step, "Compactando " + file);
+    paca(rt, file);
+  }
+  call(rt, "DBSELECTAREA", {Value::integer(previous)});
+  send(rt, meter, "END");
+}
+
+// --- registered entries -------------------------------------------------------
+
+namespace {
+
+Value fnPubliBases(Runtime& rt, Args&) {
+  publiBases(rt);
+  return {};
+}
+
+Value fnNombBases(Runtime& rt, Args&) {
+  nombBases(rt);
+  return {};
+}
+
+Value fnIniBases(Runtime& rt, Args& a) {
+  xb::Frame frame(rt, "INIBASES");
+  iniBases(rt, a[1], a[2]);
+  return {};
+}
+
+Value fnIndexBases(Runtime& rt, Args& a) {
+  xb::Frame frame(rt, "INDEXBASES");
+  indexBases(rt, a[1], a[2]);
+  return {};
+}
+
+Value fnPackBases(Runtime& rt, Args& a) {
+  xb::Frame frame(rt, "PACKBASES");
+  packBases(rt, a[1], a[2]);
+  return {};
+}
+
+Value fnPaca(Runtime& rt, Args& a) { return Value::logical(paca(rt, a.text(1))); }
+
+const xb::FunctionEntry kCatalogFunctions[] = {
+    {"PUBLIBASES", fnPubliBases}, {"NOMBBASES", fnNombBases}, {"INIBASES", fnIniBases},
+    {"INDEXBASES", fnIndexBases}, {"PACKBASES", fnPackBases}, {"PACA", fnPaca},
+};
+
+}  // namespace
+
+void registerCatalog(Runtime& rt) { rt.functions().add(kCatalogFunctions); }
+
+}  // namespace base
