@@ -49,7 +49,7 @@ int showErrorDialog(xb::Runtime& rt, const xb::Error& err, const ErrorReport& re
     place(stack, 24, 4, 48, 8);
     auto* more = new QLabel(kit::toQt("\"&Mas...\" visualiza el Registro de Errores"), &dlg);
     more->setTextFormat(Qt::PlainText);
-    place(more, 24, 53, 100, 8);
+    place(more, 24, 53, 145, 8);
 
     auto* list = new QListWidget(&dlg);
     list->setObjectName("callList");

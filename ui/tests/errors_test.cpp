@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/text.h"
 #include "gui_test.h"
 #include "host/codepage.h"
 #include "host/paths.h"
@@ -161,6 +162,7 @@ TEST_F(ErrorHandlerTest, EachKindOfErrorIsAbsorbedOrReported) {
     } else {
       ++expectedLogged;
       EXPECT_EQ(modal.seen().size(), dialogsBefore + 1);
+      EXPECT_EQ(o.answer, err->canDefault ? xb::Runtime::Answer::Default : xb::Runtime::Answer::Retry);
     }
     EXPECT_EQ(xb::lib::netErr(rt), c.setsNetErr);
     const std::string added = trace().substr(traceBefore.size());
@@ -259,6 +261,43 @@ TEST_F(ErrorHandlerTest, EndPathClosesTablesRunsFinalAndEndsWithCodeOne) {
   EXPECT_EQ(finalCalls, 1);
   EXPECT_EQ(endCodes, std::vector<int>{1});
   EXPECT_EQ(logged().size(), 1u);  // logged before the dialog
+}
+
+TEST_F(ErrorHandlerTest, PrintAndLogButtonsCallTheirRoutinesByName) {
+  std::vector<std::string> calls;
+  std::string printed;
+  rt.functions().add("IMPERROR", [&](xb::Runtime&, xb::Args& a) {
+    calls.push_back("IMPERROR");
+    EXPECT_TRUE(a[1].isNil());
+    printed = a.text(2);
+    return Value();
+  });
+  rt.functions().add("_SHOWERROR", [&](xb::Runtime&, xb::Args&) {
+    calls.push_back("_SHOWERROR");
+    return Value();
+  });
+  modal.on(kit::ModalKind::Dialog).drive([](QWidget* w) {
+    kit::test::pressButton(w, "Imprimir");
+    kit::test::pressButton(w, "Mas...");
+    kit::test::pressButton(w, "Omitir");
+  });
+  xb::Frame frame(rt, "FORMULAR4");
+  RetryingSite site;
+  site.run(rt, false, true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"IMPERROR", "_SHOWERROR"}));
+  EXPECT_NE(printed.find("   Nombre del error: Error DBFCDX/1001  Variable does not exist: MIVAR"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("   Llamado por FORMULAR4(0)"), std::string::npos) << printed;
+  EXPECT_EQ(site.outcome, "default");
+}
+
+TEST_F(ErrorHandlerTest, ErrorFolderThatCannotBeMadeSendsTheTableToTheProgramFolder) {
+  std::ofstream(scratch.program() / "Error") << "a file in the way";
+  modal.on(kit::ModalKind::Alert, "NO se pudo crear").press(1);
+  ASSERT_TRUE(logError(rt, "14-12-2026", "10:00:00", "Error BASE/1", "texto"));
+  EXPECT_TRUE(std::filesystem::exists(scratch.program() / "Error.Dbf"));
+  const std::string notice = kit::fromQt(modal.seen().at(0).text);
+  EXPECT_NE(notice.find(host::cp1252("se usará el directorio ")), std::string::npos) << notice;
 }
 
 TEST_F(ErrorHandlerTest, RetryDuringStartUpEndsTheProgram) {
