@@ -182,11 +182,17 @@ void autoMantenimiento(Runtime& rt) {
     return;
   const long long handle = verifUsua(rt);
   if (handle == kUsersActive || handle == kSemaphoreAbandoned) return;
-  // The semaphore is given back however the passes end.
+  // The semaphore is given back however the passes end; a failure while
+  // giving it back must not replace the one that ended the passes.
   struct Release {
     Runtime& rt;
     long long h;
-    ~Release() { semUnlock(rt, h); }
+    ~Release() {
+      try {
+        semUnlock(rt, h);
+      } catch (...) {
+      }
+    }
   } release{rt, handle};
   runPass(rt, ui::MeterPlace::MainWindow, "INIBASES", "Procesando datos...", "Por favor espere");
   runPass(rt, ui::MeterPlace::MainWindow, "PACKBASES", "Procesando datos...", "Por favor espere.....");

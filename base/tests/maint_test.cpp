@@ -167,6 +167,7 @@ class MaintTest : public kit::test::GuiTest {
     for (const char* pass : {"INIBASES", "PACKBASES", "INDEXBASES"}) {
       f.add(pass, [this, pass](xb::Runtime& r, xb::Args& a) {
         calls.push_back(pass);
+        if (failingPass == pass) throw xb::BreakException{Value::text("falla")};
         // The pass drives the dialog's bar and text as the real ones do.
         std::vector<Value> total{Value::integer(21)};
         if (a[1].isObject()) a[1].asObject()->send(r, "SETTOTAL", total);
@@ -226,6 +227,7 @@ class MaintTest : public kit::test::GuiTest {
   std::vector<std::string> errors;
   std::vector<std::string> calls;
   std::vector<double> meterTotals;
+  std::string failingPass;
   int semaphoreByteDuringPass = -2;
   bool heldDuringPass = false;
 };
@@ -247,6 +249,19 @@ TEST_F(MaintTest, RunsThePassesInOrderUnderTheSemaphoreWhenOnlyTheServerIsActive
   EXPECT_TRUE(semStatus(*rt));
   EXPECT_FALSE(anyAreaOpen());
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MaintTest, APassThatBreaksStillGivesTheSemaphoreBack) {
+  makeUsers({{"SERVIDOR.000", "S"}});
+  failingPass = "PACKBASES";
+  expectQuestion();
+  expectPassDialog("Por favor espere");
+  expectPassDialog("Por favor espere.....");
+  EXPECT_THROW(autoMantenimiento(*rt), xb::BreakException);
+  modal.verify();
+  EXPECT_EQ(calls.back(), "PACKBASES");
+  EXPECT_EQ(firstByte(), 0);
+  EXPECT_TRUE(semStatus(*rt));
 }
 
 TEST_F(MaintTest, RefusesWhileATableIsOpenOnThisWorkstation) {
