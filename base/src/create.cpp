@@ -104,20 +104,21 @@ dbf::Status buildFrom(const std::filesystem::path& table, const std::filesystem:
   return s ? c : s;
 }
 
+// Where a table's old files wait while its new files are built: "~" before
+// each name, in the table's folder, so the renames stay on one file system
+// and each table has its own.
+std::filesystem::path asideOf(const std::filesystem::path& p) {
+  return p.parent_path() / ("~" + p.filename().string());
+}
+
 // Renames the old .dbf and memo aside, builds the new table in their place
 // and erases the old files; on any failure the old files come back.
 std::optional<ReplaceFailure> replaceTable(const std::filesystem::path& table, const dbf::Structure& structure) {
-  const std::filesystem::path dir = table.parent_path();
-  const std::filesystem::path asideDbf = dir / "TEMPOLD.DBF";
-  const std::filesystem::path asideMemo = dir / "TEMPOLD.FPT";
+  const std::filesystem::path asideDbf = asideOf(table);
   const std::filesystem::path memo = dbf::memoPathFor(table.string());
+  const std::filesystem::path asideMemo = dbf::memoPathFor(asideDbf.string());
   const bool hasMemo = present(memo);
 
-  // Left behind by an upgrade that did not finish: nothing of it is live.
-  for (const auto& stale : {asideDbf, asideMemo}) {
-    if (!present(stale)) continue;
-    if (host::Status s = host::eraseFile(stale); !s) return ReplaceFailure{s.code(), s.message()};
-  }
   // Refused while any workstation has the table open.
   if (host::Status s = host::renameFile(table, asideDbf); !s) return ReplaceFailure{s.code(), s.message()};
   if (hasMemo) {
@@ -139,6 +140,24 @@ std::optional<ReplaceFailure> replaceTable(const std::filesystem::path& table, c
   host::eraseFile(asideDbf);
   if (hasMemo) host::eraseFile(asideMemo);
   return std::nullopt;
+}
+
+// Old files set aside by an upgrade that did not finish. With the table
+// gone they are the table: they are put back. With both present nobody can
+// tell which is whole, so the upgrade waits (false) and neither is touched.
+bool settleAside(Runtime& rt, const std::string& windowsName, const std::filesystem::path& table) {
+  const std::filesystem::path asideDbf = asideOf(table);
+  if (!present(asideDbf)) return true;
+  const std::filesystem::path asideMemo = dbf::memoPathFor(asideDbf.string());
+  if (!present(table)) {
+    host::Status s = host::renameFile(asideDbf, table);
+    if (s && present(asideMemo)) s = host::renameFile(asideMemo, dbf::memoPathFor(table.string()));
+    if (s) return true;
+  }
+  raiseError(rt, xb::kErrCreate, "CREA_FIC", windowsName,
+             host::cp1252("Quedó una copia anterior de la tabla (") +
+                 host::fileNameToRuntime(asideDbf.filename().string()) + host::cp1252("): revísela antes de actualizar"));
+  return false;
 }
 
 }  // namespace
@@ -234,9 +253,14 @@ void creaFic(Runtime& rt, const Value& wanted, const std::string& table, const s
   const int previous = currentArea(rt);
   auto reselect = [&] { call(rt, "DBSELECTAREA", {Value::integer(previous)}); };
 
+  auto path = host::resolve(table);
+  if (path && !settleAside(rt, table, *path)) {
+    reselect();
+    return;
+  }
   Value structure = wanted.isText() ? crearDbf(rt, wanted.asText()) : wanted;
   if (!isStructure(structure)) {
-    if (!wanted.isText()) raiseError(rt, xb::kErrArg, "CREA_FIC", table, "Estructura no válida");
+    if (!wanted.isText()) raiseError(rt, xb::kErrArg, "CREA_FIC", table, host::cp1252("Estructura no válida"));
     reselect();
     return;
   }
@@ -258,7 +282,6 @@ void creaFic(Runtime& rt, const Value& wanted, const std::string& table, const s
     reselect();
     return;
   }
-  auto path = host::resolve(table);
   while (path) {
     std::optional<ReplaceFailure> failed = replaceTable(*path, toStructure(structure));
     if (!failed) break;

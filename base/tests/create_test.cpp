@@ -74,7 +74,7 @@ class CreateTest : public TablesTest {
     Value v = eval(expr);
     return v.isText() ? v.asText() : "<" + std::string(1, v.letter()) + ">";
   }
-  bool asideLeft() { return fs::exists(folder / "TEMPOLD.DBF") || fs::exists(folder / "TEMPOLD.FPT"); }
+  bool asideLeft() { return fs::exists(folder / "~CLIENTES.DBF") || fs::exists(folder / "~CLIENTES.FPT"); }
 };
 
 Value structureOf(std::vector<std::tuple<const char*, const char*, int, int>> fields) {
@@ -218,6 +218,31 @@ TEST_F(CreateTest, AFailedReplaceKeepsTheOldTableAndItsMemoWhole) {
     EXPECT_FALSE(asideLeft());
     EXPECT_EQ(openAreas(), 0);
   }
+}
+
+TEST_F(CreateTest, OldFilesLeftAsideByAnUnfinishedUpgradeAreNeverLost) {
+  // Only the set-aside copy is left: it becomes the table again and is upgraded.
+  makeOldClientes();
+  fs::rename(folder / "CLIENTES.DBF", folder / "~CLIENTES.DBF");
+  fs::rename(folder / "CLIENTES.FPT", folder / "~CLIENTES.FPT");
+  call("CREA_FIC", {Value::text("CLIENTES.INI"), Value::text("CLIENTES.DBF"), Value::text("")});
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_FALSE(asideLeft());
+  ASSERT_TRUE(call("ABRIR", {Value::text("Cli"), Value::text("CLIENTES.DBF"), Value::text("S")}).asLogical());
+  EXPECT_EQ(eval("RecCount()").asNumber(), 2);
+  EXPECT_EQ(field("NOTAS"), "nota uno");
+  call("CERRAR");
+
+  // Copy and table both present: nobody can tell which is whole; both stay.
+  fs::remove(folder / "CLIENTES.DBF");
+  fs::remove(folder / "CLIENTES.FPT");
+  makeOldClientes();
+  fs::copy_file(folder / "CLIENTES.DBF", folder / "~CLIENTES.DBF");
+  const std::string before = bytes("CLIENTES.DBF");
+  call("CREA_FIC", {Value::text("CLIENTES.INI"), Value::text("CLIENTES.DBF"), Value::text("")});
+  EXPECT_EQ(errors, std::vector<std::string>{"20 CREA_FIC"});
+  EXPECT_EQ(bytes("CLIENTES.DBF"), before);
+  EXPECT_TRUE(fs::exists(folder / "~CLIENTES.DBF"));
 }
 
 TEST_F(CreateTest, LongCatalogueTextsAreReadAndMalformedOnesAreRunTimeErrors) {

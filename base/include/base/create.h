@@ -12,11 +12,14 @@
 // for; a text that cannot be read is a run-time error.
 //
 // Replacing a table keeps it whole on every failure: the old .dbf and its
-// memo file are renamed aside (refused while any workstation has the table
-// open, which the error handler is told of), the new table is built under the
-// table's own name from the aside copy, and only then is the copy erased. Any
-// failure erases what was built and renames the old files back, so a new
-// .dbf is never paired with the old memo file.
+// memo file are renamed aside to "~" + their names in the same folder
+// (refused while any workstation has the table open, which the error handler
+// is told of), the new table is built under the table's own name from the
+// aside copy, and only then is the copy erased. Any failure erases what was
+// built and renames the old files back, so a new .dbf is never paired with
+// the old memo file. Aside files found later (the process died midway) are
+// put back when the table is missing; with both present the upgrade is
+// refused and neither is touched.
 #pragma once
 
 #include <string>
