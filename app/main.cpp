@@ -12,6 +12,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/startup.h"
+#include "ui/errors.h"
 #include "ui/record.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -40,17 +41,14 @@ int main(int argc, char** argv) {
   base::registerUtil(rt);
   base::registerEditVars(rt);
   ui::registerRecord(rt);
+  ui::registerErrors(rt);
   shell::registerShellStartup(rt);
 
   // A Quit inside any window's handler ends every event loop, so the main
   // window's loop returns and the program ends through its exit procedure.
   kit::useRuntime(&rt, [] { QCoreApplication::exit(0); });
-  // The run-time error handler, once its module is part of the program;
-  // until then the runtime's own behaviour stands.
-  if (rt.functions().contains("ERRORSYS")) {
-    std::vector<xb::Value> none;
-    rt.callFunction("ERRORSYS", none);
-  }
+  // The run-time error handler is in place before anything else runs.
+  ui::installErrorHandler(rt);
 
   const std::string argument = argc > 1 ? host::fromUtf8(argv[1]) : std::string();
   const int code = shell::runProgram(rt, argument);
