@@ -1,7 +1,8 @@
 // Table engine throughput: appends, tag builds, seeks, key updates with tags
 // open, scans, exclusive and shared. Prints records (or operations) per second.
 //
-//   dbf_bench [records] [folder]
+//   dbf_bench [records] [folder] [build]
+// With "build" it stops after the tag build (for profiling that phase).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,11 @@ int main(int argc, char** argv) {
       check(a.createTag(std::move(t)), "index");
     }
     report("build three tags (records)", n, seconds(t0));
+    if (argc > 3 && std::string(argv[3]) == "build") {
+      ws.closeAll();
+      std::filesystem::remove_all(dir);
+      return 0;
+    }
     phases(a, n, false, rng);
   }
   {

@@ -378,28 +378,39 @@ namespace {
 
 // Sorts by (key, recno). Most keys differ in their first 8 bytes, so the
 // sort runs on those as an integer and touches the strings only on ties.
-void sortEntries(std::vector<CdxEntry>& entries) {
+// The order of entries by (key, recno), equal entries (unique tags: equal
+// keys) kept once. Sorts small references holding the first 16 key bytes, so
+// most comparisons never touch the entries themselves.
+std::vector<uint32_t> sortedOrder(const std::vector<CdxEntry>& entries, bool unique) {
   struct Ref {
-    uint64_t prefix;
-    uint32_t index;
+    uint64_t p0, p1;
+    uint32_t recno, index;
   };
   std::vector<Ref> refs(entries.size());
+  size_t kl = entries.empty() ? 0 : entries[0].key.size();
   for (size_t i = 0; i < entries.size(); ++i) {
-    uint8_t b[8] = {};
-    std::memcpy(b, entries[i].key.data(), std::min<size_t>(8, entries[i].key.size()));
-    refs[i] = {loadBe64(b), static_cast<uint32_t>(i)};
+    uint8_t b[16] = {};
+    std::memcpy(b, entries[i].key.data(), std::min<size_t>(16, kl));
+    refs[i] = {loadBe64(b), loadBe64(b + 8), entries[i].recno, static_cast<uint32_t>(i)};
   }
+  auto keyCmp = [&](const Ref& a, const Ref& b) {
+    if (a.p0 != b.p0) return a.p0 < b.p0 ? -1 : 1;
+    if (a.p1 != b.p1) return a.p1 < b.p1 ? -1 : 1;
+    if (kl <= 16) return 0;
+    int r = std::memcmp(entries[a.index].key.data() + 16, entries[b.index].key.data() + 16, kl - 16);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  };
   std::sort(refs.begin(), refs.end(), [&](const Ref& a, const Ref& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const CdxEntry& x = entries[a.index];
-    const CdxEntry& y = entries[b.index];
-    int r = x.key.compare(y.key);
-    return r < 0 || (r == 0 && x.recno < y.recno);
+    int c = keyCmp(a, b);
+    return c < 0 || (c == 0 && a.recno < b.recno);
   });
-  std::vector<CdxEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const Ref& r : refs) sorted.push_back(std::move(entries[r.index]));
-  entries.swap(sorted);
+  std::vector<uint32_t> order;
+  order.reserve(refs.size());
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (i > 0 && keyCmp(refs[i - 1], refs[i]) == 0 && (unique || refs[i - 1].recno == refs[i].recno)) continue;
+    order.push_back(refs[i].index);
+  }
+  return order;
 }
 
 bool validTagName(std::string_view n) {
@@ -426,12 +437,7 @@ Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, 
   for (const CdxEntry& e : entries)
     if (e.key.size() != spec.keyLength) return bad("key of the wrong length");
 
-  sortEntries(entries);
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [&](const CdxEntry& a, const CdxEntry& c) {
-                              return a.key == c.key && (spec.unique || a.recno == c.recno);
-                            }),
-                entries.end());
+  const std::vector<uint32_t> order = sortedOrder(entries, spec.unique);
 
   std::string name = trimName(tagNameKey(spec.name));
   if (b.findTag(name)) {
@@ -453,7 +459,7 @@ Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, 
     t->type = spec.type;
     t->pad = cdx::padByte(spec.type);
     t->info.headerOffset = b.allocRun(2);
-    t->build(entries);  // pages first, so a crash leaves no header pointing at nothing
+    t->build(entries, order);  // pages first, so a crash leaves no header pointing at nothing
     cdx::Header h;
     h.root = t->root;
     h.freeList = 0;

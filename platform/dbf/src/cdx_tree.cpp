@@ -625,7 +625,7 @@ bool TagState::remove(const std::string& key, uint32_t recno) {
 
 // Packs sorted entries into full leaves, then builds the interior levels,
 // all in new pages at the end of the file written in one go.
-void TagState::build(std::vector<CdxEntry>& sorted) {
+void TagState::build(std::vector<CdxEntry>& entries, const std::vector<uint32_t>& order) {
   const uint16_t kl = keyLength();
   std::vector<std::vector<Node>> levels(1);
   std::vector<Node>& leaves = levels[0];
@@ -640,7 +640,11 @@ void TagState::build(std::vector<CdxEntry>& sorted) {
       while (b * 8 - 2 * cnt < unsigned(std::bit_width(m))) ++b;
       return b;
     };
-    for (CdxEntry& e : sorted) {
+    for (size_t at = 0; at < order.size(); ++at) {
+      // The order jumps around the entries: fetch ahead of the walk.
+      if (at + 16 < order.size()) __builtin_prefetch(&entries[order[at + 16]]);
+      if (at + 8 < order.size()) __builtin_prefetch(entries[order[at + 8]].key.data());
+      CdxEntry& e = entries[order[at]];
       size_t trail = 0;
       while (trail < kl && static_cast<uint8_t>(e.key[kl - 1 - trail]) == pad) ++trail;
       size_t dup = 0;

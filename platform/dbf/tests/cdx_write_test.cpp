@@ -510,3 +510,27 @@ TEST(BagShared, ProcessesChangingOneBagAtOnce) {
 }
 
 }  // namespace
+
+// Keys alike in their first 16 bytes and told apart only after them, given
+// in no particular order: the build orders them by the whole key, then by
+// record number, and a unique tag keeps the lowest record of each key.
+TEST(BagWrite, BuildOrdersKeysAlikeBeyondTheirFirstBytes) {
+  const std::string head(16, 'H');
+  std::vector<CdxEntry> es;
+  for (uint32_t r : {9u, 3u, 7u, 1u, 5u, 8u, 2u, 6u, 4u})
+    es.push_back({dbf::encodeCharKey(head + char('A' + (r * 5) % 3), 20), r});
+  es.push_back(es[2]);  // a repeated entry is kept once
+  auto bag = createMem();
+  for (bool unique : {false, true}) {
+    CdxTag* tag = nullptr;
+    ASSERT_TRUE(bag->createTag(spec(unique ? "U" : "P", KeyType::Character, 20, unique), es, &tag).ok());
+    std::vector<std::string> got;
+    for (const CdxEntry& e : entriesOf(tag)) got.push_back(e.key.substr(16, 1) + std::to_string(e.recno));
+    // (r * 5) % 3: A for 3, 6, 9; B for 2, 5, 8; C for 1, 4, 7.
+    std::vector<std::string> want = unique ? std::vector<std::string>{"A3", "B2", "C1"}
+                                           : std::vector<std::string>{"A3", "A6", "A9", "B2", "B5", "B8",
+                                                                      "C1", "C4", "C7"};
+    EXPECT_EQ(want, got) << (unique ? "unique" : "plain");
+    EXPECT_TRUE(dbf::tagIsConsistent(*tag));
+  }
+}
