@@ -12,7 +12,9 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/startup.h"
+#include "base/maint.h"
 #include "ui/errors.h"
+#include "ui/meter_dialog.h"
 #include "ui/record.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   base::registerEditVars(rt);
   ui::registerRecord(rt);
   ui::registerErrors(rt);
+  ui::registerMeter(rt);
+  base::registerMaint(rt);
   shell::registerShellStartup(rt);
 
   // A Quit inside any window's handler ends every event loop, so the main
