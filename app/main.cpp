@@ -12,7 +12,10 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/startup.h"
+#include "base/catalog.h"
+#include "base/create.h"
 #include "base/maint.h"
+#include "base/opener.h"
 #include "ui/errors.h"
 #include "ui/meter_dialog.h"
 #include "ui/record.h"
@@ -46,6 +49,9 @@ int main(int argc, char** argv) {
   ui::registerErrors(rt);
   ui::registerMeter(rt);
   base::registerMaint(rt);
+  base::registerOpener(rt);
+  base::registerCatalog(rt);
+  base::registerCreate(rt);
   shell::registerShellStartup(rt);
 
   // A Quit inside any window's handler ends every event loop, so the main
