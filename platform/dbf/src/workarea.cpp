@@ -139,28 +139,52 @@ Status WorkArea::prepareChange() {
   return {};
 }
 
+// An open order that holds exactly the keys o would hold without being
+// unique: same key and FOR texts, same key type and length. Its entries for a
+// value name every live record with that value.
+WorkArea::Order* WorkArea::partnerOf(const Order& o) const {
+  const CdxTagInfo& mine = o.tag->info();
+  for (auto& p : orders_) {
+    if (p.get() == &o || p->unique || p->type != o.type || p->keyLen != o.keyLen) continue;
+    const CdxTagInfo& theirs = p->tag->info();
+    if (equalsNoCase(theirs.keyExpr, mine.keyExpr) && equalsNoCase(theirs.forExpr, mine.forExpr)) return p.get();
+  }
+  return nullptr;
+}
+
 Status WorkArea::refillUnique(Order& o, const std::string& key, uint32_t skipRecno) {
   // A unique tag lost the record that stood for this value: the lowest other
-  // live record with the value takes its place. Found by a scan: it only
-  // happens when such a record changes its key or is deleted.
+  // live record with the value takes its place. A partner order lists the
+  // candidates; without one, a scan of the table finds them. Either way each
+  // candidate's key is evaluated again before it goes in.
   uint32_t saved = table_->recno();
-  uint32_t count = table_->recCount();
   Status result;
-  for (uint32_t r = 1; r <= count && result; ++r) {
-    if (r == skipRecno) continue;
-    if (Status s = table_->go(r); !s) {
-      result = s;
-      break;
-    }
+  auto offer = [&](uint32_t r, bool* taken) -> Status {
+    *taken = false;
+    if (Status s = table_->go(r); !s) return s;
     std::optional<std::string> k;
-    if (Status s = keyOf(o, &k); !s) {
-      result = s;
-      break;
+    if (Status s = keyOf(o, &k); !s) return s;
+    if (!k || *k != key) return {};
+    *taken = true;
+    return o.tag->insert(key, r);
+  };
+  if (Order* p = partnerOf(o)) {
+    std::vector<uint32_t> candidates;
+    auto c = p->tag->cursor();
+    bool found = false, more = true;
+    result = c->seek(key, false, false, &found);
+    while (result && found && more && c->valid() && c->key() == key) {
+      if (c->recno() != skipRecno) candidates.push_back(c->recno());
+      result = c->next(&more);
     }
-    if (k && *k == key) {
-      result = o.tag->insert(key, r);
-      break;
-    }
+    std::sort(candidates.begin(), candidates.end());
+    bool taken = false;
+    for (size_t i = 0; result && !taken && i < candidates.size(); ++i) result = offer(candidates[i], &taken);
+  } else {
+    uint32_t count = table_->recCount();
+    bool taken = false;
+    for (uint32_t r = 1; r <= count && result && !taken; ++r)
+      if (r != skipRecno) result = offer(r, &taken);
   }
   Status back = table_->go(saved);
   return result ? back : result;

@@ -596,3 +596,52 @@ TEST(DbfWorkspace, GenerationMovesWithTheAreaLayout) {
   ASSERT_OK(ws.closeAll());
   EXPECT_TRUE(moved()) << "close all";
 }
+
+// A unique tag beside a plain tag of the same key and condition (ascending or
+// descending): when the record standing for a value goes away, the lowest
+// other live record with the value takes its place.
+TEST(DbfTagUpkeep, UniqueTakeoverWithAPartnerOrder) {
+  dbftest::TestCompiler compiler;
+  compiler.addKey("ID", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "ID")); });
+  for (bool partnerDescending : {false, true}) {
+    SCOPED_TRACE(partnerDescending ? "descending partner" : "ascending partner");
+    ScratchDir dir;
+    std::string path = dir.file("U.DBF");
+    ASSERT_OK(Table::create(path, {{"ID", 'C', 4, 0}}));
+    Workspace ws;
+    UseOptions ex;
+    ex.exclusive = true;
+    ASSERT_OK(ws.use(path, ex));
+    WorkArea& a = *ws.current();
+    for (const char* id : {"B", "A", "B", "B", "A", "B"}) {
+      ASSERT_OK(a.appendBlank());
+      ASSERT_OK(a.putString(0, id));
+    }
+    for (bool unique : {false, true}) {
+      TagOptions o;
+      o.name = unique ? "IDU" : "IDS";
+      o.keyText = "ID";
+      o.forText = "!Deleted()";
+      o.unique = unique;
+      o.descending = !unique && partnerDescending;
+      ASSERT_OK(a.createTag(std::move(o)));
+    }
+    struct Step {
+      uint32_t rec;
+      const char* op;  // "delete", "recall" or the new ID
+      uint32_t holderOfB;  // record the unique tag holds for "B" afterwards (0: none)
+    };
+    for (Step st : {Step{1, "delete", 3}, Step{3, "C", 4}, Step{4, "delete", 6}, Step{6, "A", 0},
+                    Step{1, "recall", 1}, Step{3, "B", 1}}) {
+      ASSERT_OK(a.goTo(st.rec));
+      std::string op = st.op;
+      ASSERT_OK(op == "delete" ? a.deleteRecord() : op == "recall" ? a.recall() : a.putString(0, op));
+      ASSERT_OK(a.commit());
+      expectTagsMatchRecords(a, compiler);
+      ASSERT_OK(a.setOrder("IDU"));
+      ASSERT_OK(a.seek(KeyValue::character("B")));
+      EXPECT_EQ(st.holderOfB, a.found() ? a.recno() : 0u) << "after record " << st.rec << " " << op;
+      ASSERT_OK(a.setOrder(0));
+    }
+  }
+}

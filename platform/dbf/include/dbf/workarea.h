@@ -196,6 +196,7 @@ class WorkArea {
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
                    uint32_t recno);
   Status refillUnique(Order& o, const std::string& key, uint32_t skipRecno);
+  Order* partnerOf(const Order& o) const;
   Status buildEntries(Order& o, std::vector<CdxEntry>* out);
   Status rebuildTags();
   Status addOrdersOf(CdxBag& bag, const std::string& path);
