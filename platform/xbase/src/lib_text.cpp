@@ -22,10 +22,7 @@ Value fnStr(Runtime& rt, Args& a) {
   const Value& v = a[1];
   if (!v.isNumber()) a.argError();
   double x = v.asNumber();
-  if (!a.has(2)) {
-    int w = v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals());
-    return Value::text(fmt::strNumber(x, w, v.decimals()));
-  }
+  if (!a.has(2)) return Value::text(numberToStr(v));
   long long w = a.integer(2);
   long long d = a.optInt(3, 0);
   lib::checkLength(rt, a, w < 0 ? 0 : static_cast<std::size_t>(w));

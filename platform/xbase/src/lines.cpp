@@ -93,13 +93,6 @@ std::optional<std::string> LineRun::run(std::string_view line) {
         if (assignment) return std::nullopt;
         rt_.assign("G_REP", v);
         if (v.isBlock()) runForEachRecord(v);
-        if (v.isNumber() && rt_.functions().contains("STR")) {
-            // Str() is the authority on a number's text; ask it when the
-            // library is there.
-            std::vector<Value> args{v};
-            Value s = rt_.callFunction("STR", args);
-            if (s.isText()) return "N\t" + s.asText();
-        }
         return renderValue(v);
     } catch (const BreakException& b) {
         if (ErrorRef e = asError(b.value)) return renderError(*e);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "xb/error.h"
+#include "xb/lib_format.h"
 #include "xb/runtime.h"
 
 namespace xb {
@@ -210,43 +211,17 @@ std::int32_t dateFromDtos(std::string_view s) {
 
 // --- Str ---------------------------------------------------------------------
 
-namespace {
-// Rounds half away from zero at `decimals`, nudging by a few ulps so that a
-// value a hair below the half through binary representation still rounds up.
-double roundHalfAway(double n, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    double x = std::fabs(n) * scale;
-    double r = std::floor(x + 0.5 + x * 4 * 2.220446049250313e-16);
-    r /= scale;
-    return n < 0 ? -r : r;
-}
-}  // namespace
-
+// Both forms go through the library's formatter so that a number's text is
+// the same wherever it is shown (Str(), line results, reports).
 std::string numberToStr(double n, int width, int decimals) {
-    if (decimals < 0) decimals = 0;
-    if (width < 1) width = 10;
-    double r = roundHalfAway(n, decimals);
-    if (r == 0) r = 0;  // no "-0"
-    char buf[400];
-    if (!std::isfinite(r) || std::fabs(r) >= 1e300) return std::string(width, '*');
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    std::string s = buf;
-    if (static_cast<int>(s.size()) > width) return std::string(width, '*');
-    return std::string(width - s.size(), ' ') + s;
+    if (width < 1) width = fmt::defaultWidth(n, decimals);
+    return fmt::strNumber(n, width, decimals);
 }
 
 std::string numberToStr(const Value& v) {
-    int dec = v.decimals();
-    if (v.width() > 0) return numberToStr(v.asNumber(), v.width(), dec);
-    // A computed number: at least 10 integer positions, more when needed.
-    double r = roundHalfAway(v.asNumber(), dec);
-    char buf[400];
-    if (!std::isfinite(r) || std::fabs(r) >= 1e300) return std::string(10 + (dec ? dec + 1 : 0), '*');
-    std::snprintf(buf, sizeof buf, "%.*f", dec, r == 0 ? 0.0 : r);
-    std::string s = buf;
-    int want = 10 + (dec > 0 ? dec + 1 : 0);
-    if (static_cast<int>(s.size()) < want) s.insert(0, want - s.size(), ' ');
-    return s;
+    const double n = v.asNumber();
+    const int width = v.width() > 0 ? v.width() : fmt::defaultWidth(n, v.decimals());
+    return fmt::strNumber(n, width, v.decimals());
 }
 
 // --- objects -----------------------------------------------------------------

@@ -53,6 +53,26 @@ TEST_F(LibText, FieldWidthsCarryIntoStr) {
   check(cases);
 }
 
+// A number's line text (xbrun, reports) and Str() with one argument are one
+// rule: stored widths, computed widths, half-way rounding, ".50" in N(3,2).
+TEST_F(LibText, LineTextOfANumberIsStrOfIt) {
+  const Value values[] = {
+      Value::number(0.5, 3, 2),         Value::number(2.675, 0, 2),     Value::number(1.005, 0, 2),
+      Value::number(-0.004, 0, 2),      Value::number(12345678901.5, 0, 1), Value::number(830123456, 11, 0),
+      Value::number(-2.5, 14, 2),       Value::number(1e20, 0, 0),      Value::number(7, 0, 0),
+  };
+  for (const Value& v : values) {
+    std::vector<Value> args{v};
+    Value s = rt.callFunction("STR", args);
+    ASSERT_TRUE(s.isText());
+    EXPECT_EQ(numberToStr(v), s.asText()) << v.asNumber();
+    EXPECT_EQ(renderValue(v), "N\t" + s.asText()) << v.asNumber();
+    EXPECT_EQ(numberToStr(v.asNumber(), v.width(), v.decimals()), s.asText()) << v.asNumber();
+  }
+  EXPECT_EQ(numberToStr(Value::number(0.5, 3, 2)), ".50");
+  EXPECT_EQ(numberToStr(Value::number(-0.004, 0, 2)), "         0.00") << "no negative zero";
+}
+
 TEST_F(LibText, SubstringsAndSearch) {
   static const Case cases[] = {
       {"SubStr('hello', 2, 3)", "C \"ell\""},

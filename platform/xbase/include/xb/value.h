@@ -137,7 +137,7 @@ std::int32_t dateFromDtos(std::string_view s);
 // Str(n) with one argument: the width rules above, rounded half away from zero.
 std::string numberToStr(const Value& n);
 // Str(n, width, decimals): right-aligned in width positions; asterisks when
-// the number does not fit.
+// the number does not fit. A width below 1 takes Str(n)'s default width.
 std::string numberToStr(double n, int width, int decimals);
 
 // A code block: parameters by position, evaluated in the caller's dynamic scope.
