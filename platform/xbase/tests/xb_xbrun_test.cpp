@@ -99,7 +99,12 @@ TEST_F(XbrunTest, ReadsStandardInputAndExplainsItsArguments) {
     EXPECT_EQ(out, "L\t.T.\n");
     out = xbrun("--help", &status);
     EXPECT_NE(out.find("usage: xbrun [FOLDER [FILE]]"), std::string::npos);
-    xbrun((dir / "missing-folder").string() + " x y", &status);
+    // A folder that is not there stops before any line runs.
+    out = xbrun((dir / "missing-folder").string() + " " + (dir / "in.txt").string(), &status);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(status, 0);
+    // Too many arguments: the usage, and a failure status.
+    xbrun("a b c", &status);
     EXPECT_NE(status, 0);
 }
 
