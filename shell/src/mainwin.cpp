@@ -490,7 +490,42 @@ Value fnRestauraClrSay(xb::Runtime& rt, xb::Args& a) {
   return {};
 }
 
+// The window behind a dialog or window object: the kit's objects answer
+// their caption, and the program's windows carry distinct captions.
+QWidget* windowOf(xb::Runtime& rt, const Value& object) {
+  if (!object.isObject()) return nullptr;
+  std::vector<Value> none;
+  Value title = object.asObject()->send(rt, "CTITLE", none);
+  if (!title.isText()) return nullptr;
+  const QString want = kit::toQt(title.asText());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == want && w->objectName() != QLatin1String("mainWindow")) return w;
+  return nullptr;
+}
+
+constexpr int kAwSlide = 0x40000, kAwHorPositive = 0x1, kAwVerNegative = 0x8;
+
+Value fnExplodeElDlg1(xb::Runtime& rt, xb::Args& a) {
+  animateWindow(windowOf(rt, a[1]), 600, kAwSlide | kAwHorPositive);
+  return Value::integer(0);
+}
+
+Value fnExplodeElDlg2(xb::Runtime& rt, xb::Args& a) {
+  animateWindow(windowOf(rt, a[1]), 600, kAwSlide | kAwVerNegative);
+  return Value::integer(0);
+}
+
+// ANIMATEWINDOW(oWindow, nMilliseconds, nFlags): the window is given as its
+// object, there being no window handles here.
+Value fnAnimateWindow(xb::Runtime& rt, xb::Args& a) {
+  return Value::logical(animateWindow(windowOf(rt, a[1]), static_cast<int>(a.optInt(2, 0)),
+                                      static_cast<int>(a.optInt(3, 0))));
+}
+
 const xb::FunctionEntry kMainWindowFunctions[] = {
+    {"EXPLODEELDLG1", fnExplodeElDlg1},
+    {"EXPLODEELDLG2", fnExplodeElDlg2},
+    {"ANIMATEWINDOW", fnAnimateWindow},
     {"INICIA", fnInicia},
     {"BUILDMENU", fnBuildMenu},
     {"MENUPOP1", fnMenuPop1},

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "gui/controls.h"
+#include "gui/dialog.h"
 #include "gui/text.h"
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
@@ -280,6 +281,17 @@ TEST_F(MainWindowTest, SlideStartsBesideItsPlaceAndEndsThere) {
     QTRY_COMPARE_WITH_TIMEOUT(w.pos(), QPoint(50, 60), 3000);
   }
   EXPECT_FALSE(shell::animateWindow(nullptr, 600, 0x40001));
+
+  // By name, on a dialog object: shown, sliding up from below its place.
+  kit::TDialog dlg(0, 0, 100, 200, "Formulario de prueba", nullptr, true);
+  dlg.move(40, 40);
+  const QPoint place = dlg.pos();
+  std::vector<xb::Value> args{kit::objectOf(&dlg)};
+  EXPECT_EQ(rt.callFunction("EXPLODEELDLG2", args).asNumber(), 0);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_GT(dlg.pos().y(), place.y());
+  QTRY_COMPARE_WITH_TIMEOUT(dlg.pos(), place, 3000);
+  dlg.hide();
 }
 
 TEST(MainWindowRules, LighteningRoundsEachChannel) {

@@ -119,7 +119,7 @@ std::string setHelpFile(xb::Runtime& rt, const std::string* file, const std::str
 bool helpIndex(xb::Runtime& rt, const std::string& file = {}, const std::string& title = {});
 
 // INICIA, BUILDMENU, MENUPOP1, EXISTEWIND, EXPLODEELDLG1, EXPLODEELDLG2,
-// ANIMATEWINDOW, GETSYSFONT, ISAPPTHEMED, SETHELPFILE, HELPINDEX, DBFNTX,
+// ANIMATEWINDOW (its first argument a window object), GETSYSFONT, ISAPPTHEMED, SETHELPFILE, HELPINDEX, DBFNTX,
 // RESTAURACLRSAY.
 void registerMainWindow(xb::Runtime& rt);
 
