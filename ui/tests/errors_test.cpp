@@ -16,6 +16,7 @@
 #include "gui/text.h"
 #include "gui_test.h"
 #include "host/codepage.h"
+#include "host/fake_services.h"
 #include "host/paths.h"
 #include "ui/record.h"
 #include "xb/lib.h"
@@ -248,6 +249,8 @@ TEST_F(ErrorHandlerTest, DialogOffersOnlyTheAnswersTheErrorAllows) {
     EXPECT_EQ(sawDefault, c.canDefault);
     EXPECT_GE(callLines, 1);
   }
+  ASSERT_EQ(modal.seen().size(), 3u);
+  EXPECT_EQ(modal.seen()[0].title, QString("LISTA DE ERRORES PRODUCIDOS POR EL PROGAMA"));
   // "Salir" is the end path each time: FINAL, then exit code 1.
   EXPECT_EQ(finalCalls, 3);
   EXPECT_EQ(endCodes, (std::vector<int>{1, 1, 1}));
@@ -330,6 +333,47 @@ TEST_F(ErrorHandlerTest, ErrorWhileTheHandlerRunsIsTracedNotShown) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_NE(entries[0].first.find("MIVAR"), std::string::npos);
   EXPECT_TRUE(endCodes.empty());
+}
+
+// A clock that raises an error once armed: a fault inside the handler's own
+// trace step, which is where a handler already busy twice can be reached.
+class FaultyClock : public host::FakeServices {
+ public:
+  explicit FaultyClock(xb::Runtime& rt) : rt_(rt) {}
+  bool armed = false;
+  host::DateTime localNow() override {
+    if (armed) {
+      armed = false;
+      rt_.raise(makeError(xb::kErrNoVar, 0, true, true, "RELOJ"));
+    }
+    return host::FakeServices::localNow();
+  }
+
+ private:
+  xb::Runtime& rt_;
+};
+
+TEST_F(ErrorHandlerTest, ThirdNestedErrorTakesTheEndPathInsteadOfRecursing) {
+  FaultyClock clock(rt);
+  host::ScopedServices scoped(clock);
+  bool innerQuit = false;
+  modal.on(kit::ModalKind::Dialog).drive([&](QWidget* w) {
+    clock.armed = true;
+    try {
+      rt.raise(makeError(xb::kErrNoVar, 0, true, true, "DENTRO"));
+    } catch (const xb::QuitException& q) {
+      innerQuit = q.exitCode == 1;
+    } catch (const xb::BreakException&) {
+    }
+    kit::test::pressButton(w, "Omitir");
+  });
+  RetryingSite site;
+  site.run(rt, true, true);
+  EXPECT_TRUE(innerQuit);
+  EXPECT_EQ(finalCalls, 1);
+  EXPECT_EQ(endCodes, std::vector<int>{1});
+  EXPECT_EQ(modal.seen().size(), 1u);
+  EXPECT_NE(trace().find("Type: C >>>RELOJ<<<"), std::string::npos) << trace();
 }
 
 TEST(ErrorMessageLine, NamesTheErrorAsTheLogShowsIt) {
