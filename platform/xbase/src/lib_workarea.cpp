@@ -435,6 +435,9 @@ Value lockResult(Runtime& rt, const dbf::Status& st, const char* op) {
 Value fnRLock(Runtime& rt, Args& a) {
   dbf::WorkArea* w = requireArea(rt, a);
   if (!w) return Value::logical(false);
+  // Past the end there is no record to lock; callers that lock "the current
+  // record" before writing nothing there must not fail.
+  if (w->eof()) return Value::logical(true);
   return lockResult(rt, w->lockRecord(0, false), "RLOCK");
 }
 

@@ -1,10 +1,9 @@
 #include "xb/value.h"
 
 #include <cassert>
-#include <cmath>
-#include <cstdio>
 
 #include "xb/error.h"
+#include "xb/lib_date.h"
 #include "xb/lib_format.h"
 #include "xb/runtime.h"
 
@@ -155,59 +154,19 @@ bool Value::same(const Value& o) const {
 
 // --- dates -------------------------------------------------------------------
 
-std::int32_t julianFromYmd(int y, int m, int d) {
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return 0;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    int last = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-    if (d > last) return 0;
-    // Fliegel & Van Flandern, Gregorian calendar.
-    long a = (14 - m) / 12;
-    long yy = y + 4800 - a;
-    long mm = m + 12 * a - 3;
-    return static_cast<std::int32_t>(d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 +
-                                     yy / 400 - 32045);
-}
+// One calendar for the whole runtime: these forward to the library's.
+std::int32_t julianFromYmd(int y, int m, int d) { return date::toJulian(y, m, d); }
 
 void ymdFromJulian(std::int32_t jd, int& y, int& m, int& d) {
-    if (jd <= 0) {
-        y = m = d = 0;
-        return;
-    }
-    long a = jd + 32044;
-    long b = (4 * a + 3) / 146097;
-    long c = a - 146097 * b / 4;
-    long dd = (4 * c + 3) / 1461;
-    long e = c - 1461 * dd / 4;
-    long mm = (5 * e + 2) / 153;
-    d = static_cast<int>(e - (153 * mm + 2) / 5 + 1);
-    m = static_cast<int>(mm + 3 - 12 * (mm / 10));
-    y = static_cast<int>(100 * b + dd - 4800 + mm / 10);
+    const date::Ymd r = date::fromJulian(jd);
+    y = r.year;
+    m = r.month;
+    d = r.day;
 }
 
-std::string dateToDtos(std::int32_t jd) {
-    if (jd <= 0) return std::string(8, ' ');
-    int y, m, d;
-    ymdFromJulian(jd, y, m, d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, d);
-    return buf;
-}
+std::string dateToDtos(std::int32_t jd) { return date::toStamp(jd); }
 
-std::int32_t dateFromDtos(std::string_view s) {
-    if (s.size() < 8) return 0;
-    int parts[3] = {0, 0, 0};
-    const int lens[3] = {4, 2, 2};
-    std::size_t pos = 0;
-    for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < lens[i]; ++k, ++pos) {
-            char c = s[pos];
-            if (c < '0' || c > '9') return 0;
-            parts[i] = parts[i] * 10 + (c - '0');
-        }
-    }
-    return julianFromYmd(parts[0], parts[1], parts[2]);
-}
+std::int32_t dateFromDtos(std::string_view s) { return date::fromStamp(s); }
 
 // --- Str ---------------------------------------------------------------------
 

@@ -397,6 +397,10 @@ TEST_F(LibWorkAreaTable, LocksBetweenTwoOpensOfOneTable) {
   // A shared write without a lock is refused by the engine.
   run("DbUnlock()");
   EXPECT_EQ(run("NAME := 'x'"), "E 38");
+  run("DbGoBottom()");
+  run("DbSkip()");
+  EXPECT_EQ(run("Eof()"), "L .T.");
+  EXPECT_EQ(run("RLock()"), "L .T.") << "nothing to lock past the end";
 }
 
 TEST_F(LibWorkAreaTable, OpenRefusedByAnotherUserSetsNetErr) {
