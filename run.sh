@@ -13,9 +13,11 @@ cmake --build "$build"
 folder=${1:-$root/build/drive/DRNIMP11}
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-if [ -x "$build/data/drnsetup" ]; then
-  "$build/data/drnsetup" "$folder"
-fi
+"$build/data/drnsetup" "$folder"
+# Files the build draws or keeps as they are: copied only when missing.
+for f in data/resources/*.rc "$build/shell/install/Dornav3a.bmp"; do
+  [ -e "$folder/$(basename "$f")" ] || cp "$f" "$folder/"
+done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display to open the program on." >&2
   echo "Run it from a desktop session, under a virtual X server (apt-get install xvfb; xvfb-run ./run.sh)," >&2

@@ -11,6 +11,7 @@
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "host/services.h"
+#include "shell/mainwin.h"
 #include "shell/startup.h"
 #include "base/catalog.h"
 #include "base/create.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   base::registerCatalog(rt);
   base::registerCreate(rt);
   shell::registerShellStartup(rt);
+  shell::registerMainWindow(rt);
 
   // A Quit inside any window's handler ends every event loop, so the main
   // window's loop returns and the program ends through its exit procedure.
