@@ -1,7 +1,5 @@
 #include "gui/browse_area.h"
 
-#include <cstdlib>
-
 #include "dbf/workarea.h"
 
 namespace kit {
@@ -20,36 +18,11 @@ long WorkAreaCursor::keyNo() {
 }
 
 bool WorkAreaCursor::goKey(long n) {
-    long count = keyCount();
-    if (n < 1 || n > count) return false;
-    if (area_.order() == 0) {
-        // Natural order: the number is the record number. goTo lands on hidden
-        // records too (deleted, filtered out): settle on the first visible one
-        // from there, as a skip would.
-        if (!area_.goTo(static_cast<std::uint32_t>(n))) return false;
-        if (!area_.skip(-1)) return false;
-        if (!area_.bof() && !area_.skip(1)) return false;
-        return !area_.eof();
-    }
-    // Skip from whichever known place is nearest.
-    long fromTop = n - 1;
-    long fromBottom = count - n;
-    long fromAnchor = anchorKey_ > 0 ? std::labs(n - anchorKey_) : count;
-    bool ok = false;
-    if (fromAnchor < fromTop && fromAnchor < fromBottom && area_.goTo(anchorRec_) && keyNo() == anchorKey_) {
-        ok = n == anchorKey_ || static_cast<bool>(area_.skip(n - anchorKey_));
-    } else if (fromTop <= fromBottom) {
-        ok = area_.goTop() && (fromTop == 0 || area_.skip(fromTop));
-    } else {
-        ok = area_.goBottom() && (fromBottom == 0 || area_.skip(-fromBottom));
-    }
-    if (!ok || area_.eof()) {
-        anchorKey_ = 0;
-        return false;
-    }
-    anchorKey_ = n;
-    anchorRec_ = area_.recno();
-    return true;
+    // The engine reaches a key number through its index pages, landing on
+    // the next visible record when that one is hidden.
+    if (n < 1 || n > keyCount()) return false;
+    if (!area_.goKey(static_cast<std::uint64_t>(n))) return false;
+    return !area_.eof();
 }
 
 long WorkAreaCursor::skip(long n) {

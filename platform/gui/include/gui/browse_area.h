@@ -1,9 +1,7 @@
 // The table cursor of an alias grid over a table engine work area.
 //
 // Positions are the logical key numbers of the controlling order (record
-// numbers in natural order). The engine moves only by skipping, so a jump to
-// a key number skips from the nearest known place: the top, the bottom, or
-// the last number this cursor placed.
+// numbers in natural order); the engine jumps to a key number directly.
 #pragma once
 
 #include "gui/browse_source.h"
@@ -30,8 +28,6 @@ public:
 
 private:
     dbf::WorkArea& area_;
-    long anchorKey_ = 0;
-    std::uint32_t anchorRec_ = 0;
 };
 
 }  // namespace kit
