@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
+#include <utility>
 
 #include "detail/images.h"
 #include "gui/responder.h"
@@ -96,6 +99,33 @@ void SysRefresh() {
   running = true;
   QApplication::processEvents();
   running = false;
+}
+
+namespace {
+// Watches the whole application for key presses; a child of the application
+// object, so it goes with it and a later application gets a new one.
+class KeyWatch final : public QObject {
+ public:
+  using QObject::QObject;
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) pressed = true;
+    return false;
+  }
+};
+QPointer<KeyWatch> gKeyWatch;  // NOLINT
+}  // namespace
+
+bool keyPressed() {
+  if (!qApp) return false;
+  if (!gKeyWatch) {
+    gKeyWatch = new KeyWatch(qApp);
+    qApp->installEventFilter(gKeyWatch);
+  }
+  SysRefresh();
+  return std::exchange(gKeyWatch->pressed, false);
 }
 
 void CursorWait() {

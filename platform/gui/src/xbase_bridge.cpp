@@ -112,6 +112,8 @@ class WidgetObject final : public xb::Object {
     return n;
   }
 
+  QWidget* widget() const { return w_.data(); }
+
   xb::Value send(xb::Runtime& rt, std::string_view message, MsgArgs& args) override {
     if (!w_) return {};
     const std::string m(message);
@@ -214,6 +216,12 @@ class WidgetObject final : public xb::Object {
 xb::Value objectOf(QWidget* w) {
   if (!w) return {};
   return xb::Value::object(std::make_shared<WidgetObject>(w));
+}
+
+QWidget* widgetOf(const xb::Value& object) {
+  if (!object.isObject()) return nullptr;
+  auto* o = dynamic_cast<WidgetObject*>(object.asObject().get());
+  return o ? o->widget() : nullptr;
 }
 
 // --- functions ---------------------------------------------------------------

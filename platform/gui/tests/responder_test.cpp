@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -153,6 +154,26 @@ TEST_F(ResponderTest, SysRefreshCalledWhileItRunsReturnsAtOnce) {
   kit::SysRefresh();
   QCoreApplication::processEvents();
   EXPECT_EQ(order, (std::vector<std::string>{"first", "first done", "second"}));
+}
+
+TEST_F(ResponderTest, KeyPressedReportsAPressOnceAndLetsMessagesThrough) {
+  QLabel target;
+  target.show();
+  EXPECT_FALSE(kit::keyPressed());  // nothing pressed yet
+
+  // A press still queued when the check runs is seen, and only once.
+  bool timerRan = false;
+  QTimer::singleShot(0, [&] { timerRan = true; });
+  QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_TRUE(kit::keyPressed());
+  EXPECT_TRUE(timerRan);
+  EXPECT_FALSE(kit::keyPressed());
+
+  // A key release alone is not a press.
+  QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_FALSE(kit::keyPressed());
+  QTest::keyClick(&target, Qt::Key_Escape);
+  EXPECT_TRUE(kit::keyPressed());
 }
 
 TEST_F(ResponderTest, ShellRequestsGoToTheHostServices) {

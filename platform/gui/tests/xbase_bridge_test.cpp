@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "gui/controls.h"
@@ -105,6 +106,17 @@ TEST_F(XbaseBridgeTest, ControlsAnswerMessagesByName) {
 
   modal.on(ModalKind::Dialog).drive([&](QWidget*) { rt.evalText("oDlg:End(7)"); });
   EXPECT_EQ(dlg->Activate(), 7);
+}
+
+TEST_F(XbaseBridgeTest, WidgetOfGivesBackTheObjectsWidget) {
+  auto* label = new QLabel(dlg.get());
+  const xb::Value object = kit::objectOf(label);
+  EXPECT_EQ(kit::widgetOf(object), label);
+  EXPECT_EQ(kit::widgetOf(kit::objectOf(dlg.get())), dlg.get());
+  EXPECT_EQ(kit::widgetOf(xb::Value::text("x")), nullptr);
+  EXPECT_EQ(kit::widgetOf(xb::Value{}), nullptr);
+  delete label;
+  EXPECT_EQ(kit::widgetOf(object), nullptr) << "the object outlives its widget";
 }
 
 TEST_F(XbaseBridgeTest, BreakAndQuitStopAtTheHandler) {

@@ -43,6 +43,11 @@ std::string cGetDir(const std::string& cTitle, const std::string& cInitial = {})
 // Lets pending window messages through. A call made while one is already
 // running returns at once.
 void SysRefresh();
+// Lets pending window messages through and tells whether a key was pressed
+// anywhere in the application since the previous call (true once per
+// press or batch of presses); waiting loops end early on it. Presses made
+// before the first call are not seen.
+bool keyPressed();
 // Shows the wait cursor until CursorArrow (or the next SysWait end).
 void CursorWait();
 void CursorArrow();

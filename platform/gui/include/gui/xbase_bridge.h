@@ -45,6 +45,9 @@ std::function<void()> blockAction(xb::Value block);
 
 // The xBase object of a kit window or control (NIL for null).
 xb::Value objectOf(QWidget* w);
+// The widget behind an object made by objectOf; null for any other value or
+// when the widget is gone.
+QWidget* widgetOf(const xb::Value& object);
 
 void registerKitFunctions(xb::FunctionRegistry& registry);
 
