@@ -155,7 +155,7 @@ int ALERT(const std::string& cMessage, const std::vector<std::string>& aOptions,
     QObject::connect(b, &QPushButton::clicked, &box, [&box, i] { box.done(i + 1); });
     order.push_back(b);
   }
-  box.setFixedSize(l.dialogWidth, l.dialogHeight);
+  box.setFixedSize(l.dialogWidth, l.dialogHeight);  // a parentless dialog opens centred on the screen
 
   int target = nFocus + 1;
   if (target < 1 || target > static_cast<int>(order.size())) target = 2;

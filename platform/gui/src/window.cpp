@@ -170,32 +170,26 @@ void TMdiFrame::SetFont(const TFont& font) { setFont(font.font()); }
 
 std::string TMdiFrame::cTitle() const { return fromQt(windowTitle()); }
 
-void TMdiFrame::TileVertical() {
-  // Side by side, each as high as the client area.
-  auto list = area_->subWindowList();
+namespace {
+// Side by side (each as high as the client area) or one above the other.
+void tile(QMdiArea* area, bool sideBySide) {
+  auto list = area->subWindowList();
   if (list.isEmpty()) return;
-  const QRect r = area_->viewport()->rect();
-  const int w = r.width() / static_cast<int>(list.size());
-  int x = 0;
+  const QRect r = area->viewport()->rect();
+  const int n = static_cast<int>(list.size());
+  const int step = (sideBySide ? r.width() : r.height()) / n;
+  int at = 0;
   for (QMdiSubWindow* s : list) {
     s->showNormal();
-    s->setGeometry(x, 0, w, r.height());
-    x += w;
+    s->setGeometry(sideBySide ? QRect(at, 0, step, r.height()) : QRect(0, at, r.width(), step));
+    at += step;
   }
 }
+}  // namespace
 
-void TMdiFrame::TileHorizontal() {
-  auto list = area_->subWindowList();
-  if (list.isEmpty()) return;
-  const QRect r = area_->viewport()->rect();
-  const int h = r.height() / static_cast<int>(list.size());
-  int y = 0;
-  for (QMdiSubWindow* s : list) {
-    s->showNormal();
-    s->setGeometry(0, y, r.width(), h);
-    y += h;
-  }
-}
+void TMdiFrame::TileVertical() { tile(area_, true); }
+
+void TMdiFrame::TileHorizontal() { tile(area_, false); }
 
 void TMdiFrame::Cascade() { area_->cascadeSubWindows(); }
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -128,7 +129,9 @@ TEST_F(AlertTest, WidgetsStandWhereTheLayoutPutsThem) {
   QRect text, b1, b2;
   bool vbar = false, hbar = true;
   QSize size;
+  QPoint centre;
   modal.on(ModalKind::Alert).drive([&](QWidget* w) {
+    centre = w->frameGeometry().center();
     auto* t = w->findChild<QPlainTextEdit*>(QStringLiteral("text"));
     text = t->geometry();
     vbar = t->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
@@ -152,6 +155,8 @@ TEST_F(AlertTest, WidgetsStandWhereTheLayoutPutsThem) {
   EXPECT_EQ(b1.width(), b2.width());
   EXPECT_EQ(b2.left() - b1.left(), b1.width() + 10);
   EXPECT_EQ(size.height(), static_cast<int>(1.7 * fm.height()) + 450 + 40);
+  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((centre - screenCentre).manhattanLength(), 2) << "centred on the screen";
 }
 
 TEST_F(AlertTest, MessageAndTitlePassTheCodePageRule) {
