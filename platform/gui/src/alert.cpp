@@ -90,8 +90,14 @@ QString withoutAmpersand(QString s) {
 
 int ALERT(const std::string& cMessage, const std::vector<std::string>& aOptions,
           const std::string& cTitle, int nFocus) {
-  const std::string message = oemToAnsi(cMessage.empty() ? W("Diálogo de Alerta") : cMessage);
-  const std::string title = oemToAnsi(cTitle.empty() ? W("Atención...") : cTitle);
+  return alertBox(cMessage.empty() ? std::nullopt : std::optional(cMessage), aOptions,
+                  cTitle.empty() ? std::nullopt : std::optional(cTitle), nFocus);
+}
+
+int alertBox(const std::optional<std::string>& cMessage, const std::vector<std::string>& aOptions,
+             const std::optional<std::string>& cTitle, int nFocus) {
+  const std::string message = oemToAnsi(cMessage ? *cMessage : W("Diálogo de Alerta"));
+  const std::string title = oemToAnsi(cTitle ? *cTitle : W("Atención..."));
   std::vector<std::string> options = aOptions.empty() ? std::vector<std::string>{"&Aceptar"} : aOptions;
 
   QDialog box;

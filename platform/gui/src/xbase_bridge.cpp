@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "gui/alert.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/protect.h"
@@ -235,7 +236,9 @@ XValue fnAlert(xb::Runtime&, Args& a) {
   std::vector<std::string> options;
   if (a.type(2) == xb::Type::Array)
     for (const XValue& v : a.array(2)->items) options.push_back(v.isText() ? v.asText() : std::string());
-  return XValue::number(ALERT(a.optText(1, {}), options, a.optText(3, {}), static_cast<int>(a.optInt(4, 1))));
+  // Only a message or title left out takes the default; "" shows empty.
+  auto given = [&a](int i) { return a.type(i) == xb::Type::Text ? std::optional(a.text(i)) : std::nullopt; };
+  return XValue::number(alertBox(given(1), options, given(3), static_cast<int>(a.optInt(4, 1))));
 }
 XValue fnMsgBeep(xb::Runtime&, Args&) { MSGBEEP(); return {}; }
 XValue fnMsgInfo(xb::Runtime&, Args& a) { MsgInfo(a.optText(1, {}), a.optText(2, "Information")); return {}; }

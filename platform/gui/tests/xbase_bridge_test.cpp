@@ -146,4 +146,16 @@ TEST_F(XbaseBridgeTest, KitFunctionsAreRegistered) {
   EXPECT_EQ(services.calls(), std::vector<std::string>{"open https://example.invalid"});
 }
 
+TEST_F(XbaseBridgeTest, AlertDefaultsOnlyWhatIsLeftOut) {
+  modal.on(ModalKind::Alert).press(1);
+  rt.evalText("ALERT()");
+  modal.on(ModalKind::Alert).press(1);
+  rt.evalText("ALERT('', NIL, '')");
+  ASSERT_EQ(modal.seen().size(), 2u);
+  EXPECT_EQ(modal.seen()[0].text, QString::fromUtf8("Diálogo de Alerta"));
+  EXPECT_EQ(modal.seen()[0].title, QString::fromUtf8("Atención..."));
+  EXPECT_EQ(modal.seen()[1].text, QString());
+  EXPECT_EQ(modal.seen()[1].title, QString());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // so the sizing rules are tested as numbers. All values are pixels.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,10 @@ AlertLayout layoutAlert(const std::vector<int>& lineWidths, int charWidth, int c
 // The message cut into the lines the box shows: at ";" and line breaks,
 // wrapped at 254 characters, trailing blanks trimmed.
 std::vector<std::string> alertLines(const std::string& message);
+
+// The box itself: a message or title left out (nullopt) takes its default,
+// while an empty one is shown empty. ALERT leaves out whichever is empty.
+int alertBox(const std::optional<std::string>& message, const std::vector<std::string>& options,
+             const std::optional<std::string>& title, int nFocus);
 
 }  // namespace kit
