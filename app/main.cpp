@@ -12,6 +12,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/mainwin.h"
+#include "shell/programs.h"
 #include "shell/startup.h"
 #include "base/catalog.h"
 #include "base/create.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     config.cFolder = std::filesystem::path(c);
     host::setPathConfig(config);
   }
+  // Calculator, editor and help viewer, and the internet check, as the
+  // workstation file sets them.
+  shell::configureOutsidePrograms();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect g = screen->geometry();
     host::services().setScreenSize({g.width(), g.height()});

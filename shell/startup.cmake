@@ -6,7 +6,12 @@ target_sources(shell PRIVATE
   src/memfile.cpp
   src/settings.cpp
   src/settings_notice.cpp
+  src/programs.cpp
 )
+
+drn_add_test(shell_programs_tests
+  SOURCES tests/programs_test.cpp
+  LIBS shell)
 
 drn_add_test(shell_memfile_tests
   SOURCES tests/memfile_test.cpp

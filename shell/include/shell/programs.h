@@ -1,0 +1,25 @@
+#pragma once
+// Outside programs the workstation starts (calculator, text editor, help
+// viewer) and the internet check's target. They are settings: the section
+// [programas] of the workstation file names each command line, and
+// [internet] the host and port the check connects to. A program the file does
+// not name falls back to the first of a few usual desktop programs installed
+// in the tool folders; none is ever looked up in the shared program folder.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/services.h"
+
+namespace shell {
+
+// The command line split at blanks; a part in double quotes may hold blanks.
+std::vector<std::string> splitCommandLine(std::string_view text);
+
+// The configuration read from the workstation file at windowsPath, over base.
+host::ServicesConfig outsideProgramsConfig(std::string_view windowsPath, host::ServicesConfig base);
+
+// Reads the workstation file and installs the result in host::services().
+void configureOutsidePrograms();
+
+}  // namespace shell

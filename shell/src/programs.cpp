@@ -1,0 +1,85 @@
+#include "shell/programs.h"
+
+#include <filesystem>
+
+#include "host/profile.h"
+#include "shell/settings.h"
+
+namespace shell {
+namespace {
+
+struct Fallback {
+    const char* name;
+    std::vector<const char*> candidates;
+};
+
+// Usual Debian desktop programs, tried in order when the file names none.
+const std::vector<Fallback>& fallbacks() {
+    static const std::vector<Fallback> table = {
+        {"calculadora", {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"}},
+        {"editor", {"gnome-text-editor", "gedit", "mousepad", "kate", "xed", "pluma"}},
+        {"ayuda", {"xdg-open"}},
+    };
+    return table;
+}
+
+std::string installedTool(const host::ServicesConfig& config, const char* name) {
+    for (const auto& folder : config.toolFolders) {
+        std::error_code ec;
+        const auto path = folder / name;
+        if (std::filesystem::is_regular_file(path, ec)) return path.string();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> splitCommandLine(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string current;
+    bool quoted = false, any = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any) parts.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any) parts.push_back(current);
+    return parts;
+}
+
+host::ServicesConfig outsideProgramsConfig(std::string_view windowsPath, host::ServicesConfig config) {
+    for (const auto& [name, candidates] : fallbacks()) {
+        auto command = splitCommandLine(host::readProfileString(windowsPath, "programas", name));
+        if (command.empty()) {
+            for (const char* candidate : candidates) {
+                const std::string tool = installedTool(config, candidate);
+                if (!tool.empty()) {
+                    command = {tool};
+                    break;
+                }
+            }
+        }
+        if (command.empty())
+            config.programs.erase(name);
+        else
+            config.programs[name] = command;
+    }
+    config.internetHost = host::readProfileString(windowsPath, "internet", "host", config.internetHost);
+    config.internetPort = host::readProfileInt(windowsPath, "internet", "port", config.internetPort);
+    return config;
+}
+
+void configureOutsidePrograms() {
+    host::Services& services = host::services();
+    services.setConfig(outsideProgramsConfig(workstationFilePath(), services.config()));
+}
+
+}  // namespace shell
