@@ -423,23 +423,23 @@ bool validTagName(std::string_view n) {
 
 }  // namespace
 
-Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, CdxTag** out) {
+Status CdxBag::createTag(const CdxTagSpec& def, std::vector<CdxEntry> entries, CdxTag** out) {
   BagState& b = *st_;
   if (out) *out = nullptr;
   auto bad = [&](const std::string& why) {
     return Status::make(Errc::badArgument, b.path, "create tag", why);
   };
-  if (!validTagName(spec.name)) return bad("invalid tag name \"" + spec.name + "\"");
-  if (spec.keyLength == 0 || spec.keyLength > cdx::kMaxKeyLength)
-    return bad("key length " + std::to_string(spec.keyLength) + " out of range");
-  if (spec.type != KeyType::Character && spec.keyLength != keyLengthOf(spec.type, 0))
+  if (!validTagName(def.name)) return bad("invalid tag name \"" + def.name + "\"");
+  if (def.keyLength == 0 || def.keyLength > cdx::kMaxKeyLength)
+    return bad("key length " + std::to_string(def.keyLength) + " out of range");
+  if (def.type != KeyType::Character && def.keyLength != keyLengthOf(def.type, 0))
     return bad("key length does not suit the key type");
   for (const CdxEntry& e : entries)
-    if (e.key.size() != spec.keyLength) return bad("key of the wrong length");
+    if (e.key.size() != def.keyLength) return bad("key of the wrong length");
 
-  const std::vector<uint32_t> order = sortedOrder(entries, spec.unique);
+  const std::vector<uint32_t> order = sortedOrder(entries, def.unique);
 
-  std::string name = trimName(tagNameKey(spec.name));
+  std::string name = trimName(tagNameKey(def.name));
   if (b.findTag(name)) {
     Status s = deleteTag(name);
     if (!s.ok()) return s;
@@ -451,26 +451,26 @@ Status CdxBag::createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, 
     t->bag = &b;
     t->handle.st_ = t.get();
     t->info.name = name;
-    t->info.keyExpr = spec.keyExpr;
-    t->info.forExpr = spec.forExpr;
-    t->info.keyLength = spec.keyLength;
-    t->info.unique = spec.unique;
-    t->info.descending = spec.descending;
-    t->type = spec.type;
-    t->pad = cdx::padByte(spec.type);
+    t->info.keyExpr = def.keyExpr;
+    t->info.forExpr = def.forExpr;
+    t->info.keyLength = def.keyLength;
+    t->info.unique = def.unique;
+    t->info.descending = def.descending;
+    t->type = def.type;
+    t->pad = cdx::padByte(def.type);
     t->info.headerOffset = b.allocRun(2);
     t->build(entries, order);  // pages first, so a crash leaves no header pointing at nothing
     cdx::Header h;
     h.root = t->root;
     h.freeList = 0;
     h.counter = 1;
-    h.keyLength = spec.keyLength;
+    h.keyLength = def.keyLength;
     h.options = static_cast<uint8_t>(cdx::kOptCompound | cdx::kOptCompact |
-                                     (spec.unique ? cdx::kOptUnique : 0) |
-                                     (spec.forExpr.empty() ? 0 : cdx::kOptFor));
-    h.descending = spec.descending;
-    h.keyExpr = spec.keyExpr;
-    h.forExpr = spec.forExpr;
+                                     (def.unique ? cdx::kOptUnique : 0) |
+                                     (def.forExpr.empty() ? 0 : cdx::kOptFor));
+    h.descending = def.descending;
+    h.keyExpr = def.keyExpr;
+    h.forExpr = def.forExpr;
     uint8_t buf[kHeaderSize];
     cdx::buildHeader(h, buf);
     b.writeAt(t->info.headerOffset, buf, kHeaderSize);

@@ -611,17 +611,17 @@ Status WorkArea::rebuildTags() {
   for (auto& o : orders_) {
     std::vector<CdxEntry> entries;
     if (Status s = buildEntries(*o, &entries); !s) return s;
-    CdxTagSpec spec;
+    CdxTagSpec def;
     const CdxTagInfo& info = o->tag->info();
-    spec.name = info.name;
-    spec.keyExpr = info.keyExpr;
-    spec.forExpr = info.forExpr;
-    spec.type = o->type;
-    spec.keyLength = uint16_t(o->keyLen);
-    spec.unique = info.unique;
-    spec.descending = info.descending;
+    def.name = info.name;
+    def.keyExpr = info.keyExpr;
+    def.forExpr = info.forExpr;
+    def.type = o->type;
+    def.keyLength = uint16_t(o->keyLen);
+    def.unique = info.unique;
+    def.descending = info.descending;
     CdxTag* t = nullptr;
-    if (Status s = o->bag->createTag(spec, std::move(entries), &t); !s) return s;
+    if (Status s = o->bag->createTag(def, std::move(entries), &t); !s) return s;
     o->tag = t;
   }
   if (Order* o = current()) cursor_ = o->tag->cursor();
@@ -900,15 +900,15 @@ Status WorkArea::createTag(TagOptions opt) {
 
   std::vector<CdxEntry> entries;
   if (Status s = buildEntries(*o, &entries); !s) return s;
-  CdxTagSpec spec;
-  spec.name = o->name;
-  spec.keyExpr = opt.keyText;
-  spec.forExpr = opt.forText;
-  spec.type = o->type;
-  spec.keyLength = uint16_t(o->keyLen);
-  spec.unique = opt.unique;
-  spec.descending = opt.descending;
-  if (Status s = bag->createTag(spec, std::move(entries), &o->tag); !s) return s;
+  CdxTagSpec def;
+  def.name = o->name;
+  def.keyExpr = opt.keyText;
+  def.forExpr = opt.forText;
+  def.type = o->type;
+  def.keyLength = uint16_t(o->keyLen);
+  def.unique = opt.unique;
+  def.descending = opt.descending;
+  if (Status s = bag->createTag(def, std::move(entries), &o->tag); !s) return s;
 
   // Orders follow the bags' creation order; the new tag replaces one of the
   // same name in its bag.

@@ -34,7 +34,7 @@ std::unique_ptr<CdxBag> createMem(MemFile** file = nullptr,
   return bag;
 }
 
-CdxTagSpec spec(const std::string& name, KeyType type, uint16_t len, bool unique = false,
+CdxTagSpec def(const std::string& name, KeyType type, uint16_t len, bool unique = false,
                 bool descending = false) {
   CdxTagSpec s;
   s.name = name;
@@ -93,7 +93,7 @@ TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
   MemFile* file = nullptr;
   auto bag = createMem(&file);
   CdxTag* tag = nullptr;
-  ASSERT_TRUE(bag->createTag(spec("T", mc.type, mc.len, mc.unique, mc.descending), initial, &tag).ok());
+  ASSERT_TRUE(bag->createTag(def("T", mc.type, mc.len, mc.unique, mc.descending), initial, &tag).ok());
 
   auto expected = [&] {
     std::vector<CdxEntry> v;
@@ -215,7 +215,7 @@ TEST(TagRead, DescendingSeeksAndOrder) {
   auto bag = createMem();
   CdxTag* tag = nullptr;
   std::vector<CdxEntry> es = {{"BB", 4}, {"AA", 1}, {"BB", 2}, {"CA", 3}, {"AB", 5}};
-  ASSERT_TRUE(bag->createTag(spec("D", KeyType::Character, 2, false, true), es, &tag).ok());
+  ASSERT_TRUE(bag->createTag(def("D", KeyType::Character, 2, false, true), es, &tag).ok());
   std::vector<uint32_t> order;
   for (auto& e : entriesOf(tag)) order.push_back(e.recno);
   EXPECT_EQ(order, (std::vector<uint32_t>{3, 4, 2, 5, 1}));
@@ -251,7 +251,7 @@ TEST(TagRead, CursorSurvivesChanges) {
   CdxTag* tag = nullptr;
   std::vector<CdxEntry> es;
   for (uint32_t r = 1; r <= 2000; ++r) es.push_back({dbf::encodeNumericKey(r), r});
-  ASSERT_TRUE(bag->createTag(spec("N", KeyType::Numeric, 8), es, &tag).ok());
+  ASSERT_TRUE(bag->createTag(def("N", KeyType::Numeric, 8), es, &tag).ok());
   auto c = tag->cursor();
   bool found = false, ok = false;
   ASSERT_TRUE(c->seek(dbf::encodeNumericKey(1000), false, false, &found).ok());
@@ -274,7 +274,7 @@ TEST(BagWrite, TagsKeepCreationOrderAndCanBeReplacedAndDeleted) {
   auto bag = createMem(&file);
   std::vector<CdxEntry> es;
   for (uint32_t r = 1; r <= 3000; ++r) es.push_back({dbf::encodeCharKey(std::to_string(r * 7919 % 3001), 10), r});
-  for (const char* n : {"ZETA", "alpha", "Mid"}) ASSERT_TRUE(bag->createTag(spec(n, KeyType::Character, 10), es, nullptr).ok());
+  for (const char* n : {"ZETA", "alpha", "Mid"}) ASSERT_TRUE(bag->createTag(def(n, KeyType::Character, 10), es, nullptr).ok());
   auto names = [&](CdxBag& b) {
     std::vector<std::string> v;
     for (CdxTag* t : b.tags()) v.push_back(t->info().name);
@@ -282,7 +282,7 @@ TEST(BagWrite, TagsKeepCreationOrderAndCanBeReplacedAndDeleted) {
   };
   EXPECT_EQ(names(*bag), (std::vector<std::string>{"ZETA", "ALPHA", "MID"}));
   // Replacing a tag keeps one tag of that name, now holding the new keys.
-  ASSERT_TRUE(bag->createTag(spec("alpha", KeyType::Character, 10, true), {{dbf::encodeCharKey("X", 10), 9}}, nullptr).ok());
+  ASSERT_TRUE(bag->createTag(def("alpha", KeyType::Character, 10, true), {{dbf::encodeCharKey("X", 10), 9}}, nullptr).ok());
   EXPECT_EQ(names(*bag), (std::vector<std::string>{"ZETA", "MID", "ALPHA"}));
   ASSERT_EQ(entriesOf(bag->tag("ALPHA")).size(), 1u);
   // Deleting frees its pages: a new tag of the same size does not grow the file.
@@ -308,13 +308,13 @@ TEST(BagWrite, BadArgumentsAreRefused) {
   MemFile* file = nullptr;
   auto bag = createMem(&file);
   CdxTag* tag = nullptr;
-  EXPECT_EQ(bag->createTag(spec("", KeyType::Character, 5), {}, &tag).code, dbf::Errc::badArgument);
-  EXPECT_EQ(bag->createTag(spec("ELEVENCHARS", KeyType::Character, 5), {}, &tag).code,
+  EXPECT_EQ(bag->createTag(def("", KeyType::Character, 5), {}, &tag).code, dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(def("ELEVENCHARS", KeyType::Character, 5), {}, &tag).code,
             dbf::Errc::badArgument);
-  EXPECT_EQ(bag->createTag(spec("N", KeyType::Numeric, 5), {}, &tag).code, dbf::Errc::badArgument);
-  EXPECT_EQ(bag->createTag(spec("C", KeyType::Character, 5), {{"ABC", 1}}, &tag).code,
+  EXPECT_EQ(bag->createTag(def("N", KeyType::Numeric, 5), {}, &tag).code, dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(def("C", KeyType::Character, 5), {{"ABC", 1}}, &tag).code,
             dbf::Errc::badArgument);
-  ASSERT_TRUE(bag->createTag(spec("C", KeyType::Character, 5), {}, &tag).ok());
+  ASSERT_TRUE(bag->createTag(def("C", KeyType::Character, 5), {}, &tag).ok());
   EXPECT_EQ(tag->insert("TOO LONG", 1).code, dbf::Errc::badArgument);
   ASSERT_TRUE(bag->flush().ok());
   const std::vector<uint8_t> bag_bytes = file->bytes();
@@ -324,7 +324,7 @@ TEST(BagWrite, BadArgumentsAreRefused) {
                              CdxBag::Mode::ReadOnly);
   ASSERT_TRUE(ro);
   EXPECT_EQ(ro->tag("C")->insert("ABCDE", 1).code, dbf::Errc::readOnly);
-  EXPECT_EQ(ro->createTag(spec("D", KeyType::Character, 5), {}, nullptr).code, dbf::Errc::readOnly);
+  EXPECT_EQ(ro->createTag(def("D", KeyType::Character, 5), {}, nullptr).code, dbf::Errc::readOnly);
 }
 
 // Two openers of one file in shared mode: each sees the other's changes, and
@@ -334,7 +334,7 @@ TEST(BagShared, ChangesOfAnotherOpenerAreSeen) {
   auto a = createMem(&file, CdxBag::Mode::Shared);
   std::vector<CdxEntry> es;
   for (uint32_t r = 1; r <= 1000; ++r) es.push_back({dbf::encodeNumericKey(r), r});
-  ASSERT_TRUE(a->createTag(spec("N", KeyType::Numeric, 8), es, nullptr).ok());
+  ASSERT_TRUE(a->createTag(def("N", KeyType::Numeric, 8), es, nullptr).ok());
   std::unique_ptr<CdxBag> b;
   ASSERT_TRUE(CdxBag::open(file->share(), CdxBag::Mode::Shared, &b).ok());
   CdxTag* tb = b->tag("N");
@@ -355,7 +355,7 @@ TEST(BagShared, ChangesOfAnotherOpenerAreSeen) {
   EXPECT_EQ(n, 1600u);
   EXPECT_TRUE(dbf::tagIsConsistent(*a->tag("N")));
 
-  ASSERT_TRUE(a->createTag(spec("C", KeyType::Character, 4), {{"ABCD", 3}}, nullptr).ok());
+  ASSERT_TRUE(a->createTag(def("C", KeyType::Character, 4), {{"ABCD", 3}}, nullptr).ok());
   EXPECT_EQ(b->tag("C"), nullptr);
   ASSERT_TRUE(b->reload().ok());
   ASSERT_NE(b->tag("C"), nullptr);
@@ -384,8 +384,8 @@ TEST(BagInterop, IndependentReaderSeesOurKeys) {
     chars.push_back({dbf::encodeCharKey(k, 20), r});
     nums.push_back({dbf::encodeNumericKey(double(int(rng() % 100000) - 50000) / 100), r});
   }
-  ASSERT_TRUE(bag->createTag(spec("NAME", KeyType::Character, 20), chars, nullptr).ok());
-  ASSERT_TRUE(bag->createTag(spec("AMOUNT", KeyType::Numeric, 8), nums, nullptr).ok());
+  ASSERT_TRUE(bag->createTag(def("NAME", KeyType::Character, 20), chars, nullptr).ok());
+  ASSERT_TRUE(bag->createTag(def("AMOUNT", KeyType::Numeric, 8), nums, nullptr).ok());
   // Change it one key at a time too, so split pages are read as well.
   CdxTag* name = bag->tag("NAME");
   for (uint32_t r = 1; r <= 3000; ++r) {
@@ -451,8 +451,8 @@ TEST(BagShared, ProcessesChangingOneBagAtOnce) {
   {
     std::unique_ptr<CdxBag> bag;
     ASSERT_TRUE(openShared(true, &bag).ok());
-    ASSERT_TRUE(bag->createTag(spec("NUM", KeyType::Numeric, 8), {}, nullptr).ok());
-    ASSERT_TRUE(bag->createTag(spec("NAME", KeyType::Character, 24), {}, nullptr).ok());
+    ASSERT_TRUE(bag->createTag(def("NUM", KeyType::Numeric, 8), {}, nullptr).ok());
+    ASSERT_TRUE(bag->createTag(def("NAME", KeyType::Character, 24), {}, nullptr).ok());
   }
   const int kProcs = 4, kKeys = 400;
   auto nameKey = [](int p, int i) { return dbf::encodeCharKey("P" + std::to_string(p) + "-" + std::to_string(i * 7919 % 1000), 24); };
@@ -523,7 +523,7 @@ TEST(BagWrite, BuildOrdersKeysAlikeBeyondTheirFirstBytes) {
   auto bag = createMem();
   for (bool unique : {false, true}) {
     CdxTag* tag = nullptr;
-    ASSERT_TRUE(bag->createTag(spec(unique ? "U" : "P", KeyType::Character, 20, unique), es, &tag).ok());
+    ASSERT_TRUE(bag->createTag(def(unique ? "U" : "P", KeyType::Character, 20, unique), es, &tag).ok());
     std::vector<std::string> got;
     for (const CdxEntry& e : entriesOf(tag)) got.push_back(e.key.substr(16, 1) + std::to_string(e.recno));
     // (r * 5) % 3: A for 3, 6, 9; B for 2, 5, 8; C for 1, 4, 7.

@@ -34,7 +34,7 @@ using detail::RowData;
 
 // --- BrowseModel -------------------------------------------------------------
 
-BrowseModel::BrowseModel(BrowseSpec& spec, QObject* parent) : QAbstractTableModel(parent), spec_(spec) {}
+BrowseModel::BrowseModel(BrowseSpec& def, QObject* parent) : QAbstractTableModel(parent), spec_(def) {}
 
 int BrowseModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(len_);
@@ -225,8 +225,8 @@ bool BrowseModel::assign(long nAt, int nCol, const GridValue& v) {
 
 // --- AliasModel --------------------------------------------------------------
 
-AliasModel::AliasModel(BrowseSpec& spec, std::shared_ptr<AreaCursor> area, QObject* parent)
-    : BrowseModel(spec, parent), area_(std::move(area)) {
+AliasModel::AliasModel(BrowseSpec& def, std::shared_ptr<AreaCursor> area, QObject* parent)
+    : BrowseModel(def, parent), area_(std::move(area)) {
     reload();
 }
 
@@ -277,8 +277,8 @@ long AliasModel::currentRow() {
 
 // --- ArrayModel --------------------------------------------------------------
 
-ArrayModel::ArrayModel(BrowseSpec& spec, std::shared_ptr<ArrayRows> rows, QObject* parent)
-    : BrowseModel(spec, parent), rows_(std::move(rows)) {
+ArrayModel::ArrayModel(BrowseSpec& def, std::shared_ptr<ArrayRows> rows, QObject* parent)
+    : BrowseModel(def, parent), rows_(std::move(rows)) {
     reload();
 }
 

@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(area->setOrder("CODE").ok());
         ASSERT_TRUE(area->goTop().ok());
         cursor = std::make_shared<WorkAreaCursor>(*area);
-        spec.columns.push_back(std::make_shared<TSColumn>("Code", [this] {
+        def.columns.push_back(std::make_shared<TSColumn>("Code", [this] {
             ++reads;
             return GridValue(area->getString(0));
         }));
@@ -94,14 +94,14 @@ protected:
     dbf::Workspace ws;
     dbf::WorkArea* area = nullptr;
     std::shared_ptr<WorkAreaCursor> cursor;
-    BrowseSpec spec;
+    BrowseSpec def;
     long reads = 0;
 };
 fs::path* WorkAreaGridTest::dir = nullptr;
 dbf::ExprCompiler* WorkAreaGridTest::previousCompiler = nullptr;
 
 TEST_F(WorkAreaGridTest, RowsFollowTheControllingOrderAndOnlyShownRowsAreRead) {
-    AliasModel m(spec, cursor);
+    AliasModel m(def, cursor);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), kRecords);
     ASSERT_TRUE(area->goTo(77).ok());
@@ -121,14 +121,14 @@ TEST_F(WorkAreaGridTest, ScopesAndNaturalOrderChangeWhatTheRowsAre) {
     dbf::KeyValue top = dbf::KeyValue::character(code(100)), bottom = dbf::KeyValue::character(code(199));
     ASSERT_TRUE(area->setScopeTop(&top).ok());
     ASSERT_TRUE(area->setScopeBottom(&bottom).ok());
-    AliasModel scoped(spec, cursor);
+    AliasModel scoped(def, cursor);
     ASSERT_EQ(scoped.rowCount(), 100);
     EXPECT_EQ(shown(scoped, 0), QString::fromStdString(code(100)));
     EXPECT_EQ(shown(scoped, 99), QString::fromStdString(code(199)));
 
     ASSERT_TRUE(area->clearScope().ok());
     ASSERT_TRUE(area->setOrder("").ok());
-    AliasModel natural(spec, cursor);
+    AliasModel natural(def, cursor);
     ASSERT_EQ(natural.rowCount(), kRecords);
     EXPECT_EQ(shown(natural, 0), QString::fromStdString(code(kRecords)));
     EXPECT_EQ(shown(natural, 60000), QString::fromStdString(code(kRecords - 60000)));

@@ -20,19 +20,19 @@ protected:
     void SetUp() override {
         app();
         area = std::make_shared<FakeArea>(100000);
-        spec.columns.push_back(std::make_shared<TSColumn>("Record", [a = area.get()] { return a->field(); }));
-        spec.columns.push_back(std::make_shared<TSColumn>("Twice", [a = area.get()] {
+        def.columns.push_back(std::make_shared<TSColumn>("Record", [a = area.get()] { return a->field(); }));
+        def.columns.push_back(std::make_shared<TSColumn>("Twice", [a = area.get()] {
             return GridValue(2.0 * a->recNo());
         }, "999,999", Align::Right));
     }
     QString shown(BrowseModel& m, int row, int col = 0) { return m.data(m.index(row, col)).toString(); }
 
-    BrowseSpec spec;
+    BrowseSpec def;
     std::shared_ptr<FakeArea> area;
 };
 
 TEST_F(AliasModelTest, PassesTheModelTester) {
-    AliasModel m(spec, area);
+    AliasModel m(def, area);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(m.rowCount(), 100000);
     EXPECT_EQ(m.columnCount(), 2);
@@ -43,7 +43,7 @@ TEST_F(AliasModelTest, PassesTheModelTester) {
 }
 
 TEST_F(AliasModelTest, ReadsOnlyTheRowsAskedForAcrossALargeTable) {
-    AliasModel m(spec, area);
+    AliasModel m(def, area);
     // Opening, a screen at the top, one in the middle, one at the end.
     for (int base : {0, 50000, 99970})
         for (int r = base; r < base + 30; ++r) {
@@ -61,7 +61,7 @@ TEST_F(AliasModelTest, ReadsOnlyTheRowsAskedForAcrossALargeTable) {
 }
 
 TEST_F(AliasModelTest, ReadingRowsLeavesTheRecordPointerAlone) {
-    AliasModel m(spec, area);
+    AliasModel m(def, area);
     area->goKey(777);
     shown(m, 5000);
     EXPECT_EQ(area->recNo(), 777u);
@@ -74,7 +74,7 @@ TEST_F(AliasModelTest, ReadingRowsLeavesTheRecordPointerAlone) {
 
 TEST_F(AliasModelTest, FollowsTheCursorsFilterAndLogicalLength) {
     area->setFilter([](std::uint32_t r) { return r % 2 == 0; });
-    AliasModel m(spec, area);
+    AliasModel m(def, area);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(m.rowCount(), 50000);
     EXPECT_EQ(shown(m, 9), "R20");
@@ -96,20 +96,20 @@ TEST(ArrayModelTest, ShowsElementsColoursAndStoresIntoTheArray) {
         {std::string("Costos"), std::string("31"), -2000.0, std::string("2"), false},
         {std::string("Total"), std::string("32"), 0.0, std::string("1"), true},
     });
-    BrowseSpec spec;
-    spec.columns.push_back(TSColumn::Element(1, "Concepto", 500));
-    spec.columns.push_back(TSColumn::Element(3, "Valor", 127, Align::Right, "@) 9,999,999"));
+    BrowseSpec def;
+    def.columns.push_back(TSColumn::Element(1, "Concepto", 500));
+    def.columns.push_back(TSColumn::Element(3, "Valor", 127, Align::Right, "@) 9,999,999"));
     // Row colour from the row's own element, darker on total lines.
-    spec.colors[CLR_PANE] = ColorBlock([rows](long nAt, int) -> ColorValue {
+    def.colors[CLR_PANE] = ColorBlock([rows](long nAt, int) -> ColorValue {
         bool white = rows->get(nAt, 4) == GridValue(std::string("1"));
         std::uint32_t c = white ? 0xFFFFFF : 0xD7F5FF;  // RGB(255,245,215)
         if (rows->get(nAt, 5) == GridValue(true)) c -= 0x1E1E1E;
         return c;
     });
-    spec.colors[CLR_FOCUSPANE] = ColorValue(Grade{0xFFFFFF, 0x00E400});
-    spec.colors[CLR_HEADPANE] = ColorValue(Grade{0xFFFFFF, 0x4E4EFF});  // white to RGB(255,78,78)
+    def.colors[CLR_FOCUSPANE] = ColorValue(Grade{0xFFFFFF, 0x00E400});
+    def.colors[CLR_HEADPANE] = ColorValue(Grade{0xFFFFFF, 0x4E4EFF});  // white to RGB(255,78,78)
 
-    ArrayModel m(spec, rows);
+    ArrayModel m(def, rows);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), 3);
     EXPECT_EQ(m.data(m.index(1, 1)).toString(), "   (2,000)");

@@ -22,10 +22,10 @@ TEST(XbGridTest, ArrayRowsShareTheRuntimeArrayAndKeepNumberFormats) {
     test::ensureApplication();
     xb::Value lines = xb::arrayOf({line("Ingresos", 1500, false), line("Total", 1500, true)});
     auto rows = std::make_shared<XbArrayRows>(lines.asArray());
-    BrowseSpec spec;
-    spec.columns.push_back(TSColumn::Element(1, "Concepto"));
-    spec.columns.push_back(TSColumn::Element(2, "Valor", 0, Align::Right, "@) 9,999,999"));
-    ArrayModel m(spec, rows);
+    BrowseSpec def;
+    def.columns.push_back(TSColumn::Element(1, "Concepto"));
+    def.columns.push_back(TSColumn::Element(2, "Valor", 0, Align::Right, "@) 9,999,999"));
+    ArrayModel m(def, rows);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.rowCount(), 2);
     EXPECT_EQ(m.data(m.index(0, 0)).toString(), "Ingresos");

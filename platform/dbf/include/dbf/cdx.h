@@ -212,7 +212,7 @@ class CdxBag {
   // Builds a tag from its entries in any order (sorted here; a unique tag
   // keeps the lowest record number of each key). A tag of the same name is
   // replaced.
-  Status createTag(const CdxTagSpec& spec, std::vector<CdxEntry> entries, CdxTag** out);
+  Status createTag(const CdxTagSpec& def, std::vector<CdxEntry> entries, CdxTag** out);
   Status deleteTag(std::string_view name);
 
   // The index lock (byte 0x7FFFFFFE, exclusive). Nested calls count; in

@@ -49,7 +49,7 @@ public:
         SelBackgroundRole,
     };
 
-    explicit BrowseModel(BrowseSpec& spec, QObject* parent = nullptr);
+    explicit BrowseModel(BrowseSpec& def, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -112,7 +112,7 @@ private:
 class AliasModel final : public BrowseModel {
     Q_OBJECT
 public:
-    AliasModel(BrowseSpec& spec, std::shared_ptr<AreaCursor> area, QObject* parent = nullptr);
+    AliasModel(BrowseSpec& def, std::shared_ptr<AreaCursor> area, QObject* parent = nullptr);
 
     AreaCursor* area() const { return area_.get(); }
     bool withRow(long nAt, const std::function<void()>& fn) override;
@@ -132,7 +132,7 @@ private:
 class ArrayModel final : public BrowseModel {
     Q_OBJECT
 public:
-    ArrayModel(BrowseSpec& spec, std::shared_ptr<ArrayRows> rows, QObject* parent = nullptr);
+    ArrayModel(BrowseSpec& def, std::shared_ptr<ArrayRows> rows, QObject* parent = nullptr);
 
     ArrayRows* rows() const { return rows_.get(); }
     bool withRow(long nAt, const std::function<void()>& fn) override;
