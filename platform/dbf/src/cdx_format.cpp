@@ -78,7 +78,6 @@ unsigned trailingPad(const char* key, size_t size, uint8_t pad) {
   while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
   return static_cast<unsigned>(size - n);
 }
-unsigned trailingPad(const std::string& key, uint8_t pad) { return trailingPad(key.data(), key.size(), pad); }
 
 unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
   unsigned n = 0;
@@ -91,9 +90,6 @@ unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
   }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
-}
-unsigned sharedPrefix(const std::string& a, const std::string& b, unsigned limit) {
-  return sharedPrefix(a.data(), b.data(), limit);
 }
 
 struct LeafLayout {
@@ -175,6 +171,7 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
     return false;
   }
   const size_t kl = keyLength;
+  n.keys = KeyBlock(keyLength);
   n.keys.reserve(count);
   n.recnos.reserve(count);
   if (!n.leaf()) {
@@ -185,7 +182,7 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
     n.children.reserve(count);
     const uint8_t* e = page + kNodeHeader;
     for (unsigned i = 0; i < count; ++i, e += kl + 8) {
-      n.keys.emplace_back(reinterpret_cast<const char*>(e), kl);
+      n.keys.push_back({reinterpret_cast<const char*>(e), kl});
       n.recnos.push_back(host::loadBe32(e + kl));
       n.children.push_back(host::loadBe32(e + kl + 4));
     }
@@ -208,7 +205,7 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
   const uint64_t trailMask = (uint64_t(1) << trailBits) - 1;
   size_t keyEnd = kPageSize;
   const size_t entryEnd = kLeafHeader + size_t(count) * bytes;
-  std::string prev;
+  std::string key(kl, '\0');  // the previous key, then this one
   for (unsigned i = 0; i < count; ++i) {
     uint64_t v = 0;
     const uint8_t* e = page + kLeafHeader + size_t(i) * bytes;
@@ -227,22 +224,18 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
       return false;
     }
     keyEnd -= stored;
-    std::string key;
-    key.reserve(kl);
-    key.append(prev, 0, dup);
-    key.append(reinterpret_cast<const char*>(page + keyEnd), stored);
-    key.append(trail, static_cast<char>(pad));
-    prev = key;
-    n.keys.push_back(std::move(key));
+    std::memcpy(key.data() + dup, page + keyEnd, stored);
+    std::memset(key.data() + dup + stored, pad, trail);
+    n.keys.push_back(key);
     n.recnos.push_back(recno);
   }
   *out = std::move(n);
   return true;
 }
 
-unsigned storedKeyBytes(const std::string* prev, const std::string& key, uint16_t keyLength, uint8_t pad) {
-  unsigned trail = trailingPad(key, pad);
-  unsigned dup = prev ? sharedPrefix(*prev, key, keyLength - trail) : 0;
+unsigned storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, uint8_t pad) {
+  unsigned trail = trailingPad(key, keyLength, pad);
+  unsigned dup = prev ? sharedPrefix(prev, key, keyLength - trail) : 0;
   return keyLength - dup - trail;
 }
 
@@ -253,7 +246,7 @@ size_t leafEntryBytes(const Node& n, uint16_t keyLength) {
 size_t leafKeyBytes(const Node& n, uint16_t keyLength, uint8_t pad) {
   size_t total = 0;
   for (size_t i = 0; i < n.size(); ++i)
-    total += storedKeyBytes(i == 0 ? nullptr : &n.keys[i - 1], n.keys[i], keyLength, pad);
+    total += storedKeyBytes(i == 0 ? nullptr : n.keys.at(i - 1), n.keys.at(i), keyLength, pad);
   return total;
 }
 
@@ -275,13 +268,13 @@ void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {
   if (!n.leaf()) {
     uint8_t* e = page + kNodeHeader;
     for (size_t i = 0; i < n.size(); ++i, e += kl + 8) {
-      std::memcpy(e, n.keys[i].data(), kl);
+      std::memcpy(e, n.keys.at(i), kl);
       host::storeBe32(e + kl, n.recnos[i]);
       host::storeBe32(e + kl + 4, n.children[i]);
     }
     return;
   }
-  encodeLeafEntries([&](size_t i) { return n.keys[i].data(); }, n.recnos.data(), n.size(), keyLength, pad, page);
+  encodeLeafEntries([&](size_t i) { return n.keys.at(i); }, n.recnos.data(), n.size(), keyLength, pad, page);
 }
 
 void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,

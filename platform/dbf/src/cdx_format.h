@@ -67,7 +67,9 @@
 //   end the key; dup + trail <= K.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -121,13 +123,64 @@ struct Header {
 bool parseHeader(const uint8_t* buf, Header* out, std::string* why);
 void buildHeader(const Header& h, uint8_t* buf);  // buf: 1024 bytes
 
+// The keys of one decoded page side by side, each `width` bytes, so a search
+// reads them from one block and a copy of the page is a few allocations.
+// An empty block without a width takes the width of the first keys put in.
+class KeyBlock {
+ public:
+  KeyBlock() = default;
+  explicit KeyBlock(uint16_t width) : width_(width) {}
+
+  uint16_t width() const { return width_; }
+  size_t size() const { return width_ ? bytes_.size() / width_ : 0; }
+  bool empty() const { return bytes_.empty(); }
+  const char* at(size_t i) const { return bytes_.data() + i * width_; }
+  std::string_view operator[](size_t i) const { return {at(i), width_}; }
+  std::string_view front() const { return (*this)[0]; }
+  std::string_view back() const { return (*this)[size() - 1]; }
+
+  void reserve(size_t n) { bytes_.reserve(n * width_); }
+  void set(size_t i, std::string_view k) {
+    assert(k.size() == width_);
+    std::memcpy(bytes_.data() + i * width_, k.data(), width_);
+  }
+  void insert(size_t i, std::string_view k) {
+    if (inside(k)) return insert(i, std::string(k));
+    adopt(k.size());
+    bytes_.insert(bytes_.begin() + long(i * width_), k.begin(), k.end());
+  }
+  void push_back(std::string_view k) { insert(size(), k); }
+  void erase(size_t i) { bytes_.erase(bytes_.begin() + long(i * width_), bytes_.begin() + long((i + 1) * width_)); }
+  void pop_back() { bytes_.resize(bytes_.size() - width_); }
+  void resize(size_t n) { bytes_.resize(n * width_); }  // shrinking only
+  // Keys [first, last) of another block, after these.
+  void append(const KeyBlock& from, size_t first, size_t last) {
+    if (first >= last) return;
+    adopt(from.width_);
+    bytes_.insert(bytes_.end(), from.bytes_.begin() + long(first * width_), from.bytes_.begin() + long(last * width_));
+  }
+  void clear() { bytes_.clear(); }
+
+ private:
+  bool inside(std::string_view k) const {
+    std::less_equal<const char*> le;
+    return !bytes_.empty() && le(bytes_.data(), k.data()) && le(k.data(), bytes_.data() + bytes_.size() - 1);
+  }
+  void adopt(size_t width) {
+    if (bytes_.empty() && width_ == 0) width_ = static_cast<uint16_t>(width);
+    assert(width == width_);
+  }
+  std::vector<char> bytes_;
+  uint16_t width_ = 0;
+};
+
 // A decoded tree page. keys[i] is the full key (pad bytes restored).
 struct Node {
   uint32_t offset = kNone;
   uint16_t attr = 0;
   uint32_t left = kNone;
   uint32_t right = kNone;
-  std::vector<std::string> keys;
+  KeyBlock keys;
   std::vector<uint32_t> recnos;
   std::vector<uint32_t> children;  // interior nodes only
   // A leaf's compressed key bytes, kept by the in-place changes of a cached
@@ -160,7 +213,8 @@ size_t leafBytes(const Node& n, uint16_t keyLength, uint8_t pad);
 size_t leafEntryBytes(const Node& n, uint16_t keyLength);
 size_t leafKeyBytes(const Node& n, uint16_t keyLength, uint8_t pad);
 // One key's share of the key bytes after `prev` (null for a leaf's first).
-unsigned storedKeyBytes(const std::string* prev, const std::string& key, uint16_t keyLength, uint8_t pad);
+// Both keys are keyLength bytes.
+unsigned storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, uint8_t pad);
 bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad);
 inline size_t interiorCapacity(uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
 

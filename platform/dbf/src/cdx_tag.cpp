@@ -45,7 +45,7 @@ Status CdxTag::insert(std::string_view key, uint32_t recno) {
   if (key.size() != t->info.keyLength) return badKey(t, key.size());
   return cdxGuard([&] {
     BagState::Scope scope(*t->bag, t, true);
-    t->insert(std::string(key), recno);
+    t->insert(key, recno);
     scope.done();
   });
 }
@@ -58,7 +58,7 @@ Status CdxTag::remove(std::string_view key, uint32_t recno, bool* removed, bool*
   if (key.size() != t->info.keyLength) return badKey(t, key.size());
   return cdxGuard([&] {
     BagState::Scope scope(*t->bag, t, true);
-    bool r = t->remove(std::string(key), recno);
+    bool r = t->remove(key, recno);
     scope.done();
     if (removed) *removed = r;
     if (vacated) *vacated = r && t->info.unique;
@@ -82,8 +82,8 @@ std::string_view cutBound(std::string_view b, size_t kl) { return b.substr(0, st
 // Physical ranks of the first entry not below bound and the first above it.
 void bounds(TagState* t, std::string_view bound, uint64_t* lb, uint64_t* ub) {
   bound = cutBound(bound, t->keyLength());
-  if (lb) t->lowerBound([&](const std::string& k, uint32_t) { return prefixCompare(k, bound) < 0; }, lb);
-  if (ub) t->lowerBound([&](const std::string& k, uint32_t) { return prefixCompare(k, bound) <= 0; }, ub);
+  if (lb) t->lowerBound([&](std::string_view k, const uint32_t&) { return prefixCompare(k, bound) < 0; }, lb);
+  if (ub) t->lowerBound([&](std::string_view k, const uint32_t&) { return prefixCompare(k, bound) <= 0; }, ub);
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ struct CdxCursor::Impl {
     if (!valid || generation == t->generation) return;
     const std::string k = key;
     const uint32_t r = recno;
-    path = t->lowerBound([&](const std::string& a, uint32_t b) { return entryLess(a, b, k, r); },
+    path = t->lowerBound([&](std::string_view a, const uint32_t& b) { return entryLess(a, b, k, r); },
                          nullptr);
     bool ok = normalize(*t, path);
     bool same = false;
@@ -212,7 +212,7 @@ struct CdxCursor::Impl {
       t->bag->corrupt(path.back().page, "leaf chain longer than the file (page cycle)");
     if (ok && valid) {
       const Node& leaf = t->leafOf(path);
-      const std::string& k = leaf.keys[path.back().index];
+      std::string_view k = leaf.keys[path.back().index];
       uint32_t r = leaf.recnos[path.back().index];
       if (physical > 0 ? !entryLess(key, recno, k, r) : !entryLess(k, r, key, recno))
         t->bag->corrupt(path.back().page, "index entries out of order");
@@ -220,11 +220,11 @@ struct CdxCursor::Impl {
     return ok;
   }
   bool physFirst() {
-    path = t->lowerBound([](const std::string&, uint32_t) { return false; }, nullptr);
+    path = t->lowerBound([](std::string_view, const uint32_t&) { return false; }, nullptr);
     return normalize(*t, path);
   }
   bool physLast() {
-    path = t->lowerBound([](const std::string&, uint32_t) { return true; }, nullptr);
+    path = t->lowerBound([](std::string_view, const uint32_t&) { return true; }, nullptr);
     return t->stepPrev(path);
   }
 };
@@ -311,8 +311,8 @@ Status CdxCursor::seek(std::string_view key, bool soft, bool seekLast, bool* fou
     TagState& t = *c.t;
     c.resetRun();
     const std::string_view b = cutBound(key, t.keyLength());
-    auto below = [&](const std::string& k, uint32_t) { return prefixCompare(k, b) < 0; };
-    auto notAbove = [&](const std::string& k, uint32_t) { return prefixCompare(k, b) <= 0; };
+    auto below = [&](std::string_view k, const uint32_t&) { return prefixCompare(k, b) < 0; };
+    auto notAbove = [&](std::string_view k, const uint32_t&) { return prefixCompare(k, b) <= 0; };
     Path lb = t.lowerBound(below, nullptr);
     bool atLb = normalize(t, lb);
     bool hit = atLb && prefixCompare(t.leafOf(lb).keys[lb.back().index], b) == 0;
@@ -344,7 +344,7 @@ Status CdxCursor::seekEntry(std::string_view key, uint32_t recno, bool* found) {
     TagState& t = *c.t;
     c.resetRun();
     std::string k(key);
-    c.path = t.lowerBound([&](const std::string& a, uint32_t b) { return entryLess(a, b, k, recno); },
+    c.path = t.lowerBound([&](std::string_view a, const uint32_t& b) { return entryLess(a, b, k, recno); },
                           nullptr);
     bool ok = t.atEntry(c.path) && t.leafOf(c.path).keys[c.path.back().index] == k &&
               t.leafOf(c.path).recnos[c.path.back().index] == recno;

@@ -40,6 +40,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "dbf/big_alloc.h"
@@ -52,12 +53,6 @@ using cdx::kAttrRoot;
 using cdx::kNone;
 using cdx::kPageSize;
 using cdx::Node;
-
-namespace {
-
-constexpr size_t kMaxDepth = 32;
-
-}  // namespace
 
 Status cdxGuard(const std::function<void()>& body) {
   try {
@@ -73,9 +68,8 @@ Status cdxGuard(const std::function<void()>& body) {
 // --- pages --------------------------------------------------------------------
 
 void TagState::dropCache() {
-  cache.clear();
+  pages.clear();
   dirty.clear();
-  counts.clear();
   ++generation;
 }
 
@@ -92,9 +86,8 @@ void TagState::validate() {
 }
 
 std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
-  if (depth > kMaxDepth) bag->corrupt(off, "tree deeper than 32 levels (page cycle)");
-  auto it = cache.find(off);
-  if (it != cache.end()) return it->second;
+  if (depth > kMaxTreeDepth) bag->corrupt(off, "tree deeper than 32 levels (page cycle)");
+  if (PageTable::Slot* s = pages.find(off); s && s->node) return s->node;
   if (bag->shared() && uint64_t(off) + kPageSize > bag->fileEnd) bag->refreshSize();
   if (off % kPageSize != 0 || off < kPageSize || uint64_t(off) + kPageSize > bag->fileEnd)
     bag->corrupt(off, "page offset outside the file");
@@ -111,8 +104,14 @@ std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
         bag->corrupt(off, "child page offset outside the file");
     }
   }
-  cache.emplace(off, n);
+  pages.at(off).node = n;
   return n;
+}
+
+Node& TagState::cached(uint32_t off) {
+  PageTable::Slot* s = pages.find(off);
+  if (!s || !s->node) bag->corrupt(off, "page left the cache during a change");
+  return *s->node;
 }
 
 void TagState::put(const Node& n) { putShared(std::make_shared<Node>(n)); }
@@ -120,10 +119,11 @@ void TagState::put(const Node& n) { putShared(std::make_shared<Node>(n)); }
 void TagState::put(Node&& n) { putShared(std::make_shared<Node>(std::move(n))); }
 
 void TagState::putShared(std::shared_ptr<Node> n) {
-  const uint32_t off = n->offset;
-  cache[off] = std::move(n);
-  if (!counts.empty()) counts.erase(off);
-  dirty.insert(off);
+  PageTable::Slot& s = pages.at(n->offset);
+  if (!s.dirty) dirty.push_back(n->offset);
+  s.node = std::move(n);
+  s.count = PageTable::kUncounted;
+  s.dirty = true;
 }
 
 void TagState::setRoot(uint32_t off) {
@@ -140,28 +140,37 @@ size_t TagState::knownKeyBytes(cdx::Node& leaf) {
 }
 
 void TagState::writeInPlace(Node& n) {
-  if (!counts.empty()) counts.erase(n.offset);
-  dirty.insert(n.offset);
+  PageTable::Slot& s = pages.at(n.offset);
+  if (!s.dirty) dirty.push_back(n.offset);
+  s.count = PageTable::kUncounted;
+  s.dirty = true;
 }
 
 void TagState::forget(uint32_t off) {
-  cache.erase(off);
-  counts.erase(off);
-  dirty.erase(off);
+  if (PageTable::Slot* s = pages.find(off)) *s = PageTable::Slot();
 }
 
 void TagState::flush() {
   if (dirty.empty()) return;
-  std::vector<uint32_t> pages(dirty.begin(), dirty.end());
-  std::sort(pages.begin(), pages.end());
+  // In page order, each once; a page forgotten since it was marked is skipped.
+  std::sort(dirty.begin(), dirty.end());
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   uint8_t buf[kPageSize];
-  for (uint32_t off : pages) {
-    auto it = cache.find(off);
-    if (it != cache.end()) {
-      cdx::encodeNode(*it->second, keyLength(), pad, buf);
-      bag->writeAt(off, buf, kPageSize);
+  size_t written = 0;
+  // A failed write leaves its page and those after it marked.
+  struct Trim {
+    std::vector<uint32_t>& list;
+    const size_t& written;
+    ~Trim() { list.erase(list.begin(), list.begin() + long(written)); }
+  } trim{dirty, written};
+  for (; written < dirty.size(); ++written) {
+    PageTable::Slot* s = pages.find(dirty[written]);
+    if (!s || !s->dirty) continue;
+    if (s->node) {
+      cdx::encodeNode(*s->node, keyLength(), pad, buf);
+      bag->writeAt(dirty[written], buf, kPageSize);
     }
-    dirty.erase(off);
+    s->dirty = false;
   }
 }
 
@@ -180,9 +189,9 @@ void TagState::bumpCounter() {
 // --- searching ------------------------------------------------------------------
 
 uint64_t TagState::subtreeCount(uint32_t off, size_t depth) {
-  auto it = counts.find(off);
-  if (it != counts.end()) return it->second;
-  if (!cache.count(off) && depth <= kMaxDepth && off % kPageSize == 0 && off >= kPageSize &&
+  PageTable::Slot* slot = pages.find(off);
+  if (slot && slot->count != PageTable::kUncounted) return slot->count;
+  if (!(slot && slot->node) && depth <= kMaxTreeDepth && off % kPageSize == 0 && off >= kPageSize &&
       uint64_t(off) + kPageSize <= bag->fileEnd) {
     // A leaf only counts: read its header, leave the page uncached.
     uint8_t head[24];
@@ -191,7 +200,7 @@ uint64_t TagState::subtreeCount(uint32_t off, size_t depth) {
     uint64_t c = host::loadLe16(head + 2);
     if ((host::loadLe16(head) & ~kAttrRoot) == kAttrLeaf && bytes > 0 && bytes <= 8 &&
         c * bytes <= cdx::kLeafSpace) {
-      counts[off] = c;
+      pages.at(off).count = c;
       return c;
     }
   }
@@ -202,7 +211,7 @@ uint64_t TagState::subtreeCount(uint32_t off, size_t depth) {
   } else {
     for (uint32_t child : n->children) c += subtreeCount(child, depth + 1);
   }
-  counts[off] = c;
+  pages.at(off).count = c;
   return c;
 }
 
@@ -320,8 +329,8 @@ bool fits(const Node& n, uint16_t kl, uint8_t pad) {
 }
 
 void moveTail(Node& from, Node& to, size_t cut) {
-  to.keys.assign(std::make_move_iterator(from.keys.begin() + cut),
-                 std::make_move_iterator(from.keys.end()));
+  to.keys.clear();
+  to.keys.append(from.keys, cut, from.keys.size());
   to.recnos.assign(from.recnos.begin() + cut, from.recnos.end());
   from.keys.resize(cut);
   from.recnos.resize(cut);
@@ -332,7 +341,7 @@ void moveTail(Node& from, Node& to, size_t cut) {
 }
 
 void append(Node& to, const Node& from) {
-  to.keys.insert(to.keys.end(), from.keys.begin(), from.keys.end());
+  to.keys.append(from.keys, 0, from.keys.size());
   to.recnos.insert(to.recnos.end(), from.recnos.begin(), from.recnos.end());
   to.children.insert(to.children.end(), from.children.begin(), from.children.end());
 }
@@ -353,7 +362,7 @@ void TagState::rewrite(Path& path, size_t level, Node n) {
       if (i >= parent->size()) bag->corrupt(parent->offset, "path index outside the page");
       if (parent->keys[i] == cur->keys.back() && parent->recnos[i] == cur->recnos.back()) return;
       auto up = std::make_shared<Node>(*parent);
-      up->keys[i] = cur->keys.back();
+      up->keys.set(i, cur->keys.back());
       up->recnos[i] = cur->recnos.back();
       putShared(up);
       cur = std::move(up);
@@ -367,7 +376,7 @@ void TagState::rewrite(Path& path, size_t level, Node n) {
   moveTail(n, right, cut);
   // Keys differ in length after compression: even the halves out until both fit.
   while (!fits(n, kl, pad) && n.size() > 1) {
-    right.keys.insert(right.keys.begin(), std::move(n.keys.back()));
+    right.keys.insert(0, n.keys.back());
     right.recnos.insert(right.recnos.begin(), n.recnos.back());
     if (!n.leaf()) right.children.insert(right.children.begin(), n.children.back());
     n.keys.pop_back();
@@ -375,9 +384,9 @@ void TagState::rewrite(Path& path, size_t level, Node n) {
     if (!n.leaf()) n.children.pop_back();
   }
   while (!fits(right, kl, pad) && right.size() > 1) {
-    n.keys.push_back(std::move(right.keys.front()));
+    n.keys.push_back(right.keys.front());
     n.recnos.push_back(right.recnos.front());
-    right.keys.erase(right.keys.begin());
+    right.keys.erase(0);
     right.recnos.erase(right.recnos.begin());
     if (!n.leaf()) {
       n.children.push_back(right.children.front());
@@ -398,7 +407,8 @@ void TagState::rewrite(Path& path, size_t level, Node n) {
     Node top;
     top.attr = kAttrRoot;
     top.offset = bag->allocPage();
-    top.keys = {n.keys.back(), right.keys.back()};
+    top.keys.push_back(n.keys.back());
+    top.keys.push_back(right.keys.back());
     top.recnos = {n.recnos.back(), right.recnos.back()};
     top.children = {n.offset, right.offset};
     const uint32_t topOffset = top.offset;
@@ -411,9 +421,9 @@ void TagState::rewrite(Path& path, size_t level, Node n) {
   Node parent = *node(path[level - 1].page, level - 1);
   size_t i = path[level - 1].index;
   if (i >= parent.size()) bag->corrupt(parent.offset, "path index outside the page");
-  parent.keys[i] = n.keys.back();
+  parent.keys.set(i, n.keys.back());
   parent.recnos[i] = n.recnos.back();
-  parent.keys.insert(parent.keys.begin() + i + 1, right.keys.back());
+  parent.keys.insert(i + 1, right.keys.back());
   parent.recnos.insert(parent.recnos.begin() + i + 1, right.recnos.back());
   parent.children.insert(parent.children.begin() + i + 1, right.offset);
   put(std::move(n));
@@ -440,10 +450,10 @@ void TagState::removeNode(Path& path, size_t level) {
   Node parent = *node(path[level - 1].page, level - 1);
   size_t i = path[level - 1].index;
   if (i >= parent.size()) bag->corrupt(parent.offset, "path index outside the page");
-  parent.keys.erase(parent.keys.begin() + i);
+  parent.keys.erase(i);
   parent.recnos.erase(parent.recnos.begin() + i);
   parent.children.erase(parent.children.begin() + i);
-  counts.erase(parent.offset);
+  uncount(parent.offset);
   shrunk(path, level - 1, std::move(parent));
 }
 
@@ -499,19 +509,19 @@ bool TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, c
   }
   forget(right.offset);
   bag->freePage(right.offset);
-  parent.keys[i] = merged.keys.back();
+  parent.keys.set(i, merged.keys.back());
   parent.recnos[i] = merged.recnos.back();
-  parent.keys.erase(parent.keys.begin() + long(i) + 1);
+  parent.keys.erase(i + 1);
   parent.recnos.erase(parent.recnos.begin() + long(i) + 1);
   parent.children.erase(parent.children.begin() + long(i) + 1);
-  counts.erase(parent.offset);
+  uncount(parent.offset);
   shrunk(path, level - 1, std::move(parent));
   return true;
 }
 
-void TagState::insert(const std::string& key, uint32_t recno) {
+void TagState::insert(std::string_view key, uint32_t recno) {
   if (info.unique) {
-    Path p = lowerBound([&](const std::string& k, uint32_t) { return k < key; }, nullptr);
+    Path p = lowerBound([&](std::string_view k, const uint32_t&) { return k < key; }, nullptr);
     if (normalize(*this, p)) {
       const Node& leaf = leafOf(p);
       if (leaf.keys[p.back().index] == key) {
@@ -521,23 +531,23 @@ void TagState::insert(const std::string& key, uint32_t recno) {
       }
     }
   }
-  Path p = lowerBound([&](const std::string& k, uint32_t r) { return entryLess(k, r, key, recno); },
+  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); },
                       nullptr);
-  if (!counts.empty())
-    for (const PathStep& s : p) counts.erase(s.page);
+  for (const PathStep& s : p) uncount(s.page);
   {
     // Fast path: the entry fits and is not the page's last, so no other page changes.
-    Node& leaf = *cache.at(p.back().page);
+    Node& leaf = cached(p.back().page);
     size_t i = std::min(p.back().index, leaf.size());
     if (i < leaf.size() && leaf.keys[i] == key && leaf.recnos[i] == recno) return;
     if (i < leaf.size()) {
       // The key bytes change only around the new entry.
       const uint16_t kl = keyLength();
       const size_t bytes = knownKeyBytes(leaf);
-      const std::string* prev = i > 0 ? &leaf.keys[i - 1] : nullptr;
-      const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys[i], kl, pad) +
-                           cdx::storedKeyBytes(prev, key, kl, pad) + cdx::storedKeyBytes(&key, leaf.keys[i], kl, pad);
-      leaf.keys.insert(leaf.keys.begin() + i, key);
+      const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
+      const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) +
+                           cdx::storedKeyBytes(prev, key.data(), kl, pad) +
+                           cdx::storedKeyBytes(key.data(), leaf.keys.at(i), kl, pad);
+      leaf.keys.insert(i, key);
       leaf.recnos.insert(leaf.recnos.begin() + i, recno);
       if (after + cdx::leafEntryBytes(leaf, kl) <= cdx::kLeafFill) {
         leaf.keyBytes.value = after;
@@ -546,40 +556,39 @@ void TagState::insert(const std::string& key, uint32_t recno) {
         bumpCounter();
         return;
       }
-      leaf.keys.erase(leaf.keys.begin() + i);
+      leaf.keys.erase(i);
       leaf.recnos.erase(leaf.recnos.begin() + i);
     }
   }
   Node n = leafOf(p);
   size_t i = std::min(p.back().index, n.size());
-  n.keys.insert(n.keys.begin() + i, key);
+  n.keys.insert(i, key);
   n.recnos.insert(n.recnos.begin() + i, recno);
   rewrite(p, p.size() - 1, std::move(n));
   bumpCounter();
 }
 
-bool TagState::remove(const std::string& key, uint32_t recno) {
-  Path p = lowerBound([&](const std::string& k, uint32_t r) { return entryLess(k, r, key, recno); },
+bool TagState::remove(std::string_view key, uint32_t recno) {
+  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); },
                       nullptr);
   size_t i = p.back().index;
   {
     const Node& leaf = leafOf(p);
     if (i >= leaf.size() || leaf.keys[i] != key || leaf.recnos[i] != recno) return false;
   }
-  if (!counts.empty())
-    for (const PathStep& s : p) counts.erase(s.page);
+  for (const PathStep& s : p) uncount(s.page);
   {
     // Fast path: not the page's last entry and the page stays well filled.
-    Node& leaf = *cache.at(p.back().page);
+    Node& leaf = cached(p.back().page);
     if (i + 1 < leaf.size()) {
       const uint16_t kl = keyLength();
       const size_t bytes = knownKeyBytes(leaf);
-      const std::string* prev = i > 0 ? &leaf.keys[i - 1] : nullptr;
-      const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys[i], kl, pad) -
-                           cdx::storedKeyBytes(&leaf.keys[i], leaf.keys[i + 1], kl, pad) +
-                           cdx::storedKeyBytes(prev, leaf.keys[i + 1], kl, pad);
-      std::string k = std::move(leaf.keys[i]);
-      leaf.keys.erase(leaf.keys.begin() + i);
+      const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
+      const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) -
+                           cdx::storedKeyBytes(leaf.keys.at(i), leaf.keys.at(i + 1), kl, pad) +
+                           cdx::storedKeyBytes(prev, leaf.keys.at(i + 1), kl, pad);
+      std::string k(leaf.keys[i]);
+      leaf.keys.erase(i);
       leaf.recnos.erase(leaf.recnos.begin() + i);
       // As underfull() measures a leaf.
       if (p.size() == 1 || after + cdx::leafEntryBytes(leaf, kl) >= cdx::kLeafSpace / 4) {
@@ -589,12 +598,12 @@ bool TagState::remove(const std::string& key, uint32_t recno) {
         bumpCounter();
         return true;
       }
-      leaf.keys.insert(leaf.keys.begin() + i, std::move(k));
+      leaf.keys.insert(i, k);
       leaf.recnos.insert(leaf.recnos.begin() + i, recno);
     }
   }
   Node n = leafOf(p);
-  n.keys.erase(n.keys.begin() + i);
+  n.keys.erase(i);
   n.recnos.erase(n.recnos.begin() + i);
   shrunk(p, p.size() - 1, std::move(n));
   bumpCounter();
@@ -658,7 +667,7 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
     for (size_t i = 0; i < leafCount; ++i) {
       const size_t end = starts[i + 1];
       if (end == starts[i]) {
-        lastKeys.emplace_back();
+        lastKeys.emplace_back(kl, static_cast<char>(pad));
         lastRecnos.push_back(0);
         continue;
       }
@@ -770,7 +779,7 @@ void TagState::collect(std::vector<CdxEntry>* out) {
     if (!seen.insert(off).second) bag->corrupt(off, "page reached twice");
     auto n = node(off, depth);
     if (n->leaf()) {
-      for (size_t i = 0; i < n->size(); ++i) out->push_back({n->keys[i], n->recnos[i]});
+      for (size_t i = 0; i < n->size(); ++i) out->push_back({std::string(n->keys[i]), n->recnos[i]});
     } else {
       for (size_t i = n->size(); i-- > 0;) todo.push_back({n->children[i], depth + 1});
     }
@@ -785,7 +794,7 @@ std::string TagState::check() {
   };
   std::unordered_set<uint32_t> seen;
   std::vector<uint32_t> level{root};
-  const std::string* prevKey = nullptr;
+  std::optional<std::string_view> prevKey;
   uint32_t prevRec = 0;
   std::shared_ptr<const Node> prevLeaf;
   for (size_t depth = 0; !level.empty(); ++depth) {
@@ -814,7 +823,7 @@ std::string TagState::check() {
             if (info.unique && *prevKey == n->keys[k])
               return "(8) duplicate key in unique tag on page " + hex(off);
           }
-          prevKey = &n->keys[k];
+          prevKey = n->keys[k];
           prevRec = n->recnos[k];
         }
         prevLeaf = n;  // keeps prevKey alive

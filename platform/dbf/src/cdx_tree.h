@@ -13,6 +13,7 @@
 
 #include "cdx_format.h"
 #include "dbf/cdx.h"
+#include "host/bytes.h"
 
 namespace dbf::detail {
 
@@ -32,17 +33,32 @@ struct PathStep {
 };
 using Path = std::vector<PathStep>;
 
-// Tree order: by key bytes, then by record number.
-inline bool entryLess(const std::string& ak, uint32_t ar, const std::string& bk, uint32_t br) {
-  int c = ak.compare(bk);
+// Byte order of n key bytes, eight at a time: searches run it at every step.
+inline int compareKeyBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    const uint64_t x = host::loadBe64(a), y = host::loadBe64(b);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return static_cast<uint8_t>(*a) < static_cast<uint8_t>(*b) ? -1 : 1;
+  return 0;
+}
+
+// Tree order: by key bytes, then by record number. The record numbers are
+// taken by reference so a search reads one only when the keys are equal.
+inline bool entryLess(std::string_view ak, const uint32_t& ar, std::string_view bk, const uint32_t& br) {
+  int c = compareKeyBytes(ak.data(), bk.data(), std::min(ak.size(), bk.size()));
+  if (c == 0 && ak.size() != bk.size()) c = ak.size() < bk.size() ? -1 : 1;
   return c < 0 || (c == 0 && ar < br);
 }
 
 // Compares key with bound over the bound's length (at most the key's).
-inline int prefixCompare(const std::string& key, std::string_view bound) {
-  size_t m = std::min(bound.size(), key.size());
-  return std::memcmp(key.data(), bound.data(), m);
+inline int prefixCompare(std::string_view key, std::string_view bound) {
+  return compareKeyBytes(key.data(), bound.data(), std::min(bound.size(), key.size()));
 }
+
+// Descents stop here: deeper means a page cycle in a damaged file.
+inline constexpr size_t kMaxTreeDepth = 32;
 
 struct TagState;
 // Moves a path to the first entry at or after its position; false at the end.
@@ -106,6 +122,42 @@ struct BagState {
   TagState* findTag(std::string_view name);
 };
 
+// What a tag keeps per page of its bag, by page number: the decoded page
+// when cached, whether it awaits writing, and the number of keys under it
+// once counted. Two levels, so a lookup is two loads and only the stretches
+// of the file the tag uses take memory.
+class PageTable {
+ public:
+  static constexpr uint64_t kUncounted = ~uint64_t(0);
+  struct Slot {
+    std::shared_ptr<cdx::Node> node;
+    uint64_t count = kUncounted;
+    bool dirty = false;
+  };
+
+  // Null when nothing is kept for the page.
+  Slot* find(uint32_t off) {
+    const uint32_t page = off / cdx::kPageSize;
+    const uint32_t chunk = page >> kChunkBits;
+    if (chunk >= chunks_.size() || !chunks_[chunk]) return nullptr;
+    return &chunks_[chunk][page & kChunkMask];
+  }
+  // Made when missing.
+  Slot& at(uint32_t off) {
+    const uint32_t page = off / cdx::kPageSize;
+    const uint32_t chunk = page >> kChunkBits;
+    if (chunk >= chunks_.size()) chunks_.resize(chunk + 1);
+    if (!chunks_[chunk]) chunks_[chunk] = std::make_unique<Slot[]>(kChunk);
+    return chunks_[chunk][page & kChunkMask];
+  }
+  void clear() { chunks_.clear(); }
+
+ private:
+  static constexpr unsigned kChunkBits = 8;
+  static constexpr uint32_t kChunk = 1u << kChunkBits, kChunkMask = kChunk - 1;
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+};
+
 struct TagState {
   BagState* bag = nullptr;
   CdxTag handle;
@@ -119,10 +171,9 @@ struct TagState {
   // Decoded pages. Changed pages stay here, dirty, until flush(): in shared
   // mode when the index lock is released, in exclusive mode at flush(),
   // unlock() or close.
-  std::unordered_map<uint32_t, std::shared_ptr<cdx::Node>> cache;
-  std::unordered_set<uint32_t> dirty;  // cached pages not yet written
-  bool counterBumped = false;  // exclusive mode bumps the counter once per open
-  std::unordered_map<uint32_t, uint64_t> counts;  // keys under a page
+  PageTable pages;
+  std::vector<uint32_t> dirty;  // pages marked dirty since the last flush, maybe repeated
+  bool counterBumped = false;   // exclusive mode bumps the counter once per open
 
   uint16_t keyLength() const { return info.keyLength; }
   void dropCache();
@@ -130,6 +181,13 @@ struct TagState {
   void validate();
 
   std::shared_ptr<const cdx::Node> node(uint32_t off, size_t depth);
+  // The same page for a read that changes nothing while it holds it.
+  const cdx::Node& peek(uint32_t off, size_t depth) {
+    if (PageTable::Slot* s = pages.find(off); s && s->node && depth <= kMaxTreeDepth) return *s->node;
+    return *node(off, depth);
+  }
+  // A cached page to change in place.
+  cdx::Node& cached(uint32_t off);
   void put(const cdx::Node& n);
   void put(cdx::Node&& n);
   void putShared(std::shared_ptr<cdx::Node> n);
@@ -137,6 +195,9 @@ struct TagState {
   // A cached leaf's key bytes, measured once and then kept by the in-place changes.
   size_t knownKeyBytes(cdx::Node& leaf);
   void forget(uint32_t off);  // a freed page: out of every cache
+  void uncount(uint32_t off) {
+    if (PageTable::Slot* s = pages.find(off)) s->count = PageTable::kUncounted;
+  }
   void flush();               // writes the dirty pages
   void setRoot(uint32_t off);
   void bumpCounter();
@@ -149,7 +210,7 @@ struct TagState {
     uint64_t r = 0;
     uint32_t off = root;
     for (size_t depth = 0;; ++depth) {
-      auto n = node(off, depth);
+      const cdx::Node* n = &peek(off, depth);
       size_t lo = 0, hi = n->size();
       while (lo < hi) {
         size_t mid = (lo + hi) / 2;
@@ -182,8 +243,8 @@ struct TagState {
   bool atEntry(const Path& p);
   const cdx::Node& leafOf(const Path& p);
 
-  void insert(const std::string& key, uint32_t recno);
-  bool remove(const std::string& key, uint32_t recno);
+  void insert(std::string_view key, uint32_t recno);
+  bool remove(std::string_view key, uint32_t recno);
   // Bottom-up into new pages from keys taken in the given order (sorted,
   // without repeats).
   void build(const CdxKeys& keys, const std::vector<uint32_t>& order);
