@@ -91,9 +91,7 @@ uint32_t BagState::allocPage() {
   uint32_t off = freeList;
   if (off % kPageSize != 0 || off < kHeaderSize || uint64_t(off) + kPageSize > fileEnd)
     corrupt(0, "free page list points outside the file");
-  uint8_t buf[4];
-  readAt(off, buf, 4, off);
-  uint32_t next = host::loadLe32(buf);
+  uint32_t next = nextFree(off);
   if (next == off) corrupt(off, "free page points to itself");
   freeList = noFree(next) ? 0 : next;
   writeFreeList();
@@ -109,9 +107,7 @@ std::vector<uint32_t> BagState::allocPages(uint32_t pages) {
     if (off % kPageSize != 0 || off < kHeaderSize || uint64_t(off) + kPageSize > fileEnd || out.size() >= limit)
       corrupt(0, "free page list points outside the file");
     out.push_back(off);
-    uint8_t buf[4];
-    readAt(off, buf, 4, off);
-    off = host::loadLe32(buf);
+    off = nextFree(off);
   }
   if (!out.empty()) {
     freeList = noFree(off) ? 0 : off;
@@ -130,13 +126,11 @@ uint32_t BagState::allocPair(uint32_t above) {
   if (!noFree(freeList)) {
     uint32_t first = freeList;
     if (first % kPageSize == 0 && first >= kHeaderSize && uint64_t(first) + kPageSize <= fileEnd) {
-      uint8_t buf[4];
-      readAt(first, buf, 4, first);
-      uint32_t second = host::loadLe32(buf);
+      uint32_t second = nextFree(first, false);
       if (!noFree(second) && (second + kPageSize == first || first + kPageSize == second) &&
           std::min(first, second) > above && uint64_t(second) + kPageSize <= fileEnd) {
-        readAt(second, buf, 4, second);
-        uint32_t rest = host::loadLe32(buf);
+        nextFree(first);
+        uint32_t rest = nextFree(second);
         freeList = noFree(rest) ? 0 : rest;
         writeFreeList();
         return std::min(first, second);
@@ -150,14 +144,40 @@ void BagState::freePage(uint32_t off) {
   uint8_t buf[kPageSize] = {};
   host::storeLe32(buf, freeList);
   writeAt(off, buf, kPageSize);
+  if (!shared()) freedNext[off] = freeList;
   freeList = off;
   writeFreeList();
 }
 
+uint32_t BagState::nextFree(uint32_t off, bool taking) {
+  if (!shared()) {
+    auto it = freedNext.find(off);
+    if (it != freedNext.end()) {
+      const uint32_t next = it->second;
+      if (taking) freedNext.erase(it);
+      return next;
+    }
+  }
+  uint8_t buf[4];
+  readAt(off, buf, 4, off);
+  return host::loadLe32(buf);
+}
+
+// An exclusive opener writes the head when it writes its pages (flushAll);
+// a shared one at once, as others read it under the lock.
 void BagState::writeFreeList() {
+  if (!shared()) {
+    freeListDirty = true;
+    return;
+  }
+  writeFreeListNow();
+}
+
+void BagState::writeFreeListNow() {
   uint8_t buf[4];
   host::storeLe32(buf, freeList);
   writeAt(cdx::hdr::kFree, buf, 4);
+  freeListDirty = false;
 }
 
 void BagState::readBagHeader(cdx::Header* h) {
@@ -236,6 +256,8 @@ BagState::Scope::~Scope() {
 }
 
 void BagState::flushAll() {
+  // The head first: a page it no longer lists is at worst lost, never given twice.
+  if (freeListDirty) writeFreeListNow();
   if (directory) directory->flush();
   for (auto& t : tags) t->flush();
 }
@@ -392,6 +414,8 @@ Status CdxBag::create(std::unique_ptr<File> file, Mode mode, std::unique_ptr<Cdx
     cdx::encodeNode(root, h.keyLength, ' ', buf + kHeaderSize);
     b.writeAt(0, buf, sizeof buf);
     b.freeList = 0;
+    b.freeListDirty = false;
+    b.freedNext.clear();
     b.directory = directoryState(&b, h);
   });
   if (s.ok()) *out = std::move(bag);

@@ -72,6 +72,10 @@ struct BagState {
   int writeLocks = 0;    // nesting of the exclusive index lock
   int readLocks = 0;     // nesting of the shared index lock
   uint32_t freeList = 0;
+  bool freeListDirty = false;  // the head awaits writing (exclusive use)
+  // Exclusive use: the next page of each page this opener freed, so taking
+  // one back reads nothing.
+  std::unordered_map<uint32_t, uint32_t> freedNext;
   std::unique_ptr<TagState> directory;
   std::vector<std::unique_ptr<TagState>> tags;     // creation order
   std::vector<std::unique_ptr<TagState>> retired;  // deleted, kept for stale handles
@@ -92,8 +96,11 @@ struct BagState {
   // list's first two when they qualify, else at the end.
   uint32_t allocPair(uint32_t above);
   void freePage(uint32_t off);
+  // The page after off in the free list; taking forgets what was kept of it.
+  uint32_t nextFree(uint32_t off, bool taking = true);
   void readBagHeader(cdx::Header* h);
   void writeFreeList();
+  void writeFreeListNow();
 
   // Shared-mode scope: takes the index lock (shared for reads, exclusive
   // for writes) unless held, then checks the tag's change counter.

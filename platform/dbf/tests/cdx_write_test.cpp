@@ -354,6 +354,41 @@ TEST(BagWrite, ReplacingTagsReusesTheirPages) {
   }
 }
 
+// Exclusive use keeps the free list's head in memory and writes it with the
+// pages: the bag read back from its bytes must hand out exactly the pages
+// freed, so partly refilling one tag neither grows the file nor overwrites
+// the other.
+TEST(BagWrite, FreedPagesAreListedInTheFileAfterAFlush) {
+  MemFile* file = nullptr;
+  auto bag = createMem(&file);
+  std::vector<CdxEntry> es;
+  for (uint32_t r = 1; r <= 6000; ++r) es.push_back({dbf::encodeCharKey("K" + std::to_string(r * 7919 % 6007), 20), r});
+  CdxTag* shrinking = nullptr;
+  ASSERT_TRUE(bag->createTag(def("SHRINK", KeyType::Character, 20), es, &shrinking).ok());
+  ASSERT_TRUE(bag->createTag(def("KEEP", KeyType::Character, 20), es, nullptr).ok());
+  for (uint32_t r = 1; r <= 5000; ++r) ASSERT_TRUE(shrinking->remove(es[r - 1].key, r).ok());
+  ASSERT_TRUE(bag->flush().ok());
+  const std::vector<uint8_t> bytes = file->bytes();
+  bag.reset();
+
+  auto reopened = std::make_unique<MemFile>("TEST.CDX", bytes);
+  file = reopened.get();
+  std::unique_ptr<CdxBag> again;
+  ASSERT_TRUE(CdxBag::open(std::move(reopened), CdxBag::Mode::Exclusive, &again).ok());
+  CdxTag* refill = again->tag("SHRINK");
+  ASSERT_NE(refill, nullptr);
+  for (uint32_t r = 1; r <= 1500; ++r) ASSERT_TRUE(refill->insert(es[r - 1].key, r).ok());
+  ASSERT_TRUE(again->flush().ok());
+  EXPECT_LE(file->bytes().size(), bytes.size());
+  auto last = cdxtest::openMem(file->bytes(), "TEST.CDX");
+  ASSERT_TRUE(last);
+  for (CdxTag* t : last->tags()) {
+    std::string why;
+    EXPECT_TRUE(dbf::tagIsConsistent(*t, &why)) << t->info().name << ": " << why;
+    EXPECT_EQ(entriesOf(t).size(), t->info().name == "KEEP" ? es.size() : 2500u) << t->info().name;
+  }
+}
+
 TEST(BagWrite, BadArgumentsAreRefused) {
   MemFile* file = nullptr;
   auto bag = createMem(&file);
