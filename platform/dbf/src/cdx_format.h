@@ -67,6 +67,7 @@
 //   end the key; dup + trail <= K.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -135,6 +136,12 @@ class KeyBlock {
   size_t size() const { return width_ ? bytes_.size() / width_ : 0; }
   bool empty() const { return bytes_.empty(); }
   const char* at(size_t i) const { return bytes_.data() + i * width_; }
+  // Asks for the block's first bytes to come into the cache at once, so a
+  // search that follows does not wait on each line in turn.
+  void prefetch(size_t limit = 2048) const {
+    const size_t n = std::min(bytes_.size(), limit);
+    for (size_t b = 0; b < n; b += 64) __builtin_prefetch(bytes_.data() + b);
+  }
   std::string_view operator[](size_t i) const { return {at(i), width_}; }
   std::string_view front() const { return (*this)[0]; }
   std::string_view back() const { return (*this)[size() - 1]; }

@@ -218,6 +218,7 @@ struct TagState {
     uint32_t off = root;
     for (size_t depth = 0;; ++depth) {
       const cdx::Node* n = &peek(off, depth);
+      n->keys.prefetch();
       size_t lo = 0, hi = n->size();
       while (lo < hi) {
         size_t mid = (lo + hi) / 2;
