@@ -191,9 +191,11 @@ void BagState::readBagHeader(cdx::Header* h) {
 void BagState::takeLock(bool write, bool wait) {
   Status s = file->lock(kCdxLockByte, 1, write, wait);
   if (!s.ok()) fail(std::move(s));
+  ++lockEpoch;
 }
 
 void BagState::releaseLock(bool /*write*/) {
+  ++lockEpoch;
   Status s = file->unlock(kCdxLockByte, 1);
   (void)s;  // an unlock only fails on a closed descriptor; nothing to undo
 }
@@ -215,14 +217,19 @@ BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
   if (fresh) return;
   try {
     // Readers learn of growth lazily (a page past the known end re-reads the
-    // size); writers append pages, so they need the end now.
-    if (write) {
+    // size); writers append pages, so they need the end now. What was read
+    // under the lock held since stays true: no one else writes meanwhile.
+    if (write && bag.checkedEpoch != bag.lockEpoch) {
       bag.refreshSize();
       uint8_t buf[4];
       bag.readAt(cdx::hdr::kFree, buf, 4, 0);
       bag.freeList = host::loadLe32(buf);
+      bag.checkedEpoch = bag.lockEpoch;
     }
-    if (tag) tag->validate();
+    if (tag && tag->checkedEpoch != bag.lockEpoch) {
+      tag->validate();
+      tag->checkedEpoch = bag.lockEpoch;
+    }
   } catch (...) {
     if (took_) {
       if (write_)
@@ -241,6 +248,8 @@ void BagState::Scope::done() {
 }
 
 BagState::Scope::~Scope() {
+  // After a failed change the next one reads the file's state again.
+  if (write_ && !done_) ++bag_.lockEpoch;
   if (!took_) return;
   // A change that failed half way leaves its pages unwritten: they are
   // dropped, so no later write puts a half-changed tree on the disk.

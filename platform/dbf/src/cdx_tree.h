@@ -71,6 +71,11 @@ struct BagState {
   uint64_t fileEnd = 0;  // bytes, a multiple of the page size
   int writeLocks = 0;    // nesting of the exclusive index lock
   int readLocks = 0;     // nesting of the shared index lock
+  // Shared use: moves whenever the index lock is taken or released (or a
+  // change fails), so state read from the file under the lock is known
+  // current while the epoch it was read in lasts.
+  uint64_t lockEpoch = 1;
+  uint64_t checkedEpoch = 0;  // the size and free list were read in this epoch
   uint32_t freeList = 0;
   bool freeListDirty = false;  // the head awaits writing (exclusive use)
   // Exclusive use: the next page of each page this opener freed, so taking
@@ -175,6 +180,7 @@ struct TagState {
   uint32_t counter = 0;
   bool dropped = false;
   uint64_t generation = 1;  // bumped whenever cached pages or positions may be stale
+  uint64_t checkedEpoch = 0;  // the bag's lock epoch in which root and counter were read
   // Decoded pages. Changed pages stay here, dirty, until flush(): in shared
   // mode when the index lock is released, in exclusive mode at flush(),
   // unlock() or close.

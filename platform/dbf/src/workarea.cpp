@@ -299,9 +299,15 @@ Status WorkArea::naturalBottom(bool* ok) {
 
 Status WorkArea::naturalStep(bool forward, bool* ok) {
   uint32_t r = table_->recno();
-  uint32_t count = table_->recCount();
+  // Another user's appends are looked for only on reaching the known end.
+  uint32_t count = table_->knownCount();
   *ok = false;
-  while (forward ? r < count : r > 1) {
+  for (;;) {
+    if (forward && r >= count) {
+      count = table_->recCount();
+      if (r >= count) break;
+    }
+    if (!forward && r <= 1) break;
     r = forward ? r + 1 : r - 1;
     if (Status s = table_->go(r); !s) return s;
     if (Status s = visible(ok); !s || *ok) return s;
@@ -488,10 +494,11 @@ Status WorkArea::goBottom() {
 Status WorkArea::goTo(uint32_t n) {
   if (Status s = flushRecord(); !s) return s;
   found_ = onCursor_ = false;
-  if (n == 0 || n > table_->recCount()) {
+  // The table reads the header's count again only for a number past the one it knows.
+  if (Status s = table_->go(n); !s) return s;
+  if (table_->atPhantom()) {
     if (Status s = phantom(true, true); !s) return s;
   } else {
-    if (Status s = table_->go(n); !s) return s;
     eof_ = bof_ = false;
   }
   return afterMove();

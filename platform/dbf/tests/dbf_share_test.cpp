@@ -163,6 +163,51 @@ TEST(DbfSharing, TwoOpensSeeEachOthersWritesAfterLocking) {
   EXPECT_EQ(3u, b->recCount());
 }
 
+// A work area reads the header's count again only on reaching the count it
+// knows: moves past it, natural skips and gotos, must still find what another
+// user appended meanwhile.
+TEST(DbfSharing, MovesFindRecordsAnotherUserAppendedPastTheKnownEnd) {
+  ScratchDir dir;
+  std::string path = dir.file("W.DBF");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  dbftest::TestCompiler compiler;
+  Workspace mine(&compiler), theirs(&compiler);
+  UseOptions shared;
+  shared.exclusive = false;
+  ASSERT_TRUE(mine.use(path, shared).ok());
+  ASSERT_TRUE(theirs.use(path, shared).ok());
+  WorkArea& a = *mine.current();
+  WorkArea& b = *theirs.current();
+  const int id = a.fieldIndex("ID");
+  auto appendAs = [&](const char* text) {
+    ASSERT_TRUE(b.appendBlank().ok());
+    ASSERT_TRUE(b.putString(id, text).ok());
+    ASSERT_TRUE(b.commit().ok());
+    ASSERT_TRUE(b.unlock().ok());
+  };
+  appendAs("ONE");
+  appendAs("TWO");
+  ASSERT_TRUE(a.goBottom().ok());
+  ASSERT_EQ(2u, a.recno());
+
+  appendAs("THREE");
+  ASSERT_TRUE(a.skip(1).ok());
+  EXPECT_FALSE(a.eof());
+  EXPECT_EQ(3u, a.recno());
+  EXPECT_EQ("THREE", trim(a.getString(id)));
+  ASSERT_TRUE(a.skip(1).ok());
+  EXPECT_TRUE(a.eof());
+
+  ASSERT_TRUE(a.goTo(4).ok());
+  EXPECT_TRUE(a.eof());
+  appendAs("FOUR");
+  ASSERT_TRUE(a.goTo(4).ok());
+  EXPECT_FALSE(a.eof());
+  EXPECT_EQ("FOUR", trim(a.getString(id)));
+  ASSERT_TRUE(a.skip(-1).ok());
+  EXPECT_EQ("THREE", trim(a.getString(id)));
+}
+
 namespace {
 
 // Runs fn in a child process; returns its exit status.

@@ -148,6 +148,9 @@ class Table {
 
   // Record count, re-read from the header in shared mode.
   uint32_t recCount();
+  // The count as last read or written, without reading the header. Records
+  // below it stay: only exclusive use shrinks a table.
+  uint32_t knownCount() const { return count_; }
   // Loads record n (1..count) into the buffer. n == 0 or past the count gives
   // the phantom record (every field blank, recno() = count + 1) and ok.
   Status go(uint32_t n);
