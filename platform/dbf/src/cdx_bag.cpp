@@ -201,7 +201,7 @@ void BagState::releaseLock(bool /*write*/) {
 }
 
 BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
-    : bag_(bag), write_(write) {
+    : bag_(bag), tag_(tag), write_(write) {
   if (write && bag.mode == CdxBag::Mode::ReadOnly)
     bag.fail(Status::make(Errc::readOnly, bag.path, "write", "index opened read-only"));
   if (!bag.shared()) return;
@@ -243,13 +243,28 @@ BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
 }
 
 void BagState::Scope::done() {
-  if (write_ && took_) bag_.flushAll();
+  // Shared use writes each change's pages when it ends, even under a lock
+  // held across changes, so a later change that fails has only its own to drop.
+  if (write_ && bag_.shared()) bag_.flushAll();
   done_ = true;
 }
 
 BagState::Scope::~Scope() {
-  // After a failed change the next one reads the file's state again.
-  if (write_ && !done_) ++bag_.lockEpoch;
+  if (write_ && !done_ && bag_.shared()) {
+    // After a failed change the next one reads the file's state again.
+    ++bag_.lockEpoch;
+    // Under a lock held across changes (a record's update holds it across
+    // its tags) the failed change's pages are dropped here, so the release
+    // does not write them half changed.
+    if (!took_) {
+      if (tag_) {
+        tag_->dropCache();
+      } else {
+        if (bag_.directory) bag_.directory->dropCache();
+        for (auto& t : bag_.tags) t->dropCache();
+      }
+    }
+  }
   if (!took_) return;
   // A change that failed half way leaves its pages unwritten: they are
   // dropped, so no later write puts a half-changed tree on the disk.

@@ -114,13 +114,14 @@ struct BagState {
     // fresh: the file is being created; nothing in it to check yet.
     Scope(BagState& bag, TagState* tag, bool write, bool fresh = false);
     ~Scope();
-    // Ends a write: in shared mode the dirty pages go out before the lock.
+    // Ends a write: in shared mode the dirty pages go out at once.
     void done();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
    private:
     BagState& bag_;
+    TagState* tag_;
     bool took_ = false;
     bool write_ = false;
     bool done_ = false;

@@ -147,4 +147,33 @@ TEST(CdxDamage, FailedWritesAreReported) {
   }
 }
 
+// Shared use under an index lock held across changes, as a record's update
+// holds it across its tags: a change stopped half way by a full disk must
+// not leave its pages to be written when the lock is released.
+TEST(CdxDamage, AChangeStoppedByAFullDiskUnderAHeldLockLeavesTheTreeWhole) {
+  const std::vector<uint8_t> good = cdxtest::readFile(dbftest::fixture("DECL.CDX"));
+  bool finished = false;
+  for (int failAt = 0; !finished && failAt < 1000; ++failAt) {
+    SCOPED_TRACE(failAt);
+    auto file = std::make_unique<cdxtest::MemFile>("DECL.CDX", good);
+    cdxtest::MemFile* mem = file.get();
+    std::unique_ptr<CdxBag> bag;
+    ASSERT_TRUE(CdxBag::open(std::move(file), CdxBag::Mode::Shared, &bag).ok());
+    CdxTag* t = bag->tag("NOMBRE");
+    ASSERT_TRUE(bag->lock().ok());
+    mem->failGrowingWriteAfter(failAt);
+    dbf::Status s = dbf::Status::Ok();
+    for (uint32_t r = 1000; r < 1400 && s.ok(); ++r) s = t->insert(dbf::encodeCharKey("GARCIA " + std::to_string(r), 40), r);
+    // Every growing write of the run has failed once when it runs through.
+    finished = s.ok();
+    mem->failWriteAfter(-1);
+    (void)bag->unlock();
+    auto again = cdxtest::openMem(mem->bytes(), "DECL.CDX");
+    ASSERT_TRUE(again);
+    std::string why;
+    EXPECT_TRUE(dbf::tagIsConsistent(*again->tag("NOMBRE"), &why)) << why;
+  }
+  EXPECT_TRUE(finished);
+}
+
 }  // namespace

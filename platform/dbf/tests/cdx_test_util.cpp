@@ -17,6 +17,7 @@ std::unique_ptr<MemFile> MemFile::share() const {
   auto f = std::make_unique<MemFile>(path_);
   f->bytes_ = bytes_;
   f->failAfter_ = failAfter_;
+  f->growingOnly_ = growingOnly_;
   return f;
 }
 
@@ -30,12 +31,13 @@ dbf::Status MemFile::read(uint64_t off, void* buf, size_t n, size_t* got) {
 }
 
 dbf::Status MemFile::write(uint64_t off, const void* buf, size_t n) {
-  if (*failAfter_ == 0) {
+  const bool counted = !*growingOnly_ || off + n > bytes_->size();
+  if (counted && *failAfter_ == 0) {
     dbf::Status s = dbf::Status::make(dbf::Errc::io, path_, "write", "disk full");
     s.osError = 28;
     return s;
   }
-  if (*failAfter_ > 0) --*failAfter_;
+  if (counted && *failAfter_ > 0) --*failAfter_;
   if (bytes_->size() < off + n) bytes_->resize(off + n);
   std::memcpy(bytes_->data() + off, buf, n);
   return dbf::Status::Ok();

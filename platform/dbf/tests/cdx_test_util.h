@@ -31,12 +31,21 @@ class MemFile final : public dbf::detail::File {
   const std::string& path() const override { return path_; }
 
   std::vector<uint8_t>& bytes() { return *bytes_; }
-  void failWriteAfter(int n) { *failAfter_ = n; }
+  void failWriteAfter(int n) {
+    *failAfter_ = n;
+    *growingOnly_ = false;
+  }
+  // As a full disk: only writes that grow the file count and fail.
+  void failGrowingWriteAfter(int n) {
+    *failAfter_ = n;
+    *growingOnly_ = true;
+  }
 
  private:
   std::string path_;
   std::shared_ptr<std::vector<uint8_t>> bytes_;
   std::shared_ptr<int> failAfter_ = std::make_shared<int>(-1);
+  std::shared_ptr<bool> growingOnly_ = std::make_shared<bool>(false);
 };
 
 std::vector<uint8_t> readFile(const std::string& path);
