@@ -115,6 +115,28 @@ TEST(CdxDamage, TheUndamagedBagReadsCleanly) {
   EXPECT_EQ(invariant, "");
 }
 
+// The DECL fixture's index opened over a memory copy whose writes the test
+// can make fail.
+std::unique_ptr<CdxBag> openFixtureInMemory(CdxBag::Mode mode, cdxtest::MemFile** mem) {
+  auto file = std::make_unique<cdxtest::MemFile>("DECL.CDX", cdxtest::readFile(dbftest::fixture("DECL.CDX")));
+  *mem = file.get();
+  std::unique_ptr<CdxBag> bag;
+  EXPECT_TRUE(CdxBag::open(std::move(file), mode, &bag).ok());
+  return bag;
+}
+
+// Long keys at one place, enough to split leaves and the root: the first
+// failure, or ok when every insert went in.
+dbf::Status insertMany(CdxBag& bag, bool flushEvery50) {
+  CdxTag* t = bag.tag("NOMBRE");
+  dbf::Status s = dbf::Status::Ok();
+  for (uint32_t r = 1000; r < 1400 && s.ok(); ++r) {
+    s = t->insert(dbf::encodeCharKey("GARCIA " + std::to_string(r), 40), r);
+    if (s.ok() && flushEvery50 && r % 50 == 0) s = bag.flush();
+  }
+  return s;
+}
+
 // A write that fails comes back as the file's status (from the change or from
 // the flush that writes it); when it is the first write, the file is left
 // exactly as it was.
@@ -122,18 +144,11 @@ TEST(CdxDamage, FailedWritesAreReported) {
   const std::vector<uint8_t> good = cdxtest::readFile(dbftest::fixture("DECL.CDX"));
   for (int failAt = 0; failAt < 8; ++failAt) {
     SCOPED_TRACE(failAt);
-    auto file = std::make_unique<cdxtest::MemFile>("DECL.CDX", good);
-    cdxtest::MemFile* mem = file.get();
-    std::unique_ptr<CdxBag> bag;
-    ASSERT_TRUE(CdxBag::open(std::move(file), CdxBag::Mode::Exclusive, &bag).ok());
-    CdxTag* t = bag->tag("NOMBRE");
+    cdxtest::MemFile* mem = nullptr;
+    auto bag = openFixtureInMemory(CdxBag::Mode::Exclusive, &mem);
+    ASSERT_TRUE(bag);
     mem->failWriteAfter(failAt);
-    dbf::Status s = dbf::Status::Ok();
-    // Enough long keys at one place to split leaves and the root.
-    for (uint32_t r = 1000; r < 1400 && s.ok(); ++r) {
-      s = t->insert(dbf::encodeCharKey("GARCIA " + std::to_string(r), 40), r);
-      if (s.ok() && r % 50 == 0) s = bag->flush();
-    }
+    dbf::Status s = insertMany(*bag, true);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.code, Errc::io);
     EXPECT_EQ(s.osError, 28);
@@ -151,21 +166,16 @@ TEST(CdxDamage, FailedWritesAreReported) {
 // holds it across its tags: a change stopped half way by a full disk must
 // not leave its pages to be written when the lock is released.
 TEST(CdxDamage, AChangeStoppedByAFullDiskUnderAHeldLockLeavesTheTreeWhole) {
-  const std::vector<uint8_t> good = cdxtest::readFile(dbftest::fixture("DECL.CDX"));
   bool finished = false;
   for (int failAt = 0; !finished && failAt < 1000; ++failAt) {
     SCOPED_TRACE(failAt);
-    auto file = std::make_unique<cdxtest::MemFile>("DECL.CDX", good);
-    cdxtest::MemFile* mem = file.get();
-    std::unique_ptr<CdxBag> bag;
-    ASSERT_TRUE(CdxBag::open(std::move(file), CdxBag::Mode::Shared, &bag).ok());
-    CdxTag* t = bag->tag("NOMBRE");
+    cdxtest::MemFile* mem = nullptr;
+    auto bag = openFixtureInMemory(CdxBag::Mode::Shared, &mem);
+    ASSERT_TRUE(bag);
     ASSERT_TRUE(bag->lock().ok());
     mem->failGrowingWriteAfter(failAt);
-    dbf::Status s = dbf::Status::Ok();
-    for (uint32_t r = 1000; r < 1400 && s.ok(); ++r) s = t->insert(dbf::encodeCharKey("GARCIA " + std::to_string(r), 40), r);
     // Every growing write of the run has failed once when it runs through.
-    finished = s.ok();
+    finished = insertMany(*bag, false).ok();
     mem->failWriteAfter(-1);
     (void)bag->unlock();
     auto again = cdxtest::openMem(mem->bytes(), "DECL.CDX");
