@@ -126,10 +126,9 @@ uint32_t BagState::allocPair(uint32_t above) {
   if (!noFree(freeList)) {
     uint32_t first = freeList;
     if (first % kPageSize == 0 && first >= kHeaderSize && uint64_t(first) + kPageSize <= fileEnd) {
-      uint32_t second = nextFree(first, false);
+      uint32_t second = nextFree(first);
       if (!noFree(second) && (second + kPageSize == first || first + kPageSize == second) &&
           std::min(first, second) > above && uint64_t(second) + kPageSize <= fileEnd) {
-        nextFree(first);
         uint32_t rest = nextFree(second);
         freeList = noFree(rest) ? 0 : rest;
         writeFreeList();
@@ -149,14 +148,12 @@ void BagState::freePage(uint32_t off) {
   writeFreeList();
 }
 
-uint32_t BagState::nextFree(uint32_t off, bool taking) {
+uint32_t BagState::nextFree(uint32_t off) {
   if (!shared()) {
+    // freePage() records a page afresh each time it joins the list, so an
+    // entry left from before the page was taken back is never asked for.
     auto it = freedNext.find(off);
-    if (it != freedNext.end()) {
-      const uint32_t next = it->second;
-      if (taking) freedNext.erase(it);
-      return next;
-    }
+    if (it != freedNext.end()) return it->second;
   }
   uint8_t buf[4];
   readAt(off, buf, 4, off);
@@ -251,27 +248,19 @@ void BagState::Scope::done() {
 
 BagState::Scope::~Scope() {
   if (write_ && !done_ && bag_.shared()) {
-    // After a failed change the next one reads the file's state again.
+    // A change that failed half way: its pages are dropped, so no later
+    // write (the release of a lock held across changes included) puts a
+    // half-changed tree on the disk, and the next change reads the file's
+    // state again. Every change before it wrote its pages when it ended.
     ++bag_.lockEpoch;
-    // Under a lock held across changes (a record's update holds it across
-    // its tags) the failed change's pages are dropped here, so the release
-    // does not write them half changed.
-    if (!took_) {
-      if (tag_) {
-        tag_->dropCache();
-      } else {
-        if (bag_.directory) bag_.directory->dropCache();
-        for (auto& t : bag_.tags) t->dropCache();
-      }
+    if (tag_) {
+      tag_->dropCache();
+    } else {
+      if (bag_.directory) bag_.directory->dropCache();
+      for (auto& t : bag_.tags) t->dropCache();
     }
   }
   if (!took_) return;
-  // A change that failed half way leaves its pages unwritten: they are
-  // dropped, so no later write puts a half-changed tree on the disk.
-  if (write_ && !done_) {
-    if (bag_.directory) bag_.directory->dropCache();
-    for (auto& t : bag_.tags) t->dropCache();
-  }
   if (write_)
     --bag_.writeLocks;
   else

@@ -101,8 +101,8 @@ struct BagState {
   // list's first two when they qualify, else at the end.
   uint32_t allocPair(uint32_t above);
   void freePage(uint32_t off);
-  // The page after off in the free list; taking forgets what was kept of it.
-  uint32_t nextFree(uint32_t off, bool taking = true);
+  // The page after off in the free list.
+  uint32_t nextFree(uint32_t off);
   void readBagHeader(cdx::Header* h);
   void writeFreeList();
   void writeFreeListNow();
@@ -183,8 +183,8 @@ struct TagState {
   uint64_t generation = 1;  // bumped whenever cached pages or positions may be stale
   uint64_t checkedEpoch = 0;  // the bag's lock epoch in which root and counter were read
   // Decoded pages. Changed pages stay here, dirty, until flush(): in shared
-  // mode when the index lock is released, in exclusive mode at flush(),
-  // unlock() or close.
+  // mode at the end of each change, in exclusive mode at flush(), unlock()
+  // or close.
   PageTable pages;
   std::vector<uint32_t> dirty;  // pages marked dirty since the last flush, maybe repeated
   bool counterBumped = false;   // exclusive mode bumps the counter once per open
