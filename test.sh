@@ -6,8 +6,11 @@ tools/deps.sh
 build=build/test
 # Our libraries are shared here: with the sanitizers and debug information, each
 # of the many test programs holding its own copy of them takes gigabytes of disk.
+# A compiler cache, when the machine has one, makes rebuilds in other checkouts cheap.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDRN_SANITIZE=ON -DDRN_WERROR=ON \
-  -DBUILD_SHARED_LIBS=ON
+  -DBUILD_SHARED_LIBS=ON "${launcher[@]}"
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"

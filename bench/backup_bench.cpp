@@ -54,7 +54,8 @@ int run(const std::string& command) { return std::system(command.c_str()); }
 
 int main(int argc, char** argv) {
   const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
-  const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("backup_bench_" + std::to_string(::getpid()));
+  const fs::path base =
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("backup_bench_" + std::to_string(::getpid()));
   const fs::path install = base / "DRNIMP11", ours = base / "ours", theirs = base / "theirs";
   fs::remove_all(base);
   std::mt19937_64 rng(20110101);
@@ -63,8 +64,7 @@ int main(int argc, char** argv) {
   const std::uint64_t total = megabytes << 20;
   const std::uint64_t small = 200 * 6 * (64 << 10);
   const std::uint64_t bigEach = (total > small ? total - small : total) / 24;
-  for (int i = 0; i < 24; ++i)
-    writeTableLike(install / "DATA" / ("DAT" + std::to_string(i) + ".DBF"), bigEach, rng);
+  for (int i = 0; i < 24; ++i) writeTableLike(install / "DATA" / ("DAT" + std::to_string(i) + ".DBF"), bigEach, rng);
   for (int d = 0; d < 200; ++d)
     for (int f = 1; f <= 6; ++f)
       writeTableLike(install / std::to_string(10000000 + d) / ("PARMFOR" + std::to_string(f) + ".DBF"), 64 << 10, rng);
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   t = Clock::now();
-  const int zipped = run("cd '" + install.string() + "' && zip -qr '" + (theirs / "DRNIMP11.zip").string() + "' DATA 1*");
+  const int zipped =
+      run("cd '" + install.string() + "' && zip -qr '" + (theirs / "DRNIMP11.zip").string() + "' DATA 1*");
   const double zip = seconds(t);
 
   const fs::path back1 = base / "restore1", back2 = base / "restore2";
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
               zipped == 0 ? "" : "  (zip failed)");
   std::printf("restore              %7.2f s  %7.1f MB/s%s\n", restore, mb / restore,
               restored ? "" : ("  FAILED: " + restored.error).c_str());
-  std::printf("unzip                %7.2f s  %7.1f MB/s%s\n", unzip, mb / unzip, unzipped == 0 ? "" : "  (unzip failed)");
+  std::printf("unzip                %7.2f s  %7.1f MB/s%s\n", unzip, mb / unzip,
+              unzipped == 0 ? "" : "  (unzip failed)");
   std::printf("backup / zip -r      %7.2f\nrestore / unzip      %7.2f\n", pack / zip, restore / unzip);
   fs::remove_all(base);
   return restored && zipped == 0 && unzipped == 0 ? 0 : 1;

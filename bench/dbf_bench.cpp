@@ -127,16 +127,20 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
   uint32_t n = argc > 1 ? uint32_t(std::atoi(argv[1])) : 200000;
-  std::filesystem::path dir = argc > 2 ? std::filesystem::path(argv[2])
-                                       : std::filesystem::temp_directory_path() / "dbf_bench";
+  std::filesystem::path dir =
+      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "dbf_bench";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::string path = (dir / "BENCH.DBF").string();
   BenchCompiler compiler;
   std::mt19937 rng(42);
 
-  check(Table::create(path, {{"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"AMOUNT", 'N', 12, 2},
-                             {"WHEN", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTES", 'M', 10, 0}}),
+  check(Table::create(path, {{"CODE", 'C', 10, 0},
+                             {"NAME", 'C', 30, 0},
+                             {"AMOUNT", 'N', 12, 2},
+                             {"WHEN", 'D', 8, 0},
+                             {"OK", 'L', 1, 0},
+                             {"NOTES", 'M', 10, 0}}),
         "create");
   {
     Workspace ws(&compiler);

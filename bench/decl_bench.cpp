@@ -59,8 +59,8 @@ std::string surname(long i) {
 
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::atol(argv[1]) : 100000;
-  std::filesystem::path folder = argc > 2 ? std::filesystem::path(argv[2])
-                                          : std::filesystem::temp_directory_path() / "decl_bench" / "DRNIMP11";
+  std::filesystem::path folder =
+      argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "decl_bench" / "DRNIMP11";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
 
   // Filled exclusively through the engine, the tags built afterwards.
   auto start = Clock::now();
-  std::vector<Value> use{Value::logical(true), Value(), Value::text(decl->file), Value::text("FILL"),
-                         Value::logical(false), Value::logical(false)};
+  std::vector<Value> use{Value::logical(true),    Value(),
+                         Value::text(decl->file), Value::text("FILL"),
+                         Value::logical(false),   Value::logical(false)};
   rt.callFunction("DBUSEAREA", use);
   dbf::WorkArea* a = areas.area();
   const int fKind = a->fieldIndex("TIP_DECLA"), fDocT = a->fieldIndex("DOC_T"), fNum = a->fieldIndex("DOC_NUM"),

@@ -73,7 +73,8 @@ void onProgress(zip_t*, double share, void* data) {
   const double fileShare = std::clamp(scaled - static_cast<double>(index), 0.0, 1.0);
   const double size = static_cast<double>((*st->files)[index].size);
   const double overall =
-      st->total == 0 ? share : (static_cast<double>(st->before[index]) + fileShare * size) / static_cast<double>(st->total);
+      st->total == 0 ? share
+                     : (static_cast<double>(st->before[index]) + fileShare * size) / static_cast<double>(st->total);
   (*st->progress)(index, share >= 1.0 ? 1.0 : fileShare, std::clamp(overall, 0.0, 1.0));
 }
 
@@ -130,7 +131,8 @@ Outcome makeFolders(const fs::path& folder, std::vector<fs::path>& made) {
 
 Outcome extractEntry(zip_t* za, zip_uint64_t index, std::uint64_t size, const fs::path& temp) {
   host::File out;
-  if (host::Status s = out.open(temp, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateNew); !s)
+  if (host::Status s = out.open(temp, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateNew);
+      !s)
     return Outcome::fail(s.message());
   zip_file_t* zf = zip_fopen_index(za, index, 0);
   if (!zf) return Outcome::fail(zipMessage(za));

@@ -76,8 +76,8 @@ void activate(kit::TDialog* d, kit::TDialog::Activation how = {}) {
   d->Activate(std::move(how));
 }
 
-kit::TSay* say(QWidget* parent, int row, int col, int w, int h, const std::string& text,
-               const kit::TFont& font, kit::Color textColor = nRGB(0, 0, 0), kit::Color pane = kSand) {
+kit::TSay* say(QWidget* parent, int row, int col, int w, int h, const std::string& text, const kit::TFont& font,
+               kit::Color textColor = nRGB(0, 0, 0), kit::Color pane = kSand) {
   auto* s = new kit::TSay(parent, row * kUnit, col * kUnit, w * kUnit, h * kUnit, {});
   s->SetFont(font);
   s->SetColor(textColor, pane);
@@ -94,8 +94,8 @@ kit::TSay* field(QWidget* parent, int row, int col, int w, int h, const std::str
   return s;
 }
 
-kit::TSButton* button(QWidget* parent, int row, int col, int w, int h, const std::string& caption,
-                      const char* normal, const char* over, const std::string& tooltip, std::function<void()> action,
+kit::TSButton* button(QWidget* parent, int row, int col, int w, int h, const std::string& caption, const char* normal,
+                      const char* over, const std::string& tooltip, std::function<void()> action,
                       const kit::TFont& font) {
   kit::TSButton::Look look;
   look.cBmpNormal = normal ? normal : "";
@@ -236,51 +236,61 @@ bool saveToFolder(const fs::path& folder) {
 
 void destinationDialog(BackupRun& run) {
   const kit::TFont font("Ms Sans Serif", 0, -12);
-  kit::TDialog* d = codeDialog(235, 400, std::string(kBackupTitle) + "  -  Guardar Copia de Seguridad", Frame::FrameOnly);
+  kit::TDialog* d =
+      codeDialog(235, 400, std::string(kBackupTitle) + "  -  Guardar Copia de Seguridad", Frame::FrameOnly);
   group(d, 0, 5, 82, 195);
   say(d, 7, 9, 180, 10, u("Empresa:  ") + kCompanyText, font);
   say(d, 17, 9, 180, 10, u("Tamaño del archivo comprimido:  ") + withThousands(run.archiveSize) + " bytes", font);
   say(d, 29, 9, 28, 10, "Destino:", font);
   auto destText = [&run] {
     return run.destination.kind == DestinationKind::Removable ? shown(run.destination.path) + u(" (extraíble)")
-                                                               : shown(run.destination.path);
+                                                              : shown(run.destination.path);
   };
   kit::TSay* dest = field(d, 28, 38, 70, 10, destText(), font);
   dest->setObjectName(QStringLiteral("destino"));
-  button(d, 27, 110, 60, 12, "Cambiar &Drive", nullptr, nullptr, "", [&run, dest, destText] {
-    std::string chosen = kit::cGetDir("Cambiar carpeta", shown(run.destination.path));
-    while (!chosen.empty() && chosen.back() == ' ') chosen.pop_back();
-    if (chosen.empty()) return;
-    run.destination = {DestinationKind::Folder, fs::path(host::toUtf8(chosen))};
-    dest->SetText(destText());
-  }, font);
+  button(
+      d, 27, 110, 60, 12, "Cambiar &Drive", nullptr, nullptr, "",
+      [&run, dest, destText] {
+        std::string chosen = kit::cGetDir("Cambiar carpeta", shown(run.destination.path));
+        while (!chosen.empty() && chosen.back() == ' ') chosen.pop_back();
+        if (chosen.empty()) return;
+        run.destination = {DestinationKind::Folder, fs::path(host::toUtf8(chosen))};
+        dest->SetText(destText());
+      },
+      font);
   say(d, 42, 9, 180, 10, u("Nombre de la Copia:  ") + kBaseName, font);
   double barValue = 0;
   auto* bar = new kit::TMeter(d, 57 * kUnit, 20 * kUnit, 160 * kUnit, 8 * kUnit, kit::Binding::of(barValue), 100);
   kit::TSay* status = say(d, 67, 9, 170, 12, " ", font);
   bool closing = false;
   kit::TSButton* save = nullptr;
-  save = button(d, 90, 28, 60, 12, "&Guardar Copia", "Ok1", "Ok2", "Guardar Backup en destino", [&] {
-    save->Disable();
-    kit::MSGBEEP();
-    kit::CursorWait();
-    bool ok = false;
-    kit::protectedCall("backup copy", [&] {
-      ok = run.destination.kind == DestinationKind::Removable ? saveToMedia(run.destination.path, status, bar)
-                                                              : saveToFolder(run.destination.path);
-    });
-    kit::CursorArrow();
-    if (ok) {
-      closing = true;
-      d->End(kit::IDOK);
-    } else {
-      save->Enable();
-    }
-  }, font);
-  button(d, 90, 109, 45, 12, "&Cancelar", "Exit1", "Exit2", "Cancela la copia", [&] {
-    closing = true;
-    d->End(kit::IDCANCEL);
-  }, font);
+  save = button(
+      d, 90, 28, 60, 12, "&Guardar Copia", "Ok1", "Ok2", "Guardar Backup en destino",
+      [&] {
+        save->Disable();
+        kit::MSGBEEP();
+        kit::CursorWait();
+        bool ok = false;
+        kit::protectedCall("backup copy", [&] {
+          ok = run.destination.kind == DestinationKind::Removable ? saveToMedia(run.destination.path, status, bar)
+                                                                  : saveToFolder(run.destination.path);
+        });
+        kit::CursorArrow();
+        if (ok) {
+          closing = true;
+          d->End(kit::IDOK);
+        } else {
+          save->Enable();
+        }
+      },
+      font);
+  button(
+      d, 90, 109, 45, 12, "&Cancelar", "Exit1", "Exit2", "Cancela la copia",
+      [&] {
+        closing = true;
+        d->End(kit::IDCANCEL);
+      },
+      font);
   kit::TDialog::Activation how;
   how.valid = [&](kit::TDialog&) { return closing; };
   activate(d, std::move(how));
@@ -299,8 +309,7 @@ void compressionDialog(BackupRun& run) {
   kit::TSay* line2 = say(d, 67, 6, 189, 10, " ", font);
   line2->setObjectName(QStringLiteral("estado2"));
   double fileValue = 0;
-  auto* fileBar =
-      new kit::TMeter(d, 40 * kUnit, 20 * kUnit, 160 * kUnit, 8 * kUnit, kit::Binding::of(fileValue), 100);
+  auto* fileBar = new kit::TMeter(d, 40 * kUnit, 20 * kUnit, 160 * kUnit, 8 * kUnit, kit::Binding::of(fileValue), 100);
   ui::MeterOptions mo;
   mo.nTotal = 100;
   mo.nClrBar1 = nRGB(0, 0, 0);
@@ -308,14 +317,20 @@ void compressionDialog(BackupRun& run) {
   mo.nTipo = 2;
   ui::TVMeter* overall = ui::TVMeter::New(d, 55 * kUnit, 20 * kUnit, {}, 160 * kUnit, 8 * kUnit, true, mo);
   bool closing = false, next = false;
-  kit::TSButton* cont = button(d, 83, 35, 50, 12, "Continuar", "OK1", "OK2", "Envia copia al destino", [&] {
-    closing = next = true;
-    d->End(kit::IDOK);
-  }, font);
-  kit::TSButton* cancel = button(d, 83, 115, 45, 12, "&Cancelar", "Exit1", "Exit2", "Cancela BackUp", [&] {
-    closing = true;
-    d->End(kit::IDCANCEL);
-  }, font);
+  kit::TSButton* cont = button(
+      d, 83, 35, 50, 12, "Continuar", "OK1", "OK2", "Envia copia al destino",
+      [&] {
+        closing = next = true;
+        d->End(kit::IDOK);
+      },
+      font);
+  kit::TSButton* cancel = button(
+      d, 83, 115, 45, 12, "&Cancelar", "Exit1", "Exit2", "Cancela BackUp",
+      [&] {
+        closing = true;
+        d->End(kit::IDCANCEL);
+      },
+      font);
   cont->Disable();
 
   auto pack = [&] {
@@ -369,27 +384,36 @@ bool originDialog(Destination& origin) {
   group(d, 0, 3, 58, 197);
   say(d, 8, 9, 30, 10, "Origen:", font);
   auto text = [&origin] {
-    const fs::path file = origin.kind == DestinationKind::Removable ? origin.path / (std::string(kBaseName) + ".PK1")
-                                                                     : origin.path;
+    const fs::path file =
+        origin.kind == DestinationKind::Removable ? origin.path / (std::string(kBaseName) + ".PK1") : origin.path;
     return shown(file);
   };
   kit::TSay* f = field(d, 8, 40, 150, 10, text(), font);
   f->setObjectName(QStringLiteral("origen"));
-  button(d, 24, 68, 60, 12, "Cambiar &Origen", nullptr, nullptr, "Seleccionar Drive/Carpeta de origen", [&] {
-    const std::string chosen = kit::cGetFile("*.pk1", "Selecciona el archivo", text());
-    if (chosen.empty()) return;
-    origin = {DestinationKind::Folder, fs::path(host::toUtf8(chosen))};
-    f->SetText(text());
-  }, font);
+  button(
+      d, 24, 68, 60, 12, "Cambiar &Origen", nullptr, nullptr, "Seleccionar Drive/Carpeta de origen",
+      [&] {
+        const std::string chosen = kit::cGetFile("*.pk1", "Selecciona el archivo", text());
+        if (chosen.empty()) return;
+        origin = {DestinationKind::Folder, fs::path(host::toUtf8(chosen))};
+        f->SetText(text());
+      },
+      font);
   bool closing = false, left = false;
-  button(d, 41, 25, 60, 12, "&Continuar", "Ok1", "Ok2", u("Continúa proceso de restauración"), [&] {
-    closing = true;
-    d->End(kit::IDOK);
-  }, font);
-  button(d, 41, 110, 60, 12, "&Salir", "Exit1", "Exit2", u("Cancela proceso de restauración"), [&] {
-    closing = left = true;
-    d->End(kit::IDCANCEL);
-  }, font);
+  button(
+      d, 41, 25, 60, 12, "&Continuar", "Ok1", "Ok2", u("Continúa proceso de restauración"),
+      [&] {
+        closing = true;
+        d->End(kit::IDOK);
+      },
+      font);
+  button(
+      d, 41, 110, 60, 12, "&Salir", "Exit1", "Exit2", u("Cancela proceso de restauración"),
+      [&] {
+        closing = left = true;
+        d->End(kit::IDCANCEL);
+      },
+      font);
   kit::TDialog::Activation how;
   how.valid = [&](kit::TDialog&) { return closing; };
   activate(d, std::move(how));
@@ -451,11 +475,12 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
     bar->SetCaptionText("");
     bar->Set(0);
     if (ready) {
-      Outcome o = restoreArchive(archive, programFolder(), [&](std::size_t done, std::size_t count, const std::string& n) {
-        bar->SetCaptionText(n);
-        bar->Set(static_cast<double>(done * 100 / std::max<std::size_t>(count, 1)));
-        kit::SysRefresh();
-      });
+      Outcome o =
+          restoreArchive(archive, programFolder(), [&](std::size_t done, std::size_t count, const std::string& n) {
+            bar->SetCaptionText(n);
+            bar->Set(static_cast<double>(done * 100 / std::max<std::size_t>(count, 1)));
+            kit::SysRefresh();
+          });
       if (!o) {
         kit::MSGBEEP();
         kit::MsgStop(u("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
@@ -502,15 +527,19 @@ void runBackup(xb::Runtime&) {
   field(d, 20, 25, 60, 10, countText(run.list.files.size()), font)->setObjectName(QStringLiteral("archivos"));
   field(d, 20, 95, 76, 10, bytesText(run.list.totalBytes), font)->setObjectName(QStringLiteral("bytes"));
   bool next = false;
-  button(d, 40, 35, 45, 12, "&Aceptar", "Ok1", "Ok2", "Comprime datos e inicia BackUp", [&] {
-    if (run.list.files.empty()) {
-      kit::MsgStop(u("La lista de respaldo no selecciona ningún archivo."), u(kNoticeTitle));
-      return;
-    }
-    next = true;
-    d->End(kit::IDOK);
-  }, font);
-  button(d, 40, 115, 45, 12, "&Cancelar", "Exit1", "Exit2", "Cancela BackUp", [&] { d->End(kit::IDCANCEL); }, font);
+  button(
+      d, 40, 35, 45, 12, "&Aceptar", "Ok1", "Ok2", "Comprime datos e inicia BackUp",
+      [&] {
+        if (run.list.files.empty()) {
+          kit::MsgStop(u("La lista de respaldo no selecciona ningún archivo."), u(kNoticeTitle));
+          return;
+        }
+        next = true;
+        d->End(kit::IDOK);
+      },
+      font);
+  button(
+      d, 40, 115, 45, 12, "&Cancelar", "Exit1", "Exit2", "Cancela BackUp", [&] { d->End(kit::IDCANCEL); }, font);
   activate(d);
   delete d;
   if (next) compressionDialog(run);
@@ -562,8 +591,10 @@ void runBackupOrRestore(xb::Runtime& rt, char mode) {
     kit::ALERT("Falta archivo BACKUP.LST");
     return;
   }
-  if (mode == 'B') runBackup(rt);
-  else if (mode == 'R') runRestore(rt);
+  if (mode == 'B')
+    runBackup(rt);
+  else if (mode == 'R')
+    runRestore(rt);
 }
 
 void selectBackupRestore(xb::Runtime& rt) {
@@ -583,29 +614,36 @@ void selectBackupRestore(xb::Runtime& rt) {
   heading.oFont = bold;
   heading.nClrText = nRGB(0, 0, 58);
   heading.lRaised = true;
-  auto* title = new ui::TRSay(d, 10 * kUnit, 8 * kUnit, 130 * kUnit, 10 * kUnit,
-                              [] { return kit::Value(std::string("Sistema de Seguridad de Datos")); }, heading);
+  auto* title = new ui::TRSay(
+      d, 10 * kUnit, 8 * kUnit, 130 * kUnit, 10 * kUnit,
+      [] { return kit::Value(std::string("Sistema de Seguridad de Datos")); }, heading);
   title->setAlignment(Qt::AlignHCenter);
   ui::TRSay::Style warn;
   warn.oFont = bold;
   warn.nClrText = nRGB(128, 0, 0);
   for (auto [row, text] : {std::pair{23, "Verifique que no haya otra"}, std::pair{31, "terminal en uso"}}) {
-    auto* l = new ui::TRSay(d, row * kUnit, 8 * kUnit, 130 * kUnit, 8 * kUnit,
-                            [t = std::string(text)] { return kit::Value(t); }, warn);
+    auto* l = new ui::TRSay(
+        d, row * kUnit, 8 * kUnit, 130 * kUnit, 8 * kUnit, [t = std::string(text)] { return kit::Value(t); }, warn);
     l->setAlignment(Qt::AlignHCenter);
   }
   char mode = 0;
-  button(d, 45, 15, 95, 20, "&Iniciar Copia", "BackUp1", nullptr, "Comprime datos e inicia BackUp de la Empresa a seleccionar",
-         [&] {
-           mode = 'B';
-           d->End(kit::IDOK);
-         }, bold);
-  button(d, 78, 15, 95, 20, "&Recuperar Copia", "BackUp1", nullptr, "Restaura datos de la Empresa a seleccionar",
-         [&] {
-           mode = 'R';
-           d->End(kit::IDOK);
-         }, bold);
-  button(d, 110, 15, 95, 20, "&Cancelar", "Exit1", "Exit2", u("Cancela acción"), [&] { d->End(kit::IDCANCEL); }, bold);
+  button(
+      d, 45, 15, 95, 20, "&Iniciar Copia", "BackUp1", nullptr,
+      "Comprime datos e inicia BackUp de la Empresa a seleccionar",
+      [&] {
+        mode = 'B';
+        d->End(kit::IDOK);
+      },
+      bold);
+  button(
+      d, 78, 15, 95, 20, "&Recuperar Copia", "BackUp1", nullptr, "Restaura datos de la Empresa a seleccionar",
+      [&] {
+        mode = 'R';
+        d->End(kit::IDOK);
+      },
+      bold);
+  button(
+      d, 110, 15, 95, 20, "&Cancelar", "Exit1", "Exit2", u("Cancela acción"), [&] { d->End(kit::IDCANCEL); }, bold);
   kit::TDialog::Activation how;
   how.centered = false;
   d->Activate(how);

@@ -65,7 +65,8 @@ std::string pieceId(int n) {
 std::string pieceName(int n) { return std::string(kBaseName) + ".PK" + pieceId(n); }
 
 bool Medium::mounted() const {
-  struct stat self {}, parent {};
+  struct stat self {
+  }, parent{};
   if (::lstat(root_.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) return false;
   const fs::path up = root_.parent_path();
   if (::stat(up.c_str(), &parent) != 0) return false;
@@ -145,17 +146,20 @@ bool spreadOverMedia(const fs::path& archive, Medium& medium, const MediaDialog&
     std::uint64_t size = std::min(*room, remaining);
     const fs::path piece = medium.root() / pieceName(n);
     host::File out;
-    if (host::Status s = out.open(piece, host::Access::ReadWrite, host::Share::Exclusive,
-                                  host::Disposition::CreateAlways);
+    if (host::Status s =
+            out.open(piece, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
         !s) {
       d.error(u("No se puede crear el archivo en diskette."), createErrorTitle(s.code()));
       return false;
     }
     const std::uint64_t from = done;
-    const bool copied = copyBlocks(in, from, out, 0, size, buffer, d, [&](std::uint64_t n) {
-      done = from + n;
-      if (d.progress) d.progress(static_cast<int>(done * 100 / std::max<std::uint64_t>(total, 1)));
-    }, true);
+    const bool copied = copyBlocks(
+        in, from, out, 0, size, buffer, d,
+        [&](std::uint64_t n) {
+          done = from + n;
+          if (d.progress) d.progress(static_cast<int>(done * 100 / std::max<std::uint64_t>(total, 1)));
+        },
+        true);
     if (!copied) return false;
     remaining -= size;
     if (d.status) d.status("Escribiendo en diskette  " + shown(piece));
@@ -172,8 +176,8 @@ bool spreadOverMedia(const fs::path& archive, Medium& medium, const MediaDialog&
 
 bool joinFromMedia(Medium& medium, const fs::path& workFile, const MediaDialog& d, std::size_t blockSize) {
   host::File out;
-  if (host::Status s = out.open(workFile, host::Access::ReadWrite, host::Share::Exclusive,
-                                host::Disposition::CreateAlways);
+  if (host::Status s =
+          out.open(workFile, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
       !s) {
     d.error(u("No se puede crear el archivo de trabajo."), createErrorTitle(s.code()));
     return false;

@@ -62,8 +62,7 @@ std::string join(const std::string& folder, const std::string& name) {
 }
 
 // The plain files that mask selects in the folder rel of root.
-void listMask(const fs::path& root, const std::string& rel, const std::string& mask,
-              std::vector<Candidate>& out) {
+void listMask(const fs::path& root, const std::string& rel, const std::string& mask, std::vector<Candidate>& out) {
   std::vector<std::string> parts = splitPath(mask);
   if (parts.empty()) return;
   const std::string pattern = parts.back();

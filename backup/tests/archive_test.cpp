@@ -85,8 +85,10 @@ TEST_F(ArchiveTest, RoundTripGivesEveryByteBackAndTablesOpenWithTheirTags) {
   dbf::OpenOptions o;
   ASSERT_TRUE(dbf::Table::open((install / "DATA/DECL.DBF").string(), o, &t).ok());
   std::unique_ptr<dbf::detail::File> f;
-  ASSERT_TRUE(dbf::detail::env().open((install / "DATA/DECL.CDX").string(), dbf::detail::Access::Read,
-                                      dbf::detail::Share::Shared, false, &f).ok());
+  ASSERT_TRUE(
+      dbf::detail::env()
+          .open((install / "DATA/DECL.CDX").string(), dbf::detail::Access::Read, dbf::detail::Share::Shared, false, &f)
+          .ok());
   std::unique_ptr<dbf::CdxBag> bag;
   ASSERT_TRUE(dbf::CdxBag::open(std::move(f), dbf::CdxBag::Mode::ReadOnly, &bag).ok());
   // Each tag as the fixture's manifest describes it: name, key type, count.
@@ -121,9 +123,10 @@ TEST_F(ArchiveTest, StandardToolsReadTheArchive) {
   const std::string unzip = "unzip -tqq '" + archive.string() + "' > /dev/null";
   EXPECT_EQ(std::system(unzip.c_str()), 0);
   const fs::path out = elsewhere / "names.txt";
-  const std::string py = "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-                         "assert z.testzip() is None; open(sys.argv[2],'w',encoding='utf-8').write('|'.join(z.namelist()))\" '" +
-                         archive.string() + "' '" + out.string() + "'";
+  const std::string py =
+      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+      "assert z.testzip() is None; open(sys.argv[2],'w',encoding='utf-8').write('|'.join(z.namelist()))\" '" +
+      archive.string() + "' '" + out.string() + "'";
   ASSERT_EQ(std::system(py.c_str()), 0);
   EXPECT_EQ(read(out), "DATA/DATDECLA.DBF|DATA/SUB/AÑO.CDX");
 }
@@ -157,8 +160,16 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndChangeNothing) {
   const auto before = snapshot(install.path());
   const auto outsideBefore = snapshot(elsewhere.path());
 
-  const char* hostile[] = {"/abs.txt", "\\abs.txt", "C:/x.txt", "C:x.txt", "../up.txt", "DATA/../../up.txt",
-                           "DATA\\..\\..\\up.txt", "LINKOUT/x.txt", "linkout\\x.txt", "./"};
+  const char* hostile[] = {"/abs.txt",
+                           "\\abs.txt",
+                           "C:/x.txt",
+                           "C:x.txt",
+                           "../up.txt",
+                           "DATA/../../up.txt",
+                           "DATA\\..\\..\\up.txt",
+                           "LINKOUT/x.txt",
+                           "linkout\\x.txt",
+                           "./"};
   for (const char* name : hostile) {
     Scratch tmp;
     const fs::path a = rawArchive(tmp / "DRNIMP11.PK1", {{"DATA/GOOD.TXT", "good"}, {name, "evil"}});

@@ -58,7 +58,7 @@ std::string pattern(std::size_t n) {
 
 struct Script {
   std::vector<std::string> said;
-  std::vector<int> inserts;      // which medium to put in when asked for piece n (by order)
+  std::vector<int> inserts;  // which medium to put in when asked for piece n (by order)
   std::size_t nextInsert = 0;
   bool overwriteAnswer = true;
   FakeMedia* media = nullptr;

@@ -48,16 +48,16 @@ TEST_F(ScanTest, ListsSelectTheirFiles) {
       // Every subfolder at any depth; never the program folder itself, hidden
       // names, or anything behind a link.
       {"*.DBF", {"00012345\\PARMFOR1.DBF", "DATA\\CON BLANCO.DBF", "DATA\\DATDECLA.DBF", "DATA\\SUB\\DEEP.DBF"}},
-      {"*.*\r\n-*.TMP\r\n-*.VK\r\n-*.DBF",
-       {"DATA\\DATDECLA.CDX", "DATA\\VKDAAGVE.03"}},
+      {"*.*\r\n-*.TMP\r\n-*.VK\r\n-*.DBF", {"DATA\\DATDECLA.CDX", "DATA\\VKDAAGVE.03"}},
       // A path in the mask is taken from each folder it is applied in.
       {"SUB\\*.DBF", {"DATA\\SUB\\DEEP.DBF"}},
       // Selected by two masks, listed once; an exclusion removes it however
       // many masks selected it, and from the program folder with its path.
-      {"*.DBF\nDAT*.DBF\n*DECLA.*", {"00012345\\PARMFOR1.DBF", "DATA\\CON BLANCO.DBF", "DATA\\DATDECLA.CDX",
-                                      "DATA\\DATDECLA.DBF", "DATA\\SUB\\DEEP.DBF"}},
-      {"*.DBF\nDAT*.DBF\n-data\\datdecla.dbf", {"00012345\\PARMFOR1.DBF", "DATA\\CON BLANCO.DBF",
-                                                 "DATA\\SUB\\DEEP.DBF"}},
+      {"*.DBF\nDAT*.DBF\n*DECLA.*",
+       {"00012345\\PARMFOR1.DBF", "DATA\\CON BLANCO.DBF", "DATA\\DATDECLA.CDX", "DATA\\DATDECLA.DBF",
+        "DATA\\SUB\\DEEP.DBF"}},
+      {"*.DBF\nDAT*.DBF\n-data\\datdecla.dbf",
+       {"00012345\\PARMFOR1.DBF", "DATA\\CON BLANCO.DBF", "DATA\\SUB\\DEEP.DBF"}},
       // The accounting product's period markers are never excluded.
       {"VKDAAGVE.*\n-VKDAAGVE.*", {"DATA\\VKDAAGVE.03"}},
       {"\n   \n", {}},
@@ -67,8 +67,8 @@ TEST_F(ScanTest, ListsSelectTheirFiles) {
 
 TEST_F(ScanTest, MasksThatReachOutAreRefused) {
   MaskList l = parseList("..\\*.DBF\nC:\\*.DBF\n\\DRNIMP10\\*.DBF\n/etc/*\n-DATA\\..\\..\\*\n*.CDX");
-  EXPECT_EQ(l.refused, (std::vector<std::string>{"..\\*.DBF", "C:\\*.DBF", "\\DRNIMP10\\*.DBF", "/etc/*",
-                                                 "-DATA\\..\\..\\*"}));
+  EXPECT_EQ(l.refused,
+            (std::vector<std::string>{"..\\*.DBF", "C:\\*.DBF", "\\DRNIMP10\\*.DBF", "/etc/*", "-DATA\\..\\..\\*"}));
   ASSERT_EQ(l.masks.size(), 1u);
   EXPECT_EQ(l.masks[0].text, "*.CDX");
   EXPECT_EQ(scanFiles(dir.path(), l).files.size(), 1u);

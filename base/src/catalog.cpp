@@ -36,7 +36,11 @@ std::vector<CatalogTable> makeCatalog() {
       {"DATIMPIC", "DATA\\DatImpIC.dbf", "DATIMPIX", "DATA\\DatImpIx.cdx", "DatImpIC.INI", {kDocumento}},
       {"DATRETIC", "DATA\\DatRetIC.dbf", "DATRETIX", "DATA\\DatRetIx.cdx", "DatRetIC.INI", {kDocumento}},
       {"DATRTANT", "DATA\\DatRtaNt.dbf", "DATRTANX", "DATA\\DatRtaNx.cdx", "DatRtaNt.INI", {kDocumento}},
-      {"DATDECLA", "DATA\\DatDecla.dbf", "DATDECLX", "DATA\\DatDeclx.cdx", "DatDecla.INI",
+      {"DATDECLA",
+       "DATA\\DatDecla.dbf",
+       "DATDECLX",
+       "DATA\\DatDeclx.cdx",
+       "DatDecla.INI",
        {{"Documento", "Str(DOC_NUM,11,0)+DIGV"},
         kNombre,
         kRazonSoc,
@@ -52,14 +56,22 @@ std::vector<CatalogTable> makeCatalog() {
       {"BDFORMU7", "DATA\\BdFormu7.dbf"}, {"BDFORMU8", "DATA\\BdFormu8.dbf"}, {"BDFORMU9", "DATA\\BdFormu9.dbf"},
   };
   for (const auto& f : kForms) t.push_back({f[0], f[1], "", "", "BdFormu1.INI", {}});
-  t.push_back({"DATPREDI", "DATA\\DatPredi.dbf", "DATPREDX", "DATA\\DatPredx.cdx", "DatPredi.INI",
+  t.push_back({"DATPREDI",
+               "DATA\\DatPredi.dbf",
+               "DATPREDX",
+               "DATA\\DatPredx.cdx",
+               "DatPredi.INI",
                {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Matricula", "MATINM"}}});
-  t.push_back({"DATVEHIC", "DATA\\DatVehic.dbf", "DATVEHIX", "DATA\\DatVehix.cdx", "DatVehic.INI",
+  t.push_back({"DATVEHIC",
+               "DATA\\DatVehic.dbf",
+               "DATVEHIX",
+               "DATA\\DatVehix.cdx",
+               "DatVehic.INI",
                {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Placa", "PLACA"}}});
-  t.push_back({"DATIMPRE", "DATA\\DatImPre.dbf", "DATIMPRX", "DATA\\DatImPrx.cdx", "DatImPre.INI",
-               {{"Matricula", "MATINM"}}});
-  t.push_back({"DATIMVEH", "DATA\\DatImVeh.dbf", "DATIMVHX", "DATA\\DatImVhx.cdx", "DatImVeh.INI",
-               {{"Placa", "PLACA"}}});
+  t.push_back(
+      {"DATIMPRE", "DATA\\DatImPre.dbf", "DATIMPRX", "DATA\\DatImPrx.cdx", "DatImPre.INI", {{"Matricula", "MATINM"}}});
+  t.push_back(
+      {"DATIMVEH", "DATA\\DatImVeh.dbf", "DATIMVHX", "DATA\\DatImVhx.cdx", "DatImVeh.INI", {{"Placa", "PLACA"}}});
   t.push_back({"DATRCPAG", "DATA\\DatRcPag.dbf", "DATRCPAX", "DATA\\DatRcPax.cdx", "DatRcPag.INI", {kDocumento}});
   return t;
 }
@@ -67,9 +79,7 @@ std::vector<CatalogTable> makeCatalog() {
 // Reindex pass: which catalogue row each step rebuilds; 0 is an idle step.
 constexpr int kIndexSteps[kCatalogSteps] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 17, 18, 0, 0, 0, 19, 20, 21};
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 // A message to the progress dialog's bar or text; nothing without an object.
 void send(Runtime& rt, const Value& target, std::string_view message, std::vector<Value> args = {}) {

@@ -24,9 +24,7 @@ namespace {
 // Texts this long or longer are read one field array at a time.
 constexpr std::size_t kWholeTextLimit = 498;
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 std::string trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -156,7 +154,8 @@ bool settleAside(Runtime& rt, const std::string& windowsName, const std::filesys
   }
   raiseError(rt, xb::kErrCreate, "CREA_FIC", windowsName,
              host::cp1252("Quedó una copia anterior de la tabla (") +
-                 host::fileNameToRuntime(asideDbf.filename().string()) + host::cp1252("): revísela antes de actualizar"));
+                 host::fileNameToRuntime(asideDbf.filename().string()) +
+                 host::cp1252("): revísela antes de actualizar"));
   return false;
 }
 
@@ -226,8 +225,7 @@ Value crearDbf(Runtime& rt, const std::string& templ, bool noCreate) {
   bool writeTemplate = false;
   if (inCatalogue) {
     if (!readEstructura(text, structure)) {
-      raiseError(rt, xb::kErrSyntax, "CREARDBF", "DRNBASES.INI",
-                 "Estructura ilegible en DRNBASES.INI para " + key);
+      raiseError(rt, xb::kErrSyntax, "CREARDBF", "DRNBASES.INI", "Estructura ilegible en DRNBASES.INI para " + key);
       return Value::newArray();
     }
     writeTemplate = true;

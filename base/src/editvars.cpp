@@ -17,144 +17,142 @@ using xb::Value;
 namespace {
 
 struct FieldEntry {
-    std::string name;
-    char type = 'C';
-    int length = 0;
-    int decimals = 0;
+  std::string name;
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
 };
 
 bool hasFieldList(const Value* me) { return me && me->isArray() && !me->items().empty(); }
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-    return rt.callFunction(name, args);
-}
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 // The field list in _ME, taken from the current table while it is empty.
 std::vector<FieldEntry> fieldList(Runtime& rt) {
-    if (!hasFieldList(rt.findVariable("_ME"))) {
-        Value structure = call(rt, "DBSTRUCT");
-        if (!structure.isArray() || structure.items().empty()) return {};
-        publica(rt, "_ME", structure);
-    }
-    std::vector<FieldEntry> fields;
-    for (const Value& row : rt.findVariable("_ME")->items()) {
-        if (!row.isArray() || row.items().size() < 4) continue;
-        const auto& r = row.items();
-        if (!r[0].isText() || !r[1].isText() || r[1].asText().empty()) continue;
-        FieldEntry f;
-        f.name = r[0].asText();
-        f.type = r[1].asText()[0];
-        f.length = r[2].isNumber() ? static_cast<int>(r[2].asNumber()) : 0;
-        f.decimals = r[3].isNumber() ? static_cast<int>(r[3].asNumber()) : 0;
-        fields.push_back(f);
-    }
-    return fields;
+  if (!hasFieldList(rt.findVariable("_ME"))) {
+    Value structure = call(rt, "DBSTRUCT");
+    if (!structure.isArray() || structure.items().empty()) return {};
+    publica(rt, "_ME", structure);
+  }
+  std::vector<FieldEntry> fields;
+  for (const Value& row : rt.findVariable("_ME")->items()) {
+    if (!row.isArray() || row.items().size() < 4) continue;
+    const auto& r = row.items();
+    if (!r[0].isText() || !r[1].isText() || r[1].asText().empty()) continue;
+    FieldEntry f;
+    f.name = r[0].asText();
+    f.type = r[1].asText()[0];
+    f.length = r[2].isNumber() ? static_cast<int>(r[2].asNumber()) : 0;
+    f.decimals = r[3].isNumber() ? static_cast<int>(r[3].asNumber()) : 0;
+    fields.push_back(f);
+  }
+  return fields;
 }
 
 void setEditVariable(Runtime& rt, const std::string& field, Value v) {
-    std::string name = "M" + field;
-    if (Value* var = rt.findVariable(name))
-        *var = std::move(v);
-    else
-        rt.declarePublic(name, std::move(v));
+  std::string name = "M" + field;
+  if (Value* var = rt.findVariable(name))
+    *var = std::move(v);
+  else
+    rt.declarePublic(name, std::move(v));
 }
 
 // The field's position in the current area; a field the table lacks (the
 // list belongs to another table) is a run-time error, 0 when defaulted.
 int fieldPosition(Runtime& rt, const std::string& field, const char* operation) {
-    xb::WorkAreas* areas = rt.workAreas();
-    while (areas) {
-        int pos = areas->fieldPos(areas->currentArea(), field);
-        if (pos > 0) return pos;
-        auto err = std::make_shared<xb::Error>(xb::kErrNoVar, field);
-        err->subCode = 1003;
-        err->description = std::string(xb::genCodeDescription(xb::kErrNoVar)) + " (" + operation + ")";
-        err->canRetry = true;
-        err->canDefault = true;
-        if (rt.raise(err).answer != Runtime::Answer::Retry) return 0;
-    }
-    return 0;
+  xb::WorkAreas* areas = rt.workAreas();
+  while (areas) {
+    int pos = areas->fieldPos(areas->currentArea(), field);
+    if (pos > 0) return pos;
+    auto err = std::make_shared<xb::Error>(xb::kErrNoVar, field);
+    err->subCode = 1003;
+    err->description = std::string(xb::genCodeDescription(xb::kErrNoVar)) + " (" + operation + ")";
+    err->canRetry = true;
+    err->canDefault = true;
+    if (rt.raise(err).answer != Runtime::Answer::Retry) return 0;
+  }
+  return 0;
 }
 
 bool atEnd(Runtime& rt) {
-    Value eof = call(rt, "EOF");
-    return !eof.isLogical() || eof.asLogical();
+  Value eof = call(rt, "EOF");
+  return !eof.isLogical() || eof.asLogical();
 }
 
 }  // namespace
 
 Value blankFieldValue(char type, int length, int decimals) {
-    switch (type) {
+  switch (type) {
     case 'C':
-        return Value::text(std::string(static_cast<std::size_t>(length > 0 ? length : 0), ' '));
+      return Value::text(std::string(static_cast<std::size_t>(length > 0 ? length : 0), ' '));
     case 'N':
-        return Value::number(0, length, decimals);
+      return Value::number(0, length, decimals);
     case 'D':
-        return Value::emptyDate();
+      return Value::emptyDate();
     case 'L':
-        return Value::logical(false);
+      return Value::logical(false);
     default:
-        return Value::text(" ");
-    }
+      return Value::text(" ");
+  }
 }
 
 void inicVar(Runtime& rt) {
-    for (const FieldEntry& f : fieldList(rt)) setEditVariable(rt, f.name, blankFieldValue(f.type, f.length, f.decimals));
+  for (const FieldEntry& f : fieldList(rt)) setEditVariable(rt, f.name, blankFieldValue(f.type, f.length, f.decimals));
 }
 
 void igualVar(Runtime& rt) {
-    std::vector<FieldEntry> fields = fieldList(rt);
-    xb::WorkAreas* areas = rt.workAreas();
-    if (!areas) return;
-    for (const FieldEntry& f : fields) {
-        int pos = fieldPosition(rt, f.name, "IGUAL_VAR");
-        if (pos == 0) continue;
-        setEditVariable(rt, f.name, areas->fieldGet(rt, areas->currentArea(), pos));
-    }
+  std::vector<FieldEntry> fields = fieldList(rt);
+  xb::WorkAreas* areas = rt.workAreas();
+  if (!areas) return;
+  for (const FieldEntry& f : fields) {
+    int pos = fieldPosition(rt, f.name, "IGUAL_VAR");
+    if (pos == 0) continue;
+    setEditVariable(rt, f.name, areas->fieldGet(rt, areas->currentArea(), pos));
+  }
 }
 
 void replVar(Runtime& rt) {
-    std::vector<FieldEntry> fields = fieldList(rt);
-    xb::WorkAreas* areas = rt.workAreas();
-    call(rt, "PROTEGER", {Value::integer(0)});
-    for (const FieldEntry& f : fields) {
-        if (!areas || atEnd(rt)) break;
-        const Value* v = rt.findVariable("M" + f.name);
-        if (!v || v->isNil()) continue;  // released: kept out of the write
-        Value value = *v;
-        int pos = fieldPosition(rt, f.name, "REPL_VAR");
-        if (pos > 0) areas->fieldPut(rt, areas->currentArea(), pos, value);
-    }
-    call(rt, "DESPROTEGER");
+  std::vector<FieldEntry> fields = fieldList(rt);
+  xb::WorkAreas* areas = rt.workAreas();
+  call(rt, "PROTEGER", {Value::integer(0)});
+  for (const FieldEntry& f : fields) {
+    if (!areas || atEnd(rt)) break;
+    const Value* v = rt.findVariable("M" + f.name);
+    if (!v || v->isNil()) continue;  // released: kept out of the write
+    Value value = *v;
+    int pos = fieldPosition(rt, f.name, "REPL_VAR");
+    if (pos > 0) areas->fieldPut(rt, areas->currentArea(), pos, value);
+  }
+  call(rt, "DESPROTEGER");
 }
 
 void libVar(Runtime& rt) {
-    const Value* me = rt.findVariable("_ME");
-    if (!hasFieldList(me)) return;
-    for (const FieldEntry& f : fieldList(rt))
-        if (f.type != 'M') rt.release("M" + f.name);
+  const Value* me = rt.findVariable("_ME");
+  if (!hasFieldList(me)) return;
+  for (const FieldEntry& f : fieldList(rt))
+    if (f.type != 'M') rt.release("M" + f.name);
 }
 
 namespace {
 
 Value fnInicVar(Runtime& rt, xb::Args&) {
-    inicVar(rt);
-    return {};
+  inicVar(rt);
+  return {};
 }
 
 Value fnIgualVar(Runtime& rt, xb::Args&) {
-    igualVar(rt);
-    return {};
+  igualVar(rt);
+  return {};
 }
 
 Value fnReplVar(Runtime& rt, xb::Args&) {
-    replVar(rt);
-    return {};
+  replVar(rt);
+  return {};
 }
 
 Value fnLibVar(Runtime& rt, xb::Args&) {
-    libVar(rt);
-    return {};
+  libVar(rt);
+  return {};
 }
 
 const xb::FunctionEntry kEditVarFunctions[] = {

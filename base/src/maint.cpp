@@ -25,9 +25,7 @@ namespace {
 constexpr int kRegistryAreas = 15;
 constexpr long long kReadWriteExclusive = 2 | 0x10;  // FOPEN: read and write, nobody else
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 std::string textVariable(Runtime& rt, std::string_view name) {
   Value* v = rt.findVariable(name);
@@ -36,8 +34,10 @@ std::string textVariable(Runtime& rt, std::string_view name) {
 
 // Assigns the visible variable, making it program-wide when there is none.
 void setProgramWide(Runtime& rt, std::string_view name, Value v) {
-  if (rt.findVariable(name)) rt.assign(name, std::move(v));
-  else rt.declarePublic(name, std::move(v));
+  if (rt.findVariable(name))
+    rt.assign(name, std::move(v));
+  else
+    rt.declarePublic(name, std::move(v));
 }
 
 using host::rtrimmed;
@@ -106,8 +106,8 @@ long long semLock(Runtime& rt, int nTries) {
       long long h = trySemaphore(rt, file);
       if (h >= 0) return h;
     }
-    int choice = kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"},
-                            host::cp1252("Atención....."));
+    int choice =
+        kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"}, host::cp1252("Atención....."));
     if (choice == 1) return kSemaphoreAbandoned;
   }
 }
@@ -175,8 +175,8 @@ void autoMantenimiento(Runtime& rt) {
                  host::cp1252("Atención....."));
     return;
   }
-  if (kit::ALERT("Proceder con Automantenimiento General ?", {"&Continuar", " &Salir  "},
-                 host::cp1252("Atención")) != 1)
+  if (kit::ALERT("Proceder con Automantenimiento General ?", {"&Continuar", " &Salir  "}, host::cp1252("Atención")) !=
+      1)
     return;
   const long long handle = verifUsua(rt);
   if (handle == kUsersActive || handle == kSemaphoreAbandoned) return;
@@ -223,9 +223,8 @@ Value fnSemStatus(Runtime& rt, Args&) { return Value::logical(semStatus(rt)); }
 Value fnSemCrash(Runtime& rt, Args&) { return Value::logical(semCrash(rt)); }
 
 const xb::FunctionEntry kMaintFunctions[] = {
-    {"INIARC", fnIniArc},       {"AUTOMANTEN", fnAutoManten}, {"VERIFUSUA", fnVerifUsua},
-    {"SEMLOCK", fnSemLock},     {"SEMUNLOCK", fnSemUnlock},   {"SEMSTATUS", fnSemStatus},
-    {"SEMCRASH", fnSemCrash},
+    {"INIARC", fnIniArc},       {"AUTOMANTEN", fnAutoManten}, {"VERIFUSUA", fnVerifUsua}, {"SEMLOCK", fnSemLock},
+    {"SEMUNLOCK", fnSemUnlock}, {"SEMSTATUS", fnSemStatus},   {"SEMCRASH", fnSemCrash},
 };
 
 }  // namespace

@@ -23,9 +23,7 @@ namespace {
 constexpr int kRegistryAreas = 15;
 constexpr int kMaxIndexes = 6;
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
 
@@ -321,10 +319,10 @@ Value fnQuitarCam(Runtime&, Args& a) { return Value::text(quitarCam(a.text(1)));
 Value fnQuitarExt(Runtime&, Args& a) { return Value::text(quitarExt(a.text(1))); }
 
 const xb::FunctionEntry kOpenerFunctions[] = {
-    {"ABRIR", fnAbrir},         {"CERRAR", fnCerrar},       {"USADA", fnUsada},
-    {"SET_INDEX", fnSetIndex},  {"RECU_IND", fnRecuInd},    {"INDEXA", fnIndexa},
-    {"REC_LOCK", fnRecLock},    {"PROTEGER", fnProteger},   {"DESPROTEGER", fnDesproteger},
-    {"NETERROR", fnNetError},   {"NAME", fnName},           {"QUITAR_CAM", fnQuitarCam},
+    {"ABRIR", fnAbrir},          {"CERRAR", fnCerrar},     {"USADA", fnUsada},
+    {"SET_INDEX", fnSetIndex},   {"RECU_IND", fnRecuInd},  {"INDEXA", fnIndexa},
+    {"REC_LOCK", fnRecLock},     {"PROTEGER", fnProteger}, {"DESPROTEGER", fnDesproteger},
+    {"NETERROR", fnNetError},    {"NAME", fnName},         {"QUITAR_CAM", fnQuitarCam},
     {"QUITAR_EXT", fnQuitarExt},
 };
 

@@ -13,10 +13,10 @@ namespace base::detail {
 
 // The module's state for one run of the program.
 struct UtilState {
-    std::string lastFile;  // last file given to NETUSE, named in the retry question
-    int waitSeconds = 3;   // how long ACCIONRED tries before it asks
-    int aliasCounter = 0;  // GETNEWALIAS
-    std::vector<std::pair<std::string, xb::Value>> statics;  // ESTATICA, names upper case
+  std::string lastFile;                                    // last file given to NETUSE, named in the retry question
+  int waitSeconds = 3;                                     // how long ACCIONRED tries before it asks
+  int aliasCounter = 0;                                    // GETNEWALIAS
+  std::vector<std::pair<std::string, xb::Value>> statics;  // ESTATICA, names upper case
 };
 
 UtilState& utilState(xb::Runtime& rt);

@@ -98,15 +98,15 @@ TEST_F(CatalogTest, ThePassesCreateIndexAndPackEveryTable) {
   EXPECT_EQ(std::count(services.calls().begin(), services.calls().end(), "sleep 100"), 9);
 
   const std::map<std::string, int> widths = {
-      {"Documento", 12}, {"Nombre", 80},   {"RazonSoc", 80}, {"NombreForm", 83}, {"NombRazSoc", 160},
+      {"Documento", 12}, {"Nombre", 80},   {"RazonSoc", 80},  {"NombreForm", 83}, {"NombRazSoc", 160},
       {"UltDigito", 9},  {"DigVerif", 12}, {"Matricula", 12}, {"Placa", 6},
   };
   int indexed = 0;
   for (const CatalogTable& t : catalogTables()) {
     if (!*t.indexFile) continue;
     ++indexed;
-    ASSERT_TRUE(call("ABRIR", {Value::text("T"), Value::text(t.file), Value::text("S"), Value::text(t.indexFile)})
-                    .asLogical());
+    ASSERT_TRUE(
+        call("ABRIR", {Value::text("T"), Value::text(t.file), Value::text("S"), Value::text(t.indexFile)}).asLogical());
     for (size_t i = 0; i < t.tags.size(); ++i) {
       Value n = Value::integer(static_cast<long long>(i + 1));
       EXPECT_EQ(xb::upperName(call("ORDNAME", {n}).asText()), xb::upperName(t.tags[i].name)) << t.file;
@@ -157,7 +157,8 @@ TEST_F(CatalogTest, PackingSkipsATableThatCannotBeHadExclusively) {
   AnswerWith giveUp([](const kit::ModalRequest&) { return kit::ModalAnswer::pressButton(2); });
   pass("PACKBASES");
   ASSERT_EQ(giveUp.seen.size(), 1u);
-  EXPECT_TRUE(giveUp.seen[0].text.startsWith("FICHERO DatDecla NO ESTA DISPONIBLE")) << giveUp.seen[0].text.toStdString();
+  EXPECT_TRUE(giveUp.seen[0].text.startsWith("FICHERO DatDecla NO ESTA DISPONIBLE"))
+      << giveUp.seen[0].text.toStdString();
   EXPECT_EQ(meter->log.size(), 23u);  // every step still ran
   EXPECT_EQ(openAreas(), 0);
 }

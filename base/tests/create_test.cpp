@@ -52,8 +52,8 @@ class CreateTest : public TablesTest {
   // CLIENTES.DBF in an older structure: no SALDO, a field VIEJO since
   // dropped; three records, the second deleted.
   void makeOldClientes() {
-    createTable("CLIENTES.DBF", {{"CODIGO", 'C', 5, 0}, {"VIEJO", 'C', 4, 0}, {"NOMBRE", 'C', 20, 0},
-                                 {"NOTAS", 'M', 10, 0}});
+    createTable("CLIENTES.DBF",
+                {{"CODIGO", 'C', 5, 0}, {"VIEJO", 'C', 4, 0}, {"NOMBRE", 'C', 20, 0}, {"NOTAS", 'M', 10, 0}});
     std::unique_ptr<dbf::Table> t;
     dbf::OpenOptions o;
     o.exclusive = true;
@@ -105,7 +105,8 @@ TEST(IgualEst, ComparesCountNameTypeLengthAndDecimals) {
 
 TEST(ReadEstructura, LongTextsReadPieceByPieceAsTheWholeTextReads) {
   std::string text = "{";
-  for (int i = 1; i <= 30; ++i) text += std::string(i > 1 ? "," : "") + "{\"CAMPO" + std::to_string(i) + "\",\"N\",15,2}";
+  for (int i = 1; i <= 30; ++i)
+    text += std::string(i > 1 ? "," : "") + "{\"CAMPO" + std::to_string(i) + "\",\"N\",15,2}";
   text += "}";
   ASSERT_GE(text.size(), 600u);
   Value whole, pieces;
@@ -118,8 +119,8 @@ TEST(ReadEstructura, LongTextsReadPieceByPieceAsTheWholeTextReads) {
   std::string padding;
   for (int i = 0; i < 40; ++i) padding += ",{\"X" + std::to_string(i) + "\",\"C\",1,0}";
   const std::string cases[] = {
-      "{{\"A\",\"C\",1,0}" + padding,                  // no closing brace
-      "{{\"A\",\"C\",1,0}" + padding + "}x",           // text after the end
+      "{{\"A\",\"C\",1,0}" + padding,                   // no closing brace
+      "{{\"A\",\"C\",1,0}" + padding + "}x",            // text after the end
       "{{\"A\",\"C\",Len(\"abc\"),0}" + padding + "}",  // code in a piece
       "{{\"A\",\"C\",Len(\"abc\"),0}}",                 // code in a short text
       "{{\"A\",\"C\",1}}",                              // three elements
@@ -137,8 +138,9 @@ TEST_F(CreateTest, AMissingTableIsCreatedAndTheTemplateLeftEmpty) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(eval("Select()").asNumber(), 2);
   ASSERT_TRUE(call("ABRIR", {Value::text("Cli"), Value::text("CLIENTES.DBF"), Value::text("S")}).asLogical());
-  EXPECT_TRUE(igualEst(eval("DbStruct()"), structureOf({{"CODIGO", "C", 5, 0}, {"NOMBRE", "C", 20, 0},
-                                                         {"SALDO", "N", 12, 2}, {"NOTAS", "M", 10, 0}})));
+  EXPECT_TRUE(igualEst(
+      eval("DbStruct()"),
+      structureOf({{"CODIGO", "C", 5, 0}, {"NOMBRE", "C", 20, 0}, {"SALDO", "N", 12, 2}, {"NOTAS", "M", 10, 0}})));
   call("CERRAR");
   ASSERT_TRUE(call("ABRIR", {Value::text("Tpl"), Value::text("Clientes.ini"), Value::text("S")}).asLogical());
   EXPECT_EQ(eval("RecCount()").asNumber(), 0);
@@ -187,9 +189,11 @@ TEST_F(CreateTest, AFailedReplaceKeepsTheOldTableAndItsMemoWhole) {
       {"another workstation holds it exclusively", {}, OtherWorkstation::Hold::Exclusive, "21 DBUSEAREA"},
       {"the memo file cannot be moved aside",
        [](host::FaultPlan& p) { p.failNth(host::FileOp::Rename, 1, host::win::kAccessDenied, "CLIENTES.FPT"); },
-       {}, "20 CREA_FIC"},
+       {},
+       "20 CREA_FIC"},
       {"the disk fills while the new table is built",
-       [](host::FaultPlan& p) { p.failAlways(host::FileOp::Write, host::win::kDiskFull, "CLIENTES"); }, {},
+       [](host::FaultPlan& p) { p.failAlways(host::FileOp::Write, host::win::kDiskFull, "CLIENTES"); },
+       {},
        "20 CREA_FIC"},
   };
   for (const Case& c : cases) {
@@ -282,8 +286,9 @@ TEST_F(CreateTest, ATemplateOutsideTheCatalogueGivesItsOwnStructure) {
   call("CERRAR");
   // Neither in the catalogue nor on disk: the opener's error, which this
   // handler does not let pass; nothing is made.
-  EXPECT_FALSE(xb::protectedCall(
-      [&] { call("CREA_FIC", {Value::text("NADA.INI"), Value::text("NADA.DBF"), Value::text("")}); }));
+  EXPECT_FALSE(xb::protectedCall([&] {
+    call("CREA_FIC", {Value::text("NADA.INI"), Value::text("NADA.DBF"), Value::text("")});
+  }));
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back(), "21 DBUSEAREA");
   EXPECT_FALSE(fs::exists(folder / "NADA.DBF"));

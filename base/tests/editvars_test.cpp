@@ -14,7 +14,7 @@ namespace {
 using xb::Value;
 
 const dbf::Structure kDeclarants = {{"DOC_NUM", 'N', 11, 0}, {"DIGV", 'C', 1, 0},  {"RAZONSOC", 'C', 30, 0},
-                                    {"SALDO", 'N', 12, 2},  {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0},
+                                    {"SALDO", 'N', 12, 2},   {"FECHA", 'D', 8, 0}, {"ACTIVO", 'L', 1, 0},
                                     {"NOTAS", 'M', 10, 0}};
 
 class EditVars : public UtilTest {
@@ -27,8 +27,9 @@ class EditVars : public UtilTest {
   // One record with every field filled.
   void appendFilled() {
     call("DBAPPEND");
-    eval("(DOC_NUM := 860001234, DIGV := '7', RAZONSOC := 'Comercial Andina', SALDO := 1234.5,"
-         " FECHA := SToD('20110315'), ACTIVO := .T., NOTAS := 'dos' + Chr(13) + Chr(10) + 'lineas')");
+    eval(
+        "(DOC_NUM := 860001234, DIGV := '7', RAZONSOC := 'Comercial Andina', SALDO := 1234.5,"
+        " FECHA := SToD('20110315'), ACTIVO := .T., NOTAS := 'dos' + Chr(13) + Chr(10) + 'lineas')");
     call("DBUNLOCK");
   }
   std::string render(const char* name) { return xb::renderValue(rt->variable(name)); }

@@ -215,9 +215,7 @@ class MaintTest : public kit::test::GuiTest {
     }
     return false;
   }
-  void expectPassDialog(const char* title) {
-    modal.on(kit::ModalKind::Dialog).withTitle(title).drive(waitUntilClosed);
-  }
+  void expectPassDialog(const char* title) { modal.on(kit::ModalKind::Dialog).withTitle(title).drive(waitUntilClosed); }
   void expectQuestion() { modal.on(kit::ModalKind::Alert, "Proceder con Automantenimiento General").press(1); }
 
   std::filesystem::path folder;
@@ -240,8 +238,8 @@ TEST_F(MaintTest, RunsThePassesInOrderUnderTheSemaphoreWhenOnlyTheServerIsActive
   expectPassDialog("Por favor espere.....");
   autoMantenimiento(*rt);
   modal.verify();
-  EXPECT_EQ(calls, (std::vector<std::string>{"ABRIR Tmp vkUsers", "CERRAR Tmp", "INIBASES", "PACKBASES",
-                                             "INDEXBASES"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"ABRIR Tmp vkUsers", "CERRAR Tmp", "INIBASES", "PACKBASES", "INDEXBASES"}));
   EXPECT_EQ(meterTotals, (std::vector<double>{21, 21, 21}));
   EXPECT_EQ(semaphoreByteDuringPass, '%');
   EXPECT_TRUE(heldDuringPass);

@@ -52,7 +52,8 @@ TEST_F(OpenerTest, IndexFilesAreRecordedInTheRegistryAndClearedOnClose) {
   ASSERT_EQ(openAreas(), 0);
 
   EXPECT_TRUE(eval("ABRIR(\"Tmp\", \"T.dbf\", \"S\", \"I1.cdx\", \"I2.cdx\", \"I3.cdx\", \"I4.cdx\", "
-                   "\"I5.cdx\", \"I6.cdx\")").asLogical());
+                   "\"I5.cdx\", \"I6.cdx\")")
+                  .asLogical());
   EXPECT_EQ(text(registry("INDICES", 1)), "I1.cdx I2.cdx I3.cdx I4.cdx I5.cdx I6.cdx");
   EXPECT_EQ(number("IndexOrd()"), 1);
   EXPECT_EQ(text(eval("OrdName(1)")), "N1");

@@ -128,11 +128,15 @@ TEST_F(OlderTables, AKeyPressReachingTheApplicationEndsTheWait) {
   QWidget target;
   int attempts = 0;
   markStart();
-  bool ok = accionRed(*rt, [&] {
-    // The user presses a key while the first attempt fails.
-    if (++attempts == 1) QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
-    return attempts == 2;
-  }, "Intento");
+  bool ok = accionRed(
+      *rt,
+      [&] {
+        // The user presses a key while the first attempt fails.
+        if (++attempts == 1)
+          QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+        return attempts == 2;
+      },
+      "Intento");
   EXPECT_TRUE(ok);
   EXPECT_EQ(elapsedMs(), 50);  // one step of the half-second wait
 }
@@ -198,7 +202,7 @@ TEST_F(OlderTables, AppendLockAppendsALockedRecord) {
 
 // --- AREG ------------------------------------------------------------------------
 
-const dbf::Structure kDirectory = {{"NAME", 'C', 12, 0}, {"NOTE", 'M', 10, 0}, {"BEGIN", 'N', 8, 0},
+const dbf::Structure kDirectory = {{"NAME", 'C', 12, 0},  {"NOTE", 'M', 10, 0}, {"BEGIN", 'N', 8, 0},
                                    {"LENGTH", 'N', 8, 0}, {"DONE", 'L', 1, 0},  {"WHEN", 'D', 8, 0}};
 
 TEST_F(OlderTables, ARegFillsFieldsByTypeInOrder) {
@@ -230,8 +234,7 @@ TEST_F(OlderTables, ARegFillsFieldsByTypeInOrder) {
     eval(c.expr);
     EXPECT_EQ(call("RECCOUNT").asNumber(), ++records);
     std::string got = eval("NAME").asText() + "|" + std::to_string(int(eval("BEGIN").asNumber())) + "|" +
-                      std::to_string(int(eval("LENGTH").asNumber())) + "|" +
-                      (eval("DONE").asLogical() ? ".T." : ".F.");
+                      std::to_string(int(eval("LENGTH").asNumber())) + "|" + (eval("DONE").asLogical() ? ".T." : ".F.");
     EXPECT_EQ(got, c.fields);
     EXPECT_EQ(eval("NOTE").asText(), "");
     EXPECT_EQ(lockLog, (std::vector<std::string>{"PROTEGER 0", "DESPROTEGER"}));
@@ -311,7 +314,9 @@ TEST_F(OlderTables, DbAppSdfLeavesFieldsPastAShortLineBlank) {
 // --- DBUSE -------------------------------------------------------------------------
 
 TEST_F(OlderTables, DbUseCreatesWhatIsMissingAndPacksOrEmpties) {
-  rt->declarePublic("aSt", Value::array({Value::array({Value::text("NAME"), Value::text("C"), Value::integer(8), Value::integer(0)})}));
+  rt->declarePublic(
+      "aSt",
+      Value::array({Value::array({Value::text("NAME"), Value::text("C"), Value::integer(8), Value::integer(0)})}));
   // Missing table: created from the structure, index created from the key.
   EXPECT_TRUE(eval("DBUSE('NEWT', 'Nt', 'NEWT', , 'NAME', aSt)").asLogical());
   EXPECT_TRUE(std::filesystem::exists(hostPath("NEWT.dbf")));

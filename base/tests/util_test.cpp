@@ -52,12 +52,9 @@ TEST_F(UtilFunctions, EstaticaReturnsTheValueBeforeTheCall) {
     const char* rendered;
   } steps[] = {
       {"ESTATICA('x', 5)", "U\tNIL"},  // new name: stored, nothing returned
-      {"ESTATICA('X')", "N\t         5"},
-      {"ESTATICA('x', 7)", "N\t         5"},
-      {"ESTATICA('x')", "N\t         7"},
-      {"ESTATICA('y')", "U\tNIL"},  // stored without a value
-      {"ESTATICA('Y', 'a')", "U\tNIL"},
-      {"ESTATICA('y')", "C\t\"a\""},
+      {"ESTATICA('X')", "N\t         5"}, {"ESTATICA('x', 7)", "N\t         5"},
+      {"ESTATICA('x')", "N\t         7"}, {"ESTATICA('y')", "U\tNIL"},  // stored without a value
+      {"ESTATICA('Y', 'a')", "U\tNIL"},   {"ESTATICA('y')", "C\t\"a\""},
       {"ESTATICA('x')", "N\t         7"},  // other names untouched
   };
   for (const Step& s : steps) EXPECT_EQ(xb::renderValue(eval(s.expr)), s.rendered) << s.expr;

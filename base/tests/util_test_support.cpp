@@ -73,9 +73,7 @@ xb::Value UtilTest::eval(const std::string& text) {
   return rt->eval(e);
 }
 
-xb::Value UtilTest::call(const std::string& name, std::vector<xb::Value> args) {
-  return rt->callFunction(name, args);
-}
+xb::Value UtilTest::call(const std::string& name, std::vector<xb::Value> args) { return rt->callFunction(name, args); }
 
 AnswerWith::AnswerWith(std::function<kit::ModalAnswer(const kit::ModalRequest&)> fn)
     : fn_(std::move(fn)), previous_(kit::setResponder(this)) {}

@@ -67,18 +67,14 @@ std::string expandRange(std::string_view word, std::vector<std::string>& names) 
   size_t dots = word.find("..");
   auto first = splitNumbered(word.substr(0, dots));
   auto last = splitNumbered(word.substr(dots + 2));
-  if (!first || !last)
-    return "a range is written like F30..F88, a name ending in a number at both ends";
-  if (first->prefix != last->prefix)
-    return "the two ends of range " + std::string(word) + " do not share their name";
-  if (first->number > last->number)
-    return "range " + std::string(word) + " runs backwards";
+  if (!first || !last) return "a range is written like F30..F88, a name ending in a number at both ends";
+  if (first->prefix != last->prefix) return "the two ends of range " + std::string(word) + " do not share their name";
+  if (first->number > last->number) return "range " + std::string(word) + " runs backwards";
   // A number written with leading zeros (BAS01..BAS04) keeps that width.
   bool padded = first->digits > 1 && word[first->prefix.size()] == '0';
   for (int n = first->number; n <= last->number; ++n) {
     std::string digits = std::to_string(n);
-    if (padded && digits.size() < first->digits)
-      digits.insert(0, first->digits - digits.size(), '0');
+    if (padded && digits.size() < first->digits) digits.insert(0, first->digits - digits.size(), '0');
     names.push_back(first->prefix + digits);
   }
   return {};
@@ -103,10 +99,8 @@ int Structure::position(std::string_view fieldName) const {
 }
 
 std::string checkField(const Field& f) {
-  if (f.name.empty() || f.name.size() > kMaxNameLen)
-    return "field name " + f.name + " must have 1 to 10 characters";
-  if (!isUpperAlpha(f.name[0]))
-    return "field name " + f.name + " must begin with an upper-case letter";
+  if (f.name.empty() || f.name.size() > kMaxNameLen) return "field name " + f.name + " must have 1 to 10 characters";
+  if (!isUpperAlpha(f.name[0])) return "field name " + f.name + " must begin with an upper-case letter";
   for (char c : f.name)
     if (!isUpperAlpha(c) && !isDigit(c) && c != '_')
       return "field name " + f.name + " may hold only upper-case letters, digits and _";
@@ -119,8 +113,7 @@ std::string checkField(const Field& f) {
     case 'N':
       if (f.len < 1 || f.len > 20) return what + "a number field is 1 to 20 characters wide";
       // The decimals need the point and at least one digit before it.
-      if (f.dec != 0 && (f.dec > 15 || f.dec > f.len - 2))
-        return what + "too many decimals for its width";
+      if (f.dec != 0 && (f.dec > 15 || f.dec > f.len - 2)) return what + "too many decimals for its width";
       return {};
     case 'D':
       if (f.len != 8 || f.dec != 0) return what + "a date field is D 8 0";
@@ -176,10 +169,8 @@ ParseResult parseStructures(std::string_view text, std::string_view sourceName) 
       bool isTemplate = words[0] == "template";
       if (isTemplate && (name.size() < 5 || name.substr(name.size() - 4) != ".INI"))
         return fail(lineNo, "a template's name ends in .INI: " + name);
-      if (!structureNames.insert(name).second)
-        return fail(lineNo, "structure " + name + " is described twice");
-      result.structures.push_back({isTemplate ? StructureKind::Template : StructureKind::Table,
-                                   name, lineNo, {}});
+      if (!structureNames.insert(name).second) return fail(lineNo, "structure " + name + " is described twice");
+      result.structures.push_back({isTemplate ? StructureKind::Template : StructureKind::Table, name, lineNo, {}});
       current = &result.structures.back();
       fieldNames.clear();
       continue;
@@ -187,8 +178,7 @@ ParseResult parseStructures(std::string_view text, std::string_view sourceName) 
 
     if (!current) return fail(lineNo, "a field line before any 'template' or 'table' header");
     if (words.size() != 4)
-      return fail(lineNo, "a field line is NAME TYPE LEN DEC, got " + std::to_string(words.size()) +
-                              " word(s)");
+      return fail(lineNo, "a field line is NAME TYPE LEN DEC, got " + std::to_string(words.size()) + " word(s)");
     if (words[1].size() != 1) return fail(lineNo, "the type is one letter: C, N, D, L or M");
     auto len = toInt(words[2]);
     auto dec = toInt(words[3]);
@@ -204,8 +194,7 @@ ParseResult parseStructures(std::string_view text, std::string_view sourceName) 
     for (const std::string& name : names) {
       Field f{name, words[1][0], *len, *dec};
       if (std::string err = checkField(f); !err.empty()) return fail(lineNo, err);
-      if (!fieldNames.insert(name).second)
-        return fail(lineNo, "field " + name + " appears twice in " + current->name);
+      if (!fieldNames.insert(name).second) return fail(lineNo, "field " + name + " appears twice in " + current->name);
       current->fields.push_back(std::move(f));
     }
   }
@@ -288,14 +277,13 @@ class EstructuraReader {
   bool readField(Field& f) {
     std::string type;
     return expect('{') && readString(f.name) && expect(',') && readString(type) &&
-           (type.size() == 1 || fault("the type is one letter")) && (f.type = type[0], true) &&
-           expect(',') && readNumber(f.len) && expect(',') && readNumber(f.dec) && expect('}');
+           (type.size() == 1 || fault("the type is one letter")) && (f.type = type[0], true) && expect(',') &&
+           readNumber(f.len) && expect(',') && readNumber(f.dec) && expect('}');
   }
 
   bool readString(std::string& out) {
     skipBlanks();
-    if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\''))
-      return fault("a quoted text was expected");
+    if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return fault("a quoted text was expected");
     char quote = text_[pos_++];
     size_t end = text_.find(quote, pos_);
     if (end == std::string_view::npos) return fault("a quoted text is not closed");
@@ -315,8 +303,8 @@ class EstructuraReader {
   }
 
   void skipBlanks() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' ||
-                                   text_[pos_] == '\n'))
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
       ++pos_;
   }
   bool peekIs(char c) {

@@ -50,14 +50,12 @@ TEST(StructureSource, DescribesEveryTableTheInstallationNeeds) {
   ASSERT_TRUE(r.ok()) << r.error;
 
   const std::set<std::string> templates = {
-      "DATRTAJR.INI", "DATIMPVT.INI", "DATRETFT.INI", "DATIMPIC.INI", "DATRETIC.INI",
-      "DATRTANT.INI", "DATDECLA.INI", "BDFORMU1.INI", "DATPREDI.INI", "DATVEHIC.INI",
-      "DATIMPRE.INI", "DATIMVEH.INI", "DATRCPAG.INI", "PARMFOR1.INI"};
+      "DATRTAJR.INI", "DATIMPVT.INI", "DATRETFT.INI", "DATIMPIC.INI", "DATRETIC.INI", "DATRTANT.INI", "DATDECLA.INI",
+      "BDFORMU1.INI", "DATPREDI.INI", "DATVEHIC.INI", "DATIMPRE.INI", "DATIMVEH.INI", "DATRCPAG.INI", "PARMFOR1.INI"};
   const std::set<std::string> tables = {"DRNBASES.INI", "VKUSERS.DBF", "VKFUENTE.DBF", "ERROR\\ERROR.DBF"};
 
   std::set<std::string> gotTemplates, gotTables;
-  for (const Structure& s : r.structures)
-    (s.kind == StructureKind::Template ? gotTemplates : gotTables).insert(s.name);
+  for (const Structure& s : r.structures) (s.kind == StructureKind::Template ? gotTemplates : gotTables).insert(s.name);
   EXPECT_EQ(gotTemplates, templates);
   EXPECT_EQ(gotTables, tables);
 }
@@ -83,41 +81,82 @@ TEST(StructureSource, CatalogueHoldsEveryTemplateNameAndText) {
 struct FormCase {
   int form;
   const char* table;
-  int values;   // N
-  int header;   // H
-  int firstF;   // number of the field that holds value 1
-  int leftAlone;  // header fields the form neither reads nor writes
+  int values;                            // N
+  int header;                            // H
+  int firstF;                            // number of the field that holds value 1
+  int leftAlone;                         // header fields the form neither reads nor writes
   std::vector<std::string> namedHeader;  // the other header fields
 };
 
 const std::vector<FormCase> kForms = {
-    {1, "DATRTAJR.INI", 59, 16, 30, 2,
-     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC",
-      "LAUD", "LEXT", "CODCORR", "SALV"}},
-    {2, "DATIMPVT.INI", 43, 11, 27, 1,
+    {1,
+     "DATRTAJR.INI",
+     59,
+     16,
+     30,
+     2,
+     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC", "LAUD", "LEXT",
+      "CODCORR", "SALV"}},
+    {2,
+     "DATIMPVT.INI",
+     43,
+     11,
+     27,
+     1,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
-    {3, "DATRETFT.INI", 34, 11, 27, 1,
+    {3,
+     "DATRETFT.INI",
+     34,
+     11,
+     27,
+     1,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
-    {4, "DATIMPIC.INI", 21, 29, 1, 2,
-     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "PER", "TIP_DECL", "ANIO_ANTRS",
-      "ANIO_ANTDA", "OPCION", "TP_ACT", "NUM_ACT", "FEC_ACT", "COD_SAN", "COD_ACTI01", "BAS_GRAV01",
-      "COD_ACTI02", "BAS_GRAV02", "COD_ACTI03", "BAS_GRAV03", "COD_ACTI04", "BAS_GRAV04", "NUM_ESTB",
-      "LPAG_VOL", "NUM_PROY", "USO_DECL"}},
-    {5, "DATRETIC.INI", 10, 16, 1, 1,
-     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "AUTOADHSP", "PER", "TIP_DECL",
-      "OPCION", "TP_ACT", "NUM_ACT", "FEC_ACT", "COD_SAN", "USO_DECL"}},
-    {6, "DATRTANT.INI", 45, 15, 29, 2,
-     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC",
-      "LAUD", "LEXT", "CODCORR"}},
-    {7, "DATIMPRE.INI", 14, 17, 1, 1,
-     {"MATINM", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT",
-      "FEC_ACT", "LPAG_VOL", "NUM_PROY", "TARIFPLE", "AJTARIF", "PORCEXEN", "USO_DECL"}},
-    {8, "DATIMVEH.INI", 14, 15, 1, 1,
-     {"PLACA", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT",
-      "FEC_ACT", "LPAG_VOL", "USO_DECL", "NUM_PROY", "TARIFPLE"}},
-    {9, "DATRCPAG.INI", 4, 13, 34, 0,
-     {"ANIO", "CONCEP", "PER", "DOC_NUM", "DIGV", "NOMBRE", "NO_TITJUD", "FEC_JUD", "CUOT_NO", "TOT_CUOT",
-      "NO_FORMUL", "NO_ACTOFI", "FEC_ACTOF"}},
+    {4, "DATIMPIC.INI", 21, 29, 1, 2, {"ANIO",       "DOC_NUM",    "DIGV",       "NOMBRE",     "LCORR",
+                                       "AUTOADH",    "PER",        "TIP_DECL",   "ANIO_ANTRS", "ANIO_ANTDA",
+                                       "OPCION",     "TP_ACT",     "NUM_ACT",    "FEC_ACT",    "COD_SAN",
+                                       "COD_ACTI01", "BAS_GRAV01", "COD_ACTI02", "BAS_GRAV02", "COD_ACTI03",
+                                       "BAS_GRAV03", "COD_ACTI04", "BAS_GRAV04", "NUM_ESTB",   "LPAG_VOL",
+                                       "NUM_PROY",   "USO_DECL"}},
+    {5,
+     "DATRETIC.INI",
+     10,
+     16,
+     1,
+     1,
+     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "AUTOADHSP", "PER", "TIP_DECL", "OPCION", "TP_ACT",
+      "NUM_ACT", "FEC_ACT", "COD_SAN", "USO_DECL"}},
+    {6,
+     "DATRTANT.INI",
+     45,
+     15,
+     29,
+     2,
+     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC", "LAUD", "LEXT",
+      "CODCORR"}},
+    {7,
+     "DATIMPRE.INI",
+     14,
+     17,
+     1,
+     1,
+     {"MATINM", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT", "FEC_ACT",
+      "LPAG_VOL", "NUM_PROY", "TARIFPLE", "AJTARIF", "PORCEXEN", "USO_DECL"}},
+    {8,
+     "DATIMVEH.INI",
+     14,
+     15,
+     1,
+     1,
+     {"PLACA", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT", "FEC_ACT",
+      "LPAG_VOL", "USO_DECL", "NUM_PROY", "TARIFPLE"}},
+    {9,
+     "DATRCPAG.INI",
+     4,
+     13,
+     34,
+     0,
+     {"ANIO", "CONCEP", "PER", "DOC_NUM", "DIGV", "NOMBRE", "NO_TITJUD", "FEC_JUD", "CUOT_NO", "TOT_CUOT", "NO_FORMUL",
+      "NO_ACTOFI", "FEC_ACTOF"}},
 };
 
 TEST(ReturnTables, HeaderThenValuesByThePositionalRule) {
@@ -174,76 +213,139 @@ struct FieldCase {
 
 const std::vector<FieldCase> kNamedFields = {
     // Declarants.
-    {"DATDECLA.INI", "TIP_DECLA", 'C', 1, 0},   {"DATDECLA.INI", "DOC_T", 'C', 1, 0},
-    {"DATDECLA.INI", "DOC_NUM", 'N', 11, 0},    {"DATDECLA.INI", "DIGV", 'C', 1, 0},
-    {"DATDECLA.INI", "CODADM", 'C', 2, 0},      {"DATDECLA.INI", "CODDPT", 'C', 2, 0},
-    {"DATDECLA.INI", "CODCIU", 'C', 3, 0},      {"DATDECLA.INI", "ACTECO", 'C', 5, 0},
-    {"DATDECLA.INI", "TIP_CNTY", 'C', 2, 0},    {"DATDECLA.INI", "GRAN_DEC", 'L', 1, 0},
-    {"DATDECLA.INI", "IMP_ENC", 'L', 1, 0},     {"DATDECLA.INI", "TIP_DOCD", 'C', 1, 0},
-    {"DATDECLA.INI", "NUM_NITD", 'N', 11, 0},   {"DATDECLA.INI", "DIGVD", 'C', 1, 0},
-    {"DATDECLA.INI", "CODCALD", 'C', 2, 0},     {"DATDECLA.INI", "TIP_SIG", 'C', 1, 0},
-    {"DATDECLA.INI", "TIP_DOCS", 'C', 1, 0},    {"DATDECLA.INI", "NUM_NITC", 'N', 11, 0},
-    {"DATDECLA.INI", "DIGVC", 'C', 1, 0},       {"DATDECLA.INI", "COD_DEU", 'C', 1, 0},
-    {"DATDECLA.INI", "TIP_DEU", 'C', 1, 0},     {"DATDECLA.INI", "TIP_DOCDEU", 'C', 1, 0},
-    {"DATDECLA.INI", "NUM_DOCDEU", 'N', 11, 0}, {"DATDECLA.INI", "DIGV_DEU", 'C', 1, 0},
-    {"DATDECLA.INI", "COD_DPTDEU", 'C', 2, 0},  {"DATDECLA.INI", "COD_CIUDEU", 'C', 3, 0},
-    {"DATDECLA.INI", "ING_PAT", 'L', 1, 0},     {"DATDECLA.INI", "CARPETA", 'C', 8, 0},
-    {"DATDECLA.INI", "ULT_PER", 'C', 2, 0},     {"DATDECLA.INI", "CPATHPROG", 'C', 0, 0},
+    {"DATDECLA.INI", "TIP_DECLA", 'C', 1, 0},
+    {"DATDECLA.INI", "DOC_T", 'C', 1, 0},
+    {"DATDECLA.INI", "DOC_NUM", 'N', 11, 0},
+    {"DATDECLA.INI", "DIGV", 'C', 1, 0},
+    {"DATDECLA.INI", "CODADM", 'C', 2, 0},
+    {"DATDECLA.INI", "CODDPT", 'C', 2, 0},
+    {"DATDECLA.INI", "CODCIU", 'C', 3, 0},
+    {"DATDECLA.INI", "ACTECO", 'C', 5, 0},
+    {"DATDECLA.INI", "TIP_CNTY", 'C', 2, 0},
+    {"DATDECLA.INI", "GRAN_DEC", 'L', 1, 0},
+    {"DATDECLA.INI", "IMP_ENC", 'L', 1, 0},
+    {"DATDECLA.INI", "TIP_DOCD", 'C', 1, 0},
+    {"DATDECLA.INI", "NUM_NITD", 'N', 11, 0},
+    {"DATDECLA.INI", "DIGVD", 'C', 1, 0},
+    {"DATDECLA.INI", "CODCALD", 'C', 2, 0},
+    {"DATDECLA.INI", "TIP_SIG", 'C', 1, 0},
+    {"DATDECLA.INI", "TIP_DOCS", 'C', 1, 0},
+    {"DATDECLA.INI", "NUM_NITC", 'N', 11, 0},
+    {"DATDECLA.INI", "DIGVC", 'C', 1, 0},
+    {"DATDECLA.INI", "COD_DEU", 'C', 1, 0},
+    {"DATDECLA.INI", "TIP_DEU", 'C', 1, 0},
+    {"DATDECLA.INI", "TIP_DOCDEU", 'C', 1, 0},
+    {"DATDECLA.INI", "NUM_DOCDEU", 'N', 11, 0},
+    {"DATDECLA.INI", "DIGV_DEU", 'C', 1, 0},
+    {"DATDECLA.INI", "COD_DPTDEU", 'C', 2, 0},
+    {"DATDECLA.INI", "COD_CIUDEU", 'C', 3, 0},
+    {"DATDECLA.INI", "ING_PAT", 'L', 1, 0},
+    {"DATDECLA.INI", "CARPETA", 'C', 8, 0},
+    {"DATDECLA.INI", "ULT_PER", 'C', 2, 0},
+    {"DATDECLA.INI", "CPATHPROG", 'C', 0, 0},
     // Returns of forms 1, 2, 3 and 6.
-    {"DATRTAJR.INI", "ANIO", 'C', 4, 0},        {"DATRTAJR.INI", "LCORR", 'L', 1, 0},
-    {"DATRTAJR.INI", "AUTOADH", 'C', 20, 0},    {"DATRTAJR.INI", "FECHADH", 'D', 8, 0},
-    {"DATRTAJR.INI", "LTRA", 'L', 1, 0},        {"DATRTAJR.INI", "CLADEC", 'C', 2, 0},
-    {"DATRTAJR.INI", "LFRACC", 'L', 1, 0},      {"DATRTAJR.INI", "LAUD", 'L', 1, 0},
-    {"DATRTAJR.INI", "LEXT", 'L', 1, 0},        {"DATRTAJR.INI", "SALV", 'L', 1, 0},
-    {"DATRTAJR.INI", "CODCORR", 'C', 0, 0},     {"DATRTANT.INI", "CLADEC", 'C', 2, 0},
-    {"DATRTANT.INI", "AUTOADH", 'C', 20, 0},    {"DATRTANT.INI", "FECHADH", 'D', 8, 0},
-    {"DATIMPVT.INI", "ANIO", 'C', 4, 0},        {"DATIMPVT.INI", "PER", 'C', 2, 0},
-    {"DATIMPVT.INI", "AUTOADH", 'C', 20, 0},    {"DATIMPVT.INI", "SALV", 'L', 1, 0},
-    {"DATRETFT.INI", "ANIO", 'C', 4, 0},        {"DATRETFT.INI", "PER", 'C', 2, 0},
-    {"DATRETFT.INI", "LCORR", 'L', 1, 0},       {"DATRETFT.INI", "FECHADH", 'D', 8, 0},
+    {"DATRTAJR.INI", "ANIO", 'C', 4, 0},
+    {"DATRTAJR.INI", "LCORR", 'L', 1, 0},
+    {"DATRTAJR.INI", "AUTOADH", 'C', 20, 0},
+    {"DATRTAJR.INI", "FECHADH", 'D', 8, 0},
+    {"DATRTAJR.INI", "LTRA", 'L', 1, 0},
+    {"DATRTAJR.INI", "CLADEC", 'C', 2, 0},
+    {"DATRTAJR.INI", "LFRACC", 'L', 1, 0},
+    {"DATRTAJR.INI", "LAUD", 'L', 1, 0},
+    {"DATRTAJR.INI", "LEXT", 'L', 1, 0},
+    {"DATRTAJR.INI", "SALV", 'L', 1, 0},
+    {"DATRTAJR.INI", "CODCORR", 'C', 0, 0},
+    {"DATRTANT.INI", "CLADEC", 'C', 2, 0},
+    {"DATRTANT.INI", "AUTOADH", 'C', 20, 0},
+    {"DATRTANT.INI", "FECHADH", 'D', 8, 0},
+    {"DATIMPVT.INI", "ANIO", 'C', 4, 0},
+    {"DATIMPVT.INI", "PER", 'C', 2, 0},
+    {"DATIMPVT.INI", "AUTOADH", 'C', 20, 0},
+    {"DATIMPVT.INI", "SALV", 'L', 1, 0},
+    {"DATRETFT.INI", "ANIO", 'C', 4, 0},
+    {"DATRETFT.INI", "PER", 'C', 2, 0},
+    {"DATRETFT.INI", "LCORR", 'L', 1, 0},
+    {"DATRETFT.INI", "FECHADH", 'D', 8, 0},
     // Form 9.
-    {"DATRCPAG.INI", "ANIO", 'C', 4, 0},        {"DATRCPAG.INI", "CONCEP", 'C', 2, 0},
-    {"DATRCPAG.INI", "PER", 'C', 2, 0},         {"DATRCPAG.INI", "NO_TITJUD", 'C', 20, 0},
-    {"DATRCPAG.INI", "FEC_JUD", 'D', 8, 0},     {"DATRCPAG.INI", "CUOT_NO", 'N', 3, 0},
-    {"DATRCPAG.INI", "TOT_CUOT", 'N', 3, 0},    {"DATRCPAG.INI", "NO_FORMUL", 'C', 20, 0},
-    {"DATRCPAG.INI", "NO_ACTOFI", 'C', 20, 0},  {"DATRCPAG.INI", "FEC_ACTOF", 'D', 8, 0},
+    {"DATRCPAG.INI", "ANIO", 'C', 4, 0},
+    {"DATRCPAG.INI", "CONCEP", 'C', 2, 0},
+    {"DATRCPAG.INI", "PER", 'C', 2, 0},
+    {"DATRCPAG.INI", "NO_TITJUD", 'C', 20, 0},
+    {"DATRCPAG.INI", "FEC_JUD", 'D', 8, 0},
+    {"DATRCPAG.INI", "CUOT_NO", 'N', 3, 0},
+    {"DATRCPAG.INI", "TOT_CUOT", 'N', 3, 0},
+    {"DATRCPAG.INI", "NO_FORMUL", 'C', 20, 0},
+    {"DATRCPAG.INI", "NO_ACTOFI", 'C', 20, 0},
+    {"DATRCPAG.INI", "FEC_ACTOF", 'D', 8, 0},
     // Forms 4 and 5.
-    {"DATIMPIC.INI", "ANIO", 'C', 4, 0},        {"DATIMPIC.INI", "LCORR", 'L', 1, 0},
-    {"DATIMPIC.INI", "AUTOADH", 'C', 20, 0},    {"DATIMPIC.INI", "PER", 'C', 2, 0},
-    {"DATIMPIC.INI", "TIP_DECL", 'C', 2, 0},    {"DATIMPIC.INI", "ANIO_ANTRS", 'C', 4, 0},
-    {"DATIMPIC.INI", "ANIO_ANTDA", 'C', 4, 0},  {"DATIMPIC.INI", "OPCION", 'C', 2, 0},
-    {"DATIMPIC.INI", "TP_ACT", 'C', 2, 0},      {"DATIMPIC.INI", "NUM_ACT", 'C', 10, 0},
-    {"DATIMPIC.INI", "FEC_ACT", 'D', 8, 0},     {"DATIMPIC.INI", "COD_SAN", 'C', 2, 0},
-    {"DATIMPIC.INI", "COD_ACTI01", 'C', 6, 0},  {"DATIMPIC.INI", "COD_ACTI04", 'C', 6, 0},
-    {"DATIMPIC.INI", "BAS_GRAV01", 'N', 15, 0}, {"DATIMPIC.INI", "BAS_GRAV04", 'N', 15, 0},
-    {"DATIMPIC.INI", "NUM_ESTB", 'N', 3, 0},    {"DATIMPIC.INI", "LPAG_VOL", 'L', 1, 0},
-    {"DATIMPIC.INI", "NUM_PROY", 'C', 2, 0},    {"DATIMPIC.INI", "USO_DECL", 'N', 0, 0},
-    {"DATRETIC.INI", "AUTOADHSP", 'C', 20, 0},  {"DATRETIC.INI", "NUM_ACT", 'C', 10, 0},
-    {"DATRETIC.INI", "PER", 'C', 2, 0},         {"DATRETIC.INI", "USO_DECL", 'N', 0, 0},
+    {"DATIMPIC.INI", "ANIO", 'C', 4, 0},
+    {"DATIMPIC.INI", "LCORR", 'L', 1, 0},
+    {"DATIMPIC.INI", "AUTOADH", 'C', 20, 0},
+    {"DATIMPIC.INI", "PER", 'C', 2, 0},
+    {"DATIMPIC.INI", "TIP_DECL", 'C', 2, 0},
+    {"DATIMPIC.INI", "ANIO_ANTRS", 'C', 4, 0},
+    {"DATIMPIC.INI", "ANIO_ANTDA", 'C', 4, 0},
+    {"DATIMPIC.INI", "OPCION", 'C', 2, 0},
+    {"DATIMPIC.INI", "TP_ACT", 'C', 2, 0},
+    {"DATIMPIC.INI", "NUM_ACT", 'C', 10, 0},
+    {"DATIMPIC.INI", "FEC_ACT", 'D', 8, 0},
+    {"DATIMPIC.INI", "COD_SAN", 'C', 2, 0},
+    {"DATIMPIC.INI", "COD_ACTI01", 'C', 6, 0},
+    {"DATIMPIC.INI", "COD_ACTI04", 'C', 6, 0},
+    {"DATIMPIC.INI", "BAS_GRAV01", 'N', 15, 0},
+    {"DATIMPIC.INI", "BAS_GRAV04", 'N', 15, 0},
+    {"DATIMPIC.INI", "NUM_ESTB", 'N', 3, 0},
+    {"DATIMPIC.INI", "LPAG_VOL", 'L', 1, 0},
+    {"DATIMPIC.INI", "NUM_PROY", 'C', 2, 0},
+    {"DATIMPIC.INI", "USO_DECL", 'N', 0, 0},
+    {"DATRETIC.INI", "AUTOADHSP", 'C', 20, 0},
+    {"DATRETIC.INI", "NUM_ACT", 'C', 10, 0},
+    {"DATRETIC.INI", "PER", 'C', 2, 0},
+    {"DATRETIC.INI", "USO_DECL", 'N', 0, 0},
     // Forms 7 and 8.
-    {"DATIMPRE.INI", "NUM_ACT", 'C', 15, 0},    {"DATIMPRE.INI", "FEC_ACT", 'D', 8, 0},
-    {"DATIMPRE.INI", "TARIFPLE", 'N', 0, 1},    {"DATIMPRE.INI", "AJTARIF", 'N', 0, 0},
-    {"DATIMPRE.INI", "PORCEXEN", 'N', 0, 0},    {"DATIMPRE.INI", "AUTOADHSP", 'C', 20, 0},
-    {"DATIMVEH.INI", "NUM_ACT", 'C', 15, 0},    {"DATIMVEH.INI", "TARIFPLE", 'N', 0, 1},
-    {"DATIMVEH.INI", "NUM_PROY", 'C', 2, 0},    {"DATIMVEH.INI", "LPAG_VOL", 'L', 1, 0},
+    {"DATIMPRE.INI", "NUM_ACT", 'C', 15, 0},
+    {"DATIMPRE.INI", "FEC_ACT", 'D', 8, 0},
+    {"DATIMPRE.INI", "TARIFPLE", 'N', 0, 1},
+    {"DATIMPRE.INI", "AJTARIF", 'N', 0, 0},
+    {"DATIMPRE.INI", "PORCEXEN", 'N', 0, 0},
+    {"DATIMPRE.INI", "AUTOADHSP", 'C', 20, 0},
+    {"DATIMVEH.INI", "NUM_ACT", 'C', 15, 0},
+    {"DATIMVEH.INI", "TARIFPLE", 'N', 0, 1},
+    {"DATIMVEH.INI", "NUM_PROY", 'C', 2, 0},
+    {"DATIMVEH.INI", "LPAG_VOL", 'L', 1, 0},
     // Property and vehicle records.
-    {"DATPREDI.INI", "CHIP1", 'C', 4, 0},       {"DATPREDI.INI", "CHIP2", 'C', 4, 0},
-    {"DATPREDI.INI", "ESTRT", 'C', 1, 0},       {"DATPREDI.INI", "CEDCAT", 'C', 20, 0},
-    {"DATPREDI.INI", "AREATERR", 'N', 0, 2},    {"DATPREDI.INI", "AREACONS", 'N', 0, 2},
-    {"DATPREDI.INI", "CALIDCNT", 'C', 1, 0},    {"DATPREDI.INI", "CODMUNIC", 'C', 0, 0},
-    {"DATPREDI.INI", "DOC_NUMF", 'N', 11, 0},   {"DATVEHIC.INI", "CLASE", 'C', 1, 0},
-    {"DATVEHIC.INI", "ANTIG", 'C', 1, 0},       {"DATVEHIC.INI", "USO", 'C', 1, 0},
-    {"DATVEHIC.INI", "BLIND", 'C', 1, 0},       {"DATVEHIC.INI", "COD_MAR", 'C', 3, 0},
-    {"DATVEHIC.INI", "COD_LIN", 'C', 3, 0},     {"DATVEHIC.INI", "GRUPO1", 'C', 1, 0},
-    {"DATVEHIC.INI", "GRUPO2", 'C', 2, 0},      {"DATVEHIC.INI", "DOC_NUMF", 'N', 11, 0},
+    {"DATPREDI.INI", "CHIP1", 'C', 4, 0},
+    {"DATPREDI.INI", "CHIP2", 'C', 4, 0},
+    {"DATPREDI.INI", "ESTRT", 'C', 1, 0},
+    {"DATPREDI.INI", "CEDCAT", 'C', 20, 0},
+    {"DATPREDI.INI", "AREATERR", 'N', 0, 2},
+    {"DATPREDI.INI", "AREACONS", 'N', 0, 2},
+    {"DATPREDI.INI", "CALIDCNT", 'C', 1, 0},
+    {"DATPREDI.INI", "CODMUNIC", 'C', 0, 0},
+    {"DATPREDI.INI", "DOC_NUMF", 'N', 11, 0},
+    {"DATVEHIC.INI", "CLASE", 'C', 1, 0},
+    {"DATVEHIC.INI", "ANTIG", 'C', 1, 0},
+    {"DATVEHIC.INI", "USO", 'C', 1, 0},
+    {"DATVEHIC.INI", "BLIND", 'C', 1, 0},
+    {"DATVEHIC.INI", "COD_MAR", 'C', 3, 0},
+    {"DATVEHIC.INI", "COD_LIN", 'C', 3, 0},
+    {"DATVEHIC.INI", "GRUPO1", 'C', 1, 0},
+    {"DATVEHIC.INI", "GRUPO2", 'C', 2, 0},
+    {"DATVEHIC.INI", "DOC_NUMF", 'N', 11, 0},
     // Line definitions and import parameters.
-    {"BDFORMU1.INI", "CONCEPTO", 'C', 0, 0},    {"BDFORMU1.INI", "ITEM", 'C', 0, 0},
-    {"BDFORMU1.INI", "COLOR", 'C', 1, 0},       {"BDFORMU1.INI", "LSUMA", 'L', 1, 0},
-    {"PARMFOR1.INI", "FORMULA", 'C', 0, 0},     {"PARMFOR1.INI", "VALOR", 'N', 0, -1},
+    {"BDFORMU1.INI", "CONCEPTO", 'C', 0, 0},
+    {"BDFORMU1.INI", "ITEM", 'C', 0, 0},
+    {"BDFORMU1.INI", "COLOR", 'C', 1, 0},
+    {"BDFORMU1.INI", "LSUMA", 'L', 1, 0},
+    {"PARMFOR1.INI", "FORMULA", 'C', 0, 0},
+    {"PARMFOR1.INI", "VALOR", 'N', 0, -1},
     // Presence and error tables.
-    {"VKUSERS.DBF", "TERMINAL", 'C', 0, 0},     {"VKUSERS.DBF", "ACTIVO", 'C', 1, 0},
-    {"ERROR\\ERROR.DBF", "FECHA", 'D', 8, 0},   {"ERROR\\ERROR.DBF", "HORA", 'C', 8, 0},
-    {"ERROR\\ERROR.DBF", "ERROR", 'C', 50, 0},  {"ERROR\\ERROR.DBF", "TEXTO", 'M', 10, 0},
+    {"VKUSERS.DBF", "TERMINAL", 'C', 0, 0},
+    {"VKUSERS.DBF", "ACTIVO", 'C', 1, 0},
+    {"ERROR\\ERROR.DBF", "FECHA", 'D', 8, 0},
+    {"ERROR\\ERROR.DBF", "HORA", 'C', 8, 0},
+    {"ERROR\\ERROR.DBF", "ERROR", 'C', 50, 0},
+    {"ERROR\\ERROR.DBF", "TEXTO", 'M', 10, 0},
 };
 
 TEST(NamedFields, HaveTheTypesAndWidthsTheProgramRelies) {
@@ -270,15 +372,12 @@ TEST(NamedFields, NumbersHoldTheRangesTheirScreensAccept) {
     int decimals;
   };
   const Range ranges[] = {
-      {"DATIMPRE.INI", "TARIFPLE", 2, 1},  {"DATIMVEH.INI", "TARIFPLE", 2, 1},
-      {"DATIMPRE.INI", "AJTARIF", 6, 0},   {"DATIMPRE.INI", "PORCEXEN", 3, 0},
-      {"DATIMPIC.INI", "NUM_ESTB", 3, 0},  {"DATIMPIC.INI", "BAS_GRAV01", 15, 0},
-      {"DATIMPIC.INI", "USO_DECL", 1, 0},  {"DATPREDI.INI", "AREATERR", 7, 2},
-      {"DATPREDI.INI", "AREACONS", 7, 2},  {"DATPREDI.INI", "DEST", 2, 0},
-      {"DATVEHIC.INI", "CILINDR", 4, 0},   {"DATVEHIC.INI", "CARGA", 2, 0},
-      {"DATVEHIC.INI", "PASAJER", 3, 0},   {"DATVEHIC.INI", "MODELO", 4, 0},
-      {"DATRCPAG.INI", "CUOT_NO", 3, 0},   {"DATRCPAG.INI", "TOT_CUOT", 3, 0},
-      {"PARMFOR1.INI", "VALOR", 15, 2},
+      {"DATIMPRE.INI", "TARIFPLE", 2, 1}, {"DATIMVEH.INI", "TARIFPLE", 2, 1}, {"DATIMPRE.INI", "AJTARIF", 6, 0},
+      {"DATIMPRE.INI", "PORCEXEN", 3, 0}, {"DATIMPIC.INI", "NUM_ESTB", 3, 0}, {"DATIMPIC.INI", "BAS_GRAV01", 15, 0},
+      {"DATIMPIC.INI", "USO_DECL", 1, 0}, {"DATPREDI.INI", "AREATERR", 7, 2}, {"DATPREDI.INI", "AREACONS", 7, 2},
+      {"DATPREDI.INI", "DEST", 2, 0},     {"DATVEHIC.INI", "CILINDR", 4, 0},  {"DATVEHIC.INI", "CARGA", 2, 0},
+      {"DATVEHIC.INI", "PASAJER", 3, 0},  {"DATVEHIC.INI", "MODELO", 4, 0},   {"DATRCPAG.INI", "CUOT_NO", 3, 0},
+      {"DATRCPAG.INI", "TOT_CUOT", 3, 0}, {"PARMFOR1.INI", "VALOR", 15, 2},
   };
   for (const Range& r : ranges) {
     SCOPED_TRACE(std::string(r.table) + " " + r.field);
@@ -293,23 +392,22 @@ TEST(NamedFields, NumbersHoldTheRangesTheirScreensAccept) {
 
 TEST(RecordTables, HoldExactlyTheirFields) {
   const std::set<std::string> declarant = {
-      "TIP_DECLA", "DOC_T", "DOC_NUM", "DIGV", "RAZONSOC", "APELLID1", "APELLID2", "NOMBRE1",
-      "NOMBRE2", "NOMBREFORM", "DIRECC", "TELEF", "CODADM", "CODDPT", "CODCIU", "NOM_MUNIC",
-      "NOM_DPTO", "ACTECO", "TIP_CNTY", "GRAN_DEC", "IMP_ENC", "TIP_DOCD", "NUM_NITD", "DIGVD",
-      "APELL1_D", "APELL2_D", "NOMBR1_D", "NOMBR2_D", "CODCALD", "TIP_SIG", "TIP_DOCS", "NUM_NITC",
-      "DIGVC", "APELL1_S", "APELL2_S", "NOMBR1_S", "NOMBR2_S", "TARJ_PROF", "COD_DEU", "TIP_DEU",
-      "TIP_DOCDEU", "NUM_DOCDEU", "DIGV_DEU", "RAZ_SOCDEU", "APELL1DEU", "APELL2DEU", "NOMBR1DEU",
-      "NOMBR2DEU", "DIREC_DEU", "TELEF_DEU", "COD_DPTDEU", "COD_CIUDEU", "IMPORT1", "IMPORT2",
-      "CPATHPROG", "ULT_PER", "ING_PAT", "CARPETA"};
-  const std::set<std::string> owner = {
-      "TIP_DECLA", "RAZONSOC", "APELLID1", "APELLID2", "NOMBRE1", "NOMBRE2", "NOMBREFORM", "DOC_T",
-      "DOC_NUM", "DIGV", "TELEF", "DIRNOTIF", "CODMUNIC", "NOM_MUNIC", "NOM_DPTO", "NOMBRE_F",
-      "DOC_TF", "DOC_NUMF"};
+      "TIP_DECLA",  "DOC_T",      "DOC_NUM",    "DIGV",       "RAZONSOC",  "APELLID1",  "APELLID2",  "NOMBRE1",
+      "NOMBRE2",    "NOMBREFORM", "DIRECC",     "TELEF",      "CODADM",    "CODDPT",    "CODCIU",    "NOM_MUNIC",
+      "NOM_DPTO",   "ACTECO",     "TIP_CNTY",   "GRAN_DEC",   "IMP_ENC",   "TIP_DOCD",  "NUM_NITD",  "DIGVD",
+      "APELL1_D",   "APELL2_D",   "NOMBR1_D",   "NOMBR2_D",   "CODCALD",   "TIP_SIG",   "TIP_DOCS",  "NUM_NITC",
+      "DIGVC",      "APELL1_S",   "APELL2_S",   "NOMBR1_S",   "NOMBR2_S",  "TARJ_PROF", "COD_DEU",   "TIP_DEU",
+      "TIP_DOCDEU", "NUM_DOCDEU", "DIGV_DEU",   "RAZ_SOCDEU", "APELL1DEU", "APELL2DEU", "NOMBR1DEU", "NOMBR2DEU",
+      "DIREC_DEU",  "TELEF_DEU",  "COD_DPTDEU", "COD_CIUDEU", "IMPORT1",   "IMPORT2",   "CPATHPROG", "ULT_PER",
+      "ING_PAT",    "CARPETA"};
+  const std::set<std::string> owner = {"TIP_DECLA",  "RAZONSOC",  "APELLID1", "APELLID2", "NOMBRE1", "NOMBRE2",
+                                       "NOMBREFORM", "DOC_T",     "DOC_NUM",  "DIGV",     "TELEF",   "DIRNOTIF",
+                                       "CODMUNIC",   "NOM_MUNIC", "NOM_DPTO", "NOMBRE_F", "DOC_TF",  "DOC_NUMF"};
   std::set<std::string> property = owner, vehicle = owner;
-  property.insert({"CHIP1", "CHIP2", "MATINM", "ESTRT", "CEDCAT", "DIRECC", "AREATERR", "AREACONS",
-                   "DEST", "CALIDCNT"});
-  vehicle.insert({"PLACA", "MODELO", "CLASE", "ANTIG", "USO", "BLIND", "CILINDR", "CARGA", "PASAJER",
-                  "COD_MAR", "NOM_MAR", "COD_LIN", "NOM_LIN", "GRUPO1", "GRUPO2", "CALIDCNT"});
+  property.insert(
+      {"CHIP1", "CHIP2", "MATINM", "ESTRT", "CEDCAT", "DIRECC", "AREATERR", "AREACONS", "DEST", "CALIDCNT"});
+  vehicle.insert({"PLACA", "MODELO", "CLASE", "ANTIG", "USO", "BLIND", "CILINDR", "CARGA", "PASAJER", "COD_MAR",
+                  "NOM_MAR", "COD_LIN", "NOM_LIN", "GRUPO1", "GRUPO2", "CALIDCNT"});
   ASSERT_EQ(declarant.size(), 58u);
   ASSERT_EQ(property.size(), 28u);
   ASSERT_EQ(vehicle.size(), 34u);
@@ -358,15 +456,16 @@ TEST(RecordTables, DisplayNameFitsWhereverItIsStored) {
 int keyWidth(const Structure& s, std::string key, std::string& why) {
   key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
   static const std::regex strTerm(R"(Str\((\w+)(?:,(\d+),0)?\))", std::regex::icase);
-  static const std::regex subStrTerm(R"(SubStr\(StrZero\((\w+),(\d+)\),(\d+)(?:,(\d+))?\))",
-                                     std::regex::icase);
+  static const std::regex subStrTerm(R"(SubStr\(StrZero\((\w+),(\d+)\),(\d+)(?:,(\d+))?\))", std::regex::icase);
   static const std::regex fieldTerm(R"((?:_Field->)?(\w+))", std::regex::icase);
   auto fieldOf = [&](const std::string& name, char type) -> const Field* {
     std::string upperName = name;
     for (char& ch : upperName) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const Field* f = s.field(upperName);
-    if (!f) why = name + " is not a field of " + s.name;
-    else if (f->type != type) why = name + " is not of type " + std::string(1, type);
+    if (!f)
+      why = name + " is not a field of " + s.name;
+    else if (f->type != type)
+      why = name + " is not of type " + std::string(1, type);
     return f && f->type == type ? f : nullptr;
   };
   int width = 0;
@@ -407,8 +506,8 @@ TEST(Keys, EveryTagKeyBuildsOnItsTable) {
   const std::string byBoth = "RAZONSOC+APELLID1+APELLID2+NOMBRE1+NOMBRE2";
   const std::string lastDigit = "SubStr(StrZero(DOC_NUM,9),9)+SubStr(StrZero(DOC_NUM,9),1,8)";
   std::vector<Tag> tags;
-  for (const char* t : {"DATRTAJR.INI", "DATIMPVT.INI", "DATRETFT.INI", "DATIMPIC.INI", "DATRETIC.INI",
-                        "DATRTANT.INI", "DATRCPAG.INI"})
+  for (const char* t :
+       {"DATRTAJR.INI", "DATIMPVT.INI", "DATRETFT.INI", "DATIMPIC.INI", "DATRETIC.INI", "DATRTANT.INI", "DATRCPAG.INI"})
     tags.push_back({t, "Documento", "Str(DOC_NUM)+DIGV", 12});
   tags.push_back({"DATDECLA.INI", "Documento", "Str(DOC_NUM,11,0)+DIGV", 12});
   tags.push_back({"DATDECLA.INI", "UltDigito", lastDigit.c_str(), 9});
@@ -444,7 +543,7 @@ TEST(Keys, KeyHelperRefusesWhatCannotBeBuilt) {
   std::string why;
   EXPECT_EQ(keyWidth(s, "Str(NUM)+TXT", why), 16);
   EXPECT_EQ(keyWidth(s, "Str(TXT)", why), -1);  // Str of a text
-  EXPECT_EQ(keyWidth(s, "NUM+TXT", why), -1);    // a number summed with a text
+  EXPECT_EQ(keyWidth(s, "NUM+TXT", why), -1);   // a number summed with a text
   EXPECT_EQ(keyWidth(s, "MISSING", why), -1);
   EXPECT_NE(why.find("MISSING"), std::string::npos);
 }
@@ -452,9 +551,8 @@ TEST(Keys, KeyHelperRefusesWhatCannotBeBuilt) {
 TEST(Keys, DeclarantKeyFieldsAreAlikeInEveryTableKeyedOnThem) {
   // Str(DOC_NUM) takes the field's own width, so only an N 11 0 field gives
   // the 12 characters of the declarant key Str(DOC_NUM,11,0)+DIGV.
-  for (const char* t : {"DATDECLA.INI", "DATRTAJR.INI", "DATIMPVT.INI", "DATRETFT.INI", "DATIMPIC.INI",
-                        "DATRETIC.INI", "DATRTANT.INI", "DATRCPAG.INI", "DATPREDI.INI",
-                        "DATVEHIC.INI"}) {
+  for (const char* t : {"DATDECLA.INI", "DATRTAJR.INI", "DATIMPVT.INI", "DATRETFT.INI", "DATIMPIC.INI", "DATRETIC.INI",
+                        "DATRTANT.INI", "DATRCPAG.INI", "DATPREDI.INI", "DATVEHIC.INI"}) {
     SCOPED_TRACE(t);
     const Structure& s = get(t);
     ASSERT_NE(s.field("DOC_NUM"), nullptr);

@@ -170,8 +170,8 @@ std::string prepareLineTables(const std::filesystem::path& folder, const std::ve
     const std::string what = "DATA\\" + lines.file + " (" + std::to_string(lines.lines.size()) + " líneas)";
     auto existing = findNoCase(*data, lines.file);
     if (!existing) {
-      std::string err = createTable(*data / lines.file, toDbf(s->fields),
-                                    [&](dbf::Table& t) { return appendLines(t, lines); });
+      std::string err =
+          createTable(*data / lines.file, toDbf(s->fields), [&](dbf::Table& t) { return appendLines(t, lines); });
       if (!err.empty()) return err;
       done.push_back(what);
       continue;
@@ -195,8 +195,7 @@ std::string prepareLineTables(const std::filesystem::path& folder, const std::ve
 
 // The guide the first-run notice and the printer dialog show, written when
 // missing; a guide the installation already has (perhaps its own) stays.
-std::string prepareGuide(const std::filesystem::path& folder, std::string_view guide,
-                         std::vector<std::string>& done) {
+std::string prepareGuide(const std::filesystem::path& folder, std::string_view guide, std::vector<std::string>& done) {
   if (guide.empty()) return {};
   std::error_code ec;
   std::filesystem::path jpg;

@@ -74,7 +74,8 @@ void showCheckDigitCalculator(xb::Runtime&) {
   std::string number(15, ' ');
   std::string digit = " ";
   raised.oFont = bigFont;
-  auto* result = new ui::TRSay(&dlg, kResult, [&digit] { return kit::Value(digit); }, raised);
+  auto* result = new ui::TRSay(
+      &dlg, kResult, [&digit] { return kit::Value(digit); }, raised);
 
   auto* field = new kit::TGet(&dlg, kNumber, kit::Binding::of(number), "@ 999999999999999");
   field->SetFont(textFont);

@@ -35,9 +35,7 @@ constexpr ReturnTable kReturns[] = {
     {"DatRentaNt", "DATRTANT", "DATRTANX", "Renta y Complementarios Naturales"},
 };
 
-Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
 
@@ -84,8 +82,8 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   if (truthy(call(rt, "EOF"))) return;
   const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
   const Value name = aliasField(rt, kAlias, "NOMBREFORM");
-  const std::string question = "Seguro desea borrar datos del declarante;" +
-                               (name.isText() ? allTrim(name.asText()) : std::string());
+  const std::string question =
+      "Seguro desea borrar datos del declarante;" + (name.isText() ? allTrim(name.asText()) : std::string());
   if (kit::ALERT(question, {"   &No   ", "   &Si   "}, kit::W("Atención.....")) != 2) return;
 
   std::size_t opened = 0;
@@ -135,8 +133,9 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   select(rt, kAlias);
 
   if (!kept.empty()) {
-    std::string text = "No se pudieron borrar las siguientes declaraciones del declarante,\r\n"
-                       "en uso en otra terminal:\r\n";
+    std::string text =
+        "No se pudieron borrar las siguientes declaraciones del declarante,\r\n"
+        "en uso en otra terminal:\r\n";
     for (const std::string& line : kept) text += "\r\n" + line;
     kit::MsgStop(text, kit::W("Atención....."));
   }

@@ -30,9 +30,7 @@ using xb::Value;
 
 constexpr kit::Color kPane = kit::nRGB(245, 255, 235);
 
-Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 Value editVar(xb::Runtime& rt, const std::string& field) {
   const Value* v = rt.findVariable("M" + field);
@@ -60,8 +58,10 @@ kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field) {
             Value x = kit::toXb(nv);
             Value* v = rt.findVariable(name);
             if (v && v->isNumber() && x.isNumber()) x = x.withFormat(v->width(), v->decimals());
-            if (v) *v = std::move(x);
-            else rt.declarePublic(name, std::move(x));
+            if (v)
+              *v = std::move(x);
+            else
+              rt.declarePublic(name, std::move(x));
           }};
 }
 
@@ -76,9 +76,21 @@ void selectArea(xb::Runtime& rt, int area) { call(rt, "DBSELECTAREA", {Value::in
 // --- the record dialog ----------------------------------------------------------------
 
 enum : int {
-  kKindLegal = 94, kKindPerson = 95, kDocType = 201, kNumber = 202, kDigit = 203, kRazonSoc = 204,
-  kDebtorButton = 402, kSave = 400, kCancel = 401, kRepDocKind = 125, kSigDocKind = 129,
-  kSigAccountant = 217, kSigAuditor = 218, kBigTaxpayer = 240, kImpEnc = 132,
+  kKindLegal = 94,
+  kKindPerson = 95,
+  kDocType = 201,
+  kNumber = 202,
+  kDigit = 203,
+  kRazonSoc = 204,
+  kDebtorButton = 402,
+  kSave = 400,
+  kCancel = 401,
+  kRepDocKind = 125,
+  kSigDocKind = 129,
+  kSigAccountant = 217,
+  kSigAuditor = 218,
+  kBigTaxpayer = 240,
+  kImpEnc = 132,
 };
 
 // Labels and fields shown for one declarant kind only.
@@ -91,29 +103,47 @@ struct FieldItem {
   const char* picture;
 };
 constexpr FieldItem kFields[] = {
-    {202, "DOC_NUM", "@RE 99,999,999,999"}, {203, "DIGV", "@ #"},      {204, "RAZONSOC", "@!"},
-    {98, "APELLID1", "@!"},                 {99, "APELLID2", "@!"},    {123, "NOMBRE1", "@!"},
-    {127, "NOMBRE2", "@!"},                 {205, "DIRECC", "@!"},     {206, "TELEF", "@!"},
-    {280, "NOM_MUNIC", "@!"},               {281, "NOM_DPTO", "@!"},   {207, "CODADM", "@ ##"},
-    {208, "CODDPT", "@ ##"},                {209, "CODCIU", "@ ###"},  {220, "ACTECO", "@R ####-#"},
-    {221, "TIP_CNTY", "@ ##"},              {210, "NUM_NITD", "@RE 99,999,999,999"},
-    {211, "DIGVD", "@ #"},                  {241, "APELL1_D", "@!"},   {242, "APELL2_D", "@!"},
-    {243, "NOMBR1_D", "@!"},                {244, "NOMBR2_D", "@!"},   {213, "CODCALD", "@ ##"},
-    {214, "NUM_NITC", "@RE 99,999,999,999"}, {215, "DIGVC", "@ #"},    {245, "APELL1_S", "@!"},
-    {246, "APELL2_S", "@!"},                {247, "NOMBR1_S", "@!"},   {248, "NOMBR2_S", "@!"},
+    {202, "DOC_NUM", "@RE 99,999,999,999"},
+    {203, "DIGV", "@ #"},
+    {204, "RAZONSOC", "@!"},
+    {98, "APELLID1", "@!"},
+    {99, "APELLID2", "@!"},
+    {123, "NOMBRE1", "@!"},
+    {127, "NOMBRE2", "@!"},
+    {205, "DIRECC", "@!"},
+    {206, "TELEF", "@!"},
+    {280, "NOM_MUNIC", "@!"},
+    {281, "NOM_DPTO", "@!"},
+    {207, "CODADM", "@ ##"},
+    {208, "CODDPT", "@ ##"},
+    {209, "CODCIU", "@ ###"},
+    {220, "ACTECO", "@R ####-#"},
+    {221, "TIP_CNTY", "@ ##"},
+    {210, "NUM_NITD", "@RE 99,999,999,999"},
+    {211, "DIGVD", "@ #"},
+    {241, "APELL1_D", "@!"},
+    {242, "APELL2_D", "@!"},
+    {243, "NOMBR1_D", "@!"},
+    {244, "NOMBR2_D", "@!"},
+    {213, "CODCALD", "@ ##"},
+    {214, "NUM_NITC", "@RE 99,999,999,999"},
+    {215, "DIGVC", "@ #"},
+    {245, "APELL1_S", "@!"},
+    {246, "APELL2_S", "@!"},
+    {247, "NOMBR1_S", "@!"},
+    {248, "NOMBR2_S", "@!"},
     {219, "TARJ_PROF", "@!"},
 };
 
 // Each field shows its label's caption to the accessibility interface.
 constexpr std::pair<int, int> kFieldLabels[] = {
-    {201, 101}, {202, 102}, {203, 103}, {204, 104}, {98, 100},  {99, 122},  {123, 124}, {127, 128},
-    {205, 105}, {206, 106}, {280, 180}, {281, 181}, {207, 107}, {208, 108}, {209, 109}, {220, 120},
-    {221, 121}, {125, 130}, {210, 111}, {211, 112}, {241, 160}, {242, 161}, {243, 162}, {244, 163},
-    {213, 114}, {129, 126}, {214, 116}, {215, 117}, {245, 164}, {246, 165}, {247, 166}, {248, 167},
-    {219, 119}};
-constexpr std::pair<int, int> kDebtorFieldLabels[] = {
-    {106, 180}, {107, 181}, {108, 182}, {109, 183}, {110, 184}, {111, 185},
-    {112, 186}, {113, 187}, {114, 188}, {115, 189}, {116, 190}, {117, 191}};
+    {201, 101}, {202, 102}, {203, 103}, {204, 104}, {98, 100},  {99, 122},  {123, 124}, {127, 128}, {205, 105},
+    {206, 106}, {280, 180}, {281, 181}, {207, 107}, {208, 108}, {209, 109}, {220, 120}, {221, 121}, {125, 130},
+    {210, 111}, {211, 112}, {241, 160}, {242, 161}, {243, 162}, {244, 163}, {213, 114}, {129, 126}, {214, 116},
+    {215, 117}, {245, 164}, {246, 165}, {247, 166}, {248, 167}, {219, 119}};
+constexpr std::pair<int, int> kDebtorFieldLabels[] = {{106, 180}, {107, 181}, {108, 182}, {109, 183},
+                                                      {110, 184}, {111, 185}, {112, 186}, {113, 187},
+                                                      {114, 188}, {115, 189}, {116, 190}, {117, 191}};
 
 template <std::size_t N>
 void nameFieldsAfterLabels(kit::TDialog& dlg, const std::pair<int, int> (&pairs)[N]) {
@@ -138,13 +168,20 @@ void applyDeclarantKind(kit::TDialog& dlg, int kind) {
 
 // The fourteen fields the debtor dialog stores.
 constexpr std::array<const char*, 14> kDebtorFields = {
-    "COD_DEU",   "TIP_DEU",   "TIP_DOCDEU", "NUM_DOCDEU", "DIGV_DEU",  "APELL1DEU", "APELL2DEU",
+    "COD_DEU",   "TIP_DEU",   "TIP_DOCDEU", "NUM_DOCDEU", "DIGV_DEU",  "APELL1DEU",  "APELL2DEU",
     "NOMBR1DEU", "NOMBR2DEU", "RAZ_SOCDEU", "DIREC_DEU",  "TELEF_DEU", "COD_DPTDEU", "COD_CIUDEU"};
 
 constexpr FieldItem kDebtorItems[] = {
-    {107, "NUM_DOCDEU", "@RE 99,999,999,999"}, {108, "DIGV_DEU", "@ #"}, {109, "RAZ_SOCDEU", "@!"},
-    {110, "APELL1DEU", "@!"},  {111, "APELL2DEU", "@!"}, {112, "NOMBR1DEU", "@!"}, {113, "NOMBR2DEU", "@!"},
-    {114, "DIREC_DEU", "@!"},  {115, "TELEF_DEU", "@!"}, {116, "COD_DPTDEU", "@ ##"},
+    {107, "NUM_DOCDEU", "@RE 99,999,999,999"},
+    {108, "DIGV_DEU", "@ #"},
+    {109, "RAZ_SOCDEU", "@!"},
+    {110, "APELL1DEU", "@!"},
+    {111, "APELL2DEU", "@!"},
+    {112, "NOMBR1DEU", "@!"},
+    {113, "NOMBR2DEU", "@!"},
+    {114, "DIREC_DEU", "@!"},
+    {115, "TELEF_DEU", "@!"},
+    {116, "COD_DPTDEU", "@ ##"},
     {117, "COD_CIUDEU", "@ ###"},
 };
 
@@ -159,9 +196,7 @@ void applyPersonKind(kit::TDialog& dlg, int kind) {
 }
 
 // The debtor's document kinds: the first six of the signatories'.
-std::vector<std::string> debtorDocumentKinds() {
-  return {documentKinds().begin(), documentKinds().begin() + 6};
-}
+std::vector<std::string> debtorDocumentKinds() { return {documentKinds().begin(), documentKinds().begin() + 6}; }
 
 std::string debtorDocumentCode(const std::string& text) {
   const std::vector<std::string> kinds = debtorDocumentKinds();
@@ -214,8 +249,9 @@ bool numberUsable(xb::Runtime& rt, char mode) {
   base::cerrar(rt, "DatDeclnit");
   selectArea(rt, previous);
   if (found)
-    kit::MsgInfo("\r\n*** Documento  " + allTrim(number) + "  ya existe. ***\r\n\r\nPor favor verifique sus datos.\r\n\r\n",
-                 W("Atención....."));
+    kit::MsgInfo(
+        "\r\n*** Documento  " + allTrim(number) + "  ya existe. ***\r\n\r\nPor favor verifique sus datos.\r\n\r\n",
+        W("Atención....."));
   return !found;
 }
 
@@ -238,8 +274,9 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
     call(rt, "DBAPPEND");
     if (call(rt, "NETERR").asLogical()) {
       // Nothing was added: writing now would overwrite another record.
-      kit::MsgStop(W("No se pudo agregar el declarante: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
-                   W("Atención....."));
+      kit::MsgStop(
+          W("No se pudo agregar el declarante: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
+          W("Atención....."));
       return false;
     }
   }
@@ -249,8 +286,8 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
   setEditVar(rt, "TIP_DOCS", Value::text(documentKindCode(c.signatoryDocument)));
   const std::string kind = c.declarantKind == 2 ? "N" : "J";
   setEditVar(rt, "TIP_DECLA", Value::text(kind));
-  NameParts parts{editText(rt, "RAZONSOC"), editText(rt, "APELLID1"), editText(rt, "APELLID2"),
-                  editText(rt, "NOMBRE1"), editText(rt, "NOMBRE2")};
+  NameParts parts{editText(rt, "RAZONSOC"), editText(rt, "APELLID1"), editText(rt, "APELLID2"), editText(rt, "NOMBRE1"),
+                  editText(rt, "NOMBRE2")};
   setEditVar(rt, "NOMBREFORM", Value::text(displayName(kind, parts)));
   // A new declarant gets its folder name in the same write.
   if (mode == 'I') setEditVar(rt, "CARPETA", Value::text(assignFolderName(rt)));

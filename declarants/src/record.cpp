@@ -63,9 +63,13 @@ std::string formatDocumentSbd(std::string_view kind, std::string_view number, st
 }
 
 const std::vector<std::string>& documentKinds() {
-  static const std::vector<std::string> kinds = {
-      "NIT",       host::cp1252("Cédula Ciudadanía"), host::cp1252("Cédula Extranjería"), host::cp1252("Tarjeta Extranjería"),
-      "Pasaporte", "Doc.Identid.Extranjero",          "Tarjeta Identidad"};
+  static const std::vector<std::string> kinds = {"NIT",
+                                                 host::cp1252("Cédula Ciudadanía"),
+                                                 host::cp1252("Cédula Extranjería"),
+                                                 host::cp1252("Tarjeta Extranjería"),
+                                                 "Pasaporte",
+                                                 "Doc.Identid.Extranjero",
+                                                 "Tarjeta Identidad"};
   return kinds;
 }
 
@@ -111,8 +115,7 @@ std::string kindShort(std::string_view code) {
 
 std::string folderNameStart(const host::DateTime& now) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d", now.day % 100, now.hour % 100, now.minute % 100,
-                now.second % 100);
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d", now.day % 100, now.hour % 100, now.minute % 100, now.second % 100);
   return buf;
 }
 
@@ -189,9 +192,7 @@ namespace {
 
 Value fnPoneNombre(xb::Runtime& rt, xb::Args& a) { return Value::text(poneNombre(rt, a.optText(1, kAlias))); }
 
-Value fnCFormaDoc(xb::Runtime& rt, xb::Args& a) {
-  return Value::text(formatDocumentOf(rt, kAlias, a.optText(1, "")));
-}
+Value fnCFormaDoc(xb::Runtime& rt, xb::Args& a) { return Value::text(formatDocumentOf(rt, kAlias, a.optText(1, ""))); }
 Value fnCFormaDocPred(xb::Runtime& rt, xb::Args& a) {
   return Value::text(formatDocumentOf(rt, "DatosPredi", a.optText(1, "")));
 }
@@ -203,7 +204,7 @@ Value fnCFormaDocSbd(xb::Runtime&, xb::Args& a) {
 }
 
 const xb::FunctionEntry kRecordFunctions[] = {
-    {"PONENOMBRE", fnPoneNombre},        {"CFORMADOC", fnCFormaDoc},         {"CFORMADOCPRED", fnCFormaDocPred},
+    {"PONENOMBRE", fnPoneNombre},       {"CFORMADOC", fnCFormaDoc},       {"CFORMADOCPRED", fnCFormaDocPred},
     {"CFORMADOCVEHI", fnCFormaDocVehi}, {"CFORMADOCSBD", fnCFormaDocSbd},
 };
 

@@ -41,16 +41,31 @@ constexpr int kSplitterLeft = 222;
 class AliasCursor final : public kit::AreaCursor {
  public:
   AliasCursor(xb::Runtime& rt, std::string alias) : rt_(rt), alias_(std::move(alias)) {}
-  long keyCount() override { return with([](kit::WorkAreaCursor& c) { return c.keyCount(); }, 0L); }
-  long keyNo() override { return with([](kit::WorkAreaCursor& c) { return c.keyNo(); }, 0L); }
-  bool goKey(long n) override { return with([n](kit::WorkAreaCursor& c) { return c.goKey(n); }, false); }
-  long skip(long n) override { return with([n](kit::WorkAreaCursor& c) { return c.skip(n); }, 0L); }
-  bool eof() override { return with([](kit::WorkAreaCursor& c) { return c.eof(); }, true); }
+  long keyCount() override {
+    return with([](kit::WorkAreaCursor& c) { return c.keyCount(); }, 0L);
+  }
+  long keyNo() override {
+    return with([](kit::WorkAreaCursor& c) { return c.keyNo(); }, 0L);
+  }
+  bool goKey(long n) override {
+    return with([n](kit::WorkAreaCursor& c) { return c.goKey(n); }, false);
+  }
+  long skip(long n) override {
+    return with([n](kit::WorkAreaCursor& c) { return c.skip(n); }, 0L);
+  }
+  bool eof() override {
+    return with([](kit::WorkAreaCursor& c) { return c.eof(); }, true);
+  }
   std::uint32_t recNo() override {
     return with([](kit::WorkAreaCursor& c) { return c.recNo(); }, std::uint32_t{0});
   }
   void goRec(std::uint32_t recno) override {
-    with([recno](kit::WorkAreaCursor& c) { c.goRec(recno); return 0; }, 0);
+    with(
+        [recno](kit::WorkAreaCursor& c) {
+          c.goRec(recno);
+          return 0;
+        },
+        0);
   }
   dbf::WorkArea* area() {
     xb::DbfAreas* areas = xb::dbfAreas(rt_);
@@ -236,7 +251,8 @@ void DeclarantsWindow::buildBar() {
 }
 
 void DeclarantsWindow::buildPanel() {
-  auto* label = new kit::TSay(client_, 43, 33, 180, 17, [] { return kit::Value(std::string("Seleccione formulario")); });
+  auto* label =
+      new kit::TSay(client_, 43, 33, 180, 17, [] { return kit::Value(std::string("Seleccione formulario")); });
   label->SetFont(panelFont_);
   label->SetColor(kit::nRGB(0, 0, 120), kBackground);
   label->Refresh();
@@ -262,8 +278,8 @@ void DeclarantsWindow::buildPanel() {
     look.lBorder = false;
     look.lRoundRect = true;
     static constexpr FormButton kImport{298, "Parametrizar importación de datos", "PARAMFORMU1"};
-    auto* b = new kit::TSButton(client_, kImport.row, 12, 190, 28, W(kImport.prompt), look,
-                                [this] { openForm(kImport); });
+    auto* b =
+        new kit::TSButton(client_, kImport.row, 12, 190, 28, W(kImport.prompt), look, [this] { openForm(kImport); });
     b->SetFont(buttonFont_);
     b->SetColor(kit::nRGB(0, 0, 0), kit::nRGB(235, 235, 250));
     b->setObjectName(QStringLiteral("PARAMFORMU1"));
@@ -309,12 +325,15 @@ void DeclarantsWindow::buildGrid() {
   grid->SetHeaderHeight(2 * grid->widget()->fontMetrics().height() + 3 + 4);
   grid->SetFreeze(3, true);
   grid->SetNoHScroll(true);
-  grid->SetColor({kit::CLR_TEXT, kit::CLR_PANE, kit::CLR_HEADTEXT, kit::CLR_HEADPANE, kit::CLR_FOCUSTEXT,
-                  kit::CLR_FOCUSPANE, kit::CLR_LINES},
-                 {kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(220, 220, 255)}),
-                  kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(255, 78, 78)}),
-                  kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(0, 228, 0)}),
-                  kit::ColorValue(kit::nRGB(0, 228, 0))});
+  grid->SetColor(
+      {kit::CLR_TEXT, kit::CLR_PANE, kit::CLR_HEADTEXT, kit::CLR_HEADPANE, kit::CLR_FOCUSTEXT, kit::CLR_FOCUSPANE,
+       kit::CLR_LINES},
+      {kit::ColorValue(kit::nRGB(0, 0, 0)),
+       kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(220, 220, 255)}),
+       kit::ColorValue(kit::nRGB(0, 0, 0)),
+       kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(255, 78, 78)}),
+       kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(0, 228, 0)}),
+       kit::ColorValue(kit::nRGB(0, 228, 0))});
   grid->bLDblClick = [this](int, int, int) {
     editDeclarant(rt_, 'M', grid);
     refreshGrid(true);
@@ -324,8 +343,8 @@ void DeclarantsWindow::buildGrid() {
     editDeclarant(rt_, 'M', grid);
     refreshGrid(true);
   };
-  splitter_ = new kit::TSplitter(client_, kBarHeight, kSplitterLeft, 4, 100, true, {}, {grid->widget()},
-                                 kSplitterLeft, kSplitterLeft);
+  splitter_ = new kit::TSplitter(client_, kBarHeight, kSplitterLeft, 4, 100, true, {}, {grid->widget()}, kSplitterLeft,
+                                 kSplitterLeft);
   splitter_->setAccessibleName(QStringLiteral("Separador"));
 }
 

@@ -167,9 +167,14 @@ TEST_F(DialogTest, ANumberAnotherDeclarantHasIsRefusedOnInsertAndOnChange) {
 
 TEST_F(DialogTest, ModifyShowsTheCodesAsTextsAndWritesEveryFieldBack) {
   addDeclarant(860512780, "4", "J", "ACME",
-               {{"DOC_T", Value::text("E")}, {"TIP_DOCD", Value::text(" ")}, {"TIP_DOCS", Value::text("5")},
-                {"TIP_SIG", Value::text("R")}, {"GRAN_DEC", Value::logical(true)}, {"ING_PAT", Value::logical(true)},
-                {"IMPORT1", Value::text("EMPRESA X")}, {"CARPETA", Value::text("12345678")},
+               {{"DOC_T", Value::text("E")},
+                {"TIP_DOCD", Value::text(" ")},
+                {"TIP_DOCS", Value::text("5")},
+                {"TIP_SIG", Value::text("R")},
+                {"GRAN_DEC", Value::logical(true)},
+                {"ING_PAT", Value::logical(true)},
+                {"IMPORT1", Value::text("EMPRESA X")},
+                {"CARPETA", Value::text("12345678")},
                 {"ACTECO", Value::text("12345")}});
   open();
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
@@ -192,9 +197,9 @@ TEST_F(DialogTest, ModifyShowsTheCodesAsTextsAndWritesEveryFieldBack) {
   QTest::keyClick(declarants::declarantsGrid()->view(), Qt::Key_Return);
   // Fields the dialog does not show are written back as they were loaded.
   const std::map<std::string, std::string> want = {
-      {"DOC_T", "E"},        {"TIP_DOCD", "1"},        {"TIP_DOCS", "5"},    {"TIP_SIG", "R"},
-      {"GRAN_DEC", ".T."},   {"ING_PAT", ".T."},       {"IMPORT1", "EMPRESA X"}, {"CARPETA", "12345678"},
-      {"ACTECO", "12345"},   {"TIP_DECLA", "N"},       {"RAZONSOC", "ACME"}, {"NOMBREFORM", "PEREZ  JUAN"}};
+      {"DOC_T", "E"},      {"TIP_DOCD", "1"},  {"TIP_DOCS", "5"},        {"TIP_SIG", "R"},
+      {"GRAN_DEC", ".T."}, {"ING_PAT", ".T."}, {"IMPORT1", "EMPRESA X"}, {"CARPETA", "12345678"},
+      {"ACTECO", "12345"}, {"TIP_DECLA", "N"}, {"RAZONSOC", "ACME"},     {"NOMBREFORM", "PEREZ  JUAN"}};
   std::vector<std::string> fields;
   for (const auto& [f, v] : want) fields.push_back(f);
   EXPECT_EQ(stored(1, fields), want);
@@ -202,7 +207,9 @@ TEST_F(DialogTest, ModifyShowsTheCodesAsTextsAndWritesEveryFieldBack) {
 
 TEST_F(DialogTest, DebtorDataAreStoredAtOnceAndCancelPutsBackWhatWasTyped) {
   addDeclarant(860512780, "4", "J", "ACME",
-               {{"COD_DEU", Value::text("3")}, {"TIP_DEU", Value::text("2")}, {"TIP_DOCDEU", Value::text("5")},
+               {{"COD_DEU", Value::text("3")},
+                {"TIP_DEU", Value::text("2")},
+                {"TIP_DOCDEU", Value::text("5")},
                 {"APELL1DEU", Value::text("RUIZ")}});
   open();
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
@@ -232,9 +239,13 @@ TEST_F(DialogTest, DebtorDataAreStoredAtOnceAndCancelPutsBackWhatWasTyped) {
     clickItem(w, 400);
   });
   press("Modificar ficha");
-  const std::map<std::string, std::string> want = {
-      {"COD_DEU", "2"},         {"TIP_DEU", "1"},       {"TIP_DOCDEU", "5"}, {"RAZ_SOCDEU", "GARANTIAS S.A."},
-      {"NUM_DOCDEU", "900111222"}, {"APELL1DEU", "RUIZ"}, {"RAZONSOC", "ACME"}};
+  const std::map<std::string, std::string> want = {{"COD_DEU", "2"},
+                                                   {"TIP_DEU", "1"},
+                                                   {"TIP_DOCDEU", "5"},
+                                                   {"RAZ_SOCDEU", "GARANTIAS S.A."},
+                                                   {"NUM_DOCDEU", "900111222"},
+                                                   {"APELL1DEU", "RUIZ"},
+                                                   {"RAZONSOC", "ACME"}};
   std::vector<std::string> fields;
   for (const auto& [f, v] : want) fields.push_back(f);
   EXPECT_EQ(stored(1, fields), want);

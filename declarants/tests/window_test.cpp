@@ -145,7 +145,8 @@ TEST_F(WindowTest, FormButtonsCallTheirFormOnTheDeclarantUnderTheCursor) {
   addDeclarant(900123456, "1", "J", "ZETA LTDA");
   std::vector<std::string> seen;
   rt->functions().add("FORMULAR1", [&](xb::Runtime& r, xb::Args& a) {
-    seen.push_back(a.text(1) + " " + declarants::allTrim(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
+    seen.push_back(a.text(1) + " " +
+                   declarants::allTrim(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
     return Value();
   });
   open();
@@ -232,7 +233,8 @@ TEST_F(WindowTest, DeletingADeclarantDeletesItsReturnsAndMovesToTheNext) {
   for (const char* table : {"DATRTAJR", "DATIMPVT", "DATRETFT", "DATIMPIC", "DATRETIC", "DATRTANT"}) {
     for (const auto& r : rows(table, {"DOC_NUM", "DIGV", "PER"})) {
       const bool ours = r.text.at("DOC_NUM") == "200" && r.text.at("DIGV") == "2";
-      EXPECT_EQ(r.deleted, ours) << table << " " << r.text.at("DOC_NUM") << r.text.at("DIGV") << " " << r.text.at("PER");
+      EXPECT_EQ(r.deleted, ours) << table << " " << r.text.at("DOC_NUM") << r.text.at("DIGV") << " "
+                                 << r.text.at("PER");
     }
   }
   // The return tables are closed again; the declarant table is selected.

@@ -43,8 +43,8 @@ void collisionNotice(const std::string& file) {
 }
 
 bool heldElsewhere(const dbf::Status& st) {
-  return st.code == dbf::Errc::sharing || st.code == dbf::Errc::lockRefused || st.winCode == 32 ||
-         st.winCode == 80 || st.winCode == 183;
+  return st.code == dbf::Errc::sharing || st.code == dbf::Errc::lockRefused || st.winCode == 32 || st.winCode == 80 ||
+         st.winCode == 183;
 }
 
 // The accounts of the company's chart that the copy keeps, in the chart's
@@ -82,8 +82,7 @@ bool readChart(xb::Runtime& rt, const Context& ctx, std::vector<Account>* out) {
     // The name record is the one whose key is the name number as a
     // five-character right-aligned text.
     std::string key = xb::fmt::strNumber(d::number(*chart, "APU_NOM"), 5, 0);
-    if (names->seek(dbf::KeyValue::character(key), false).ok() && names->found())
-      a.name = d::text(*names, "NOMBRE");
+    if (names->seek(dbf::KeyValue::character(key), false).ok() && names->found()) a.name = d::text(*names, "NOMBRE");
     out->push_back(std::move(a));
   }
   d::closeTable(rt, "Nombre");
@@ -103,16 +102,20 @@ bool writeChartCopy(xb::Runtime& rt, const std::string& table, const std::string
     }
   }
   if (dbf::Status st = dbf::Table::create(d::hostPath(table), chartCopyStructure()); !st.ok()) {
-    if (heldElsewhere(st) || host::fileExists(table)) collisionNotice(table);
-    else d::fileNotice(st, table);
+    if (heldElsewhere(st) || host::fileExists(table))
+      collisionNotice(table);
+    else
+      d::fileNotice(st, table);
     return false;
   }
   d::OpenOptions o;
   o.exclusive = true;
   dbf::WorkArea* copy = nullptr;
   if (dbf::Status st = d::openTable(rt, "Temporal", table, o, &copy); !st.ok()) {
-    if (heldElsewhere(st)) collisionNotice(table);
-    else d::fileNotice(st, table);
+    if (heldElsewhere(st))
+      collisionNotice(table);
+    else
+      d::fileNotice(st, table);
     return false;
   }
   dbf::Status st;
@@ -133,8 +136,10 @@ bool writeChartCopy(xb::Runtime& rt, const std::string& table, const std::string
   }
   d::closeTable(rt, "Temporal");
   if (!st.ok()) {
-    if (heldElsewhere(st)) collisionNotice(table);
-    else d::fileNotice(st, table);
+    if (heldElsewhere(st))
+      collisionNotice(table);
+    else
+      d::fileNotice(st, table);
     return false;
   }
   return true;
@@ -233,8 +238,10 @@ bool openChartCopy(xb::Runtime& rt) {
   o.bags = {index};
   dbf::WorkArea* copy = nullptr;
   if (dbf::Status st = d::openTable(rt, "Maestro", table, o, &copy); !st.ok()) {
-    if (heldElsewhere(st)) collisionNotice(table);
-    else d::fileNotice(st, table);
+    if (heldElsewhere(st))
+      collisionNotice(table);
+    else
+      d::fileNotice(st, table);
     return false;
   }
   (void)d::workspace(rt).select(copy->number());

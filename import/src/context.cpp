@@ -124,7 +124,8 @@ void publish(xb::Runtime& rt, const Context& c) {
   d::setGlobal(rt, "CLACARPETA", c.cLaCarpeta);
   d::setGlobal(rt, "CLARUTA", c.cLaRuta);
   d::setGlobal(rt, "G_CAMINO", c.gCamino);
-  for (int n = 1; n <= 6; ++n) d::setGlobal(rt, "PARMFOR" + std::to_string(n), c.parmFor[static_cast<std::size_t>(n - 1)]);
+  for (int n = 1; n <= 6; ++n)
+    d::setGlobal(rt, "PARMFOR" + std::to_string(n), c.parmFor[static_cast<std::size_t>(n - 1)]);
 }
 
 Context currentContext(xb::Runtime& rt) {
@@ -138,7 +139,8 @@ Context currentContext(xb::Runtime& rt) {
   c.cLaCarpeta = globalText(rt, "CLACARPETA");
   c.cLaRuta = globalText(rt, "CLARUTA");
   c.gCamino = globalText(rt, "G_CAMINO");
-  for (int n = 1; n <= 6; ++n) c.parmFor[static_cast<std::size_t>(n - 1)] = globalText(rt, "PARMFOR" + std::to_string(n));
+  for (int n = 1; n <= 6; ++n)
+    c.parmFor[static_cast<std::size_t>(n - 1)] = globalText(rt, "PARMFOR" + std::to_string(n));
   return c;
 }
 
@@ -173,8 +175,9 @@ std::optional<std::string> refusedFolder(const SourceChoice& choice) {
 void noticeRefusedFolder(const std::string& name) {
   std::string text = name.empty() ? host::cp1252("El declarante no tiene carpeta asignada: no se puede importar.")
                                   : host::cp1252("La carpeta \"") + name +
-                                        host::cp1252("\" no es válida.\r\nSolo se aceptan nombres de carpeta "
-                                                     "relativos, sin unidad ni \"..\".");
+                                        host::cp1252(
+                                            "\" no es válida.\r\nSolo se aceptan nombres de carpeta "
+                                            "relativos, sin unidad ni \"..\".");
   kit::MsgStop(text, d::noticeTitle());
 }
 
@@ -273,8 +276,8 @@ void repairFolders(xb::Runtime& rt) {
 bool storeChoice(xb::Runtime& rt, const Edition& edition, const Company& company) {
   dbf::WorkArea* decl = d::area(rt, "DatosDecl");
   if (!decl || decl->eof()) return false;
-  SourceChoice c{company.name, trimmed(company.folder),
-                 upper(edition.root), company.lastPeriod, d::text(*decl, "CARPETA")};
+  SourceChoice c{company.name, trimmed(company.folder), upper(edition.root), company.lastPeriod,
+                 d::text(*decl, "CARPETA")};
   if (std::optional<std::string> bad = refusedFolder(c)) {
     noticeRefusedFolder(*bad);
     return false;
@@ -373,7 +376,8 @@ void chooseCompany(xb::Runtime& rt, const ChoiceScreen& screen) {
     if (key == kit::VK_RETURN) take();
   };
   d::gridButton(dlg, 200, "&Seleccionar", "OK1", "OK2", "Selecciona empresa", take);
-  d::gridButton(dlg, 201, "&Cancelar", "Exit1", "Exit2", "Sale sin seleccionar empresa", [&] { dlg.End(kit::IDCANCEL); });
+  d::gridButton(dlg, 201, "&Cancelar", "Exit1", "Exit2", "Sale sin seleccionar empresa",
+                [&] { dlg.End(kit::IDCANCEL); });
 
   kit::TDialog::Activation how;
   how.centered = screen.mode != 'M';

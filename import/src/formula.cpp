@@ -136,20 +136,36 @@ double Formula::eval(const SlotValues& values) const {
   stack.reserve(code_.size());
   for (const Step& s : code_) {
     switch (s.op) {
-      case Op::Number: stack.push_back(s.number); continue;
-      case Op::Slot: stack.push_back(values[static_cast<std::size_t>(s.slot)]); continue;
-      case Op::Neg: stack.back() = -stack.back(); continue;
-      default: break;
+      case Op::Number:
+        stack.push_back(s.number);
+        continue;
+      case Op::Slot:
+        stack.push_back(values[static_cast<std::size_t>(s.slot)]);
+        continue;
+      case Op::Neg:
+        stack.back() = -stack.back();
+        continue;
+      default:
+        break;
     }
     double b = stack.back();
     stack.pop_back();
     double& a = stack.back();
     switch (s.op) {
-      case Op::Add: a += b; break;
-      case Op::Sub: a -= b; break;
-      case Op::Mul: a *= b; break;
-      case Op::Div: a = b == 0 ? 0 : a / b; break;
-      default: break;
+      case Op::Add:
+        a += b;
+        break;
+      case Op::Sub:
+        a -= b;
+        break;
+      case Op::Mul:
+        a *= b;
+        break;
+      case Op::Div:
+        a = b == 0 ? 0 : a / b;
+        break;
+      default:
+        break;
     }
   }
   return stack.empty() ? 0 : stack.back();
@@ -160,7 +176,6 @@ bool Formula::usesSlot(int n) const {
     if (s.op == Op::Slot && s.slot == n - 1) return true;
   return false;
 }
-
 
 bool formulaAcceptable(std::string_view text, std::string* error) {
   std::string t = trimmed(text);

@@ -39,8 +39,8 @@ bool askPeriod(QWidget* parent, std::string& period) {
   new kit::TSay(&dlg, label.top(), label.left(), label.width(), label.height(),
                 [] { return kit::Value(host::cp1252("Digite período:")); });
   QRect field = dlg.toPixels(83, 10, 15, 9);
-  auto* get = new kit::TGet(&dlg, field.top(), field.left(), field.width(), field.height(), kit::Binding::of(typed),
-                            "@K 99");
+  auto* get =
+      new kit::TGet(&dlg, field.top(), field.left(), field.width(), field.height(), kit::Binding::of(typed), "@K 99");
   get->setAccessibleName(kit::toQt(host::cp1252("Digite período")));
   bool ok = false;
   QRect b1 = dlg.toPixels(20, 27, 40, 12), b2 = dlg.toPixels(80, 27, 40, 12);

@@ -151,10 +151,11 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
   const int code = chart->fieldIndex("CODIGO"), name = chart->fieldIndex("NOMBRE"), marca = chart->fieldIndex("MARCA");
   grid->AddColumn(std::make_shared<kit::TSColumn>(host::cp1252("Código") + std::string(9, ' '), text(code), "@K"));
   grid->AddColumn(std::make_shared<kit::TSColumn>("Nombre de la Cuenta" + std::string(20, ' '), text(name), "@K"));
-  grid->SetColor(kit::CLR_PANE, kit::ColorBlock([chart, marca](long, int) -> kit::ColorValue {
-                   bool on = marca >= 0 && chart->getLogical(marca);
-                   return kit::Grade{kit::nRGB(255, 255, 255), on ? kit::nRGB(218, 218, 245) : kit::nRGB(255, 168, 168)};
-                 }));
+  grid->SetColor(
+      kit::CLR_PANE, kit::ColorBlock([chart, marca](long, int) -> kit::ColorValue {
+        bool on = marca >= 0 && chart->getLogical(marca);
+        return kit::Grade{kit::nRGB(255, 255, 255), on ? kit::nRGB(218, 218, 245) : kit::nRGB(255, 168, 168)};
+      }));
   grid->SetAlias(std::make_shared<kit::WorkAreaCursor>(*chart));
   grid->SetLogicLen([chart] {
     std::uint64_t n = 0;
@@ -369,9 +370,9 @@ class LineEditor {
  private:
   dbf::WorkArea* table() { return d::area(rt_, "ParmFor1"); }
   LineParameters stored();
-  bool save();      // GRABAPARAM1, with the preview
-  void preview();   // IMPORTADATOS
-  void cancel();    // CHECKCAMBPUC
+  bool save();               // GRABAPARAM1, with the preview
+  void preview();            // IMPORTADATOS
+  void cancel();             // CHECKCAMBPUC
   void pickFor(int slot);    // _F4PUC
   bool checkSlot(int slot);  // FOUNDCODPUC
 
@@ -434,7 +435,8 @@ void LineEditor::run(QWidget* parent) {
   d::gridButton(dlg, 400, "&Grabar", "OK1", "OK2", "Graba datos", [this] {
     if (save()) dlg_->End(kit::IDOK);
   });
-  auto* cancelButton = d::gridButton(dlg, 401, "&Cancelar", "Exit1", "Exit2", "Sale sin grabar datos", [this] { cancel(); });
+  auto* cancelButton =
+      d::gridButton(dlg, 401, "&Cancelar", "Exit1", "Exit2", "Sale sin grabar datos", [this] { cancel(); });
   // Leaving a slot for the cancel button does not open the picker.
   cancelButton->setProperty("kitCancel", true);
   kit::TDialog::Activation how;
@@ -482,9 +484,9 @@ void LineEditor::cancel() {
     return;
   }
   kit::MSGBEEP();
-  int answer = kit::ALERT(host::cp1252("Ha efectuado modificaciones en la parametrización. Desea guardarlas ?"),
-                          {"   &Si   ", "   &No   ", "&Cancelar"},
-                          host::cp1252("Atención, tiene modificaciones pendientes"));
+  int answer =
+      kit::ALERT(host::cp1252("Ha efectuado modificaciones en la parametrización. Desea guardarlas ?"),
+                 {"   &Si   ", "   &No   ", "&Cancelar"}, host::cp1252("Atención, tiene modificaciones pendientes"));
   if (answer == 1) {
     if (save()) dlg_->End(kit::IDOK);
   } else if (answer == 2) {

@@ -41,8 +41,10 @@ bool putText(dbf::WorkArea& a, std::string_view field, std::string_view value) {
 }
 
 void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& value) {
-  if (xb::Value* v = rt.findVariable(name)) *v = xb::Value::text(value);
-  else rt.declarePublic(name, xb::Value::text(value));
+  if (xb::Value* v = rt.findVariable(name))
+    *v = xb::Value::text(value);
+  else
+    rt.declarePublic(name, xb::Value::text(value));
 }
 
 KeepSelection::KeepSelection(xb::Runtime& rt) : rt_(rt), area_(workspace(rt).selected()) {}

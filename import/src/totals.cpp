@@ -95,10 +95,18 @@ int formLines(int form) { return form >= 1 && form <= 6 ? kLines[form - 1] : 0; 
 bool recomputeTotals(int form, std::vector<double>& r, const TotalsInput& in) {
   if (form < 2 || form > 5 || static_cast<int>(r.size()) < formLines(form)) return false;
   switch (form) {
-    case 2: form2(r); break;
-    case 3: form3(r); break;
-    case 4: form4(r, in); break;
-    default: form5(r); break;
+    case 2:
+      form2(r);
+      break;
+    case 3:
+      form3(r);
+      break;
+    case 4:
+      form4(r, in);
+      break;
+    default:
+      form5(r);
+      break;
   }
   return true;
 }

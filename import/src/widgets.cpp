@@ -4,9 +4,7 @@ namespace imp::detail {
 
 namespace {
 void dress(kit::TSButton* b) {
-  b->bClrText = [](const kit::TSButton& self) {
-    return self.lMouseOver() ? kit::nRGB(255, 0, 0) : kit::nRGB(0, 0, 0);
-  };
+  b->bClrText = [](const kit::TSButton& self) { return self.lMouseOver() ? kit::nRGB(255, 0, 0) : kit::nRGB(0, 0, 0); };
   b->bClrPane = [](const kit::TSButton&) { return kit::nRGB(192, 192, 192); };  // the middle of its grey-to-white face
 }
 }  // namespace

@@ -22,7 +22,8 @@ using xb::Value;
 
 LineParameters params(std::vector<std::pair<int, std::string>> codes, std::string formula = {}) {
   LineParameters p;
-  for (auto& [slot, code] : codes) p.codes[static_cast<std::size_t>(slot - 1)] = code + std::string(20 - code.size(), ' ');
+  for (auto& [slot, code] : codes)
+    p.codes[static_cast<std::size_t>(slot - 1)] = code + std::string(20 - code.size(), ' ');
   p.formula = std::move(formula);
   return p;
 }
@@ -86,8 +87,9 @@ TEST_F(BalancesTest, ChartCopyKeepsTheAccountsInUseWithTheirNamesInCodeOrder) {
   EXPECT_TRUE(host::fileExists("00000123\\DRNVS\\EMPRESA1\\Tempo1.dbf"));
   EXPECT_TRUE(host::fileExists("00000123\\DRNVS\\EMPRESA1\\Tempo1x.cdx"));
   ASSERT_EQ(m->fieldCount(), 4);
-  EXPECT_EQ(m->structure(), (dbf::Structure{{"CODIGO", 'C', 20, 0}, {"NOMBRE", 'C', 40, 0}, {"MARCA", 'L', 1, 0},
-                                            {"APU_DAA", 'N', 5, 0}}));
+  EXPECT_EQ(
+      m->structure(),
+      (dbf::Structure{{"CODIGO", 'C', 20, 0}, {"NOMBRE", 'C', 40, 0}, {"MARCA", 'L', 1, 0}, {"APU_DAA", 'N', 5, 0}}));
   struct Row {
     const char* code;
     const char* name;
@@ -95,12 +97,18 @@ TEST_F(BalancesTest, ChartCopyKeepsTheAccountsInUseWithTheirNamesInCodeOrder) {
     int daa;
   };
   const Row expected[] = {
-      {"11", "DISPONIBLE", true, 10},          {"1105", "CAJA", true, 1},
-      {"110505", "CAJA GENERAL", false, 2},    {"1110", "BANCOS", true, 3},
-      {"1305", "CLIENTES", true, 4},           {"1355", "ANTICIPO DE IMPUESTOS", true, 11},
-      {"2205", "PROVEEDORES NACIONALES", true, 5}, {"2408", "IVA POR PAGAR", true, 12},
-      {"3105", "CAPITAL SUSCRITO Y PAGADO", true, 0}, {"4135", "COMERCIO AL POR MAYOR Y AL POR MENOR", true, 6},
-      {"5105", "GASTOS DE PERSONAL", true, 7}, {"6135", "", false, 9},
+      {"11", "DISPONIBLE", true, 10},
+      {"1105", "CAJA", true, 1},
+      {"110505", "CAJA GENERAL", false, 2},
+      {"1110", "BANCOS", true, 3},
+      {"1305", "CLIENTES", true, 4},
+      {"1355", "ANTICIPO DE IMPUESTOS", true, 11},
+      {"2205", "PROVEEDORES NACIONALES", true, 5},
+      {"2408", "IVA POR PAGAR", true, 12},
+      {"3105", "CAPITAL SUSCRITO Y PAGADO", true, 0},
+      {"4135", "COMERCIO AL POR MAYOR Y AL POR MENOR", true, 6},
+      {"5105", "GASTOS DE PERSONAL", true, 7},
+      {"6135", "", false, 9},
   };
   std::size_t i = 0;
   for (dbf::Status st = m->goTop(); st.ok() && !m->eof(); st = m->skip(), ++i) {
@@ -125,13 +133,21 @@ TEST_F(BalancesTest, AnAccountsBalanceIsItsOpeningBalancePlusDebitsLessCredits) 
     double balance;
   };
   const Case cases[] = {
-      {"1105", 2350400.00},   {"1105                ", 2350400.00}, {"110505", 550000.00},
-      {"1110", 13499500.50},  {"1305", 6499500.00},   {"2205", -5501500.00},
-      {"4135", -48765432.10}, {"11", 3000000.00},     {"6135", 19999500.01},
-      {"1120", 0},            // APLICA set: not in the copy
-      {"2408", 0},            // balance record beyond the table
-      {"3105", 0},            // balance record 0
-      {"9999", 0},  {"110", 0}, {"1", 0},  // codes no account has (prefixes included)
+      {"1105", 2350400.00},
+      {"1105                ", 2350400.00},
+      {"110505", 550000.00},
+      {"1110", 13499500.50},
+      {"1305", 6499500.00},
+      {"2205", -5501500.00},
+      {"4135", -48765432.10},
+      {"11", 3000000.00},
+      {"6135", 19999500.01},
+      {"1120", 0},  // APLICA set: not in the copy
+      {"2408", 0},  // balance record beyond the table
+      {"3105", 0},  // balance record 0
+      {"9999", 0},
+      {"110", 0},
+      {"1", 0},  // codes no account has (prefixes included)
   };
   for (const Case& c : cases) EXPECT_NEAR(balances.balanceOf(c.code), c.balance, 0.001) << c.code;
   base::cerrar(*rt, "Maestro");
@@ -145,11 +161,10 @@ TEST_F(BalancesTest, ComputesEachLineFromTheRecordOfItsExactCode) {
   setParameters(parmFile(), "6", {{1, "4135"}}, "-C1");
   setParameters(parmFile(), "7", {{1, "1105"}});
   int steps = 0;
-  std::optional<std::vector<ComputedLine>> lines =
-      computeImport(*rt, parmFile(), "03", 4, [&](int i, int n) {
-        EXPECT_EQ(i, ++steps);
-        EXPECT_EQ(n, 4);
-      });
+  std::optional<std::vector<ComputedLine>> lines = computeImport(*rt, parmFile(), "03", 4, [&](int i, int n) {
+    EXPECT_EQ(i, ++steps);
+    EXPECT_EQ(n, 4);
+  });
   ASSERT_TRUE(lines);
   // Four form lines: the fifth record belongs to no line.
   ASSERT_EQ(lines->size(), 4u);

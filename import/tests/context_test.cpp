@@ -32,11 +32,20 @@ TEST(ImportContext, FollowsTheDeclarantsStoredChoice) {
   };
   const Case cases[] = {
       {{"COMERCIAL ANDINA S.A.", "EMPRESA1\\", "\\DRNVS\\", "03", "00000123"},
-       "\\DRNVS\\EMPRESA1\\", "00000123\\DRNVS\\EMPRESA1\\", "Dornavelle Quadrantis", "00000123\\"},
+       "\\DRNVS\\EMPRESA1\\",
+       "00000123\\DRNVS\\EMPRESA1\\",
+       "Dornavelle Quadrantis",
+       "00000123\\"},
       {{"CONTABLE", "CONTA1\\   ", "\\DRNCONTB\\  ", "06", "00000124"},
-       "\\DRNCONTB\\CONTA1\\", "00000124\\DRNCONTB\\CONTA1\\", "Dornavelle Dozireda", "00000124\\"},
+       "\\DRNCONTB\\CONTA1\\",
+       "00000124\\DRNCONTB\\CONTA1\\",
+       "Dornavelle Dozireda",
+       "00000124\\"},
       // No edition stored: the company folder alone.
-      {{"VIEJA", "EMPRESA1\\", "", "01", "00000125"}, "EMPRESA1\\", "00000125\\EMPRESA1\\", "Dornavelle Quadrantis",
+      {{"VIEJA", "EMPRESA1\\", "", "01", "00000125"},
+       "EMPRESA1\\",
+       "00000125\\EMPRESA1\\",
+       "Dornavelle Quadrantis",
        "00000125\\"},
       // Nothing chosen yet: only the declarant's folder.
       {{"", "", "", "", "00000126"}, "", "00000126\\", "Dornavelle Quadrantis", "00000126\\"},
@@ -64,13 +73,16 @@ TEST(ImportContext, FollowsTheDeclarantsStoredChoice) {
 TEST(ImportContext, AcceptsOnlyPlainRelativeFolderNames) {
   for (const char* good : {"EMPRESA1\\", "EMPRESA1", "  EMPRESA1\\  ", "GRUPO\\EMPRESA2\\", "00000123", "A.B\\"})
     EXPECT_TRUE(plainRelativeFolder(good)) << good;
-  for (const char* bad : {"", "   ", "..\\AJENA\\", "EMP\\..\\..\\X\\", "..", ".", "...\\", ". .\\", "\\DRNVS\\",
-                          "/etc/", "C:\\DATOS\\", "C:DATOS", "\\\\SERVIDOR\\X\\", "A\\\\B", "EMP*\\", "EMP?",
-                          "EMP|1", "EMP\"1", "A\x01" "B"})
+  for (const char* bad :
+       {"", "   ", "..\\AJENA\\", "EMP\\..\\..\\X\\", "..", ".", "...\\", ". .\\", "\\DRNVS\\", "/etc/", "C:\\DATOS\\",
+        "C:DATOS", "\\\\SERVIDOR\\X\\", "A\\\\B", "EMP*\\", "EMP?", "EMP|1", "EMP\"1",
+        "A\x01"
+        "B"})
     EXPECT_FALSE(plainRelativeFolder(bad)) << bad;
   for (const char* root : {"", "\\DRNVS\\", "\\drnvs\\", "\\DrnContb\\", " \\DRNCONTB\\ "})
     EXPECT_TRUE(knownEditionRoot(root)) << root;
-  for (const char* root : {"\\OTRO\\", "C:\\DRNVS\\", "\\DRNVS\\..\\", "DRNVS"}) EXPECT_FALSE(knownEditionRoot(root)) << root;
+  for (const char* root : {"\\OTRO\\", "C:\\DRNVS\\", "\\DRNVS\\..\\", "DRNVS"})
+    EXPECT_FALSE(knownEditionRoot(root)) << root;
 }
 
 TEST(ImportContext, NamesTheFolderAChoiceMayNotUse) {
@@ -84,7 +96,8 @@ TEST(ImportContext, NamesTheFolderAChoiceMayNotUse) {
 
 TEST(ImportContext, FolderTreeIsUpperCaseAndStaysInsideTheProgramFolder) {
   Context ctx = contextOf({"A", "Empresa1\\", "\\DrnVs\\", "03", "00000123"});
-  EXPECT_EQ(folderTree(ctx), (std::vector<std::string>{"00000123\\", "00000123\\DRNVS\\", "00000123\\DRNVS\\EMPRESA1\\"}));
+  EXPECT_EQ(folderTree(ctx),
+            (std::vector<std::string>{"00000123\\", "00000123\\DRNVS\\", "00000123\\DRNVS\\EMPRESA1\\"}));
   ctx.cElPath = "..\\..\\";
   EXPECT_EQ(folderTree(ctx).size(), 2u);
   ctx.cLaCarpeta = "";

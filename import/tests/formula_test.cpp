@@ -29,7 +29,7 @@ TEST(Formula, EvaluatesArithmeticOverTheSlots) {
       {"C18*1.16", 18000 * 1.16},
       {"C10/4", 2500},
       {"C10-C9-C1", 0},  // left to right
-      {"C12/C3/2", 2},  // 12000 / 3000 / 2, left to right
+      {"C12/C3/2", 2},   // 12000 / 3000 / 2, left to right
       {"-C1+C2", 1000},
       {"-(C1-C3)", 2000},
       {" C1 + ( C2 ) ", 3000},
@@ -49,9 +49,9 @@ TEST(Formula, EvaluatesArithmeticOverTheSlots) {
 
 TEST(Formula, RefusesAnythingOutsideTheGrammar) {
   const char* refused[] = {
-      "C0", "C19", "C01", "C1A", "CC1", "D1", "C", "C1+", "+", "C1 C2", "(C1", "C1)", "C1**2", "C1^2", "C1%2",
-      "Str(C1)", "FErase('x')", "&C1", "C1=C2", "C1.and.C2", "\"1\"", "1e3", ".", "C1;C2", "C1,C2",
-      "QUIT", "MCEMPRESA",
+      "C0",    "C19",       "C01",   "C1A",   "CC1",  "D1",    "C",       "C1+",         "+",
+      "C1 C2", "(C1",       "C1)",   "C1**2", "C1^2", "C1%2",  "Str(C1)", "FErase('x')", "&C1",
+      "C1=C2", "C1.and.C2", "\"1\"", "1e3",   ".",    "C1;C2", "C1,C2",   "QUIT",        "MCEMPRESA",
   };
   for (const char* text : refused) {
     std::string error;
@@ -91,8 +91,14 @@ TEST(Formula, BlankTextIsAcceptableAsNoFormula) {
 
 TEST(Formula, RoundsToThousandsHalvesAwayFromZero) {
   const Case cases[] = {
-      {"1499", 1000}, {"1500", 2000}, {"-1500", -2000}, {"-1499", -1000}, {"0", 0},
-      {"2350400", 2350000}, {"499.99", 0}, {"999999.5", 1000000},
+      {"1499", 1000},
+      {"1500", 2000},
+      {"-1500", -2000},
+      {"-1499", -1000},
+      {"0", 0},
+      {"2350400", 2350000},
+      {"499.99", 0},
+      {"999999.5", 1000000},
       // A hair below the half in binary still rounds up.
       {"1499.9999999999998", 2000},
   };

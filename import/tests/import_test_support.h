@@ -60,8 +60,8 @@ class ImportTest : public base::test::TablesTest {
  public:
   // Writes a parameter record (slots 1-based) of the open table under
   // ParmFor1, or of the table named by file.
-  void setParameters(const std::string& file, const std::string& code, const std::vector<std::pair<int, std::string>>& accounts,
-                     const std::string& formula = {});
+  void setParameters(const std::string& file, const std::string& code,
+                     const std::vector<std::pair<int, std::string>>& accounts, const std::string& formula = {});
   // Fills the empty parameter table file with one record per code.
   void parameterRecords(const std::string& file, const std::vector<std::string>& codes);
   // VALOR of the record of that code in file.

@@ -53,8 +53,8 @@ TEST(ParameterLines, TotalsAreShadedAndOpenNoEditor) {
 
 TEST(ParameterLines, Forms4And5HaveTheirOwnLists) {
   std::vector<std::pair<const char*, bool>> rows;
-  const char* codes[] = {"BG", "DE", "BT", "EX", "EN", "BE", "IC", "AV", "SO", "FU", "RE", "AN", "  ",
-                         "TI", "SA", "IN", "TA", "  ", "  ", "PA", "TP"};
+  const char* codes[] = {"BG", "DE", "BT", "EX", "EN", "BE", "IC", "AV", "SO", "FU", "RE",
+                         "AN", "  ", "TI", "SA", "IN", "TA", "  ", "  ", "PA", "TP"};
   for (const char* c : codes) rows.push_back({c, false});
   ScreenLines four = linesOf(4, rows);
   EXPECT_EQ(four.refusedRows, (std::vector<int>{3, 6, 10, 12, 13, 14, 17, 18, 19, 20, 21}));
@@ -209,7 +209,8 @@ TEST_F(ParameterScreenTest, ANewDeclarantChoosesItsCompanyThenSetsALine) {
   chooseForm(modal, 1);
   modal.on(kit::ModalKind::Dialog).withTitle("Formulario Declaraci").drive([&](QWidget* w) {
     EXPECT_EQ(w->windowTitle(),
-              QString::fromUtf8("Parametrización Importación datos Formulario Declaración de Renta y Complementarios  -  Jurídicas"));
+              QString::fromUtf8(
+                  "Parametrización Importación datos Formulario Declaración de Renta y Complementarios  -  Jurídicas"));
     QStringList texts;
     for (QLabel* l : w->findChildren<QLabel*>()) texts << l->text().trimmed();
     EXPECT_TRUE(texts.contains("Dornavelle Quadrantis"));

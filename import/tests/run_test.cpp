@@ -47,9 +47,9 @@ class ImportRunTest : public ImportTest {
     std::vector<Value> list;
     for (int i = 1; i <= lines; ++i) {
       bool total = std::find(totals.begin(), totals.end(), i) != totals.end();
-      list.push_back(xb::arrayOf({Value::text("Concepto " + std::to_string(i)), Value::text(std::to_string(i)),
-                                  Value::number(0), Value::number(i), Value::text(i % 2 ? "1" : "0"),
-                                  Value::logical(total)}));
+      list.push_back(
+          xb::arrayOf({Value::text("Concepto " + std::to_string(i)), Value::text(std::to_string(i)), Value::number(0),
+                       Value::number(i), Value::text(i % 2 ? "1" : "0"), Value::logical(total)}));
     }
     formNumber = n;
     rt->declarePrivate("ABDFORM" + std::to_string(n), xb::arrayOf(std::move(list)));
@@ -77,11 +77,10 @@ class ImportRunTest : public ImportTest {
     expectPeriod(typed);
     pressImport();
   }
-  void expectPeriod(const char* typed) {
-    answerPeriodBox(modal, typed);
-  }
+  void expectPeriod(const char* typed) { answerPeriodBox(modal, typed); }
   void pressImport() {
-    std::vector<Value> args{kit::objectOf(form.get()), kit::browseObject(*grid), Value::text(std::to_string(formNumber)),
+    std::vector<Value> args{kit::objectOf(form.get()), kit::browseObject(*grid),
+                            Value::text(std::to_string(formNumber)),
                             Value::text("ParmFor" + std::to_string(formNumber))};
     rt->callFunction("IMPORTADATOS2", args);
   }
@@ -107,9 +106,9 @@ TEST_F(ImportRunTest, Form4KeepsItsContributionChoiceOnLine18) {
   EXPECT_EQ(cell(18).asText(), "S");
   EXPECT_EQ(value(1), 1234000);
   EXPECT_EQ(value(7), 2350000);
-  EXPECT_EQ(value(8), 353000);           // 15 % of line 7, to thousands
+  EXPECT_EQ(value(8), 353000);  // 15 % of line 7, to thousands
   EXPECT_EQ(value(10), 2703000);
-  EXPECT_EQ(value(20), 270000);          // 10 % of line 10 with the contribution
+  EXPECT_EQ(value(20), 270000);  // 10 % of line 10 with the contribution
   EXPECT_EQ(value(21), 2973000);
 }
 

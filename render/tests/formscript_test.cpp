@@ -56,7 +56,11 @@ class FormScriptTest : public RenderTest {
     text("MTIP_DECLA", form == 1 ? "J" : "N");
     number("MDOC_NUM", 900123456);
     text("MDIGV", "7");
-    text("CMNOMBRE", form == 1 ? "SOCIEDAD EJEMPLO S.A." : "P\xC9" "REZ G\xD3" "MEZ MAR\xCD" "A");
+    text("CMNOMBRE", form == 1 ? "SOCIEDAD EJEMPLO S.A."
+                               : "P\xC9"
+                                 "REZ G\xD3"
+                                 "MEZ MAR\xCD"
+                                 "A");
     text("MACTECO", "4711 ");
     text("MCODADM", "03");
     logical("MING_PAT", false);
@@ -140,7 +144,9 @@ TEST_F(FormScriptTest, Form6PrintsWithoutTheAccentsThatAreBoxStrokes) {
   ASSERT_EQ(previews().size(), 1u);
   const std::string text = renderedText();
   EXPECT_NE(text.find("PERSONAS NATURALES"), std::string::npos);
-  EXPECT_NE(text.find("PEREZ G\xD3" "MEZ MARIA"), std::string::npos);
+  EXPECT_NE(text.find("PEREZ G\xD3"
+                      "MEZ MARIA"),
+            std::string::npos);
   EXPECT_NE(text.find("Concepto de la linea 45"), std::string::npos);
 }
 

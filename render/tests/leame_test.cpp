@@ -22,7 +22,9 @@ class LeameTest : public RenderTest {};
 // box, and two pages.
 const char kPrintFile[] =
     "\r\n\x1b!\x00\x1bl\x05"
-    "\r\n\x1b" "EDECLARACION DE RENTA\x1b" "F"
+    "\r\n\x1b"
+    "EDECLARACION DE RENTA\x1b"
+    "F"
     "\r\n\xDA\xC4\xC4\xBF"
     "\r\n\xB3OK\xB3"
     "\r\n\xC0\xC4\xC4\xD9"
@@ -57,8 +59,10 @@ TEST_F(LeameTest, TheRenderedPagesHoldTheFilesTextAndBoxes) {
   std::vector<std::string> first;
   int lines = 0;
   for (const Op& op : doc.pages[0].ops) {
-    if (std::holds_alternative<LineOp>(op)) ++lines;
-    else first.push_back(describe(op));
+    if (std::holds_alternative<LineOp>(op))
+      ++lines;
+    else
+      first.push_back(describe(op));
   }
   // Pica, margin 5 characters: 5 x 0.269875 + 0.62 cm. Bold for the title.
   EXPECT_EQ(first, (std::vector<std::string>{"TEXT 1.2744 1.9694 \"DECLARACION DE RENTA\" 55x30b",
@@ -115,9 +119,9 @@ TEST_F(LeameTest, PublicStepsDecodeSplitAndJoin) {
   EXPECT_EQ(eval("Decode(Chr(27) + 'EAB' + Chr(13) + Chr(10))").asText(),
             "|*#CHR(27)+CHR(69)AT1|AB|*#CHR(13)+CHR(10)CNT|");
   EXPECT_EQ(eval("Len(HaceControl('AB|*#CHR(27)+CHR(69)AT1|CD   '))").asNumber(), 3);
-  EXPECT_EQ(eval("UneaCont({'|*#CHR(27)+CHR(69)FNT|', '|*#CHR(27)+CHR(52)AT1|', 'X', '|*#CHR(13)+CHR(10)CNT|'})[1]")
-                .asText(),
-            "|*#CHR(27)+CHR(69)+CHR(27)+CHR(52)AT1|");
+  EXPECT_EQ(
+      eval("UneaCont({'|*#CHR(27)+CHR(69)FNT|', '|*#CHR(27)+CHR(52)AT1|', 'X', '|*#CHR(13)+CHR(10)CNT|'})[1]").asText(),
+      "|*#CHR(27)+CHR(69)+CHR(27)+CHR(52)AT1|");
   EXPECT_EQ(eval("UneaCont({'X', '|*#CHR(13)+CHR(10)CNT|'})[2]").asText(), "|*SALTO_LINEA|");
   EXPECT_TRUE(eval("HayLineas('A' + Chr(196) + 'B')").asLogical());
   EXPECT_FALSE(eval("HayLineas('ABC')").asLogical());

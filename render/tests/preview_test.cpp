@@ -124,7 +124,7 @@ TEST_F(PreviewTest, TurningPagesByButtonsKeysAndWheel) {
   EXPECT_EQ(beeps(), 1);
   p->CheckMouseWheel(120, false);  // up: the page before
   EXPECT_EQ(p->nPage(), 4);
-  p->CheckMouseWheel(120, true);   // up with the middle button: the first
+  p->CheckMouseWheel(120, true);  // up with the middle button: the first
   EXPECT_EQ(p->nPage(), 1);
   key(p, Qt::Key_PageDown);
   EXPECT_EQ(p->meta1()->page(), 1);  // the control shows page 2 (0-based 1)
@@ -219,10 +219,14 @@ TEST_F(PreviewTest, RawPrintingSendsThePreviewsOwnFile) {
 }
 
 TEST_F(PreviewTest, RawCopyEndsAtALineOpeningWithTheEndMark) {
-  write("TEMP/AI000003.txt", "UNO\r\n\x1a" "DOS\r\nTRES\r\n");
+  write("TEMP/AI000003.txt",
+        "UNO\r\n\x1a"
+        "DOS\r\nTRES\r\n");
   TMultiPreview* p = open(1, "TEMP\\AI000003.txt");
   EXPECT_TRUE(p->PrintP16());
-  EXPECT_EQ(services.rawPrinted, "UNO\r\n\x1a" "DOS\r\n");
+  EXPECT_EQ(services.rawPrinted,
+            "UNO\r\n\x1a"
+            "DOS\r\n");
   services.rawResult = false;  // the port did not take it
   modal.on(ModalKind::MsgStop, "No se pudo enviar").press(1);
   EXPECT_FALSE(p->PrintP16());

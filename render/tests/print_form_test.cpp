@@ -81,7 +81,7 @@ struct PrintedForm {
   const char* kind;
   const char* company;
   declarants::test::Fields more;
-  std::vector<std::pair<int, const char*>> typed;      // grid line, typed text
+  std::vector<std::pair<int, const char*>> typed;        // grid line, typed text
   std::vector<std::pair<int, const char*>> printedRows;  // printed line number, value
   std::vector<const char*> printedTexts;
   int pages;  // of the preview
@@ -89,16 +89,34 @@ struct PrintedForm {
 
 const std::vector<PrintedForm>& printedForms() {
   static const std::vector<PrintedForm> cases = {
-      {1, "FORMULAR1", "DLG_FORMUL1", 900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.",
-       {{"APELL1_D", Value::text("RESTREPO")}, {"NOMBR1_D", Value::text("ANA")},
-        {"NUM_NITD", Value::number(79123456)}, {"DIGVD", Value::text("3")},
-        {"TIP_SIG", Value::text("C")}, {"APELL1_S", Value::text("GOMEZ")}, {"NOMBR1_S", Value::text("LUIS")},
-        {"NUM_NITC", Value::number(52111222)}, {"TARJ_PROF", Value::text("12345-T")}},
+      {1,
+       "FORMULAR1",
+       "DLG_FORMUL1",
+       900123456,
+       "7",
+       "J",
+       "COMERCIALIZADORA ANDINA S.A.",
+       {{"APELL1_D", Value::text("RESTREPO")},
+        {"NOMBR1_D", Value::text("ANA")},
+        {"NUM_NITD", Value::number(79123456)},
+        {"DIGVD", Value::text("3")},
+        {"TIP_SIG", Value::text("C")},
+        {"APELL1_S", Value::text("GOMEZ")},
+        {"NOMBR1_S", Value::text("LUIS")},
+        {"NUM_NITC", Value::number(52111222)},
+        {"TARJ_PROF", Value::text("12345-T")}},
        {{4, "1234567"}, {13, "25000"}},  // 1234567 is kept as 1,235,000
        {{33, "1235000"}, {39, "1235000"}, {42, "25000"}, {45, "25000"}, {34, "0"}},
        {"COMERCIALIZADORA ANDINA S.A.", "900.123.456-7", "Formulario 110", "RESTREPO", "Contador"},
        2},
-      {6, "FORMULAR6", "DLG_FORMUL6", 79555444, "1", "N", "PEREZ JUAN CARLOS", {},
+      {6,
+       "FORMULAR6",
+       "DLG_FORMUL6",
+       79555444,
+       "1",
+       "N",
+       "PEREZ JUAN CARLOS",
+       {},
        {{4, "8000"}, {5, "5000"}},  // printed as lines 32 and 33, line 34 their difference
        {{32, "8000"}, {33, "5000"}, {34, "3000"}, {31, "0"}},
        {"PEREZ", "JUAN CARLOS", "79.555.444-1", "Formulario 210", "PERSONAS NATURALES"},

@@ -81,7 +81,6 @@ class RenderTest : public scripts::test::ScriptTest {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-
 };
 
 }  // namespace render::test

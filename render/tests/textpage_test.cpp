@@ -30,8 +30,7 @@ CodeTable table() {
   });
 }
 
-std::vector<std::vector<std::string>> pagesOf(const std::string& bytes, int width = 80,
-                                              const Stamp& stamp = {}) {
+std::vector<std::vector<std::string>> pagesOf(const std::string& bytes, int width = 80, const Stamp& stamp = {}) {
   CodeTable codes = table();
   Document doc = renderText(StringSource(bytes), width, kLetter300, codes, stamp);
   std::vector<std::vector<std::string>> out;
@@ -46,7 +45,9 @@ using Pages = std::vector<std::vector<std::string>>;
 
 TEST(Decoding, SequencesBecomeTokensInTableOrder) {
   CodeTable codes = table();
-  Elements e = codes.decode("\x1b" "EAB\x1bP\r\n");
+  Elements e = codes.decode(
+      "\x1b"
+      "EAB\x1bP\r\n");
   std::vector<std::string> shown;
   for (const Element& x : e) shown.push_back(x.display());
   EXPECT_EQ(shown, (std::vector<std::string>{"|*#CHR(27)+CHR(69)AT1|", "AB", "|*#CHR(27)+CHR(80)FNT|",
@@ -71,13 +72,21 @@ TEST(Decoding, TableTextsAreLiteralsNeverCode) {
 TEST(Decoding, SplitMeasuresRunsAndJoinMergesFontTokens) {
   CodeTable codes = table();
   int widest = 0;
-  Elements split = splitDecoded(codes.decode("  AB   \x1b" "ECDE    "), widest);
+  Elements split = splitDecoded(codes.decode("  AB   \x1b"
+                                             "ECDE    "),
+                                widest);
   EXPECT_EQ(widest, 4);  // "  AB": the opening run without its trailing blanks
   ASSERT_EQ(split.size(), 3u);
   EXPECT_EQ(split[2].text, "CDE");
 
   widest = 0;
-  split = splitDecoded(codes.decode("\x1b" "E\x1b" "4\x1b" "E\x1b" "l\x05" "X\r\n"), widest);
+  split = splitDecoded(codes.decode("\x1b"
+                                    "E\x1b"
+                                    "4\x1b"
+                                    "E\x1b"
+                                    "l\x05"
+                                    "X\r\n"),
+                       widest);
   int margin = 0;
   Elements joined = joinElements(split, margin);
   // ESC E then ESC 4 with no text between: one token, the later kind kept.
@@ -86,7 +95,11 @@ TEST(Decoding, SplitMeasuresRunsAndJoinMergesFontTokens) {
   EXPECT_EQ(joined[0].display(), "|*#CHR(27)+CHR(69)+CHR(27)+CHR(52)+CHR(27)+CHR(69)AT1|");
 
   margin = 0;
-  joined = joinElements(codes.decode("\x1b" "E\x1bl\x05\x1b" "4AB\x1b" "E\r\n"), margin);
+  joined = joinElements(codes.decode("\x1b"
+                                     "E\x1bl\x05\x1b"
+                                     "4AB\x1b"
+                                     "E\r\n"),
+                        margin);
   std::vector<std::string> shown;
   for (const Element& x : joined) shown.push_back(x.display());
   EXPECT_EQ(shown, (std::vector<std::string>{"|*#CHR(27)+CHR(69)+CHR(27)+CHR(52)AT1|", "|*#CHR(27)+CHR(108)+CHR(5)MRI|",
@@ -129,7 +142,10 @@ TEST(Rendering, LinesFallOneStepApartFromTheTop) {
 
 TEST(Rendering, MarginAndPitchFromTheMarginCommand) {
   // MARIZQ for a width of 132: ESC ! 4 (condensed) and ESC l 5.
-  Pages pages = pagesOf("\r\n\x1b!\x04\x1bl\x05\r\nLINEA\r\nA \x1b" "EB\x1b" "F C");
+  Pages pages = pagesOf(
+      "\r\n\x1b!\x04\x1bl\x05\r\nLINEA\r\nA \x1b"
+      "EB\x1b"
+      "F C");
   // 137 characters per line: 21.59 / 137 cm each; margin 5 of them + 0.62.
   EXPECT_EQ(pages, (Pages{{"TEXT 1.2744 1.4080 \"LINEA\" 55x17", "TEXT 1.6992 1.4080 \"A \" 55x17",
                            "TEXT 1.6992 1.7231 \"B\" 55x17b", "TEXT 1.6992 1.8807 \" C\" 55x17"}}));
@@ -137,7 +153,10 @@ TEST(Rendering, MarginAndPitchFromTheMarginCommand) {
 
 TEST(Rendering, LineSpacingCommands) {
   // ESC 0 (27/216 inch) then ESC 2 (back to 36).
-  Pages pages = pagesOf("A\r\n\x1b" "0B\r\nC\r\n\x1b" "2D\r\nE");
+  Pages pages = pagesOf(
+      "A\r\n\x1b"
+      "0B\r\nC\r\n\x1b"
+      "2D\r\nE");
   EXPECT_EQ(pages, (Pages{{"TEXT 0.4248 0.6200 \"A\" 55x30", "TEXT 0.8065 0.6200 \"B\" 55x30",
                            "TEXT 1.1882 0.6200 \"C\" 55x30", "TEXT 1.6130 0.6200 \"D\" 55x30",
                            "TEXT 2.0378 0.6200 \"E\" 55x30"}}));
@@ -191,21 +210,35 @@ TEST(Rendering, EliteAndCondensedOnALandscapePage) {
 
 TEST(Rendering, PitchRowsSetOrAddTheirFlags) {
   // SI alone: condensed. SO then adds double width (68.5 per line); ESC P resets.
-  Pages pages = pagesOf("\x0f" "A\r\n\x0e" "B\r\n\x1bP" "C");
-  EXPECT_EQ(pages, (Pages{{"TEXT 0.4248 0.6200 \"A\" 55x17", "TEXT 0.8496 0.6200 \"B\" 55x35",
-                           "TEXT 1.2744 0.6200 \"C\" 55x30"}}));
+  Pages pages = pagesOf(
+      "\x0f"
+      "A\r\n\x0e"
+      "B\r\n\x1bP"
+      "C");
+  EXPECT_EQ(
+      pages,
+      (Pages{{"TEXT 0.4248 0.6200 \"A\" 55x17", "TEXT 0.8496 0.6200 \"B\" 55x35", "TEXT 1.2744 0.6200 \"C\" 55x30"}}));
 }
 
 TEST(Rendering, OnlyTheFirstAttributeOfAMergedTokenApplies) {
-  Pages pages = pagesOf("\x1b" "4\x1b" "EX\x1b" "EY");
+  Pages pages = pagesOf(
+      "\x1b"
+      "4\x1b"
+      "EX\x1b"
+      "EY");
   EXPECT_EQ(pages, (Pages{{"TEXT 0.4248 0.6200 \"X\" 55x30b", "TEXT 0.4248 0.8899 \"Y\" 55x30b"}}));
-  pages = pagesOf("\x1b" "4X\x1b" "FY");  // the next font token ends the attribute
+  pages = pagesOf(
+      "\x1b"
+      "4X\x1b"
+      "FY");  // the next font token ends the attribute
   EXPECT_EQ(pages, (Pages{{"TEXT 0.4248 0.6200 \"X\" 55x30i", "TEXT 0.4248 0.8899 \"Y\" 55x30"}}));
 }
 
 TEST(Rendering, BoxCharactersAreLinesAndTheirNeighboursAreSaidOneByOne) {
   // ┌─┐ over │A│: pica, no margin, so the cells start 0.62 cm in.
-  Pages pages = pagesOf("\xDA\xC4\xBF\r\n\xB3" "A\xB3");
+  Pages pages = pagesOf(
+      "\xDA\xC4\xBF\r\n\xB3"
+      "A\xB3");
   // w = 0.269875, h = 27.94 * 55 / 3300 = 0.465667; row 0.4248: m = 0.687633.
   EXPECT_EQ(pages, (Pages{{
                        "LINE 0.6876 0.7549 0.6876 0.8899", "LINE 0.6876 0.7549 0.9205 0.7549",  // ┌
@@ -213,7 +246,7 @@ TEST(Rendering, BoxCharactersAreLinesAndTheirNeighboursAreSaidOneByOne) {
                        "LINE 0.6876 1.1597 0.6876 1.3047", "LINE 0.6876 1.2947 0.9205 1.2947",  // ┐
                        "LINE 0.8496 0.7549 1.3453 0.7549",                                      // │
                        "TEXT 0.8496 0.8899 \"A\" 55x30",
-                       "LINE 0.8496 1.2947 1.3453 1.2947",                                      // │
+                       "LINE 0.8496 1.2947 1.3453 1.2947",  // │
                    }}));
 }
 
@@ -224,7 +257,9 @@ TEST(Rendering, TextFromTheDosCodePageIsConverted) {
 }
 
 TEST(Rendering, TheEndOfFileMarkIsDropped) {
-  EXPECT_EQ(pagesOf("A\x1a" "B\x1a"), (Pages{{"TEXT 0.4248 0.6200 \"AB\" 55x30"}}));
+  EXPECT_EQ(pagesOf("A\x1a"
+                    "B\x1a"),
+            (Pages{{"TEXT 0.4248 0.6200 \"AB\" 55x30"}}));
 }
 
 }  // namespace

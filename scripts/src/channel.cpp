@@ -30,302 +30,307 @@ constexpr const char* kDefaultQuestion = "Seleccione su opción";
 constexpr int kSetPrintFile = 24;
 
 struct ChannelState {
-    int depth = 0;            // nesting of script runs
-    std::string directText;   // printer output waiting for the port
+  int depth = 0;           // nesting of script runs
+  std::string directText;  // printer output waiting for the port
 };
 
 ChannelState& state(xb::Runtime& rt) { return rt.extension<ChannelState>("scripts.channel"); }
 
 std::string textVar(xb::Runtime& rt, const char* name, const std::string& dflt = {}) {
-    Value* v = rt.findVariable(name);
-    return v && v->isText() ? v->asText() : dflt;
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : dflt;
 }
 
 bool logicalVar(xb::Runtime& rt, const char* name) {
-    Value* v = rt.findVariable(name);
-    return v && v->isLogical() && v->asLogical();
+  Value* v = rt.findVariable(name);
+  return v && v->isLogical() && v->asLogical();
 }
 
 // The caller's own variable: a script that did not create it gets the
 // runtime's "variable does not exist" error.
 void assignCallers(xb::Runtime& rt, const char* name, Value v) {
-    if (!rt.findVariable(name)) rt.variable(name);
-    if (rt.findVariable(name)) rt.assign(name, std::move(v));
+  if (!rt.findVariable(name)) rt.variable(name);
+  if (rt.findVariable(name)) rt.assign(name, std::move(v));
 }
 
 using host::trimmed;
 
 // The temporary print folder as a host path.
 std::optional<std::filesystem::path> tempFolder(xb::Runtime& rt) {
-    auto p = host::resolve(trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\")));
-    if (!p) return std::nullopt;
-    return *p;
+  auto p = host::resolve(trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\")));
+  if (!p) return std::nullopt;
+  return *p;
 }
 
 std::filesystem::path settled(const std::filesystem::path& p) {
-    std::error_code ec;
-    std::filesystem::path out = std::filesystem::weakly_canonical(p, ec);
-    return ec ? p.lexically_normal() : out.lexically_normal();
+  std::error_code ec;
+  std::filesystem::path out = std::filesystem::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : out.lexically_normal();
 }
 
 // The workstation's name as a file name: letters, digits, "-" and "_".
 std::string workstationName() {
-    std::string out;
-    for (QChar c : QSysInfo::machineHostName())
-        if (c.isLetterOrNumber() || c == '-' || c == '_') out += static_cast<char>(c.toUpper().toLatin1());
-    return out.empty() ? std::string("ESTACION") : out.substr(0, 40);
+  std::string out;
+  for (QChar c : QSysInfo::machineHostName())
+    if (c.isLetterOrNumber() || c == '-' || c == '_') out += static_cast<char>(c.toUpper().toLatin1());
+  return out.empty() ? std::string("ESTACION") : out.substr(0, 40);
 }
 
 std::vector<std::string> readList(const std::string& windowsPath) {
-    std::vector<std::string> names;
-    auto path = host::resolve(windowsPath);
-    if (!path) return names;
-    host::File f;
-    if (!f.open(*path, host::Access::Read, host::Share::Shared)) return names;
-    auto size = f.size();
-    std::string text(size ? static_cast<std::size_t>(*size) : 0, '\0');
-    auto n = f.read(0, text.data(), text.size());
-    text.resize(n ? *n : 0);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        if (end > pos) names.push_back(text.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return names;
+  std::vector<std::string> names;
+  auto path = host::resolve(windowsPath);
+  if (!path) return names;
+  host::File f;
+  if (!f.open(*path, host::Access::Read, host::Share::Shared)) return names;
+  auto size = f.size();
+  std::string text(size ? static_cast<std::size_t>(*size) : 0, '\0');
+  auto n = f.read(0, text.data(), text.size());
+  text.resize(n ? *n : 0);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    if (end > pos) names.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return names;
 }
 
 void writeList(const std::string& windowsPath, const std::vector<std::string>& names) {
-    auto path = host::resolve(windowsPath);
-    if (!path) return;
-    if (names.empty()) {
-        host::eraseFile(*path);
-        return;
-    }
-    std::string text;
-    for (const std::string& n : names) text += n + "\r\n";
-    host::File f;
-    if (!f.open(*path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways)) return;
-    f.write(0, text.data(), text.size());
+  auto path = host::resolve(windowsPath);
+  if (!path) return;
+  if (names.empty()) {
+    host::eraseFile(*path);
+    return;
+  }
+  std::string text;
+  for (const std::string& n : names) text += n + "\r\n";
+  host::File f;
+  if (!f.open(*path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways)) return;
+  f.write(0, text.data(), text.size());
 }
 
 void noteOwnFile(xb::Runtime& rt, const std::string& fileName) {
-    const std::string list = ownListPath(rt);
-    std::vector<std::string> names = readList(list);
-    for (const std::string& n : names)
-        if (host::equalNoCase1252(n, fileName)) return;
-    names.push_back(fileName);
-    writeList(list, names);
+  const std::string list = ownListPath(rt);
+  std::vector<std::string> names = readList(list);
+  for (const std::string& n : names)
+    if (host::equalNoCase1252(n, fileName)) return;
+  names.push_back(fileName);
+  writeList(list, names);
 }
 
 // Asks with the decision box; Conforme gets "S" or "N".
 void decide(xb::Runtime& rt, const std::string& message, bool withoutAsking) {
-    if (withoutAsking) {
-        assignCallers(rt, "Conforme", Value::text("S"));
-        return;
-    }
-    kit::MSGBEEP();
-    int choice = kit::ALERT(message, {"&Continuar", "Ca&ncelar"}, kit::W("Atención....."));
-    assignCallers(rt, "Conforme", Value::text(choice == 1 ? "S" : "N"));
+  if (withoutAsking) {
+    assignCallers(rt, "Conforme", Value::text("S"));
+    return;
+  }
+  kit::MSGBEEP();
+  int choice = kit::ALERT(message, {"&Continuar", "Ca&ncelar"}, kit::W("Atención....."));
+  assignCallers(rt, "Conforme", Value::text(choice == 1 ? "S" : "N"));
 }
 
 bool portReady() {
-    const host::ServicesConfig& c = host::services().config();
-    if (!c.printerCommand.empty()) return true;
-    std::error_code ec;
-    return !c.printerDevice.empty() &&
-           (std::filesystem::exists(c.printerDevice, ec) ||
-            std::filesystem::is_directory(c.printerDevice.parent_path(), ec));
+  const host::ServicesConfig& c = host::services().config();
+  if (!c.printerCommand.empty()) return true;
+  std::error_code ec;
+  return !c.printerDevice.empty() && (std::filesystem::exists(c.printerDevice, ec) ||
+                                      std::filesystem::is_directory(c.printerDevice.parent_path(), ec));
 }
 
 void showInMessageBar(xb::Runtime& rt, const std::string& text) {
-    if (!rt.functions().contains("VKMENSAJ")) return;
-    std::vector<Value> args{Value::text(text)};
-    rt.callFunction("VKMENSAJ", args);
+  if (!rt.functions().contains("VKMENSAJ")) return;
+  std::vector<Value> args{Value::text(text)};
+  rt.callFunction("VKMENSAJ", args);
 }
 
 // The print file named by SAL_DSK, which must lie in the temporary print
 // folder; nothing (after the error handler) otherwise.
 std::optional<std::filesystem::path> printFile(xb::Runtime& rt) {
-    const std::string name = trimmed(textVar(rt, "SAL_DSK"));
-    auto folder = tempFolder(rt);
-    auto path = host::resolve(name);
-    if (folder && path && !name.empty() && settled(path->parent_path()) == settled(*folder)) return *path;
-    auto err = std::make_shared<xb::Error>(xb::kErrCreate, "VKCONFIR",
-                                           kit::W("El archivo de impresión debe estar en la carpeta ") +
-                                               textVar(rt, "cDirTmpImpr", "TEMP\\"));
-    err->fileName = name;
-    err->osCode = host::win::kAccessDenied;
-    err->canDefault = true;
-    rt.raise(err);
-    return std::nullopt;
+  const std::string name = trimmed(textVar(rt, "SAL_DSK"));
+  auto folder = tempFolder(rt);
+  auto path = host::resolve(name);
+  if (folder && path && !name.empty() && settled(path->parent_path()) == settled(*folder)) return *path;
+  auto err = std::make_shared<xb::Error>(
+      xb::kErrCreate, "VKCONFIR",
+      kit::W("El archivo de impresión debe estar en la carpeta ") + textVar(rt, "cDirTmpImpr", "TEMP\\"));
+  err->fileName = name;
+  err->osCode = host::win::kAccessDenied;
+  err->canDefault = true;
+  rt.raise(err);
+  return std::nullopt;
 }
 
 void confirm(xb::Runtime& rt, bool ask) {
-    xb::Settings& s = rt.settings();
-    if (auto folder = host::resolve("TEMP"); folder && !host::folderExists("TEMP")) host::makeFolder(*folder);
-    if (ask) decide(rt, kit::W(kDefaultQuestion), false);
-    else assignCallers(rt, "Conforme", Value::text("S"));
-    assignCallers(rt, "ReciboPV", Value::text("RPV40"));
-    const std::string conforme = textVar(rt, "Conforme");
-    const bool salir = !conforme.empty() && (conforme[0] == 'N' || conforme[0] == 'n');
-    assignCallers(rt, "Salir", Value::logical(salir));
-    if (salir) return;
+  xb::Settings& s = rt.settings();
+  if (auto folder = host::resolve("TEMP"); folder && !host::folderExists("TEMP")) host::makeFolder(*folder);
+  if (ask)
+    decide(rt, kit::W(kDefaultQuestion), false);
+  else
+    assignCallers(rt, "Conforme", Value::text("S"));
+  assignCallers(rt, "ReciboPV", Value::text("RPV40"));
+  const std::string conforme = textVar(rt, "Conforme");
+  const bool salir = !conforme.empty() && (conforme[0] == 'N' || conforme[0] == 'n');
+  assignCallers(rt, "Salir", Value::logical(salir));
+  if (salir) return;
 
-    if (logicalVar(rt, "IMPRE") && !logicalVar(rt, "DISCO")) {
-        while (!portReady()) {
-            showInMessageBar(rt, "Impresora no esta en linea");
-            decide(rt, kit::W(kDefaultQuestion), false);
-            if (textVar(rt, "Conforme") != "S") {
-                rt.assign("IMPRE", Value::logical(false));
-                std::vector<Value> args{Value::integer(kSetPrintFile), Value::text("")};
-                rt.callFunction("SET", args);
-                assignCallers(rt, "Salir", Value::logical(true));
-                return;
-            }
-        }
-        s.printer = true;
-        s.console = false;
-    } else {
-        s.console = true;
-        if (logicalVar(rt, "DISCO")) {
-            rt.assign("IMPRE", Value::logical(true));
-            s.console = false;
-            std::optional<std::filesystem::path> file = printFile(rt);
-            if (!file) {
-                assignCallers(rt, "Salir", Value::logical(true));
-                return;
-            }
-            const std::string name = trimmed(textVar(rt, "SAL_DSK"));
-            if (xb::lib::setAlternateFile(rt, name, false)) {
-                noteOwnFile(rt, host::fileNameToRuntime(file->filename().string()));
-                s.alternate = true;
-            }
-        }
+  if (logicalVar(rt, "IMPRE") && !logicalVar(rt, "DISCO")) {
+    while (!portReady()) {
+      showInMessageBar(rt, "Impresora no esta en linea");
+      decide(rt, kit::W(kDefaultQuestion), false);
+      if (textVar(rt, "Conforme") != "S") {
+        rt.assign("IMPRE", Value::logical(false));
+        std::vector<Value> args{Value::integer(kSetPrintFile), Value::text("")};
+        rt.callFunction("SET", args);
+        assignCallers(rt, "Salir", Value::logical(true));
+        return;
+      }
     }
-    s.century = false;
+    s.printer = true;
+    s.console = false;
+  } else {
+    s.console = true;
+    if (logicalVar(rt, "DISCO")) {
+      rt.assign("IMPRE", Value::logical(true));
+      s.console = false;
+      std::optional<std::filesystem::path> file = printFile(rt);
+      if (!file) {
+        assignCallers(rt, "Salir", Value::logical(true));
+        return;
+      }
+      const std::string name = trimmed(textVar(rt, "SAL_DSK"));
+      if (xb::lib::setAlternateFile(rt, name, false)) {
+        noteOwnFile(rt, host::fileNameToRuntime(file->filename().string()));
+        s.alternate = true;
+      }
+    }
+  }
+  s.century = false;
 }
 
 Value fnVkConfir(xb::Runtime& rt, xb::Args& a) {
-    confirm(rt, a.optLogical(1, true));
-    return {};
+  confirm(rt, a.optLogical(1, true));
+  return {};
 }
 
 Value fnVkDecis(xb::Runtime& rt, xb::Args& a) {
-    std::string message = a[1].isText() ? a[1].asText() : kit::W(kDefaultQuestion);
-    decide(rt, message, a.optLogical(2, true));
-    return {};
+  std::string message = a[1].isText() ? a[1].asText() : kit::W(kDefaultQuestion);
+  decide(rt, message, a.optLogical(2, true));
+  return {};
 }
 
 Value fnVkPonFec(xb::Runtime& rt, xb::Args& a) {
-    xb::Frame frame(rt, "VKPONFEC");
-    rt.declarePrivate("Tabula", a[1]);
-    rt.declarePrivate("Espacio", a[2]);
-    runScript(rt, "VKHEADER.VK");
-    return {};
+  xb::Frame frame(rt, "VKPONFEC");
+  rt.declarePrivate("Tabula", a[1]);
+  rt.declarePrivate("Espacio", a[2]);
+  runScript(rt, "VKHEADER.VK");
+  return {};
 }
 
 Value fnVkTitulo(xb::Runtime& rt, xb::Args&) {
-    runScript(rt, "VKCABEZA.VK");
-    return {};
+  runScript(rt, "VKCABEZA.VK");
+  return {};
 }
 
 Value fnDelImpresos(xb::Runtime& rt, xb::Args&) {
-    deleteOwnPrintFiles(rt);
-    return {};
+  deleteOwnPrintFiles(rt);
+  return {};
 }
 
 Value fnAmplia(xb::Runtime&, xb::Args& a) { return Value::text(amplia(a.text(1))); }
 
 Value fnParteLinea(xb::Runtime&, xb::Args& a) {
-    auto [first, rest] = parteLinea(a.text(1), a.optNumber(2, 0));
-    return xb::arrayOf({Value::text(first), Value::text(rest)});
+  auto [first, rest] = parteLinea(a.text(1), a.optNumber(2, 0));
+  return xb::arrayOf({Value::text(first), Value::text(rest)});
 }
 
 const xb::FunctionEntry kChannelFunctions[] = {
-    {"VKCONFIR", fnVkConfir},   {"VKDECIS", fnVkDecis}, {"VKPONFEC", fnVkPonFec},     {"VKTITULO", fnVkTitulo},
-    {"DELIMPRESOS", fnDelImpresos}, {"AMPLIA", fnAmplia}, {"PARTELINEA", fnParteLinea},
+    {"VKCONFIR", fnVkConfir},       {"VKDECIS", fnVkDecis}, {"VKPONFEC", fnVkPonFec},     {"VKTITULO", fnVkTitulo},
+    {"DELIMPRESOS", fnDelImpresos}, {"AMPLIA", fnAmplia},   {"PARTELINEA", fnParteLinea},
 };
 
 }  // namespace
 
 std::string amplia(std::string_view text) {
-    std::string out;
-    for (char c : trimmed(text)) {
-        out += c;
-        out += ' ';
-    }
-    return out;
+  std::string out;
+  for (char c : trimmed(text)) {
+    out += c;
+    out += ' ';
+  }
+  return out;
 }
 
 std::pair<std::string, std::string> parteLinea(std::string_view text, double nMax) {
-    std::string first(text);
-    bool cutAtBlank = true;
-    while (static_cast<double>(first.size()) > nMax) {
-        std::size_t blank = first.rfind(' ');
-        if (blank == std::string::npos) {
-            first.clear();
-            cutAtBlank = false;
-            break;
-        }
-        first.erase(blank);
+  std::string first(text);
+  bool cutAtBlank = true;
+  while (static_cast<double>(first.size()) > nMax) {
+    std::size_t blank = first.rfind(' ');
+    if (blank == std::string::npos) {
+      first.clear();
+      cutAtBlank = false;
+      break;
     }
-    if (first.empty() && !cutAtBlank) return {first, std::string(text)};
-    std::size_t restStart = first.size() + 1;
-    return {first, restStart < text.size() ? std::string(text.substr(restStart)) : std::string()};
+    first.erase(blank);
+  }
+  if (first.empty() && !cutAtBlank) return {first, std::string(text)};
+  std::size_t restStart = first.size() + 1;
+  return {first, restStart < text.size() ? std::string(text.substr(restStart)) : std::string()};
 }
 
 std::string ownListPath(xb::Runtime& rt) {
-    std::string folder = trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\"));
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    return folder + workstationName() + ".IMP";
+  std::string folder = trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\"));
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder + workstationName() + ".IMP";
 }
 
 std::vector<std::string> deleteOwnPrintFiles(xb::Runtime& rt) {
-    std::vector<std::string> erased;
-    std::string folder = trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\"));
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    const std::string list = ownListPath(rt);
-    std::vector<std::string> kept;
-    for (const std::string& name : readList(list)) {
-        // Only a plain name of the mask: the list lies in a shared folder.
-        if (name.find_first_of("\\/:") != std::string::npos || !host::wildcardMatch(kPrintMask, name)) continue;
-        auto path = host::resolve(folder + name);
-        if (!path) continue;
-        host::Status st = host::eraseFile(*path);
-        if (st) erased.push_back(name);
-        else if (st.code() != host::win::kFileNotFound && st.code() != host::win::kPathNotFound) kept.push_back(name);
-    }
-    writeList(list, kept);
-    return erased;
+  std::vector<std::string> erased;
+  std::string folder = trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\"));
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  const std::string list = ownListPath(rt);
+  std::vector<std::string> kept;
+  for (const std::string& name : readList(list)) {
+    // Only a plain name of the mask: the list lies in a shared folder.
+    if (name.find_first_of("\\/:") != std::string::npos || !host::wildcardMatch(kPrintMask, name)) continue;
+    auto path = host::resolve(folder + name);
+    if (!path) continue;
+    host::Status st = host::eraseFile(*path);
+    if (st)
+      erased.push_back(name);
+    else if (st.code() != host::win::kFileNotFound && st.code() != host::win::kPathNotFound)
+      kept.push_back(name);
+  }
+  writeList(list, kept);
+  return erased;
 }
 
 void runStarted(xb::Runtime& rt) { ++state(rt).depth; }
 
 void runEnded(xb::Runtime& rt) {
-    ChannelState& st = state(rt);
-    if (--st.depth > 0 || st.directText.empty()) return;
-    std::string text = std::move(st.directText);
-    st.directText.clear();
-    sendToPrinterPort(text);
+  ChannelState& st = state(rt);
+  if (--st.depth > 0 || st.directText.empty()) return;
+  std::string text = std::move(st.directText);
+  st.directText.clear();
+  sendToPrinterPort(text);
 }
 
 bool sendToPrinterPort(std::string_view bytes) {
-    if (host::services().printRaw(bytes)) return true;
-    kit::MsgStop(kit::W("No se pudo enviar la impresión al puerto de la impresora."), kit::W("Atención....."));
-    return false;
+  if (host::services().printRaw(bytes)) return true;
+  kit::MsgStop(kit::W("No se pudo enviar la impresión al puerto de la impresora."), kit::W("Atención....."));
+  return false;
 }
 
 void registerChannel(xb::Runtime& rt) {
-    rt.functions().add(kChannelFunctions);
-    // Direct printing: the printer output without a printer file waits for
-    // the end of the run.
-    auto previous = rt.output;
-    rt.output = [&rt, previous](xb::Channel ch, std::string_view text) {
-        if (ch == xb::Channel::Printer) state(rt).directText += text;
-        else if (previous) previous(ch, text);
-    };
+  rt.functions().add(kChannelFunctions);
+  // Direct printing: the printer output without a printer file waits for
+  // the end of the run.
+  auto previous = rt.output;
+  rt.output = [&rt, previous](xb::Channel ch, std::string_view text) {
+    if (ch == xb::Channel::Printer)
+      state(rt).directText += text;
+    else if (previous)
+      previous(ch, text);
+  };
 }
 
 }  // namespace scripts

@@ -27,10 +27,10 @@ TEST(ChannelText, ParteLineaSplitsAtTheLastBlankThatFits) {
       {"UNO DOS TRES", 7, "UNO DOS", "TRES"},
       {"UNO DOS TRES", 8, "UNO DOS", "TRES"},
       {"UNO DOS TRES", 12, "UNO DOS TRES", ""},
-      {"ABCDEFGH", 3, "", "ABCDEFGH"},   // no blank to cut at
-      {"AB  CD", 3, "AB ", "CD"},        // blanks at the end of the first part stay
-      {" ABCDEF", 3, "", "ABCDEF"},      // cut before the leading blank
-      {"UNO DOS", 0, "", "UNO DOS"},     // nMax defaults to 0
+      {"ABCDEFGH", 3, "", "ABCDEFGH"},  // no blank to cut at
+      {"AB  CD", 3, "AB ", "CD"},       // blanks at the end of the first part stay
+      {" ABCDEF", 3, "", "ABCDEF"},     // cut before the leading blank
+      {"UNO DOS", 0, "", "UNO DOS"},    // nMax defaults to 0
       {"UNO DOS TRES", 7.9, "UNO DOS", "TRES"},
   };
   for (const Case& c : cases) {

@@ -46,9 +46,9 @@ TEST(ScriptLines, KeptLinesDropBlanksAndNotes) {
       "\r\n"
       "   \t \r\n"
       "   // a note\r\n"
-      "B\rC\r\n"      // a lone CR belongs to its line
+      "B\rC\r\n"  // a lone CR belongs to its line
       "\tD // tail\r\n"
-      "E";           // the last line needs no line end
+      "E";  // the last line needs no line end
   EXPECT_EQ(keptLines(text), (std::vector<std::string>{"A := 1", "B\rC", "\tD // tail", "E"}));
   EXPECT_TRUE(keptLines("").empty());
   EXPECT_TRUE(keptLines("\r\n\r\n").empty());
@@ -134,16 +134,16 @@ TEST_F(RunnerTest, ReplacementTextStandsForTheStoreOnly) {
 TEST_F(RunnerTest, LineKindsAndWhatTheyWrite) {
   rt->declarePublic("x", Value::integer(0));
   const std::string out = captured(
-      "x := 5\r\n"                 // assignment: nothing
-      "[TOTAL]\r\n"                // bracket line: its own text
-      "[y := 1]\r\n"               // bracket with := : not evaluated, nothing
-      " [TOTAL]\r\n"               // a leading blank: evaluated as a text literal
-      "x + 1\r\n"                  // a number
-      "\"A\" + \"B\"\r\n"          // a text
-      ".T.\r\n"                    // logical: nothing
-      "NIL\r\n"                    // nothing
+      "x := 5\r\n"         // assignment: nothing
+      "[TOTAL]\r\n"        // bracket line: its own text
+      "[y := 1]\r\n"       // bracket with := : not evaluated, nothing
+      " [TOTAL]\r\n"       // a leading blank: evaluated as a text literal
+      "x + 1\r\n"          // a number
+      "\"A\" + \"B\"\r\n"  // a text
+      ".T.\r\n"            // logical: nothing
+      "NIL\r\n"            // nothing
       "   // nota\r\n"
-      "\"FIN\"");                  // last line without CR LF
+      "\"FIN\"");  // last line without CR LF
   EXPECT_EQ(out, "\r\n[TOTAL]\r\nTOTAL\r\n         6\r\nAB\r\nFIN");
   EXPECT_EQ(eval("x").asNumber(), 5);
   EXPECT_EQ(eval("Type('y')").asText(), "U");
@@ -235,8 +235,10 @@ TEST_F(RunnerTest, ScriptLinesChangeFilesOnlyInsideTheProgramFolder) {
         "FClose(nDentro)\r\n"
         "nFuera := FCreate('..\\fuera.txt')\r\n"
         "nRaiz := FCreate('\\raiz.txt')\r\n"
-        "lBorro := FErase('" + (folder.parent_path() / "nada").string() + "')\r\n"
-        "ShellExecute(0, 'open', 'https://example.com')");
+        "lBorro := FErase('" +
+            (folder.parent_path() / "nada").string() +
+            "')\r\n"
+            "ShellExecute(0, 'open', 'https://example.com')");
   std::filesystem::create_directories(folder / "TEMP");
   rt->declarePublic("nDentro", Value::integer(0));
   rt->declarePublic("nFuera", Value::integer(0));

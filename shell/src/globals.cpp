@@ -45,39 +45,39 @@ const Default kFirstVariables[] = {
 };
 
 const Default kImportContext[] = {
-    {"cEmpresa", "Space(30)"},  {"cElPath", "Space(20)"}, {"cPathOrigen", "Space(20)"},
-    {"cPrograma", "Space(25)"}, {"G_CAMINO", "\"\""},     {"cLaRuta", "\"\""},
-    {"cPathEmpr", "\"\""},      {"cPeriodo", "\"00\""},   {"cLaCarpeta", "Space(8)"},
-    {"lPriVez", ".T."},
+    {"cEmpresa", "Space(30)"},  {"cElPath", "Space(20)"}, {"cPathOrigen", "Space(20)"}, {"cPrograma", "Space(25)"},
+    {"G_CAMINO", "\"\""},       {"cLaRuta", "\"\""},      {"cPathEmpr", "\"\""},        {"cPeriodo", "\"00\""},
+    {"cLaCarpeta", "Space(8)"}, {"lPriVez", ".T."},
 };
 
 const Default kPrinterParameters[] = {
-    {"lParmImpNr", "\"\""},
-    {"lParmLaser", "1"},
-    {"lParmNegra", ".F."},
-    {"lParmFuent", "\"COURIER NEW\""},
-    {"lParmMsp01", "0.00"}, {"lParmMsp02", "0.00"}, {"lParmMsp03", "0.00"},
-    {"lParmMsp04", "0.00"}, {"lParmMsp05", "0.00"}, {"lParmMsp06", "0.00"},
-    {"lParmMsp07", "0.00"}, {"lParmMsp08", "0.00"}, {"lParmMsp09", "0.00"},
-    {"lParmMiz01", "0.00"}, {"lParmMiz02", "0.00"}, {"lParmMiz03", "0.00"},
-    {"lParmMiz04", "0.00"}, {"lParmMiz05", "0.00"}, {"lParmMiz06", "0.00"},
-    {"lParmMiz07", "0.00"}, {"lParmMiz08", "0.00"}, {"lParmMiz09", "0.00"},
-    {"lParmSepDc", ".F."},
+    {"lParmImpNr", "\"\""}, {"lParmLaser", "1"},    {"lParmNegra", ".F."},  {"lParmFuent", "\"COURIER NEW\""},
+    {"lParmMsp01", "0.00"}, {"lParmMsp02", "0.00"}, {"lParmMsp03", "0.00"}, {"lParmMsp04", "0.00"},
+    {"lParmMsp05", "0.00"}, {"lParmMsp06", "0.00"}, {"lParmMsp07", "0.00"}, {"lParmMsp08", "0.00"},
+    {"lParmMsp09", "0.00"}, {"lParmMiz01", "0.00"}, {"lParmMiz02", "0.00"}, {"lParmMiz03", "0.00"},
+    {"lParmMiz04", "0.00"}, {"lParmMiz05", "0.00"}, {"lParmMiz06", "0.00"}, {"lParmMiz07", "0.00"},
+    {"lParmMiz08", "0.00"}, {"lParmMiz09", "0.00"}, {"lParmSepDc", ".F."},
 };
 
 const Default kOutputVariables[] = {
-    {"_FIN", nullptr},     {"B_TXT", "\"\""},     {"IMPRE", ".F."},
-    {"DISCO", ".T."},      {"MAR_IZQ", nullptr},  {"MARIZQ", nullptr},
-    {"ANCHO", "0"},        {"aCodigos", "{}"},    {"_PADC", nullptr},
-    {"_ORDEN", "\"tipo_comp+COMPROBA\""},         {"_PADL", nullptr},
-    {"_PADR", nullptr},    {"cDirTmpImpr", "\"TEMP\\\""},
+    {"_FIN", nullptr},
+    {"B_TXT", "\"\""},
+    {"IMPRE", ".F."},
+    {"DISCO", ".T."},
+    {"MAR_IZQ", nullptr},
+    {"MARIZQ", nullptr},
+    {"ANCHO", "0"},
+    {"aCodigos", "{}"},
+    {"_PADC", nullptr},
+    {"_ORDEN", "\"tipo_comp+COMPROBA\""},
+    {"_PADL", nullptr},
+    {"_PADR", nullptr},
+    {"cDirTmpImpr", "\"TEMP\\\""},
     {"SAL_DSK", "\"\""},
 };
 
 const Default kLastVariables[] = {
-    {"oInfBmp", nullptr},
-    {"NETER", ".F."},
-    {"oFontLbx", ".F."},  // the kit gives xBase code no font object yet
+    {"oInfBmp", nullptr}, {"NETER", ".F."}, {"oFontLbx", ".F."},  // the kit gives xBase code no font object yet
 };
 
 constexpr const char* kPictPlain = "############";
@@ -181,11 +181,16 @@ Value marIzqFor(xb::Runtime& rt, std::vector<Value>& args) {
   double width = !args.empty() && args[0].isNumber() ? args[0].asNumber() : numberOf(rt, "ANCHO");
   if (logicalOf(rt, "DISCO") && trimUpper(textOf(rt, "SAL_DSK")).starts_with("WP")) return Value::integer(0);
   double columns, mode;
-  if (width <= 80) columns = 80, mode = 0;
-  else if (width <= 96) columns = 96, mode = 1;
-  else if (width <= 137) columns = 137, mode = 4;
-  else if (width <= 160) columns = 160, mode = 5;
-  else columns = 272, mode = 5;
+  if (width <= 80)
+    columns = 80, mode = 0;
+  else if (width <= 96)
+    columns = 96, mode = 1;
+  else if (width <= 137)
+    columns = 137, mode = 4;
+  else if (width <= 160)
+    columns = 160, mode = 5;
+  else
+    columns = 272, mode = 5;
   Value* block = rt.findVariable("MAR_IZQ");
   if (!block || !block->isBlock()) return {};
   return rt.evalBlock(*block, {Value::number(width), Value::number(columns), Value::number(mode)});
@@ -230,8 +235,8 @@ const std::vector<std::string>& printerParameterNames() {
 
 const std::vector<std::string>& programWideNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> n = namesOf(
-        {kFirstVariables, kImportContext}, {std::size(kFirstVariables), std::size(kImportContext)});
+    std::vector<std::string> n =
+        namesOf({kFirstVariables, kImportContext}, {std::size(kFirstVariables), std::size(kImportContext)});
     n.push_back("USER");
     n.push_back("oAp99");
     for (const Default& d : kPrinterParameters) n.push_back(d.name);
@@ -319,13 +324,14 @@ void createProgramWideVariables(xb::Runtime& rt) {
   rt.assign("lParmImpNr", Value::text(printer));
   if (printer.empty()) {
     using namespace host::literals;
-    kit::MsgStop("Para poder imprimir formularios debe instalar una impresora en su Computador."_w,
-                 "Atención....."_w);
+    kit::MsgStop("Para poder imprimir formularios debe instalar una impresora en su Computador."_w, "Atención....."_w);
   }
 
   // 5. The stored parameters win over the defaults; the first start stores them.
-  if (host::fileExists(kParamFile)) restoreParameters(rt);
-  else saveParameters(rt);
+  if (host::fileExists(kParamFile))
+    restoreParameters(rt);
+  else
+    saveParameters(rt);
 
   // 6. Picture of amounts and the margins.
   deriveMargins(rt);
@@ -333,9 +339,12 @@ void createProgramWideVariables(xb::Runtime& rt) {
   // 7. Output-channel variables and the blocks print scripts call.
   for (const Default& d : kOutputVariables) {
     std::string_view n = d.name;
-    if (n == "_FIN") rt.declarePublic(n, Value::block(xb::makeNativeBlock(endOutput)));
-    else if (n == "MAR_IZQ") rt.declarePublic(n, Value::block(xb::makeNativeBlock(marIzq)));
-    else if (n == "MARIZQ") rt.declarePublic(n, Value::block(xb::makeNativeBlock(marIzqFor)));
+    if (n == "_FIN")
+      rt.declarePublic(n, Value::block(xb::makeNativeBlock(endOutput)));
+    else if (n == "MAR_IZQ")
+      rt.declarePublic(n, Value::block(xb::makeNativeBlock(marIzq)));
+    else if (n == "MARIZQ")
+      rt.declarePublic(n, Value::block(xb::makeNativeBlock(marIzqFor)));
     else if (n == "_PADC")
       rt.declarePublic(n, Value::block(xb::makeNativeBlock(
                               [](xb::Runtime& r, std::vector<Value>& a) { return padBlock(r, a, Pad::Centre); })));
@@ -345,7 +354,8 @@ void createProgramWideVariables(xb::Runtime& rt) {
     else if (n == "_PADR")
       rt.declarePublic(n, Value::block(xb::makeNativeBlock(
                               [](xb::Runtime& r, std::vector<Value>& a) { return padBlock(r, a, Pad::Right); })));
-    else createFrom(rt, d);
+    else
+      createFrom(rt, d);
   }
   callIfRegistered(rt, "DELIMPRESOS");
 

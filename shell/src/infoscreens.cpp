@@ -143,9 +143,15 @@ std::string calendarPage(const ui::TTreeView& tree, int row) {
 
 const std::vector<std::string>& otherProducts() {
   static const std::vector<std::string> products = {
-      u("Dornavelle Contabilidad General"), u("Dornavelle Nómina"),          u("Dornavelle Inventarios"),
-      u("Dornavelle Facturación"),          u("Dornavelle Activos Fijos"),   u("Dornavelle Cartera"),
-      u("Dornavelle Tesorería"),            u("Dornavelle Presupuesto"),     u("Dornavelle Costos"),
+      u("Dornavelle Contabilidad General"),
+      u("Dornavelle Nómina"),
+      u("Dornavelle Inventarios"),
+      u("Dornavelle Facturación"),
+      u("Dornavelle Activos Fijos"),
+      u("Dornavelle Cartera"),
+      u("Dornavelle Tesorería"),
+      u("Dornavelle Presupuesto"),
+      u("Dornavelle Costos"),
       u("Dornavelle Tributario"),
   };
   return products;
@@ -170,9 +176,10 @@ void showTaxCalendar(xb::Runtime&) {
   heading.oFont = kit::TFont("MS Sans Serif", 0, -21, true);
   heading.nClrText = nRGB(0, 0, 128);
   heading.lShaded = true;
-  new ui::TRSay(d, 17 * kUnit, 8 * kUnit, 120 * kUnit, 20 * kUnit, [] { return textValue("Calendario Tributario"); },
-                heading);
-  new ui::TRSay(d, 30 * kUnit, 45 * kUnit, 60 * kUnit, 12 * kUnit, [] { return textValue("2011"); }, heading);
+  new ui::TRSay(
+      d, 17 * kUnit, 8 * kUnit, 120 * kUnit, 20 * kUnit, [] { return textValue("Calendario Tributario"); }, heading);
+  new ui::TRSay(
+      d, 30 * kUnit, 45 * kUnit, 60 * kUnit, 12 * kUnit, [] { return textValue("2011"); }, heading);
 
   kit::TRichEdit* viewer = new kit::TRichEdit(d, 5 * kUnit, 120 * kUnit, 269 * kUnit, 225 * kUnit, true);
   viewer->setObjectName(QStringLiteral("calendarPage"));
@@ -191,7 +198,8 @@ void showTaxCalendar(xb::Runtime&) {
   kit::TSButton::Look look = exitLook();
   look.lRoundRect = true;
   look.lBorder = false;
-  auto* salir = new kit::TSButton(d, 180 * kUnit, 30 * kUnit, 58 * kUnit, 18 * kUnit, "&Salir", look, [d] { d->End(); });
+  auto* salir =
+      new kit::TSButton(d, 180 * kUnit, 30 * kUnit, 58 * kUnit, 18 * kUnit, "&Salir", look, [d] { d->End(); });
   redUnderMouse(salir);
 
   kit::TDialog::Activation how;
@@ -222,7 +230,8 @@ void showAbout(xb::Runtime& rt, const std::string& title, const std::string& ver
     s.nClrBack = pane;
     s.lRaised = true;
     const QRect r = place(row, 10, 144, 12);
-    auto* l = new ui::TRSay(d, r.top(), r.left(), r.width(), r.height(), [text] { return textValue(text); }, s);
+    auto* l = new ui::TRSay(
+        d, r.top(), r.left(), r.width(), r.height(), [text] { return textValue(text); }, s);
     l->setAlignment(Qt::AlignHCenter);
     return l;
   };
@@ -240,7 +249,8 @@ void showAbout(xb::Runtime& rt, const std::string& title, const std::string& ver
   web.nWidth = wr.width();
   web.nHeight = wr.height() + 4;
   web.bAction = [address](ui::TSSay&) { kit::ShellExecute("open", address); };
-  auto* link = new ui::TSSay(d, wr.top(), wr.left(), [address] { return textValue(address); }, web);
+  auto* link = new ui::TSSay(
+      d, wr.top(), wr.left(), [address] { return textValue(address); }, web);
   link->setObjectName(QStringLiteral("aboutWeb"));
   const QRect ok = place(81, 62, 40, 12);
   new kit::TButton(d, ok.top(), ok.left(), ok.width(), ok.height(), "OK", [d] { d->End(kit::IDOK); });
@@ -271,7 +281,8 @@ void showOtherProducts(xb::Runtime&) {
   ui::TRSay::Style title;
   title.oFont = kit::TFont("MS Sans Serif", 0, -18, true);
   title.lRaised = true;
-  new ui::TRSay(d, 140, [] { return textValue(kProductsTitle); }, title);
+  new ui::TRSay(
+      d, 140, [] { return textValue(kProductsTitle); }, title);
   ui::TRSay::Style line;
   line.oFont = kit::TFont("MS Sans Serif", 0, -14, true);
   line.nClrText = nRGB(0, 0, 128);
@@ -279,7 +290,8 @@ void showOtherProducts(xb::Runtime&) {
   line.lRaised = true;
   for (int i = 0; i < 10; ++i) {
     const std::string text = otherProducts()[static_cast<std::size_t>(i)];
-    new ui::TRSay(d, 141 + i, [text] { return textValue(text); }, line);
+    new ui::TRSay(
+        d, 141 + i, [text] { return textValue(text); }, line);
   }
   kit::TSButton::Look okLook;
   okLook.cBmpNormal = "Ok1";
@@ -340,7 +352,8 @@ void showProductShowcase(xb::Runtime& rt) {
   web.nWidth = 120 * kUnit;
   web.nHeight = 12 * kUnit;
   web.bAction = [address](ui::TSSay&) { kit::ShellExecute("open", address); };
-  new ui::TSSay(d, 230 * kUnit, 240 * kUnit, [address] { return textValue(address); }, web);
+  new ui::TSSay(
+      d, 230 * kUnit, 240 * kUnit, [address] { return textValue(address); }, web);
 
   kit::TDialog::Activation how;
   how.init = [&](kit::TDialog& dlg) {
@@ -405,15 +418,9 @@ Value fnSoporte(xb::Runtime& rt, xb::Args& a) {
 Value fnConectados(xb::Runtime&, xb::Args&) { return Value::logical(internetConnected()); }
 
 const xb::FunctionEntry kInfoFunctions[] = {
-    {"CALENDDIAN", fnCalendDian},
-    {"ARMARTREE", fnArmarTree},
-    {"DERECHOSAUT", fnDerechosAut},
-    {"ACERCADE", fnAcercaDe},
-    {"OTROSPRODU", fnOtrosProdu},
-    {"PRODDORNAVEL", fnMsgProductos},
-    {"MSGPRODUCTOS", fnMsgProductos},
-    {"SOPORTE", fnSoporte},
-    {"ESTAMOSCONECTADOSAINTERNET", fnConectados},
+    {"CALENDDIAN", fnCalendDian},     {"ARMARTREE", fnArmarTree},   {"DERECHOSAUT", fnDerechosAut},
+    {"ACERCADE", fnAcercaDe},         {"OTROSPRODU", fnOtrosProdu}, {"PRODDORNAVEL", fnMsgProductos},
+    {"MSGPRODUCTOS", fnMsgProductos}, {"SOPORTE", fnSoporte},       {"ESTAMOSCONECTADOSAINTERNET", fnConectados},
 };
 
 }  // namespace

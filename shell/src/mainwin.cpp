@@ -64,9 +64,12 @@ const std::vector<MenuCommands> kMenu = {
      }},
     {"&Formularios",
      {
-         {"MN_GENERAL1", "Datos básicos del Declarantes Impuestos Generales", CommandKind::Entry, "DATOSBASEDEC", 0, false, true},
-         {"MN_EMPRESA", "Datos básicos del Declarantes Impuesto Predial Unificado", CommandKind::Entry, "DATOSBASEPRED", 0, false, true},
-         {"MN_AUTO1", "Datos básicos del Declarantes Impuesto Vehículos Automotores", CommandKind::Entry, "DATOSBASEVEHI", 0, false, true},
+         {"MN_GENERAL1", "Datos básicos del Declarantes Impuestos Generales", CommandKind::Entry, "DATOSBASEDEC", 0,
+          false, true},
+         {"MN_EMPRESA", "Datos básicos del Declarantes Impuesto Predial Unificado", CommandKind::Entry, "DATOSBASEPRED",
+          0, false, true},
+         {"MN_AUTO1", "Datos básicos del Declarantes Impuesto Vehículos Automotores", CommandKind::Entry,
+          "DATOSBASEVEHI", 0, false, true},
      }},
     {"&Complementarios",
      {
@@ -242,8 +245,7 @@ void notAvailableYet(const std::string& caption) {
 }
 
 std::string webAddress(xb::Runtime& rt) {
-  if (Value* v = rt.findVariable("cWebDornavelle"); v && v->isText() && !v->asText().empty())
-    return v->asText();
+  if (Value* v = rt.findVariable("cWebDornavelle"); v && v->isText() && !v->asText().empty()) return v->asText();
   return kWebAddress;
 }
 
@@ -298,7 +300,9 @@ void runCommand(xb::Runtime& rt, const Command& c, kit::TMdiFrame* frame, kit::T
 QMenu* makeSupportMenu(xb::Runtime& rt, QWidget* parent) {
   auto* menu = new QMenu(parent);
   kit::TMenu m(menu);
-  for (const Command& c : kSupport) m.AddItem(W(c.caption), [&rt, &c] { runCommand(rt, c, nullptr); }, c.bitmap);
+  for (const Command& c : kSupport)
+    m.AddItem(
+        W(c.caption), [&rt, &c] { runCommand(rt, c, nullptr); }, c.bitmap);
   return menu;
 }
 
@@ -316,8 +320,9 @@ void buildMenu(xb::Runtime& rt, kit::TMdiFrame* frame) {
     }
     kit::TMenu menu = frame->AddMenu(W(m.prompt));
     for (const Command& c : m.items)
-      menu.AddItem(W(c.caption), [&rt, &c, frame] { runCommand(rt, c, frame); }, c.bitmap,
-                   c.message ? W(c.caption) : std::string());
+      menu.AddItem(
+          W(c.caption), [&rt, &c, frame] { runCommand(rt, c, frame); }, c.bitmap,
+          c.message ? W(c.caption) : std::string());
   }
 }
 
@@ -401,8 +406,7 @@ void openMainWindow(xb::Runtime& rt, kit::TMdiFrame* frame) {
 
 kit::TMdiFrame* mainWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* f = qobject_cast<kit::TMdiFrame*>(w); f && f->objectName() == QLatin1String("mainWindow"))
-      return f;
+    if (auto* f = qobject_cast<kit::TMdiFrame*>(w); f && f->objectName() == QLatin1String("mainWindow")) return f;
   return nullptr;
 }
 
@@ -544,23 +548,17 @@ Value fnExplodeElDlg2(xb::Runtime& rt, xb::Args& a) {
 // ANIMATEWINDOW(oWindow, nMilliseconds, nFlags): the window is given as its
 // object, there being no window handles here.
 Value fnAnimateWindow(xb::Runtime& rt, xb::Args& a) {
-  return Value::logical(animateWindow(windowOf(rt, a[1]), static_cast<int>(a.optInt(2, 0)),
-                                      static_cast<int>(a.optInt(3, 0))));
+  return Value::logical(
+      animateWindow(windowOf(rt, a[1]), static_cast<int>(a.optInt(2, 0)), static_cast<int>(a.optInt(3, 0))));
 }
 
 const xb::FunctionEntry kMainWindowFunctions[] = {
-    {"EXPLODEELDLG1", fnExplodeElDlg1},
-    {"EXPLODEELDLG2", fnExplodeElDlg2},
-    {"ANIMATEWINDOW", fnAnimateWindow},
-    {"INICIA", fnInicia},
-    {"BUILDMENU", fnBuildMenu},
-    {"MENUPOP1", fnMenuPop1},
-    {"EXISTEWIND", fnExisteWind},
-    {"GETSYSFONT", fnGetSysFont},
-    {"ISAPPTHEMED", fnIsAppThemed},
-    {"DBFNTX", fnDbfNtx},
-    {"SETHELPFILE", fnSetHelpFile},
-    {"HELPINDEX", fnHelpIndex},
+    {"EXPLODEELDLG1", fnExplodeElDlg1},   {"EXPLODEELDLG2", fnExplodeElDlg2},
+    {"ANIMATEWINDOW", fnAnimateWindow},   {"INICIA", fnInicia},
+    {"BUILDMENU", fnBuildMenu},           {"MENUPOP1", fnMenuPop1},
+    {"EXISTEWIND", fnExisteWind},         {"GETSYSFONT", fnGetSysFont},
+    {"ISAPPTHEMED", fnIsAppThemed},       {"DBFNTX", fnDbfNtx},
+    {"SETHELPFILE", fnSetHelpFile},       {"HELPINDEX", fnHelpIndex},
     {"RESTAURACLRSAY", fnRestauraClrSay},
 };
 

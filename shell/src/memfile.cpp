@@ -48,8 +48,8 @@ int numberWidth(const xb::Value& v) {
 
 std::string upperAscii(std::string_view s) { return xb::upperName(s); }
 
-void raiseFileError(xb::Runtime& rt, int gen, const host::Status& st, std::string_view file,
-                    const char* op, bool* retry) {
+void raiseFileError(xb::Runtime& rt, int gen, const host::Status& st, std::string_view file, const char* op,
+                    bool* retry) {
   xb::ErrorRef err = xb::hostError(gen, st, op, file);
   err->canRetry = true;
   err->canDefault = true;
@@ -86,11 +86,14 @@ host::Status readWhole(std::string_view windowsPath, std::string* bytes) {
 
 bool memStorable(const xb::Value& v) {
   switch (v.type()) {
-    case xb::Type::Text: return v.asText().size() < kMemMaxText;
+    case xb::Type::Text:
+      return v.asText().size() < kMemMaxText;
     case xb::Type::Number:
     case xb::Type::Date:
-    case xb::Type::Logical: return true;
-    default: return false;
+    case xb::Type::Logical:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -130,7 +133,8 @@ std::string encodeMem(const std::vector<MemVar>& vars) {
         head[16] = 1;
         body.push_back(m.value.asLogical() ? 1 : 0);
         break;
-      default: break;
+      default:
+        break;
     }
     out += head;
     out += body;
@@ -190,7 +194,8 @@ std::vector<MemVar> decodeMem(std::string_view bytes, bool* damaged) {
         pos += 1;
         break;
       }
-      default: return fail();
+      default:
+        return fail();
     }
     out.push_back(std::move(m));
   }

@@ -10,86 +10,89 @@ namespace shell {
 namespace {
 
 struct Fallback {
-    const char* name;
-    std::vector<const char*> candidates;
+  const char* name;
+  std::vector<const char*> candidates;
 };
 
 // Usual Debian desktop programs, tried in order when the file names none.
 const std::vector<Fallback>& fallbacks() {
-    static const std::vector<Fallback> table = {
-        {"calculadora", {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"}},
-        {"editor", {"gnome-text-editor", "gedit", "mousepad", "kate", "xed", "pluma"}},
-        {"ayuda", {"xdg-open"}},
-    };
-    return table;
+  static const std::vector<Fallback> table = {
+      {"calculadora", {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"}},
+      {"editor", {"gnome-text-editor", "gedit", "mousepad", "kate", "xed", "pluma"}},
+      {"ayuda", {"xdg-open"}},
+  };
+  return table;
 }
 
 std::string installedTool(const host::ServicesConfig& config, const char* name) {
-    for (const auto& folder : config.toolFolders) {
-        std::error_code ec;
-        const auto path = folder / name;
-        if (std::filesystem::is_regular_file(path, ec)) return path.string();
-    }
-    return {};
+  for (const auto& folder : config.toolFolders) {
+    std::error_code ec;
+    const auto path = folder / name;
+    if (std::filesystem::is_regular_file(path, ec)) return path.string();
+  }
+  return {};
 }
 
 }  // namespace
 
 std::vector<std::string> splitCommandLine(std::string_view text) {
-    std::vector<std::string> parts;
-    std::string current;
-    bool quoted = false, any = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) parts.push_back(current);
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
+  std::vector<std::string> parts;
+  std::string current;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) parts.push_back(current);
+      current.clear();
+      any = false;
+    } else {
+      current += c;
+      any = true;
     }
-    if (any) parts.push_back(current);
-    return parts;
+  }
+  if (any) parts.push_back(current);
+  return parts;
 }
 
 host::ServicesConfig outsideProgramsConfig(std::string_view windowsPath, host::ServicesConfig config) {
-    for (const auto& [name, candidates] : fallbacks()) {
-        auto command = splitCommandLine(host::readProfileString(windowsPath, "programas", name));
-        if (command.empty()) {
-            for (const char* candidate : candidates) {
-                const std::string tool = installedTool(config, candidate);
-                if (!tool.empty()) {
-                    command = {tool};
-                    break;
-                }
-            }
+  for (const auto& [name, candidates] : fallbacks()) {
+    auto command = splitCommandLine(host::readProfileString(windowsPath, "programas", name));
+    if (command.empty()) {
+      for (const char* candidate : candidates) {
+        const std::string tool = installedTool(config, candidate);
+        if (!tool.empty()) {
+          command = {tool};
+          break;
         }
-        if (command.empty())
-            config.programs.erase(name);
-        else
-            config.programs[name] = command;
+      }
     }
-    // The printer port for raw printing: "|" and a command line that takes
-    // the text on its standard input, or the path of a device file. Without
-    // one, the desktop's spooler takes it raw when it is installed.
-    const std::string port = host::readProfileString(windowsPath, "impresora", "puerto");
-    config.printerCommand.clear();
-    config.printerDevice.clear();
-    if (!port.empty() && port.front() == '|') config.printerCommand = splitCommandLine(port.substr(1));
-    else if (!port.empty()) config.printerDevice = host::toUtf8(port);
-    else if (!installedTool(config, "lp").empty()) config.printerCommand = {"lp", "-o", "raw"};
-    config.internetHost = host::readProfileString(windowsPath, "internet", "host", config.internetHost);
-    config.internetPort = host::readProfileInt(windowsPath, "internet", "port", config.internetPort);
-    return config;
+    if (command.empty())
+      config.programs.erase(name);
+    else
+      config.programs[name] = command;
+  }
+  // The printer port for raw printing: "|" and a command line that takes
+  // the text on its standard input, or the path of a device file. Without
+  // one, the desktop's spooler takes it raw when it is installed.
+  const std::string port = host::readProfileString(windowsPath, "impresora", "puerto");
+  config.printerCommand.clear();
+  config.printerDevice.clear();
+  if (!port.empty() && port.front() == '|')
+    config.printerCommand = splitCommandLine(port.substr(1));
+  else if (!port.empty())
+    config.printerDevice = host::toUtf8(port);
+  else if (!installedTool(config, "lp").empty())
+    config.printerCommand = {"lp", "-o", "raw"};
+  config.internetHost = host::readProfileString(windowsPath, "internet", "host", config.internetHost);
+  config.internetPort = host::readProfileInt(windowsPath, "internet", "port", config.internetPort);
+  return config;
 }
 
 void configureOutsidePrograms() {
-    host::Services& services = host::services();
-    services.setConfig(outsideProgramsConfig(workstationFilePath(), services.config()));
+  host::Services& services = host::services();
+  services.setConfig(outsideProgramsConfig(workstationFilePath(), services.config()));
 }
 
 }  // namespace shell

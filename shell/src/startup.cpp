@@ -102,7 +102,8 @@ bool claimSingleInstance(xb::Runtime& rt) {
     case host::InstanceClaim::Failed:
       std::fprintf(stderr, "drnimp: the single-instance test could not run\n");
       return true;
-    case host::InstanceClaim::First: break;
+    case host::InstanceClaim::First:
+      break;
   }
   StartState& st = state(rt);
   st.claimed = true;
@@ -163,12 +164,8 @@ Value fnFinal(xb::Runtime& rt, xb::Args&) {
 }
 
 const xb::FunctionEntry kStartupFunctions[] = {
-    {"INICIAL", fnInicial},
-    {"CHECARESOLUCION", fnChecaResolucion},
-    {"SHOWAPPLICATION", fnShowApplication},
-    {"FINDWND", fnFindWnd},
-    {"CHECKMIMEMORIA", fnCheckMiMemoria},
-    {"FINAL", fnFinal},
+    {"INICIAL", fnInicial}, {"CHECARESOLUCION", fnChecaResolucion}, {"SHOWAPPLICATION", fnShowApplication},
+    {"FINDWND", fnFindWnd}, {"CHECKMIMEMORIA", fnCheckMiMemoria},   {"FINAL", fnFinal},
 };
 
 }  // namespace

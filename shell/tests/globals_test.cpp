@@ -155,9 +155,7 @@ TEST_F(ProgramWideTest, PrintBlocks) {
   rt.output = [&](xb::Channel ch, std::string_view text) {
     if (ch == xb::Channel::Console) out += text;
   };
-  auto margin = [](int mode, int cols) {
-    return std::string("\r\n\x1b!") + char(mode) + "\x1bl" + char(cols);
-  };
+  auto margin = [](int mode, int cols) { return std::string("\r\n\x1b!") + char(mode) + "\x1bl" + char(cols); };
   const struct {
     const char* expr;
     std::string printed;
@@ -183,9 +181,9 @@ TEST_F(ProgramWideTest, PrintBlocks) {
   EXPECT_EQ(show(rt, "(SAL_DSK := 'WP', DISCO := .T., Eval(MARIZQ, 80))"), "N\t         0");
 
   const std::pair<const char*, const char*> pads[] = {
-      {"Eval(_PADC, 'AB', 7)", "C\t\"  AB\""},       {"Eval(_PADC, 'AB', 6.9, '*')", "C\t\"**AB\""},
+      {"Eval(_PADC, 'AB', 7)", "C\t\"  AB\""},        {"Eval(_PADC, 'AB', 6.9, '*')", "C\t\"**AB\""},
       {"Eval(_PADL, 'AB', 5, '*-')", "C\t\"***AB\""}, {"Eval(_PADR, 'AB', 4)", "C\t\"AB  \""},
-      {"Eval(_PADC, 'ABCDEF', 3)", "C\t\"ABCDEF\""},   {"Eval(_PADR, 'AB', -1)", "C\t\"AB\""},
+      {"Eval(_PADC, 'ABCDEF', 3)", "C\t\"ABCDEF\""},  {"Eval(_PADR, 'AB', -1)", "C\t\"AB\""},
   };
   for (const auto& [expr, expected] : pads) EXPECT_EQ(show(rt, expr), expected) << expr;
 

@@ -47,8 +47,8 @@ class InfoScreensTest : public kit::test::GuiTest {
     for (int n : {1, 3}) {
       QImage img(589, 1160, QImage::Format_RGB32);
       img.fill(n == 1 ? Qt::blue : Qt::green);
-      ASSERT_TRUE(img.save(QString::fromStdString((folder / ("JPG/IMAGE" + std::to_string(n) + ".JPG")).string()),
-                           "PNG"));
+      ASSERT_TRUE(
+          img.save(QString::fromStdString((folder / ("JPG/IMAGE" + std::to_string(n) + ".JPG")).string()), "PNG"));
     }
     paths.emplace(host::PathConfig{folder, {}, {}});
     kit::setResourceFolder(DRN_SOURCE_DIR "/data/resources");
@@ -63,7 +63,6 @@ class InfoScreensTest : public kit::test::GuiTest {
     GuiTest::TearDown();
   }
   xb::Value call(const char* name, std::vector<xb::Value> args = {}) { return rt.callFunction(name, args); }
-
 
   fs::path folder;
   std::optional<host::PathScope> paths;
@@ -135,8 +134,7 @@ TEST_F(InfoScreensTest, TheOtherProductsListNamesEachProduct) {
     ASSERT_EQ(labels.size(), 11);
     std::vector<std::string> texts;
     for (auto* l : labels) texts.push_back(l->GetText());
-    for (const std::string& p : otherProducts())
-      EXPECT_NE(std::find(texts.begin(), texts.end(), p), texts.end()) << p;
+    for (const std::string& p : otherProducts()) EXPECT_NE(std::find(texts.begin(), texts.end(), p), texts.end()) << p;
     for (auto* b : w->findChildren<kit::TSButton*>())
       if (b->GetText() == "&Ok") b->Click();
   });

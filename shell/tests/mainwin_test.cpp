@@ -173,8 +173,10 @@ TEST_F(MainWindowTest, EveryMenuShowsItsItemsAndTheBarItsButtons) {
   std::vector<int> gapsBefore;
   int n = 0;
   for (QAction* a : f->oBar()->actions()) {
-    if (a->isSeparator()) gapsBefore.push_back(n + 1);
-    else ++n;
+    if (a->isSeparator())
+      gapsBefore.push_back(n + 1);
+    else
+      ++n;
   }
   EXPECT_EQ(gapsBefore, (std::vector<int>{4, 7, 10}));
   closeConfirmed(f);

@@ -41,22 +41,24 @@ std::string le64(double d) {
 std::string rendered(const Value& v) { return xb::renderValue(v); }
 
 TEST(MemFile, ReadsAFileWrittenByAnotherProgram) {
-  const std::string bytes = record("CNOMBRE", 0xC3, 6, 0, std::string("Se\xF1or\0", 6)) +
-                            record("NTOTAL", 0xCE, 10, 2, le64(-1234.5)) +
-                            record("NCUENTA", 0xCE, 10, 0, le64(42)) +
-                            record("DFECHA", 0xC4, 1, 0, le64(2455198.0)) +  // 2010-01-01
-                            record("DVACIA", 0xC4, 1, 0, le64(0)) +
-                            record("LSI", 0xCC, 1, 0, std::string(1, '\x01')) +
-                            record("LNO", 0xCC, 1, 0, std::string(1, '\x00')) +
-                            record("CPLANO", 'C', 3, 0, std::string("ab\0", 3)) + "\x1A";
+  const std::string bytes =
+      record("CNOMBRE", 0xC3, 6, 0, std::string("Se\xF1or\0", 6)) + record("NTOTAL", 0xCE, 10, 2, le64(-1234.5)) +
+      record("NCUENTA", 0xCE, 10, 0, le64(42)) + record("DFECHA", 0xC4, 1, 0, le64(2455198.0)) +  // 2010-01-01
+      record("DVACIA", 0xC4, 1, 0, le64(0)) + record("LSI", 0xCC, 1, 0, std::string(1, '\x01')) +
+      record("LNO", 0xCC, 1, 0, std::string(1, '\x00')) + record("CPLANO", 'C', 3, 0, std::string("ab\0", 3)) + "\x1A";
   bool damaged = true;
   std::vector<MemVar> vars = decodeMem(bytes, &damaged);
   EXPECT_FALSE(damaged);
   ASSERT_EQ(vars.size(), 8u);
   const std::pair<const char*, const char*> expected[] = {
-      {"CNOMBRE", "C\t\"Se\\xF1or\""}, {"NTOTAL", "N\t  -1234.50"}, {"NCUENTA", "N\t        42"},
-      {"DFECHA", "D\t20100101"},       {"DVACIA", "D\t        "},  {"LSI", "L\t.T."},
-      {"LNO", "L\t.F."},               {"CPLANO", "C\t\"ab\""},
+      {"CNOMBRE", "C\t\"Se\\xF1or\""},
+      {"NTOTAL", "N\t  -1234.50"},
+      {"NCUENTA", "N\t        42"},
+      {"DFECHA", "D\t20100101"},
+      {"DVACIA", "D\t        "},
+      {"LSI", "L\t.T."},
+      {"LNO", "L\t.F."},
+      {"CPLANO", "C\t\"ab\""},
   };
   for (std::size_t i = 0; i < vars.size(); ++i) {
     EXPECT_EQ(vars[i].name, expected[i].first);
@@ -93,9 +95,8 @@ TEST(MemFile, WritesAndReadsBackEveryType) {
 }
 
 TEST(MemFile, HeaderBytesFollowTheLayout) {
-  std::string b = encodeMem({{"lParmNegra", Value::logical(true)},
-                             {"lParmLaser", Value::integer(1)},
-                             {"nVeryLongName", Value::text("ab")}});
+  std::string b = encodeMem(
+      {{"lParmNegra", Value::logical(true)}, {"lParmLaser", Value::integer(1)}, {"nVeryLongName", Value::text("ab")}});
   ASSERT_EQ(b.size(), 33u + 40u + 35u + 1u);
   EXPECT_EQ(b.substr(0, 11), std::string("LPARMNEGRA\0", 11));
   EXPECT_EQ(static_cast<unsigned char>(b[11]), 0xCC);
@@ -210,7 +211,7 @@ TEST_F(MemRuntime, RestoresOnlyExistingVariablesThatMatch) {
   EXPECT_EQ(rt.variable("lParmFuent").asText(), "LUCIDA CONSOLE");
   EXPECT_DOUBLE_EQ(rt.variable("lParmMsp01").asNumber(), 5.5);
   EXPECT_EQ(rt.variable("G_CAMINO").asText(), "");  // outside the mask
-  EXPECT_FALSE(rt.isVariable("LPARMNUEVO"));         // unknown names have no effect
+  EXPECT_FALSE(rt.isVariable("LPARMNUEVO"));        // unknown names have no effect
 }
 
 TEST_F(MemRuntime, MissingFileRaisesAnOpenError) {

@@ -49,8 +49,7 @@ TEST_F(WorkstationTest, ReadsTheFileOfDriveCBeforeTheProgramFolders) {
     double margin;
     bool notice;
   } cases[] = {
-      {"drive C: wins", ini("0ESTACION001", "3", ".F."), ini("0LOCAL00A001", "7", ".T."), "", "0ESTACION001", 3,
-       false},
+      {"drive C: wins", ini("0ESTACION001", "3", ".F."), ini("0LOCAL00A001", "7", ".T."), "", "0ESTACION001", 3, false},
       {"program folder without C:", std::nullopt, ini("0LOCAL00A001", "7.5", ".t."), "", "0LOCAL00A001", 7.5, true},
       {"the server may run from the program folder", std::nullopt, ini("0SERVIDOR000", nullptr, nullptr), "",
        "0SERVIDOR000", 0, true},
@@ -58,8 +57,8 @@ TEST_F(WorkstationTest, ReadsTheFileOfDriveCBeforeTheProgramFolders) {
       {"flag T is not .T.", std::nullopt, ini("0LOCAL00A001", "x7", "T"), "", "0LOCAL00A001", 0, false},
       {"argument of 12 beginning with 0 wins", std::nullopt, ini("0LOCAL00A001", nullptr, nullptr), "0PUESTO2ABCD",
        "0PUESTO2ABCD", 0, true},
-      {"argument of 11 ignored", std::nullopt, ini("0LOCAL00A001", nullptr, nullptr), "0PUESTO2ABC", "0LOCAL00A001",
-       0, true},
+      {"argument of 11 ignored", std::nullopt, ini("0LOCAL00A001", nullptr, nullptr), "0PUESTO2ABC", "0LOCAL00A001", 0,
+       true},
       {"argument not beginning with 0 ignored", std::nullopt, ini("0LOCAL00A001", nullptr, nullptr), "1PUESTO2ABCD",
        "0LOCAL00A001", 0, true},
   };
@@ -130,9 +129,9 @@ TEST_F(WorkstationTest, NoticeShowsTheGuideAnInstallationGets) {
   });
   showFirstRunNotice(rt);
   modal.verify();
-  for (const char* part : {"Guía para ajustar la impresora", "1. Elegir la impresora", "2. Corregir los márgenes",
-                           "Margen superior", "Margen izquierdo",
-                           "3. Impresión gráfica e impresión en modo texto", "LPT1"})
+  for (const char* part :
+       {"Guía para ajustar la impresora", "1. Elegir la impresora", "2. Corregir los márgenes", "Margen superior",
+        "Margen izquierdo", "3. Impresión gráfica e impresión en modo texto", "LPT1"})
     EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part;
 }
 

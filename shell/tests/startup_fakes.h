@@ -106,9 +106,8 @@ class FakeRecord final : public xb::Object, public std::enable_shared_from_this<
 };
 
 inline void registerFakeRecord(xb::Runtime& rt) {
-  rt.functions().add("TPUBLIC", [](xb::Runtime&, xb::Args&) {
-    return xb::Value::object(std::make_shared<FakeRecord>());
-  });
+  rt.functions().add("TPUBLIC",
+                     [](xb::Runtime&, xb::Args&) { return xb::Value::object(std::make_shared<FakeRecord>()); });
 }
 
 // A member of a record held by a variable, NIL when absent.

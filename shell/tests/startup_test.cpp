@@ -106,8 +106,7 @@ TEST_F(StartupTest, RunsTheLaterRoutinesInOrderForEachSituation) {
   } cases[] = {
       {"fresh folder without DATA", true, kNone, false, false, {"PUBLIBASES", "INIARC", "INICIA"}, true, true},
       {"installed", true, kAll, false, false, {"PUBLIBASES", "INICIA"}, true, true},
-      {"a table missing and the marker", true, kAllButOne, true, false, {"PUBLIBASES", "INIARC", "INICIA"}, true,
-       true},
+      {"a table missing and the marker", true, kAllButOne, true, false, {"PUBLIBASES", "INIARC", "INICIA"}, true, true},
       {"marker alone", true, kAll, true, false, {"PUBLIBASES", "INIARC", "INICIA"}, true, true},
       {"missing CodChar.dbf", false, kNone, true, false, {}, false, false},
       {"second instance", true, kNone, true, true, {"PUBLIBASES"}, false, false},
@@ -149,8 +148,10 @@ TEST_F(StartupTest, RepairsAgainOnlyWhenTheMarkerCouldNotBeErased) {
   // The first repair holds the marker open, so its erasure fails.
   auto held = std::make_shared<host::File>();
   onIniarc = [&](xb::Runtime&) {
-    if (held->isOpen()) held->close();
-    else ASSERT_TRUE(held->open(folder.program() / "CntReisnt.dll", host::Access::Read, host::Share::Shared));
+    if (held->isOpen())
+      held->close();
+    else
+      ASSERT_TRUE(held->open(folder.program() / "CntReisnt.dll", host::Access::Read, host::Share::Shared));
   };
   runProgram(p->rt, "");
   EXPECT_EQ(calls, (std::vector<std::string>{"PUBLIBASES", "INIARC", "INIARC", "INICIA"}));
@@ -165,10 +166,10 @@ TEST_F(StartupTest, WhatTheMainWindowFindsInPlace) {
   makeCodChar(p->rt, {{"CHR(27)+CHR(80)", "FNT", false}, {"CHR(12)", "CNT", true}, {"CHR(13)+CHR(10)", "CNT", false}});
   std::vector<std::pair<std::string, std::string>> seen;
   onInicia = [&](xb::Runtime& rt) {
-    for (const char* e : {"Len(aCodigos)", "Trim(aCodigos[1][1]) + aCodigos[1][2]",
-                          "Trim(aCodigos[2][1]) + aCodigos[2][2]", "Used()", "cProgram", "USER",
-                          "DToC(SToD('20110228'))", "CToD('01-02-49')", "Set(_SET_DELETED)", "Set(_SET_EXCLUSIVE)",
-                          "Set(_SET_CONSOLE)", "oResMon:nAncho", "oResMon:nAlto", "oResMon:nTop"})
+    for (const char* e :
+         {"Len(aCodigos)", "Trim(aCodigos[1][1]) + aCodigos[1][2]", "Trim(aCodigos[2][1]) + aCodigos[2][2]", "Used()",
+          "cProgram", "USER", "DToC(SToD('20110228'))", "CToD('01-02-49')", "Set(_SET_DELETED)", "Set(_SET_EXCLUSIVE)",
+          "Set(_SET_CONSOLE)", "oResMon:nAncho", "oResMon:nAlto", "oResMon:nTop"})
       seen.emplace_back(e, xb::renderValue(rt.evalText(e)));
   };
   runProgram(p->rt, "0PUESTO01XYZ");

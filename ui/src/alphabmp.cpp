@@ -16,7 +16,6 @@
 namespace ui {
 namespace {
 
-
 constexpr std::size_t kFileHeader = 14;
 constexpr std::uint32_t kPlain = 0, kBitFields = 3;
 
@@ -33,7 +32,7 @@ struct Header {
   bool topDown = false;
   int bits = 0;
   std::uint32_t compression = 0;
-  std::uint32_t colours = 0;  // entries of the colour table
+  std::uint32_t colours = 0;              // entries of the colour table
   std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
   std::uint64_t stride = 0;
   std::size_t tableOffset = 0;
@@ -146,7 +145,9 @@ std::optional<LoadedBitmap> decodeBmp(std::span<const std::uint8_t> b, std::stri
     auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < w; ++x) {
       switch (h.bits) {
-        case 1: case 4: case 8: {
+        case 1:
+        case 4:
+        case 8: {
           const int perByte = 8 / h.bits;
           const int byte = row[x / perByte];
           const int shift = 8 - h.bits * (x % perByte + 1);
@@ -271,8 +272,8 @@ void blendBitmap(QImage& dest, const QImage& src, int x0, int y0, BlendRounding 
       const int sa = qAlpha(sp);
       if (sa == 0 && rounding == BlendRounding::Nearest) continue;
       auto mix = [&](int sc, int dc) { return sc + (dc * (255 - sa) + add) / 255; };
-      dl[dx] = qRgba(mix(qRed(sp), qRed(dp)), mix(qGreen(sp), qGreen(dp)), mix(qBlue(sp), qBlue(dp)),
-                     mix(sa, qAlpha(dp)));
+      dl[dx] =
+          qRgba(mix(qRed(sp), qRed(dp)), mix(qGreen(sp), qGreen(dp)), mix(qBlue(sp), qBlue(dp)), mix(sa, qAlpha(dp)));
     }
   }
 }
@@ -293,8 +294,8 @@ bool drawAlpha(QPainter& painter, const LoadedBitmap& bitmap, int row, int colum
 
 // --- TViaBitmap ----------------------------------------------------------------
 
-TViaBitmap::TViaBitmap(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight,
-                       const std::string& cBitmap, const std::string& cMessage)
+TViaBitmap::TViaBitmap(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, const std::string& cBitmap,
+                       const std::string& cMessage)
     : kit::TControl(parent, nTop, nLeft, 1, 1) {
   SetMsg(cMessage);
   LoadImage(cBitmap);

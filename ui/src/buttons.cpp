@@ -7,11 +7,15 @@ namespace ui {
 
 TGradeButton::TGradeButton(kit::TDialog* dialog, int nId, const std::string& cCaption, Look look, kit::Color nTop,
                            kit::Color nBottom, std::function<void()> bAction)
-    : kit::TSButton(dialog, nId, cCaption, [&look] {
-        look.lTransparent = true;  // the grade is the pane
-        return look;
-      }(), std::move(bAction)),
-      nClrTop(nTop), nClrBottom(nBottom) {}
+    : kit::TSButton(
+          dialog, nId, cCaption,
+          [&look] {
+            look.lTransparent = true;  // the grade is the pane
+            return look;
+          }(),
+          std::move(bAction)),
+      nClrTop(nTop),
+      nClrBottom(nBottom) {}
 
 void TGradeButton::Paint(QPainter& p) {
   QLinearGradient g(0, 0, 0, height());

@@ -28,9 +28,8 @@ using kit::toQColor;
 
 namespace {
 
-constexpr std::array<const char*, 12> kMonths = {"Enero",  "Febrero", "Marzo",      "Abril",
-                                                 "Mayo",   "Junio",   "Julio",      "Agosto",
-                                                 "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+constexpr std::array<const char*, 12> kMonths = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                                                 "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
 // Weeks start on Monday; "Sá" is written in the program's code page.
 const std::array<std::string, 7>& dayInitials() {
   static const std::array<std::string, 7> names = {"Lu", "Ma", "Mi", "Ju", "Vi", kit::W("Sá"), "Do"};
@@ -176,10 +175,18 @@ void TMonthCal::KeyDown(int nKey, int nFlags) {
   if (date_ == 0) return kit::TControl::KeyDown(nKey, nFlags);
   int step = 0;
   switch (nKey) {
-    case kit::VK_LEFT: step = -1; break;
-    case kit::VK_RIGHT: step = 1; break;
-    case kit::VK_UP: step = -7; break;
-    case kit::VK_DOWN: step = 7; break;
+    case kit::VK_LEFT:
+      step = -1;
+      break;
+    case kit::VK_RIGHT:
+      step = 1;
+      break;
+    case kit::VK_UP:
+      step = -7;
+      break;
+    case kit::VK_DOWN:
+      step = 7;
+      break;
     case kit::VK_RETURN:
     case kit::VK_SPACE:
       if (bAction) bAction(date_);
@@ -199,9 +206,9 @@ bool TMonthCal::event(QEvent* e) {
       QToolTip::hideText();
     } else {
       xb::date::Ymd d = xb::date::fromJulian(date_);
-      QToolTip::showText(help->globalPos(), kit::toQt(std::to_string(day) + " de " + spanishMonth(d.month) + " de " +
-                                                      std::to_string(d.year)),
-                         this);
+      QToolTip::showText(
+          help->globalPos(),
+          kit::toQt(std::to_string(day) + " de " + spanishMonth(d.month) + " de " + std::to_string(d.year)), this);
     }
     return true;
   }
@@ -227,18 +234,16 @@ xb::Value miCalendar(xb::Runtime& rt) {
       kit::MsgInfo("Fecha seleccionada:\r\n" + dateText(rt, day), kit::W("Atención....."));
     };
   }
-  auto* year = new kit::TSay(&dlg, kYear, [&months] {
-    return kit::Value(std::to_string(xb::date::fromJulian(months[0]->date()).year));
-  });
+  auto* year = new kit::TSay(
+      &dlg, kYear, [&months] { return kit::Value(std::to_string(xb::date::fromJulian(months[0]->date()).year)); });
   year->SetFont(yearFont);
   year->SetColor(kLabelBlue, dlg.nClrPane());
   year->Refresh();
 
   const std::int32_t now = today();
   const xb::date::Ymd nowYmd = xb::date::fromJulian(now);
-  auto* todayLabel = new kit::TSay(&dlg, kTodayText, [nowYmd] {
-    return kit::Value(todayCaption(nowYmd.year, nowYmd.month, nowYmd.day));
-  });
+  auto* todayLabel = new kit::TSay(
+      &dlg, kTodayText, [nowYmd] { return kit::Value(todayCaption(nowYmd.year, nowYmd.month, nowYmd.day)); });
   todayLabel->SetColor(kLabelBlue, dlg.nClrPane());
   todayLabel->Refresh();
 
@@ -246,7 +251,7 @@ xb::Value miCalendar(xb::Runtime& rt) {
   auto reset = [&] {
     for (int i = 0; i < 12; ++i)
       months[static_cast<std::size_t>(i)]->SetDate(i + 1 == nowYmd.month ? now
-                                                                          : xb::date::toJulian(nowYmd.year, i + 1, 1));
+                                                                         : xb::date::toJulian(nowYmd.year, i + 1, 1));
     year->Refresh();
   };
   auto shift = [&](int years) {

@@ -34,8 +34,10 @@ QFont crisp(QFont f) {
 void writeAt(QPainter& p, int x, int y, const QString& text, int align) {
   const QFontMetrics fm = p.fontMetrics();
   const int w = fm.horizontalAdvance(text);
-  if ((align & TA_CENTER) == TA_CENTER) x -= w / 2;
-  else if (align & TA_RIGHT) x -= w;
+  if ((align & TA_CENTER) == TA_CENTER)
+    x -= w / 2;
+  else if (align & TA_RIGHT)
+    x -= w;
   const int baseline = (align & TA_BOTTOM) ? y - fm.descent() : y + fm.ascent();
   p.drawText(QPoint(x, baseline), text);
 }
@@ -69,8 +71,7 @@ QPointer<TSSay>& hovered() {
 
 // --- TRSay ----------------------------------------------------------------------
 
-TRSay::TRSay(QWidget* parent, int top, int left, int width, int height, std::function<kit::Value()> bText,
-             Style style)
+TRSay::TRSay(QWidget* parent, int top, int left, int width, int height, std::function<kit::Value()> bText, Style style)
     : kit::TSay(parent, top, left, width, height, std::move(bText), style.cPicture) {
   setup(style);
 }
@@ -152,8 +153,10 @@ void TRSay::paintEvent(QPaintEvent*) {
 
 int ssayAlignBits(bool lCentered, bool lRight, bool lBottom) {
   int bits = lBottom ? TA_BOTTOM : 0;
-  if (lCentered) bits += TA_CENTER;
-  else if (lRight) bits += TA_RIGHT;
+  if (lCentered)
+    bits += TA_CENTER;
+  else if (lRight)
+    bits += TA_RIGHT;
   return bits;
 }
 
@@ -180,8 +183,10 @@ SSayLayout ssayLayout(int nAlign, bool lShaded, bool lBox, int w, int h) {
   l.nSLeft = l.centered ? w / 2 : l.right ? w : 0;
   if (lShaded) {
     if (!l.bottom) l.nSTop += 3;
-    if (!l.right) l.nSLeft += 4;
-    else l.nSLeft -= 4;
+    if (!l.right)
+      l.nSLeft += 4;
+    else
+      l.nSLeft -= 4;
   }
   const int inset = lBox ? 2 : 1;
   l.rectTop = inset;
@@ -242,8 +247,7 @@ TSSay::TSSay(QWidget* parent, int nRow, int nCol, std::function<kit::Value()> bT
   setup(o);
 }
 
-TSSay::TSSay(kit::TDialog* dialog, int nId, std::function<kit::Value()> bText, Options o)
-    : kit::TControl(dialog, nId) {
+TSSay::TSSay(kit::TDialog* dialog, int nId, std::function<kit::Value()> bText, Options o) : kit::TControl(dialog, nId) {
   bGet = std::move(bText);
   cPicture = o.cPicture;
   kit::Value v;

@@ -85,8 +85,10 @@ TVMeter::TVMeter(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, 
                  const MeterOptions& options)
     : kit::TControl(parent, nTop, nLeft, nWidth, nHeight), bSetGet(bValue ? std::move(bValue) : defaultValue()) {
   setup(options);
-  if (auto* d = qobject_cast<kit::TDialog*>(parent)) d->AddControl(this);
-  else if (auto* c = dynamic_cast<kit::TControl*>(kit::Control::of(parent))) c->AddControl(this);
+  if (auto* d = qobject_cast<kit::TDialog*>(parent))
+    d->AddControl(this);
+  else if (auto* c = dynamic_cast<kit::TControl*>(kit::Control::of(parent)))
+    c->AddControl(this);
 }
 
 TVMeter::TVMeter(kit::TDialog* dialog, int nId, kit::Binding bValue, const MeterOptions& options)
@@ -94,8 +96,8 @@ TVMeter::TVMeter(kit::TDialog* dialog, int nId, kit::Binding bValue, const Meter
   setup(options);
 }
 
-TVMeter* TVMeter::New(QWidget* parent, int nRow, int nCol, kit::Binding bValue, int nWidth, int nHeight,
-                      bool lPixel, MeterOptions options) {
+TVMeter* TVMeter::New(QWidget* parent, int nRow, int nCol, kit::Binding bValue, int nWidth, int nHeight, bool lPixel,
+                      MeterOptions options) {
   const int top = lPixel ? nRow : nRow * 14;
   const int left = lPixel ? nCol : nCol * 8;
   return new TVMeter(parent, top, left, nWidth, nHeight, std::move(bValue), options);
@@ -191,8 +193,10 @@ void TVMeter::paintGradient(QPainter& p, const QRect& r, Color from, Color to) c
   const std::vector<Color> colors = gradientColors(from, to, tipo_, lines);
   for (int i = 0; i < lines; ++i) {
     const QColor c = kit::toQColor(colors[static_cast<std::size_t>(i)]);
-    if (vertical_) p.fillRect(QRect(r.left() + i, r.top(), 1, r.height()), c);
-    else p.fillRect(QRect(r.left(), r.top() + i, r.width(), 1), c);
+    if (vertical_)
+      p.fillRect(QRect(r.left() + i, r.top(), 1, r.height()), c);
+    else
+      p.fillRect(QRect(r.left(), r.top() + i, r.width(), 1), c);
   }
 }
 
@@ -269,10 +273,19 @@ class MeterObject final : public xb::Object {
     };
     const std::string msg(message);
     if (msg == "CLASSNAME") return xb::Value::text(className());
-    if (msg == "SET") { m->Set(num(0)); return {}; }
-    if (msg == "SETTOTAL") { m->SetTotal(num(0).value_or(0)); return {}; }
+    if (msg == "SET") {
+      m->Set(num(0));
+      return {};
+    }
+    if (msg == "SETTOTAL") {
+      m->SetTotal(num(0).value_or(0));
+      return {};
+    }
     if (msg == "NTOTAL") return xb::Value::number(m->nTotal());
-    if (msg == "_NTOTAL") { m->total_ = num(0).value_or(0); return {}; }
+    if (msg == "_NTOTAL") {
+      m->total_ = num(0).value_or(0);
+      return {};
+    }
     if (msg == "NPERANT") return xb::Value::number(m->nPerAnt());
     if (msg == "CTEXT") return xb::Value::text(m->cText());
     if (msg == "_CTEXT") {
@@ -284,8 +297,14 @@ class MeterObject final : public xb::Object {
     if (msg == "NTIPO") return xb::Value::number(m->nTipo());
     if (msg == "NCLRBAR1") return xb::Value::number(m->nClrBar1());
     if (msg == "NCLRBAR2") return xb::Value::number(m->nClrBar2());
-    if (msg == "DISPLAY" || msg == "PAINT") { m->Display(); return xb::Value::integer(0); }
-    if (msg == "DEFAULT") { m->Default(); return {}; }
+    if (msg == "DISPLAY" || msg == "PAINT") {
+      m->Display();
+      return xb::Value::integer(0);
+    }
+    if (msg == "DEFAULT") {
+      m->Default();
+      return {};
+    }
     if (msg == "END") {
       // The bar's work is over: it leaves the window and takes no more values.
       m->ended_ = true;

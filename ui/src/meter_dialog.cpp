@@ -43,9 +43,12 @@ void runOnceShown(QWidget* window, std::function<void()> fn) { new OnShow(window
 
 QSize meterDialogSize(MeterPlace place) {
   switch (place) {
-    case MeterPlace::MainWindow: return {355, 92};
-    case MeterPlace::Screen: return {356, 93};
-    case MeterPlace::Fixed: break;
+    case MeterPlace::MainWindow:
+      return {355, 92};
+    case MeterPlace::Screen:
+      return {356, 93};
+    case MeterPlace::Fixed:
+      break;
   }
   return {356, 87};
 }
@@ -143,8 +146,8 @@ Value runBlock(xb::Runtime& rt, xb::Args& a, MeterPlace place) {
       rt, place,
       [&](MeterRun& run) -> Value {
         if (!block.isBlock()) return {};
-        return rt.evalBlock(block, {meterObject(&run.meter), kit::objectOf(&run.text),
-                                    kit::objectOf(&run.dialog), Value::logical(run.lEnd)});
+        return rt.evalBlock(block, {meterObject(&run.meter), kit::objectOf(&run.text), kit::objectOf(&run.dialog),
+                                    Value::logical(run.lEnd)});
       },
       text, title);
 }

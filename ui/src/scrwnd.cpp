@@ -26,8 +26,7 @@ void ScrollWindow::resizeEvent(QResizeEvent*) {
   if (hbar_) hbar_->setGeometry(0, h, std::max(0, w), kBarThickness);
 }
 
-TScrWnd::TScrWnd(ScrollWindow* window, int nVMin, int nVMax, int nHMin, int nHMax)
-    : QObject(window), wnd_(window) {
+TScrWnd::TScrWnd(ScrollWindow* window, int nVMin, int nVMax, int nHMin, int nHMax) : QObject(window), wnd_(window) {
   SetScroll(nVMin, nVMax, nHMin, nHMax);
 }
 

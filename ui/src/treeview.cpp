@@ -178,8 +178,7 @@ QRect drawTreeRow(QPainter& p, const TreeRowDraw& r) {
     p.fillRect(label, off);
     p.setPen(on);
   }
-  p.drawText(QRect(labelStart + 2, top + 1, label.width() - 2, rc.height() - 1), Qt::AlignLeft | Qt::AlignTop,
-             text);
+  p.drawText(QRect(labelStart + 2, top + 1, label.width() - 2, rc.height() - 1), Qt::AlignLeft | Qt::AlignTop, text);
   if (r.focus) {
     // A dotted frame of inverted pixels, like the system's focus rectangle.
     p.save();
@@ -295,8 +294,10 @@ int TTreeView::insertRow(TTreeLink* node, int row) {
 
 int TTreeView::addLinks(TTreeLink* node, int level, int row) {
   int working = -1;
-  if (!node->IsRoot()) working = insertRow(node, row);
-  else level = 0;
+  if (!node->IsRoot())
+    working = insertRow(node, row);
+  else
+    level = 0;
   if (node->IsRoot() || (node->IsParent() && node->lOpened))
     for (TTreeLink* c = node->LastChild; c; c = c->PrevSibling) addLinks(c, level + 1, working + 1);
   node->IndentLevel = level;
@@ -325,12 +326,23 @@ TTreeLink* TTreeView::InsertChild(const std::string& text, int open, int close, 
   if (!at) return nullptr;
   TTreeLink* added = nullptr;
   switch (mode) {
-    case 1: added = at->AddAtHead(text, open, close); break;
-    case 2: added = at->AddAtTail(text, open, close); break;
-    case 3: added = at->AddAfter(text, open, close); break;
-    case 4: added = at->AddFirstChild(text, open, close); break;
-    case 5: added = at->AddLastChild(text, open, close); break;
-    default: return nullptr;
+    case 1:
+      added = at->AddAtHead(text, open, close);
+      break;
+    case 2:
+      added = at->AddAtTail(text, open, close);
+      break;
+    case 3:
+      added = at->AddAfter(text, open, close);
+      break;
+    case 4:
+      added = at->AddFirstChild(text, open, close);
+      break;
+    case 5:
+      added = at->AddLastChild(text, open, close);
+      break;
+    default:
+      return nullptr;
   }
   UpdateTV();
   return added;
@@ -354,13 +366,20 @@ TTreeLink* TTreeView::GetNext(int row, int relation) const {
   TTreeLink* n = GetLinkAt(row < 0 ? currentRow() : row);
   if (!n) return nullptr;
   switch (relation) {
-    case 0: return root_;
-    case 1: return n->NextSibling;
-    case 2: return n->PrevSibling;
-    case 3: return n->ParentLink;
-    case 4: return n->IsParent() ? n->FirstChild : nullptr;
-    case 5: return n;
-    default: return nullptr;
+    case 0:
+      return root_;
+    case 1:
+      return n->NextSibling;
+    case 2:
+      return n->PrevSibling;
+    case 3:
+      return n->ParentLink;
+    case 4:
+      return n->IsParent() ? n->FirstChild : nullptr;
+    case 5:
+      return n;
+    default:
+      return nullptr;
   }
 }
 
@@ -623,10 +642,13 @@ void TTreeView::mousePressEvent(QMouseEvent* e) {
   if ((style_ & kTreeEdit) && e->button() == Qt::LeftButton) {
     if (row >= 0 && row == currentRow() && !lEdit()) {
       if (!editTimer_) {
-        editTimer_ = new kit::TTimer(kEditMs, [this] {
-          endEditTimer();
-          kit::protectedCall("tree edit", [this] { EditLabel(); });
-        }, this);
+        editTimer_ = new kit::TTimer(
+            kEditMs,
+            [this] {
+              endEditTimer();
+              kit::protectedCall("tree edit", [this] { EditLabel(); });
+            },
+            this);
         editTimer_->Activate();
       }
     } else {
@@ -684,12 +706,15 @@ void TTreeView::leaveEvent(QEvent* e) {
 
 void TTreeView::checkTreeTip(int row) {
   endTipTimer();
-  tipTimer_ = new kit::TTimer(kTipMs, [this, row] {
-    endTipTimer();
-    kit::protectedCall("tree tip", [&] {
-      if (!IsVisible(row)) showTreeTip(row);
-    });
-  }, this);
+  tipTimer_ = new kit::TTimer(
+      kTipMs,
+      [this, row] {
+        endTipTimer();
+        kit::protectedCall("tree tip", [&] {
+          if (!IsVisible(row)) showTreeTip(row);
+        });
+      },
+      this);
   tipTimer_->Activate();
 }
 
@@ -707,8 +732,9 @@ void TTreeView::showTreeTip(int row) {
   tip->setAttribute(Qt::WA_ShowWithoutActivating);
   tip->setAttribute(Qt::WA_DeleteOnClose);
   tip->setFont(tipFont.font());
-  tip->setStyleSheet(QStringLiteral("QLabel { color: black; background: rgb(255,255,225); border: 1px solid black;"
-                                    " padding-left: 2px; }"));
+  tip->setStyleSheet(
+      QStringLiteral("QLabel { color: black; background: rgb(255,255,225); border: 1px solid black;"
+                     " padding-left: 2px; }"));
   const QRect rc = GetRect(row);
   const int x = GetExtent(row) - width - horizontalScrollBar()->value() - 1;
   tip->setGeometry(QRect(viewport()->mapToGlobal(QPoint(x, rc.top())), QSize(width + 7, 16)));

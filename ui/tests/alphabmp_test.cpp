@@ -57,7 +57,12 @@ TEST(AlphaBitmapDecode, DamagedImagesAreRefusedNamingTheField) {
       {"no signature", [](Bytes& b) { b[0] = 'X'; }, "no BM signature"},
       {"file size beyond the data", [](Bytes& b) { host::storeLe32(&b[2], 100000); }, "file size beyond"},
       {"core header size", [](Bytes& b) { host::storeLe32(&b[14], 12); }, "information header size"},
-      {"v5 header in a short file", [](Bytes& b) { host::storeLe32(&b[14], 124); b.resize(70); host::storeLe32(&b[2], 0); },
+      {"v5 header in a short file",
+       [](Bytes& b) {
+         host::storeLe32(&b[14], 124);
+         b.resize(70);
+         host::storeLe32(&b[2], 0);
+       },
        "information header cut short"},
       {"zero width", [](Bytes& b) { host::storeLe32(&b[18], 0); }, "width out of range"},
       {"negative width", [](Bytes& b) { host::storeLe32(&b[18], 0xFFFFFFFEu); }, "width out of range"},
@@ -67,11 +72,22 @@ TEST(AlphaBitmapDecode, DamagedImagesAreRefusedNamingTheField) {
       {"two planes", [](Bytes& b) { host::storeLe16(&b[26], 2); }, "planes"},
       {"seven bits", [](Bytes& b) { host::storeLe16(&b[28], 7); }, "bits per pixel"},
       {"run-length compression", [](Bytes& b) { host::storeLe32(&b[30], 1); }, "compression"},
-      {"bit fields without room for masks", [](Bytes& b) { host::storeLe32(&b[30], 3); host::storeLe32(&b[10], 54); b.resize(60); host::storeLe32(&b[2], 0); },
+      {"bit fields without room for masks",
+       [](Bytes& b) {
+         host::storeLe32(&b[30], 3);
+         host::storeLe32(&b[10], 54);
+         b.resize(60);
+         host::storeLe32(&b[2], 0);
+       },
        "colour masks cut short"},
       {"pixel offset inside the header", [](Bytes& b) { host::storeLe32(&b[10], 20); }, "pixel offset"},
       {"pixel offset near 4 GiB", [](Bytes& b) { host::storeLe32(&b[10], 0xFFFFFFF0u); }, "pixel data cut short"},
-      {"last pixel byte missing", [](Bytes& b) { b.pop_back(); host::storeLe32(&b[2], 0); }, "pixel data cut short"},
+      {"last pixel byte missing",
+       [](Bytes& b) {
+         b.pop_back();
+         host::storeLe32(&b[2], 0);
+       },
+       "pixel data cut short"},
       {"taller than the data", [](Bytes& b) { host::storeLe32(&b[22], 3); }, "pixel data cut short"},
       {"image size smaller than the pixels", [](Bytes& b) { host::storeLe32(&b[34], 4); }, "image size"},
   };
@@ -201,7 +217,8 @@ class AlphaBitmapFiles : public kit::test::GuiTest {
   }
   std::string write(const char* name, const Bytes& b) {
     auto p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     return p.string();
   }
   std::filesystem::path dir_;

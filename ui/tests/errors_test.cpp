@@ -139,7 +139,7 @@ TEST_F(ErrorHandlerTest, EachKindOfErrorIsAbsorbedOrReported) {
   struct Case {
     const char* name;
     std::function<xb::ErrorRef()> error;
-    bool quiet;        // no report, no dialog
+    bool quiet;  // no report, no dialog
     bool setsNetErr;
   };
   const Case cases[] = {
@@ -157,7 +157,10 @@ TEST_F(ErrorHandlerTest, EachKindOfErrorIsAbsorbedOrReported) {
     xb::ErrorRef err = c.error();
     const std::size_t dialogsBefore = modal.seen().size();
     const std::string traceBefore = trace();
-    if (!c.quiet) modal.on(kit::ModalKind::Dialog).withTitle("LISTA DE ERRORES").press(err->canDefault ? kErrorDialogDefault : kErrorDialogRetry);
+    if (!c.quiet)
+      modal.on(kit::ModalKind::Dialog)
+          .withTitle("LISTA DE ERRORES")
+          .press(err->canDefault ? kErrorDialogDefault : kErrorDialogRetry);
     xb::Runtime::Outcome o = rt.raise(err);
     if (c.quiet) {
       EXPECT_EQ(o.answer, xb::Runtime::Answer::Default);
@@ -213,9 +216,7 @@ struct RetryingSite {
 
 TEST_F(ErrorHandlerTest, RetryAndDefaultReachTheSiteAndLeaveTablesOpen) {
   makeTable("CLIENTES", "CLI", 3, false);
-  auto press = [](const char* caption) {
-    return [caption](QWidget* w) { kit::test::pressButton(w, caption); };
-  };
+  auto press = [](const char* caption) { return [caption](QWidget* w) { kit::test::pressButton(w, caption); }; };
   modal.on(kit::ModalKind::Dialog).withTitle("LISTA DE ERRORES").drive(press("Reintentar"));
   modal.on(kit::ModalKind::Dialog).withTitle("LISTA DE ERRORES").drive(press("Omitir"));
   RetryingSite site;

@@ -135,13 +135,16 @@ TEST_F(LabelsTest, RaisedAndShadedLabelsDrawTheirCopiesAroundTheText) {
   raised.lRaised = raised.lShaded = true;  // raised wins
   raised.nClrText = kNavy;
   raised.oFont = big;
-  auto* r = new TRSay(w, 5, 5, 10, 10, [] { return kit::Value(std::string("HM")); }, raised);
+  auto* r = new TRSay(
+      w, 5, 5, 10, 10, [] { return kit::Value(std::string("HM")); }, raised);
   TRSay::Style shaded = raised;
   shaded.lRaised = false;
-  auto* s = new TRSay(w, 60, 5, 200, 40, [] { return kit::Value(std::string("HM")); }, shaded);
+  auto* s = new TRSay(
+      w, 60, 5, 200, 40, [] { return kit::Value(std::string("HM")); }, shaded);
   TRSay::Style plain = shaded;
   plain.lShaded = false;
-  auto* n = new TRSay(w, 5, 150, 100, 40, [] { return kit::Value(std::string("HM")); }, plain);
+  auto* n = new TRSay(
+      w, 5, 150, 100, 40, [] { return kit::Value(std::string("HM")); }, plain);
   (void)n;
 
   QImage img = shot(w);
@@ -203,10 +206,10 @@ TEST_F(LabelsTest, HoverMovesFromOneLabelToTheNextInOrder) {
     o.nClrText = kNavy;
     o.nClrOver = nRGB(255, 0, 0);
     o.bMOver = [&log, name](TSSay& l) {
-      log.push_back(std::string("over ") + name +
-                    (TSSay::underMouse() == &l ? "" : " (not under the mouse)"));
+      log.push_back(std::string("over ") + name + (TSSay::underMouse() == &l ? "" : " (not under the mouse)"));
     };
-    auto* l = new TSSay(w, 10, col, [name] { return kit::Value(std::string(name)); }, o);
+    auto* l = new TSSay(
+        w, 10, col, [name] { return kit::Value(std::string(name)); }, o);
     l->bNonMOver = [&log, name](TSSay& l) {
       // The label has repainted in its text colour before its leave block runs.
       log.push_back(std::string("leave ") + name + (l.lOver ? " (still over)" : ""));
@@ -257,9 +260,11 @@ TEST_F(LabelsTest, ClickRunsTheActionWithTheLabel) {
   o.nWidth = 100;
   o.nHeight = 20;
   o.bAction = [&clicked](TSSay& l) { clicked = &l; };
-  auto* link = new TSSay(w, 5, 5, [] { return kit::Value(std::string("www")); }, o);
+  auto* link = new TSSay(
+      w, 5, 5, [] { return kit::Value(std::string("www")); }, o);
   o.bAction = nullptr;
-  auto* plain = new TSSay(w, 40, 5, [] { return kit::Value(std::string("texto")); }, o);
+  auto* plain = new TSSay(
+      w, 40, 5, [] { return kit::Value(std::string("texto")); }, o);
   shot(w);
   QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(clicked, nullptr);
@@ -280,9 +285,11 @@ TEST_F(LabelsTest, TransparentLabelIgnoresItsBackColour) {
   o.nClrBack = nRGB(255, 0, 0);
   o.nClrText = kNavy;
   o.lTransparent = true;
-  auto* t = new TSSay(w, 5, 5, [] { return kit::Value(std::string("ab")); }, o);
+  auto* t = new TSSay(
+      w, 5, 5, [] { return kit::Value(std::string("ab")); }, o);
   o.lTransparent = false;
-  auto* opaque = new TSSay(w, 50, 5, [] { return kit::Value(std::string("ab")); }, o);
+  auto* opaque = new TSSay(
+      w, 50, 5, [] { return kit::Value(std::string("ab")); }, o);
   QImage img = shot(w);
   EXPECT_TRUE(extentOf(img.copy(t->geometry()), nRGB(255, 0, 0)).isEmpty());
   EXPECT_FALSE(extentOf(img.copy(t->geometry()), kBack).isEmpty());
@@ -294,7 +301,8 @@ TEST_F(LabelsTest, ValuesShowThroughThePicture) {
   TSSay::Options o;
   o.cPicture = "@E 9,999.99";
   double amount = 1234.5;
-  auto* l = new TSSay(w, 0, 0, [&amount] { return kit::Value(amount); }, o);
+  auto* l = new TSSay(
+      w, 0, 0, [&amount] { return kit::Value(amount); }, o);
   EXPECT_EQ(l->GetText(), "1.234,50");
   EXPECT_EQ(l->accessibleName(), QString("1.234,50"));
   amount = 7;
@@ -316,7 +324,8 @@ TEST_F(LabelsTest, DisabledLabelIsDrawnEngraved) {
   o.nHeight = 30;
   o.nClrText = kNavy;
   o.oFont = kit::TFont("Ms Sans Serif", 0, -20, true);
-  auto* l = new TSSay(w, 5, 5, [] { return kit::Value(std::string("HM")); }, o);
+  auto* l = new TSSay(
+      w, 5, 5, [] { return kit::Value(std::string("HM")); }, o);
   l->Disable();
   QImage img = shot(w).copy(l->geometry());
   const QRect dark = extentOf(img, kit::GetSysColor(kit::COLOR_BTNSHADOW));

@@ -125,7 +125,10 @@ TEST_F(MeterDialogTest, ABreakInTheActionClosesTheDialogAndPassesOn) {
 TEST_F(MeterDialogTest, TheActionRunsEvenWhenTheDialogIsNotShown) {
   modal.on(kit::ModalKind::Dialog).press(1);
   int runs = 0;
-  Value r = msgMeter(rt, MeterPlace::Fixed, [&](MeterRun&) { ++runs; return Value::integer(3); });
+  Value r = msgMeter(rt, MeterPlace::Fixed, [&](MeterRun&) {
+    ++runs;
+    return Value::integer(3);
+  });
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(r.asNumber(), 3);
   modal.verify();

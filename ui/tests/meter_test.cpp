@@ -72,13 +72,12 @@ TEST_F(MeterTest, CaptionAndFilledExtentFollowTheValue) {
     int extent;  // of a 161-pixel bar
   };
   const Case cases[] = {
-      {10, 5, " ", false, "50%", 80},      // 161 / 100 * 50 = 80.5
-      {10, 15, " ", false, "100%", 161},   // beyond the total: full
-      {10, -3, " ", false, "0%", 0},       // below zero: empty
-      {0, 5, " ", false, "0%", 0},         // a zero total
-      {3, 1, "Paso", false, "Paso 33%", 53},
-      {200, 2, " ", false, "1%", 1},       // the first whole percent shows
-      {200, 1.5, " ", false, "1%", 0},     // 0.75 % rounds to 1 but fills nothing yet
+      {10, 5, " ", false, "50%", 80},                                        // 161 / 100 * 50 = 80.5
+      {10, 15, " ", false, "100%", 161},                                     // beyond the total: full
+      {10, -3, " ", false, "0%", 0},                                         // below zero: empty
+      {0, 5, " ", false, "0%", 0},                                           // a zero total
+      {3, 1, "Paso", false, "Paso 33%", 53}, {200, 2, " ", false, "1%", 1},  // the first whole percent shows
+      {200, 1.5, " ", false, "1%", 0},                                       // 0.75 % rounds to 1 but fills nothing yet
       {10, 5, "Paso", true, "Paso", 80},
   };
   for (const Case& c : cases) {
@@ -129,8 +128,8 @@ TEST_F(MeterTest, HorizontalBarShowsTheFilledPartLeftOfItsEdge) {
   EXPECT_EQ(m->width(), 161);  // the window keeps its size: the painting is clipped
   QImage img = m->grab().toImage();
   const std::vector<Color> filled = gradientColors(m->nClrBar1(), m->nClrBar2(), m->nTipo(), 20);
-  const std::vector<Color> empty = gradientColors(kit::GetSysColor(kit::COLOR_BTNSHADOW),
-                                                  kit::GetSysColor(kit::COLOR_BTNHIGHLIGHT), m->nTipo(), 20);
+  const std::vector<Color> empty =
+      gradientColors(kit::GetSysColor(kit::COLOR_BTNSHADOW), kit::GetSysColor(kit::COLOR_BTNHIGHLIGHT), m->nTipo(), 20);
   for (int y : {0, 1, 2, 17, 19}) {
     EXPECT_EQ(at(img, 0, y), filled[y]) << y;
     EXPECT_EQ(at(img, 79, y), filled[y]) << y;
@@ -143,8 +142,13 @@ TEST_F(MeterTest, HorizontalBarShowsTheFilledPartLeftOfItsEdge) {
   for (int y = 3; y < 19; ++y)
     for (int x = 0; x < 161; ++x) {
       Color c = at(img, x, y);
-      if (x < 80) { whiteLeft += c == white; blackLeft += c == black; }
-      else { whiteRight += c == white; blackRight += c == black; }
+      if (x < 80) {
+        whiteLeft += c == white;
+        blackLeft += c == black;
+      } else {
+        whiteRight += c == white;
+        blackRight += c == black;
+      }
     }
   EXPECT_GT(whiteLeft, 0);
   EXPECT_EQ(blackLeft, 0);
@@ -194,10 +198,10 @@ TEST_F(MeterTest, VerticalBarFillsFromTheBottom) {
 }
 
 TEST_F(MeterTest, ReDefineTakesTheTemplateItemWithItsOwnDefaults) {
-  kit::useResources(kit::ResourceLibrary::parse(
-      "PRUEBA DIALOG 0, 0, 200, 60\nBEGIN\n"
-      "  CONTROL \"\", 201, \"TVMeter\", WS_CHILD | WS_VISIBLE, 10, 10, 100, 8\nEND\n",
-      "prueba.rc", "."));
+  kit::useResources(
+      kit::ResourceLibrary::parse("PRUEBA DIALOG 0, 0, 200, 60\nBEGIN\n"
+                                  "  CONTROL \"\", 201, \"TVMeter\", WS_CHILD | WS_VISIBLE, 10, 10, 100, 8\nEND\n",
+                                  "prueba.rc", "."));
   kit::TDialog dlg("PRUEBA");
   const QRect place = dlg.item(201)->geometry();
   TVMeter* m = TVMeter::ReDefine(&dlg, 201);

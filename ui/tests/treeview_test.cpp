@@ -91,7 +91,8 @@ TEST_F(TreeTest, KeysOpenCloseAndMove) {
       {{{Qt::Key_Plus, none}}, "A,B,C", 0},
       {{{Qt::Key_Down, none}, {Qt::Key_Right, none}, {Qt::Key_Down, none}}, "A,B,B1,C", 2},
       {{{Qt::Key_Right, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Right, none}},
-       "A,A1,A2,A2a,B,C", 2},
+       "A,A1,A2,A2a,B,C",
+       2},
       // A leaf ignores left and right.
       {{{Qt::Key_End, none}, {Qt::Key_Right, none}, {Qt::Key_Left, none}}, "A,B,C", 2},
   };
@@ -106,10 +107,10 @@ TEST_F(TreeTest, KeysOpenCloseAndMove) {
 
 TEST_F(TreeTest, ClosingANodeClosesItsOpenDescendants) {
   TTreeView* t = build();
-  key(t, Qt::Key_Right);       // A
+  key(t, Qt::Key_Right);  // A
   key(t, Qt::Key_Down);
   key(t, Qt::Key_Down);
-  key(t, Qt::Key_Right);       // A2
+  key(t, Qt::Key_Right);  // A2
   EXPECT_EQ(rowsOf(*t), "A,A1,A2,A2a,B,C");
   key(t, Qt::Key_Home);
   key(t, Qt::Key_Left);
@@ -138,7 +139,8 @@ TEST_F(TreeTest, QueriesAndExpandActions) {
   EXPECT_FALSE(t->Expand(0, 7));
   EXPECT_EQ((t->GetStyle(t->GetLinkAt(0))), (std::vector<int>{kRowFirst | kRowParent}));
   t->Expand(0, 1);
-  EXPECT_EQ((t->GetStyle(t->GetLinkAt(2))), (std::vector<int>{kRowFirst | kRowParent | kRowOpen, kRowLast | kRowParent}));
+  EXPECT_EQ((t->GetStyle(t->GetLinkAt(2))),
+            (std::vector<int>{kRowFirst | kRowParent | kRowOpen, kRowLast | kRowParent}));
   t->Del(1);
   EXPECT_EQ(rowsOf(*t), "A,A2,B,C");
   t->InsertChild("A0", 0, 0, 4, 0);
@@ -216,7 +218,8 @@ TEST_F(TreeTest, APressOnTheCurrentRowEditsItsLabelWhole) {
   ed->setText(QString::fromStdString(longText));
   QTest::keyClick(ed, Qt::Key_Return);
   EXPECT_FALSE(t->lEdit());
-  EXPECT_EQ(t->GetLinkAt(1)->text(), "Un rotulo bastante mas largo que sesenta y cuatro caracteres, para que no se corte");
+  EXPECT_EQ(t->GetLinkAt(1)->text(),
+            "Un rotulo bastante mas largo que sesenta y cuatro caracteres, para que no se corte");
   EXPECT_EQ(t->item(1)->text().toStdString(), t->GetLinkAt(1)->text());
 
   // Esc, or leaving the editor, keeps the old text.
@@ -236,7 +239,8 @@ TEST_F(TreeTest, APressOnTheCurrentRowEditsItsLabelWhole) {
   other->setFocus();
   QCoreApplication::processEvents();
   EXPECT_FALSE(t->lEdit());
-  EXPECT_EQ(t->GetLinkAt(1)->text(), "Un rotulo bastante mas largo que sesenta y cuatro caracteres, para que no se corte");
+  EXPECT_EQ(t->GetLinkAt(1)->text(),
+            "Un rotulo bastante mas largo que sesenta y cuatro caracteres, para que no se corte");
 }
 
 TEST_F(TreeTest, ADoubleClickWithinTheEditDelayTogglesAndEditsNothing) {

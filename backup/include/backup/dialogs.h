@@ -29,10 +29,10 @@ inline constexpr const char* kCompanyText = "Dornavelle Tributario";
 using MediumFactory = std::function<std::unique_ptr<Medium>(const std::filesystem::path& mountPoint)>;
 void setMediumFactory(MediumFactory factory);  // empty: the real mount point
 
-void selectBackupRestore(xb::Runtime& rt);      // SELEBACRES
+void selectBackupRestore(xb::Runtime& rt);            // SELEBACRES
 void runBackupOrRestore(xb::Runtime& rt, char mode);  // FWBACRES("B" / "R")
-void runBackup(xb::Runtime& rt);               // FWBACKUP
-void runRestore(xb::Runtime& rt);              // FWRESTORE
+void runBackup(xb::Runtime& rt);                      // FWBACKUP
+void runRestore(xb::Runtime& rt);                     // FWRESTORE
 
 // SELEBACRES FWBACRES FWBACKUP FWRESTORE
 void registerBackup(xb::Runtime& rt);

@@ -23,11 +23,11 @@ struct CatalogTag {
 
 // One table of the catalogue, in the order of the create and pack passes.
 struct CatalogTable {
-  const char* tableVar;   // "DATDECLA"
-  const char* file;       // "DATA\DatDecla.dbf"
-  const char* indexVar;   // "DATDECLX", "" for the line-definition tables
-  const char* indexFile;  // "DATA\DatDeclx.cdx", ""
-  const char* templ;      // "DatDecla.INI"
+  const char* tableVar;          // "DATDECLA"
+  const char* file;              // "DATA\DatDecla.dbf"
+  const char* indexVar;          // "DATDECLX", "" for the line-definition tables
+  const char* indexFile;         // "DATA\DatDeclx.cdx", ""
+  const char* templ;             // "DatDecla.INI"
   std::vector<CatalogTag> tags;  // in creation order
 };
 

@@ -64,24 +64,22 @@ std::string oemToAnsi(std::string_view text);
 // Runs action until it succeeds: for the wait time (WAITRED) every half
 // second, then asks " Reintentar " / " Cancelar " and starts again on retry.
 // False when the user cancels (never when noCancel).
-bool accionRed(xb::Runtime& rt, const std::function<bool()>& action, const std::string& what,
-               bool noCancel = false);
+bool accionRed(xb::Runtime& rt, const std::function<bool()>& action, const std::string& what, bool noCancel = false);
 
 // Seconds ACCIONRED keeps trying before it asks (3 at start).
 int waitRed(xb::Runtime& rt);
 void setWaitRed(xb::Runtime& rt, int seconds);
 
 struct NetUseOptions {
-    bool shared = true;
-    bool newArea = true;
-    bool readOnly = false;
-    bool noCancel = false;
+  bool shared = true;
+  bool newArea = true;
+  bool readOnly = false;
+  bool noCancel = false;
 };
 // Opens file under alias, retrying while another workstation holds it.
 // False when the user gave up, or when the open failed for another reason
 // (that failure went to the error handler).
-bool netUse(xb::Runtime& rt, const std::string& file, const std::string& alias,
-            const NetUseOptions& options = {});
+bool netUse(xb::Runtime& rt, const std::string& file, const std::string& alias, const NetUseOptions& options = {});
 
 // cPrefix followed by the next number of the run's alias counter ("T0001").
 std::string getNewAlias(xb::Runtime& rt, const std::string& prefix);

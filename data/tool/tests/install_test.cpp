@@ -133,8 +133,8 @@ TEST_F(InstallTest, ASecondRunLeavesExistingDataAndAddsOnlyWhatIsMissing) {
   InstallResult second = prepareInstallation(folder);
   ASSERT_TRUE(second.ok()) << second.error;
   // The folder of print scripts comes back with its scripts.
-  EXPECT_EQ(second.done, (std::vector<std::string>{"FORMS\\", "DRNBASES.INI: PARMFOR1.INI", "FORMS\\VKIMRTJR",
-                                                   "FORMS\\VKIMRTNT"}));
+  EXPECT_EQ(second.done,
+            (std::vector<std::string>{"FORMS\\", "DRNBASES.INI: PARMFOR1.INI", "FORMS\\VKIMRTJR", "FORMS\\VKIMRTNT"}));
   EXPECT_EQ(bytes("vkUsers.dbf"), usersBefore);
   EXPECT_EQ(bytes("CodChar.dbf"), codBefore);
   EXPECT_TRUE(fs::exists(folder / "DATA" / "keep.txt"));
@@ -222,10 +222,10 @@ TEST_F(InstallTest, LineTablesAreWrittenAndAnEmptyOneIsFilledWhileOneWithLinesSt
   // The program's first start may have made a table from the catalogue
   // before it had lines; a user's own lines are never replaced.
   fs::remove(folder / "DATA" / "BdFormu9.dbf");
-  ASSERT_TRUE(dbf::Table::create((folder / "DATA" / "BDFORMU9.DBF").string(),
-                                 {{"CONCEPTO", 'C', 100, 0}, {"ITEM", 'C', 3, 0}, {"COLOR", 'C', 1, 0},
-                                  {"LSUMA", 'L', 1, 0}})
-                  .ok());
+  ASSERT_TRUE(
+      dbf::Table::create((folder / "DATA" / "BDFORMU9.DBF").string(),
+                         {{"CONCEPTO", 'C', 100, 0}, {"ITEM", 'C', 3, 0}, {"COLOR", 'C', 1, 0}, {"LSUMA", 'L', 1, 0}})
+          .ok());
   {
     auto own = open("DATA/BdFormu2.dbf", true);
     ASSERT_TRUE(own->go(1).ok());
@@ -324,12 +324,28 @@ TEST(CodCharSource, TheShippedTableTriesLongerSequencesFirst) {
 
   const std::string esc = "\x1b";
   const std::map<std::string, std::string> needed = {
-      {"\r\n", "CNT"},         {"\f", "CNT"},          {esc + "P", "FNT"},      {esc + "M", "FNT"},
-      {"\x0f", "FNT"},          {"\x0e", "FNT"},        {"\x12", "FNT"},        {"\x14", "FNT"},
-      {"\x14\x0f", "FNT"},     {esc + "!" + std::string(1, '\0'), "FNT"},      {esc + "!\x01", "FNT"},
-      {esc + "!\x04", "FNT"},   {esc + "!\x05", "FNT"}, {esc + "! ", "FNT"},     {esc + "E", "AT1"},
-      {esc + "4", "AT1"},        {esc + "-\x01", "AT1"}, {esc + "-1", "AT1"},     {esc + "2", "VSP"},
-      {esc + "3\x12", "VSP"},   {esc + "l" + std::string(1, '\0'), "MRI"},       {esc + "l!", "MRI"},
+      {"\r\n", "CNT"},
+      {"\f", "CNT"},
+      {esc + "P", "FNT"},
+      {esc + "M", "FNT"},
+      {"\x0f", "FNT"},
+      {"\x0e", "FNT"},
+      {"\x12", "FNT"},
+      {"\x14", "FNT"},
+      {"\x14\x0f", "FNT"},
+      {esc + "!" + std::string(1, '\0'), "FNT"},
+      {esc + "!\x01", "FNT"},
+      {esc + "!\x04", "FNT"},
+      {esc + "!\x05", "FNT"},
+      {esc + "! ", "FNT"},
+      {esc + "E", "AT1"},
+      {esc + "4", "AT1"},
+      {esc + "-\x01", "AT1"},
+      {esc + "-1", "AT1"},
+      {esc + "2", "VSP"},
+      {esc + "3\x12", "VSP"},
+      {esc + "l" + std::string(1, '\0'), "MRI"},
+      {esc + "l!", "MRI"},
       {esc + "l\xff", "MRI"},
   };
   for (const auto& [seq, kind] : needed) {

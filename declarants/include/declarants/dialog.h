@@ -23,8 +23,8 @@ namespace declarants {
 
 // What the dialog holds besides the edit variables.
 struct DialogChoices {
-  int declarantKind = 1;   // 1 legal entity ("J"), 2 individual ("N")
-  int signatoryKind = 1;   // 1 accountant ("C"), 2 fiscal auditor ("R")
+  int declarantKind = 1;               // 1 legal entity ("J"), 2 individual ("N")
+  int signatoryKind = 1;               // 1 accountant ("C"), 2 fiscal auditor ("R")
   std::string representativeDocument;  // one of documentKinds()
   std::string signatoryDocument;
 };

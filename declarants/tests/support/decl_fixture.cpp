@@ -131,9 +131,7 @@ void DeclarantsTest::setClock(int year, int month, int day, int hour, int minute
 
 Value DeclarantsTest::eval(const std::string& text) { return rt->evalText(text); }
 
-Value DeclarantsTest::call(const std::string& name, std::vector<Value> args) {
-  return rt->callFunction(name, args);
-}
+Value DeclarantsTest::call(const std::string& name, std::vector<Value> args) { return rt->callFunction(name, args); }
 
 int DeclarantsTest::addRecord(const std::string& tableVar, const std::string& indexVar, const Fields& fields) {
   const int previous = rt->workAreas()->currentArea();
@@ -251,9 +249,12 @@ OtherWorkstation::OtherWorkstation(const std::filesystem::path& folder, const st
   posix_spawn_file_actions_addclose(&actions, up[0]);
   posix_spawn_file_actions_addclose(&actions, down[1]);
   const std::string folderText = folder.string(), recordText = std::to_string(record);
-  std::vector<char*> argv{const_cast<char*>(DECL_WORKSTATION), const_cast<char*>(folderText.c_str()),
-                          const_cast<char*>(table.c_str()), const_cast<char*>(recordText.c_str()),
-                          change.empty() ? nullptr : const_cast<char*>(change.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(DECL_WORKSTATION),
+                          const_cast<char*>(folderText.c_str()),
+                          const_cast<char*>(table.c_str()),
+                          const_cast<char*>(recordText.c_str()),
+                          change.empty() ? nullptr : const_cast<char*>(change.c_str()),
+                          nullptr};
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, DECL_WORKSTATION, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -311,8 +311,10 @@ void FormWindow::build(const std::vector<LineDef>& defs) {
   dlg_->SetColor(kit::nRGB(0, 0, 0), constants().background);
   buildSharedHeader();
   if (def_.buildHeader) def_.buildHeader(*this);
-  if (def_.buildGrid) def_.buildGrid(*this);
-  else buildGrid();
+  if (def_.buildGrid)
+    def_.buildGrid(*this);
+  else
+    buildGrid();
 }
 
 // --- the bar ------------------------------------------------------------------------
@@ -342,7 +344,8 @@ void buildBar(FormWindow& w) {
     else
       shell::notAvailableYet(W("Calendario"));
   });
-  auto* save = button("SAVEDISK2", "Guardar Datos ingresados", true, [&rt, &constants] { call(rt, constants.guardaform()); });
+  auto* save =
+      button("SAVEDISK2", "Guardar Datos ingresados", true, [&rt, &constants] { call(rt, constants.guardaform()); });
   shell::showMessageWhileOver(save, W("Guardar Datos ingresados"));
   auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
     if (!callIfRegistered(rt, "EJECUTAR", {Value::text(constants.printScript)}))
@@ -351,8 +354,8 @@ void buildBar(FormWindow& w) {
   shell::showMessageWhileOver(print, W("Imprimir Formulario"));
   if (constants.hasImport() && (logicalVariable(rt, "LHAYQUADRANT") || logicalVariable(rt, "LHAYCONTABLE"))) {
     button("Form32", "Importar datos desde Dornavelle", true, [&w, &rt, &constants] {
-      std::vector<Value> args{kit::objectOf(w.dialog()), kit::browseObject(*w.grid()), Value::text(constants.importCode),
-                              Value::text(constants.importParm)};
+      std::vector<Value> args{kit::objectOf(w.dialog()), kit::browseObject(*w.grid()),
+                              Value::text(constants.importCode), Value::text(constants.importParm)};
       if (!callIfRegistered(rt, "IMPORTADATOS2", args)) shell::notAvailableYet(W("Importar datos desde Dornavelle"));
     });
   }
@@ -465,7 +468,8 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     rt.assign("_ME", Value());
     selectArea(rt, master);
   };
-  if (!base::abrir(rt, constants.dataAlias, catalogFile(rt, constants.tableVar), "S", {catalogFile(rt, constants.indexVar)})) {
+  if (!base::abrir(rt, constants.dataAlias, catalogFile(rt, constants.tableVar), "S",
+                   {catalogFile(rt, constants.indexVar)})) {
     selectArea(rt, master);
     return;
   }

@@ -92,8 +92,8 @@ const FormDefinition& form1Definition() {
     d.declareVariables = declareIncomeTaxVariables;
     // The name is saved as the declarant's display name now; the opening
     // shows the stored one until then.
-    d.header = incomeTaxHeader(
-        {"NOMBRE", [](xb::Runtime& rt) { return Value::text(displayName(rt)); }, "CMNOMBRE", true});
+    d.header =
+        incomeTaxHeader({"NOMBRE", [](xb::Runtime& rt) { return Value::text(displayName(rt)); }, "CMNOMBRE", true});
     d.header.push_back(fromVariable("SALV", "MSALV"));
     d.afterEdit = [](xb::Runtime& rt, Lines& r, int position, double nNew, double nOld) {
       form1AfterEdit(r, position, nNew, nOld, incomeAndAssetsOnly(rt));

@@ -201,7 +201,9 @@ std::unique_ptr<dbf::Table> FormTest::storedReturn(const std::string& table, dou
   return nullptr;
 }
 
-double FormTest::storedValue(dbf::Table& t, const FormConstants& constants, int i) { return t.getNumber(constants.header + i - 1); }
+double FormTest::storedValue(dbf::Table& t, const FormConstants& constants, int i) {
+  return t.getNumber(constants.header + i - 1);
+}
 
 void FormTest::storeReturn(const char* tableVar, double number, const std::string& digit,
                            const std::map<std::string, Value>& fields) {

@@ -105,8 +105,8 @@ double previewValue(xb::Runtime& rt, const std::string& code);
 // --- the import's computation ----------------------------------------------------
 
 struct ComputedLine {
-  int line;            // position in the form's line list, 1-based
-  double value;        // rounded to thousands
+  int line;      // position in the form's line list, 1-based
+  double value;  // rounded to thousands
 };
 // Everything the import computes before it writes into the form: the chart
 // copy, the parameter table parmFile (at most lineCount records), each

@@ -35,7 +35,7 @@ struct Edition {
   const char* folder;  // "DRNVS": the root without separators, upper case
   const char* exe;     // with the dll, the files that tell it is installed
   const char* dll;
-  const char* flag;    // program-wide flag set at start-up
+  const char* flag;  // program-wide flag set at start-up
 };
 const std::array<Edition, 2>& editions();
 // The edition a root folder text names: 1 when it holds "DRNVS" (any case),

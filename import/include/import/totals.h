@@ -17,7 +17,7 @@
 namespace imp {
 
 struct TotalsInput {
-  double taxableBases = 0;           // form 4: MBAS_GRAV01 + .. + MBAS_GRAV04
+  double taxableBases = 0;             // form 4: MBAS_GRAV01 + .. + MBAS_GRAV04
   bool voluntaryContribution = false;  // form 4: line 18 holds "S"
 };
 

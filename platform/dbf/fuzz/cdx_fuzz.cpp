@@ -51,8 +51,7 @@ class FuzzFile final : public dbf::detail::File {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<dbf::CdxBag> bag;
-  if (!dbf::CdxBag::open(std::make_unique<FuzzFile>(data, size), dbf::CdxBag::Mode::Exclusive, &bag).ok())
-    return 0;
+  if (!dbf::CdxBag::open(std::make_unique<FuzzFile>(data, size), dbf::CdxBag::Mode::Exclusive, &bag).ok()) return 0;
   int t = 0;
   for (dbf::CdxTag* tag : bag->tags()) {
     (void)tag->setKeyType(++t % 2 ? dbf::KeyType::Character : dbf::KeyType::Numeric);
@@ -76,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tag->remove(key, 7);
     (void)tag->check(&broken);
   }
-  (void)bag->createTag({"NEW", "X", "", dbf::KeyType::Character, 4, false, false},
-                       {{"ABCD", 1}, {"ABCE", 2}}, nullptr);
+  (void)bag->createTag({"NEW", "X", "", dbf::KeyType::Character, 4, false, false}, {{"ABCD", 1}, {"ABCE", 2}}, nullptr);
   (void)bag->deleteTag("NEW");
   return 0;
 }

@@ -58,8 +58,7 @@ void BagState::readAt(uint64_t off, void* buf, size_t n, uint32_t pageForError) 
 }
 
 void BagState::writeAt(uint64_t off, const void* buf, size_t n) {
-  if (mode == CdxBag::Mode::ReadOnly)
-    fail(Status::make(Errc::readOnly, path, "write", "index opened read-only"));
+  if (mode == CdxBag::Mode::ReadOnly) fail(Status::make(Errc::readOnly, path, "write", "index opened read-only"));
   Status s = file->write(off, buf, n);
   if (!s.ok()) fail(std::move(s));
   uint64_t end = (off + n + kPageSize - 1) / kPageSize * kPageSize;
@@ -197,8 +196,7 @@ void BagState::releaseLock(bool /*write*/) {
   (void)s;  // an unlock only fails on a closed descriptor; nothing to undo
 }
 
-BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh)
-    : bag_(bag), tag_(tag), write_(write) {
+BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh) : bag_(bag), tag_(tag), write_(write) {
   if (write && bag.mode == CdxBag::Mode::ReadOnly)
     bag.fail(Status::make(Errc::readOnly, bag.path, "write", "index opened read-only"));
   if (!bag.shared()) return;
@@ -403,8 +401,7 @@ Status CdxBag::open(std::unique_ptr<File> file, Mode mode, std::unique_ptr<CdxBa
 
 Status CdxBag::create(std::unique_ptr<File> file, Mode mode, std::unique_ptr<CdxBag>* out) {
   out->reset();
-  if (mode == Mode::ReadOnly)
-    return Status::make(Errc::readOnly, file->path(), "create", "index opened read-only");
+  if (mode == Mode::ReadOnly) return Status::make(Errc::readOnly, file->path(), "create", "index opened read-only");
   std::unique_ptr<CdxBag> bag(new CdxBag());
   BagState& b = *bag->st_;
   b.path = file->path();
@@ -492,8 +489,8 @@ class KeySorter {
     if (a.p0 != b.p0) return a.p0 < b.p0 ? -1 : 1;
     if (a.p1 != b.p1) return a.p1 < b.p1 ? -1 : 1;
     if (kl_ <= 16) return 0;
-    return std::memcmp(keys_.bytes.data() + size_t(a.index) * kl_ + 16,
-                       keys_.bytes.data() + size_t(b.index) * kl_ + 16, kl_ - 16);
+    return std::memcmp(keys_.bytes.data() + size_t(a.index) * kl_ + 16, keys_.bytes.data() + size_t(b.index) * kl_ + 16,
+                       kl_ - 16);
   }
   bool less(const SortRef& a, const SortRef& b) const {
     int c = keyCmp(a, b);
@@ -538,8 +535,7 @@ std::vector<uint32_t> sortedOrder(const CdxKeys& keys, bool unique) {
   std::vector<uint32_t> order;
   order.reserve(refs.size());
   for (size_t i = 0; i < refs.size(); ++i) {
-    if (i > 0 && sorter.keyCmp(refs[i - 1], refs[i]) == 0 && (unique || refs[i - 1].recno == refs[i].recno))
-      continue;
+    if (i > 0 && sorter.keyCmp(refs[i - 1], refs[i]) == 0 && (unique || refs[i - 1].recno == refs[i].recno)) continue;
     order.push_back(refs[i].index);
   }
   return order;
@@ -548,8 +544,7 @@ std::vector<uint32_t> sortedOrder(const CdxKeys& keys, bool unique) {
 bool validTagName(std::string_view n) {
   if (n.empty() || n.size() > cdx::kTagNameLength) return false;
   for (char c : n)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
   return !(n[0] >= '0' && n[0] <= '9');
 }
 
@@ -573,9 +568,7 @@ Status CdxBag::createTag(const CdxTagSpec& def, std::vector<CdxEntry> entries, C
 Status CdxBag::createTagFrom(const CdxTagSpec& def, CdxKeys keys, CdxTag** out) {
   BagState& b = *st_;
   if (out) *out = nullptr;
-  auto bad = [&](const std::string& why) {
-    return Status::make(Errc::badArgument, b.path, "create tag", why);
-  };
+  auto bad = [&](const std::string& why) { return Status::make(Errc::badArgument, b.path, "create tag", why); };
   if (!validTagName(def.name)) return bad("invalid tag name \"" + def.name + "\"");
   if (def.keyLength == 0 || def.keyLength > cdx::kMaxKeyLength)
     return bad("key length " + std::to_string(def.keyLength) + " out of range");
@@ -628,8 +621,7 @@ Status CdxBag::createTagFrom(const CdxTagSpec& def, CdxKeys keys, CdxTag** out) 
     h.freeList = 0;
     h.counter = fresh ? 1 : t->counter + 1;
     h.keyLength = def.keyLength;
-    h.options = static_cast<uint8_t>(cdx::kOptCompound | cdx::kOptCompact |
-                                     (def.unique ? cdx::kOptUnique : 0) |
+    h.options = static_cast<uint8_t>(cdx::kOptCompound | cdx::kOptCompact | (def.unique ? cdx::kOptUnique : 0) |
                                      (def.forExpr.empty() ? 0 : cdx::kOptFor));
     h.descending = def.descending;
     h.keyExpr = def.keyExpr;
@@ -642,9 +634,8 @@ Status CdxBag::createTagFrom(const CdxTagSpec& def, CdxKeys keys, CdxTag** out) 
     if (fresh) {
       b.directory->insert(tagNameKey(name), t->info.headerOffset);
       b.tags.push_back(std::move(fresh));
-      std::sort(b.tags.begin(), b.tags.end(), [](const auto& x, const auto& y) {
-        return x->info.headerOffset < y->info.headerOffset;
-      });
+      std::sort(b.tags.begin(), b.tags.end(),
+                [](const auto& x, const auto& y) { return x->info.headerOffset < y->info.headerOffset; });
     }
     scope.done();
   });
@@ -658,8 +649,7 @@ Status CdxBag::deleteTag(std::string_view name) {
     BagState::Scope scope(b, b.directory.get(), true);
     auto it = std::find_if(b.tags.begin(), b.tags.end(),
                            [&](const auto& t) { return host::equalNoCase1252(t->info.name, name); });
-    if (it == b.tags.end())
-      b.fail(Status::make(Errc::noOrder, b.path, "delete tag", "no tag " + std::string(name)));
+    if (it == b.tags.end()) b.fail(Status::make(Errc::noOrder, b.path, "delete tag", "no tag " + std::string(name)));
     TagState& t = **it;
     if (b.shared()) t.validate();
     if (!b.directory->remove(tagNameKey(t.info.name), t.info.headerOffset))
@@ -676,8 +666,7 @@ Status CdxBag::deleteTag(std::string_view name) {
 
 Status CdxBag::lock(bool wait) {
   BagState& b = *st_;
-  if (b.mode == Mode::ReadOnly)
-    return Status::make(Errc::readOnly, b.path, "lock", "index opened read-only");
+  if (b.mode == Mode::ReadOnly) return Status::make(Errc::readOnly, b.path, "lock", "index opened read-only");
   if (b.writeLocks > 0 || !b.shared()) {
     ++b.writeLocks;
     return Status::Ok();

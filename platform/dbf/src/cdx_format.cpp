@@ -159,8 +159,7 @@ void buildHeader(const Header& h, uint8_t* buf) {
   host::storeLe16(buf + hdr::kForLen, static_cast<uint16_t>(forLen + 1));
 }
 
-bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
-                std::string* why) {
+bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out, std::string* why) {
   Node n;
   n.attr = host::loadLe16(page);
   unsigned count = host::loadLe16(page + 2);
@@ -196,8 +195,7 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
   unsigned recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
   if (bytes == 0 || bytes > 8 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
       recBits + dupBits + trailBits > bytes * 8 || count * bytes > kLeafSpace) {
-    *why = "leaf layout invalid (" + std::to_string(count) + " entries of " +
-           std::to_string(bytes) + " bytes)";
+    *why = "leaf layout invalid (" + std::to_string(count) + " entries of " + std::to_string(bytes) + " bytes)";
     return false;
   }
   const uint64_t recMask = recBits >= 64 ? ~uint64_t(0) : (uint64_t(1) << recBits) - 1;
@@ -214,8 +212,8 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
     size_t dup = (v >> recBits) & dupMask;
     size_t trail = (v >> (recBits + dupBits)) & trailMask;
     if (dup + trail > kl || (i == 0 && dup != 0)) {
-      *why = "leaf entry " + std::to_string(i) + " has duplicate " + std::to_string(dup) +
-             " and trailing " + std::to_string(trail) + " bytes";
+      *why = "leaf entry " + std::to_string(i) + " has duplicate " + std::to_string(dup) + " and trailing " +
+             std::to_string(trail) + " bytes";
       return false;
     }
     size_t stored = kl - dup - trail;
@@ -239,9 +237,7 @@ unsigned storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, u
   return keyLength - dup - trail;
 }
 
-size_t leafEntryBytes(const Node& n, uint16_t keyLength) {
-  return n.size() * leafLayout(n, keyLength).entryBytes;
-}
+size_t leafEntryBytes(const Node& n, uint16_t keyLength) { return n.size() * leafLayout(n, keyLength).entryBytes; }
 
 size_t leafKeyBytes(const Node& n, uint16_t keyLength, uint8_t pad) {
   size_t total = 0;
@@ -254,9 +250,7 @@ size_t leafBytes(const Node& n, uint16_t keyLength, uint8_t pad) {
   return leafEntryBytes(n, keyLength) + leafKeyBytes(n, keyLength, pad);
 }
 
-bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad) {
-  return leafBytes(n, keyLength, pad) <= kLeafFill;
-}
+bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad) { return leafBytes(n, keyLength, pad) <= kLeafFill; }
 
 void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {
   std::memset(page, 0, kPageSize);
@@ -299,8 +293,8 @@ void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const ui
     size_t stored = kl - dup - trail;
     keyEnd -= stored;
     std::memcpy(page + keyEnd, k + dup, stored);
-    uint64_t v = uint64_t(recnos[i]) | (uint64_t(dup) << lay.recBits) |
-                 (uint64_t(trail) << (lay.recBits + lay.cntBits));
+    uint64_t v =
+        uint64_t(recnos[i]) | (uint64_t(dup) << lay.recBits) | (uint64_t(trail) << (lay.recBits + lay.cntBits));
     uint8_t* e = page + kLeafHeader + i * lay.entryBytes;
     for (unsigned b = 0; b < lay.entryBytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
     prev = k;

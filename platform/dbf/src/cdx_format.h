@@ -85,7 +85,7 @@ inline constexpr uint32_t kHeaderSize = 1024;
 inline constexpr uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr uint32_t kNodeHeader = 12;
 inline constexpr uint32_t kLeafHeader = 24;
-inline constexpr uint32_t kLeafSpace = kPageSize - kLeafHeader;       // 488
+inline constexpr uint32_t kLeafSpace = kPageSize - kLeafHeader;  // 488
 // Writers keep one byte of a leaf free: readers that load the last 3-byte entry
 // as a 4-byte word then find a zero there instead of key bytes.
 inline constexpr uint32_t kLeafFill = kLeafSpace - 1;
@@ -104,9 +104,9 @@ inline constexpr uint16_t kAttrLeaf = 2;
 
 // Offsets of the header fields.
 namespace hdr {
-inline constexpr size_t kRoot = 0, kFree = 4, kCounter = 8, kKeyLength = 12, kOptions = 14,
-                        kSignature = 15, kHeaderLen = 16, kPageLen = 18, kDescending = 502,
-                        kForPos = 504, kForLen = 506, kKeyPos = 508, kKeyLen = 510, kPool = 512;
+inline constexpr size_t kRoot = 0, kFree = 4, kCounter = 8, kKeyLength = 12, kOptions = 14, kSignature = 15,
+                        kHeaderLen = 16, kPageLen = 18, kDescending = 502, kForPos = 504, kForLen = 506, kKeyPos = 508,
+                        kKeyLen = 510, kPool = 512;
 }
 
 struct Header {
@@ -210,8 +210,7 @@ struct Node {
 };
 
 // Decodes one page; false with *why naming the broken field.
-bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
-                std::string* why);
+bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out, std::string* why);
 
 // Bytes a leaf holding these entries needs (entry area and key bytes), or
 // more than kLeafSpace when they do not fit.

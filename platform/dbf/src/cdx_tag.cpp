@@ -19,8 +19,8 @@ Status droppedStatus(const TagState* t) {
 
 Status badKey(const TagState* t, size_t got) {
   return Status::make(Errc::badArgument, t->bag->path, "index",
-                      "key of " + std::to_string(got) + " bytes for tag " + t->info.name +
-                          " of key length " + std::to_string(t->info.keyLength));
+                      "key of " + std::to_string(got) + " bytes for tag " + t->info.name + " of key length " +
+                          std::to_string(t->info.keyLength));
 }
 
 }  // namespace
@@ -160,8 +160,8 @@ struct CdxCursor::Impl {
   std::string key;
   uint32_t recno = 0;
   uint64_t generation = 0;
-  int direction = 0;  // +1 / -1 physical direction of the current run of moves
-  uint64_t hops = 0;  // leaves passed in that run
+  int direction = 0;      // +1 / -1 physical direction of the current run of moves
+  uint64_t hops = 0;      // leaves passed in that run
   bool vanished = false;  // the last sync() found the entry gone
 
   bool desc() const { return t->info.descending; }
@@ -186,8 +186,7 @@ struct CdxCursor::Impl {
     if (!valid || generation == t->generation) return;
     const std::string k = key;
     const uint32_t r = recno;
-    path = t->lowerBound([&](std::string_view a, const uint32_t& b) { return entryLess(a, b, k, r); },
-                         nullptr);
+    path = t->lowerBound([&](std::string_view a, const uint32_t& b) { return entryLess(a, b, k, r); }, nullptr);
     bool ok = normalize(*t, path);
     bool same = false;
     if (ok) {
@@ -344,8 +343,7 @@ Status CdxCursor::seekEntry(std::string_view key, uint32_t recno, bool* found) {
     TagState& t = *c.t;
     c.resetRun();
     std::string k(key);
-    c.path = t.lowerBound([&](std::string_view a, const uint32_t& b) { return entryLess(a, b, k, recno); },
-                          nullptr);
+    c.path = t.lowerBound([&](std::string_view a, const uint32_t& b) { return entryLess(a, b, k, recno); }, nullptr);
     bool ok = t.atEntry(c.path) && t.leafOf(c.path).keys[c.path.back().index] == k &&
               t.leafOf(c.path).recnos[c.path.back().index] == recno;
     c.settle(ok);

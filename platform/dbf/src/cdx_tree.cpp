@@ -198,8 +198,7 @@ uint64_t TagState::subtreeCount(uint32_t off, size_t depth) {
     bag->readAt(off, head, sizeof head, off);
     unsigned bytes = head[23];
     uint64_t c = host::loadLe16(head + 2);
-    if ((host::loadLe16(head) & ~kAttrRoot) == kAttrLeaf && bytes > 0 && bytes <= 8 &&
-        c * bytes <= cdx::kLeafSpace) {
+    if ((host::loadLe16(head) & ~kAttrRoot) == kAttrLeaf && bytes > 0 && bytes <= 8 && c * bytes <= cdx::kLeafSpace) {
       pages.at(off).count = c;
       return c;
     }
@@ -531,8 +530,7 @@ void TagState::insert(std::string_view key, uint32_t recno) {
       }
     }
   }
-  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); },
-                      nullptr);
+  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr);
   for (const PathStep& s : p) uncount(s.page);
   {
     // Fast path: the entry fits and is not the page's last, so no other page changes.
@@ -569,8 +567,7 @@ void TagState::insert(std::string_view key, uint32_t recno) {
 }
 
 bool TagState::remove(std::string_view key, uint32_t recno) {
-  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); },
-                      nullptr);
+  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr);
   size_t i = p.back().index;
   {
     const Node& leaf = leafOf(p);
@@ -711,7 +708,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
   for (size_t lv = 0; lv < levels.size(); ++lv) {
     size_t j = 0;
     for (Node& n : levels[lv])
-      for (size_t k = 0; k < n.keys.size(); ++k, ++j) n.children.push_back(lv == 0 ? offs[j] : levels[lv - 1][j].offset);
+      for (size_t k = 0; k < n.keys.size(); ++k, ++j)
+        n.children.push_back(lv == 0 ? offs[j] : levels[lv - 1][j].offset);
   }
   if (!levels.empty()) levels.back()[0].attr |= kAttrRoot;
   std::vector<uint8_t, BigAllocator<uint8_t>> buf(pages * kPageSize);
@@ -820,8 +818,7 @@ std::string TagState::check() {
           if (prevKey) {
             if (!entryLess(*prevKey, prevRec, n->keys[k], n->recnos[k]))
               return "(7) entries out of order entering page " + hex(off);
-            if (info.unique && *prevKey == n->keys[k])
-              return "(8) duplicate key in unique tag on page " + hex(off);
+            if (info.unique && *prevKey == n->keys[k]) return "(8) duplicate key in unique tag on page " + hex(off);
           }
           prevKey = n->keys[k];
           prevRec = n->recnos[k];
@@ -833,8 +830,7 @@ std::string TagState::check() {
         auto c = node(n->children[k], depth + 1);
         if (c->size() == 0) return "(6) empty page " + hex(c->offset);
         if (c->keys.back() != n->keys[k] || c->recnos.back() != n->recnos[k])
-          return "(2) entry " + std::to_string(k) + " of page " + hex(off) +
-                 " is not its child's last entry";
+          return "(2) entry " + std::to_string(k) + " of page " + hex(off) + " is not its child's last entry";
         below.push_back(n->children[k]);
       }
     }

@@ -180,7 +180,7 @@ struct TagState {
   uint32_t root = cdx::kNone;
   uint32_t counter = 0;
   bool dropped = false;
-  uint64_t generation = 1;  // bumped whenever cached pages or positions may be stale
+  uint64_t generation = 1;    // bumped whenever cached pages or positions may be stale
   uint64_t checkedEpoch = 0;  // the bag's lock epoch in which root and counter were read
   // Decoded pages. Changed pages stay here, dirty, until flush(): in shared
   // mode at the end of each change, in exclusive mode at flush(), unlock()
@@ -212,7 +212,7 @@ struct TagState {
   void uncount(uint32_t off) {
     if (PageTable::Slot* s = pages.find(off)) s->count = PageTable::kUncounted;
   }
-  void flush();               // writes the dirty pages
+  void flush();  // writes the dirty pages
   void setRoot(uint32_t off);
   void bumpCounter();
 

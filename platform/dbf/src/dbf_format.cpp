@@ -54,7 +54,13 @@ Status decodeHeader(const std::string& file, const std::vector<uint8_t>& b, uint
     }
     if (f.name.empty()) return Status::corrupt(file, "header", "field without a name");
     switch (f.type) {
-      case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': break;
+      case 'C':
+      case 'N':
+      case 'F':
+      case 'D':
+      case 'L':
+      case 'M':
+        break;
       default:
         return Status::corrupt(file, "field " + f.name, std::string("unknown field type '") + f.type + "'");
     }
@@ -101,17 +107,29 @@ Status encodeHeader(const std::string& file, const std::vector<FieldDef>& struct
       if (g.name == f.name) return Status::make(Errc::badArgument, file, "create", "duplicate field " + f.name);
     switch (f.type) {
       case 'C':
-        if (f.length < 1 || f.length > 65535) return Status::make(Errc::badArgument, file, "create", "bad width of " + f.name);
+        if (f.length < 1 || f.length > 65535)
+          return Status::make(Errc::badArgument, file, "create", "bad width of " + f.name);
         f.decimals = 0;
         break;
       case 'N':
         if (f.length < 1 || f.length > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
           return Status::make(Errc::badArgument, file, "create", "bad width of " + f.name);
         break;
-      case 'D': f.length = 8; f.decimals = 0; break;
-      case 'L': f.length = 1; f.decimals = 0; break;
-      case 'M': f.length = 10; f.decimals = 0; h.hasMemo = true; break;
-      default: return Status::make(Errc::badArgument, file, "create", "bad type of " + f.name);
+      case 'D':
+        f.length = 8;
+        f.decimals = 0;
+        break;
+      case 'L':
+        f.length = 1;
+        f.decimals = 0;
+        break;
+      case 'M':
+        f.length = 10;
+        f.decimals = 0;
+        h.hasMemo = true;
+        break;
+      default:
+        return Status::make(Errc::badArgument, file, "create", "bad type of " + f.name);
     }
     f.offset = recLen;
     recLen += uint32_t(f.length);

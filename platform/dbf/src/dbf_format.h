@@ -68,12 +68,11 @@ struct DbfHeader {
 // Decodes and validates the header bytes (the whole header area, headerLen
 // bytes, or at least the 32-byte table header when headerLen is unknown).
 // fileSize bounds the record count. `file` names the table in errors.
-Status decodeHeader(const std::string& file, const std::vector<uint8_t>& bytes, uint64_t fileSize,
-                    DbfHeader* out);
+Status decodeHeader(const std::string& file, const std::vector<uint8_t>& bytes, uint64_t fileSize, DbfHeader* out);
 
 // Builds the header area of a new table from its structure.
-Status encodeHeader(const std::string& file, const std::vector<FieldDef>& structure,
-                    std::vector<uint8_t>* out, DbfHeader* header);
+Status encodeHeader(const std::string& file, const std::vector<FieldDef>& structure, std::vector<uint8_t>* out,
+                    DbfHeader* header);
 
 // The three date bytes at offset 1 for today.
 void stampDate(uint8_t* p);

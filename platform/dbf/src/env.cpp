@@ -17,15 +17,26 @@ namespace {
 Status fromHost(const host::Status& h, const std::string& path, const char* op) {
   Errc c = Errc::io;
   switch (h.code()) {
-    case host::win::kSharingViolation: c = Errc::sharing; break;
-    case host::win::kLockViolation: c = Errc::lockRefused; break;
+    case host::win::kSharingViolation:
+      c = Errc::sharing;
+      break;
+    case host::win::kLockViolation:
+      c = Errc::lockRefused;
+      break;
     case host::win::kFileNotFound:
-    case host::win::kPathNotFound: c = Errc::notFound; break;
+    case host::win::kPathNotFound:
+      c = Errc::notFound;
+      break;
     case host::win::kAccessDenied:
-    case host::win::kWriteProtect: c = Errc::accessDenied; break;
+    case host::win::kWriteProtect:
+      c = Errc::accessDenied;
+      break;
     case host::win::kFileExists:
-    case host::win::kAlreadyExists: c = Errc::createFailed; break;
-    default: break;
+    case host::win::kAlreadyExists:
+      c = Errc::createFailed;
+      break;
+    default:
+      break;
   }
   Status s = Status::make(c, path, op, host::winCodeText(h.code()));
   s.winCode = h.code();
@@ -78,8 +89,7 @@ class HostFile final : public File {
 
 class HostEnv final : public Env {
  public:
-  Status open(const std::string& path, Access access, Share share, bool create,
-              std::unique_ptr<File>* out) override {
+  Status open(const std::string& path, Access access, Share share, bool create, std::unique_ptr<File>* out) override {
     host::File f;
     host::Status h = f.open(path, access == Access::Read ? host::Access::Read : host::Access::ReadWrite,
                             share == Share::Shared ? host::Share::Shared : host::Share::Exclusive,

@@ -83,9 +83,9 @@ class MemoFile {
   uint32_t blockSize_ = kFptDefaultBlockSize;
   bool shared_ = true;
   // Exclusive opens only (nobody else moves them once known):
-  uint32_t nextFree_ = 0;      // the next free block, 0 unknown
-  bool headerDirty_ = false;   // nextFree_ not yet in the header
-  uint64_t size_ = 0;          // the file's size with the pending blocks, when sizeKnown_
+  uint32_t nextFree_ = 0;     // the next free block, 0 unknown
+  bool headerDirty_ = false;  // nextFree_ not yet in the header
+  uint64_t size_ = 0;         // the file's size with the pending blocks, when sizeKnown_
   bool sizeKnown_ = false;
   std::vector<uint8_t> pending_;  // appended blocks from pendingFirst_ on, not yet written
   uint32_t pendingFirst_ = 0;

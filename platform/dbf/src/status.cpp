@@ -33,9 +33,15 @@ ErrorInfo errorInfo(const Status& s) {
       e.canDefault = true;
       e.canRetry = true;
       break;
-    case Errc::createFailed: e.genCode = kErrCreate; break;
-    case Errc::io: e.genCode = s.operation == "write" ? kErrWrite : kErrRead; break;
-    case Errc::corrupt: e.genCode = kErrCorruption; break;
+    case Errc::createFailed:
+      e.genCode = kErrCreate;
+      break;
+    case Errc::io:
+      e.genCode = s.operation == "write" ? kErrWrite : kErrRead;
+      break;
+    case Errc::corrupt:
+      e.genCode = kErrCorruption;
+      break;
     case Errc::lockRefused:
     case Errc::appendLocked:
       e.genCode = s.code == Errc::lockRefused ? kErrLock : kErrAppendLock;
@@ -43,20 +49,38 @@ ErrorInfo errorInfo(const Status& s) {
       e.canDefault = true;
       e.canRetry = true;
       break;
-    case Errc::notExclusive: e.genCode = kErrShared; break;
-    case Errc::readOnly: e.genCode = kErrReadOnly; break;
-    case Errc::notLocked: e.genCode = kErrUnlocked; break;
-    case Errc::badArgument: e.genCode = kErrArg; break;
-    case Errc::noTable: e.genCode = kErrNoTable; break;
-    case Errc::noOrder: e.genCode = kErrNoOrder; break;
-    case Errc::aliasInUse: e.genCode = kErrDupAlias; break;
-    case Errc::expression: e.genCode = kErrSyntax; break;
+    case Errc::notExclusive:
+      e.genCode = kErrShared;
+      break;
+    case Errc::readOnly:
+      e.genCode = kErrReadOnly;
+      break;
+    case Errc::notLocked:
+      e.genCode = kErrUnlocked;
+      break;
+    case Errc::badArgument:
+      e.genCode = kErrArg;
+      break;
+    case Errc::noTable:
+      e.genCode = kErrNoTable;
+      break;
+    case Errc::noOrder:
+      e.genCode = kErrNoOrder;
+      break;
+    case Errc::aliasInUse:
+      e.genCode = kErrDupAlias;
+      break;
+    case Errc::expression:
+      e.genCode = kErrSyntax;
+      break;
     case Errc::tagRefused:
       // The table stays open without the tag, so the caller may go on.
       e.genCode = kErrSyntax;
       e.canDefault = true;
       break;
-    case Errc::unsupported: e.genCode = kErrUnsupported; break;
+    case Errc::unsupported:
+      e.genCode = kErrUnsupported;
+      break;
   }
   e.description = std::string(genCodeDescription(e.genCode));
   return e;

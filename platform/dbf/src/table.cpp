@@ -26,7 +26,8 @@ std::string withExtension(const std::string& path, const char* upper, const char
   std::filesystem::path p(path);
   std::string ext = p.extension().string();
   std::string probe = ext.empty() ? p.filename().string() : ext;
-  bool lowerCase = std::any_of(probe.begin(), probe.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+  bool lowerCase =
+      std::any_of(probe.begin(), probe.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
   p.replace_extension(lowerCase ? lower : upper);
   std::string found = detail::env().existingCase(p.string());
   return found.empty() ? p.string() : found;
@@ -170,8 +171,7 @@ Status Table::reload() {
       if (Status s = file_->read(recordOffset(recno_), cache_.data(), cache_.size(), &got); !s) return s;
       cacheFirst_ = recno_;
       cacheCount_ = uint32_t(got / recordLen_);
-      if (!cached(recno_))
-        return Status::corrupt(path_, "record " + std::to_string(recno_), "file ends early");
+      if (!cached(recno_)) return Status::corrupt(path_, "record " + std::to_string(recno_), "file ends early");
     }
     std::memcpy(buf_.data(), &cache_[size_t(recno_ - cacheFirst_) * recordLen_], recordLen_);
     return {};
@@ -431,9 +431,7 @@ Status Table::commit(bool sync) {
   return {};
 }
 
-uint64_t Table::headerLockOffset() const {
-  return scheme_ == LockScheme::Cdx ? kCdxLockByte : kPlainLockByte;
-}
+uint64_t Table::headerLockOffset() const { return scheme_ == LockScheme::Cdx ? kCdxLockByte : kPlainLockByte; }
 
 uint64_t Table::recordLockOffset(uint32_t n) const {
   return scheme_ == LockScheme::Cdx ? kCdxLockByte - n : kPlainLockByte + recordOffset(n);
@@ -724,8 +722,10 @@ Status Table::appendFrom(const std::string& path) {
         s = putNumber(int(i), src->getNumber(j));
       } else if (df.type == 'C') {
         std::string text;
-        if (sf.type == 'M') s = src->getMemo(j, &text);
-        else text = std::string(src->raw(j));
+        if (sf.type == 'M')
+          s = src->getMemo(j, &text);
+        else
+          text = std::string(src->raw(j));
         if (s) s = putString(int(i), text);
       } else if (df.type == 'D' && sf.type == 'C') {
         s = putDate(int(i), julianFromDtos(src->raw(j)));

@@ -44,8 +44,9 @@ std::string dtos(int32_t jd) {
   int y, m, d;
   ymdFromJulian(jd, &y, &m, &d);
   if (jd <= 0 || y < 0 || y > 9999) return std::string(8, ' ');
-  char buf[9] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
-                 char('0' + m / 10),   char('0' + m % 10),        char('0' + d / 10),       char('0' + d % 10), 0};
+  char buf[9] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                 char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
+                 char('0' + d / 10),   char('0' + d % 10),       0};
   return buf;
 }
 
@@ -161,8 +162,8 @@ double parseNumber(std::string_view t) {
     // The usual field text: a sign, up to 15 digits and one point. The
     // digits as an integer divided by a power of ten is one correctly
     // rounded division, so the same double strtod gives.
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     size_t i = b;
     bool neg = t[i] == '-';
     if (neg || t[i] == '+') ++i;

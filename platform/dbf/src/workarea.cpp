@@ -27,9 +27,7 @@ WorkArea::Order* WorkArea::current() const {
   return order_ > 0 && order_ <= int(orders_.size()) ? orders_[size_t(order_ - 1)].get() : nullptr;
 }
 
-CdxTag* WorkArea::tag(int n) const {
-  return n > 0 && n <= int(orders_.size()) ? orders_[size_t(n - 1)]->tag : nullptr;
-}
+CdxTag* WorkArea::tag(int n) const { return n > 0 && n <= int(orders_.size()) ? orders_[size_t(n - 1)]->tag : nullptr; }
 
 // --- keys -------------------------------------------------------------------
 
@@ -37,20 +35,32 @@ Status WorkArea::encode(const Order& o, const KeyValue& v, std::string* out) con
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::badArgument, table_->path(), "seek", "value of another type than the key", o.name);
   switch (v.type) {
-    case KeyValue::Type::Character: *out = v.text.substr(0, o.keyLen); break;
-    case KeyValue::Type::Numeric: *out = encodeNumericKey(v.number); break;
-    case KeyValue::Type::Date: *out = encodeDateKey(v.date); break;
-    case KeyValue::Type::Logical: *out = encodeLogicalKey(v.logical); break;
+    case KeyValue::Type::Character:
+      *out = v.text.substr(0, o.keyLen);
+      break;
+    case KeyValue::Type::Numeric:
+      *out = encodeNumericKey(v.number);
+      break;
+    case KeyValue::Type::Date:
+      *out = encodeDateKey(v.date);
+      break;
+    case KeyValue::Type::Logical:
+      *out = encodeLogicalKey(v.logical);
+      break;
   }
   return {};
 }
 
 KeyValue WorkArea::decode(const Order& o, const std::string& key) const {
   switch (o.type) {
-    case KeyType::Character: return KeyValue::character(key);
-    case KeyType::Numeric: return KeyValue::numeric(decodeNumericKey(key));
-    case KeyType::Date: return KeyValue::dateValue(decodeDateKey(key));
-    case KeyType::Logical: return KeyValue::boolean(!key.empty() && key[0] == 'T');
+    case KeyType::Character:
+      return KeyValue::character(key);
+    case KeyType::Numeric:
+      return KeyValue::numeric(decodeNumericKey(key));
+    case KeyType::Date:
+      return KeyValue::dateValue(decodeDateKey(key));
+    case KeyType::Logical:
+      return KeyValue::boolean(!key.empty() && key[0] == 'T');
   }
   return {};
 }
@@ -77,10 +87,18 @@ Status WorkArea::keyOf(Order& o, std::optional<std::string>* out) {
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::expression, table_->path(), "key", "key changed type", o.name);
   switch (v.type) {
-    case KeyValue::Type::Character: *out = encodeCharKey(v.text, o.keyLen); break;
-    case KeyValue::Type::Numeric: *out = encodeNumericKey(v.number); break;
-    case KeyValue::Type::Date: *out = encodeDateKey(v.date); break;
-    case KeyValue::Type::Logical: *out = encodeLogicalKey(v.logical); break;
+    case KeyValue::Type::Character:
+      *out = encodeCharKey(v.text, o.keyLen);
+      break;
+    case KeyValue::Type::Numeric:
+      *out = encodeNumericKey(v.number);
+      break;
+    case KeyValue::Type::Date:
+      *out = encodeDateKey(v.date);
+      break;
+    case KeyValue::Type::Logical:
+      *out = encodeLogicalKey(v.logical);
+      break;
   }
   return {};
 }
@@ -117,7 +135,8 @@ WorkArea::Order* WorkArea::partnerOf(const Order& o) const {
   for (auto& p : orders_) {
     if (p.get() == &o || p->unique || p->type != o.type || p->keyLen != o.keyLen) continue;
     const CdxTagInfo& theirs = p->tag->info();
-    if (host::equalNoCase1252(theirs.keyExpr, mine.keyExpr) && host::equalNoCase1252(theirs.forExpr, mine.forExpr)) return p.get();
+    if (host::equalNoCase1252(theirs.keyExpr, mine.keyExpr) && host::equalNoCase1252(theirs.forExpr, mine.forExpr))
+      return p.get();
   }
   return nullptr;
 }
@@ -160,8 +179,8 @@ Status WorkArea::refillUnique(Order& o, const std::string& key, uint32_t skipRec
   return result ? back : result;
 }
 
-Status WorkArea::updateTag(Order& o, const std::optional<std::string>& oldKey,
-                           const std::optional<std::string>& newKey, uint32_t recno) {
+Status WorkArea::updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
+                           uint32_t recno) {
   if (Status s = o.bag->lock(); !s) return s;
   Status s;
   bool missing = false;
@@ -176,9 +195,9 @@ Status WorkArea::updateTag(Order& o, const std::optional<std::string>& oldKey,
   if (s && newKey) s = o.tag->insert(*newKey, recno);
   Status u = o.bag->unlock();
   if (s && u && missing)
-    return Status::corrupt(o.bag->path(), "tag " + o.name,
-                           "record " + std::to_string(recno) +
-                               " was not under its key: the index does not match the table (reindex)");
+    return Status::corrupt(
+        o.bag->path(), "tag " + o.name,
+        "record " + std::to_string(recno) + " was not under its key: the index does not match the table (reindex)");
   return s ? u : s;
 }
 
@@ -665,8 +684,7 @@ Status WorkArea::rebuildBag(size_t b) {
       result = buildEntries(*o, &entries);
       if (!result) break;
       const CdxTagInfo& info = o->tag->info();
-      CdxTagSpec def{info.name, info.keyExpr, info.forExpr, o->type, uint16_t(o->keyLen), info.unique,
-                     info.descending};
+      CdxTagSpec def{info.name, info.keyExpr, info.forExpr, o->type, uint16_t(o->keyLen), info.unique, info.descending};
       result = bag->createTagFrom(def, std::move(entries), nullptr);
     }
     if (result) result = bag->flush();
@@ -749,8 +767,10 @@ Status WorkArea::appendFrom(const std::string& path) {
       const Field& sf = src->field(j);
       if (df.type == 'M' || sf.type == 'M') {
         std::string text;
-        if (sf.type == 'M') s = src->getMemo(j, &text);
-        else text = src->getString(j);
+        if (sf.type == 'M')
+          s = src->getMemo(j, &text);
+        else
+          text = src->getString(j);
         if (s) s = df.type == 'M' ? putMemo(i, text) : putString(i, text);
       } else if (df.type == 'N') {
         s = putNumber(i, src->getNumber(j));

@@ -13,10 +13,14 @@ namespace dbf::detail {
 
 inline KeyType keyTypeOf(KeyValue::Type t) {
   switch (t) {
-    case KeyValue::Type::Character: return KeyType::Character;
-    case KeyValue::Type::Numeric: return KeyType::Numeric;
-    case KeyValue::Type::Date: return KeyType::Date;
-    case KeyValue::Type::Logical: return KeyType::Logical;
+    case KeyValue::Type::Character:
+      return KeyType::Character;
+    case KeyValue::Type::Numeric:
+      return KeyType::Numeric;
+    case KeyValue::Type::Date:
+      return KeyType::Date;
+    case KeyValue::Type::Logical:
+      return KeyType::Logical;
   }
   return KeyType::Character;
 }

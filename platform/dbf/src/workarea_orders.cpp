@@ -22,7 +22,8 @@ Status WorkArea::compileOrder(Order& o, const std::string& bagPath, const std::s
     s.file = bagPath;
     s.operation = "open tag";
     s.where = "tag " + o.name;
-    s.detail = "tag " + o.name + ", " + text + ": " + (s.detail.empty() ? std::string("cannot be evaluated") : s.detail);
+    s.detail =
+        "tag " + o.name + ", " + text + ": " + (s.detail.empty() ? std::string("cannot be evaluated") : s.detail);
     return s;
   };
   ExprCompiler* compiler = ws_->compiler();
@@ -34,8 +35,7 @@ Status WorkArea::compileOrder(Order& o, const std::string& bagPath, const std::s
     o.forNotDeleted = true;
   } else if (!forText.empty()) {
     if (!compiler) return fail(Status::make(Errc::expression, "", "", "no expression compiler"), forText);
-    if (Status s = compiler->compileCondition(forText, *this, ExprOrigin::File, &o.cond); !s)
-      return fail(s, forText);
+    if (Status s = compiler->compileCondition(forText, *this, ExprOrigin::File, &o.cond); !s) return fail(s, forText);
   }
   KeyValue v;
   if (Status s = o.key->eval(*this, &v); !s) return fail(s, keyText);
@@ -70,10 +70,10 @@ Status WorkArea::addOrdersOf(CdxBag& bag, const std::string& path) {
       continue;
     }
     if (o->type != KeyType::Character && o->keyLen != keyLengthOf(o->type, 0)) {
-      tagProblems_.push_back(Status::make(Errc::tagRefused, path, "open tag",
-                                          "tag " + o->name + ", " + info.keyExpr +
-                                              ": gives keys of another type than the tag holds",
-                                          "tag " + o->name));
+      tagProblems_.push_back(
+          Status::make(Errc::tagRefused, path, "open tag",
+                       "tag " + o->name + ", " + info.keyExpr + ": gives keys of another type than the tag holds",
+                       "tag " + o->name));
       continue;
     }
     if (result = t->setKeyType(o->type); !result) break;

@@ -8,7 +8,6 @@
 
 namespace dbf {
 
-
 Workspace::Workspace(ExprCompiler* compiler) : compiler_(compiler), areas_(size_t(kMaxAreas) + 1) {}
 
 Workspace::~Workspace() { closeAll(); }

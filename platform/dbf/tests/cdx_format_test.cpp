@@ -9,9 +9,26 @@
 namespace {
 
 TEST(CdxKeys, NumericKeysSortLikeTheirValues) {
-  const double values[] = {-std::numeric_limits<double>::infinity(), -1e300, -99999999999.99,
-                           -1000, -2.675, -1, -0.5, -0.01, -1e-300, 0, 1e-300, 0.01, 0.115,
-                           0.5, 1, 1.005, 100, 2451545, 99999999999.99, 1e300};
+  const double values[] = {-std::numeric_limits<double>::infinity(),
+                           -1e300,
+                           -99999999999.99,
+                           -1000,
+                           -2.675,
+                           -1,
+                           -0.5,
+                           -0.01,
+                           -1e-300,
+                           0,
+                           1e-300,
+                           0.01,
+                           0.115,
+                           0.5,
+                           1,
+                           1.005,
+                           100,
+                           2451545,
+                           99999999999.99,
+                           1e300};
   for (size_t i = 0; i < std::size(values); ++i) {
     std::string k = dbf::encodeNumericKey(values[i]);
     ASSERT_EQ(k.size(), 8u);

@@ -73,8 +73,7 @@ std::string keyFromCell(const std::string& cell, dbf::KeyType type, size_t keyLe
     return dbf::encodeCharKey(text, keyLength);
   }
   if (cell.size() == 10 && cell[0] == '0' && cell[1] == 'd') {
-    int y = std::stoi(cell.substr(2, 4)), m = std::stoi(cell.substr(6, 2)),
-        d = std::stoi(cell.substr(8, 2));
+    int y = std::stoi(cell.substr(2, 4)), m = std::stoi(cell.substr(6, 2)), d = std::stoi(cell.substr(8, 2));
     return dbf::encodeDateKey(y == 0 ? 0 : dbf::julianFromYmd(y, m, d));
   }
   if (cell == ".T." || cell == ".F.") return dbf::encodeLogicalKey(cell == ".T.");

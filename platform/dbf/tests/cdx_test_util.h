@@ -56,8 +56,7 @@ std::unique_ptr<dbf::CdxBag> openMem(const std::vector<uint8_t>& bytes, const st
 
 // The key a manifest cell stands for in a tag of the given type and length:
 // "..." character (cut or padded), 0dYYYYMMDD date, a number.
-std::string keyFromCell(const std::string& cell, dbf::KeyType type, size_t keyLength,
-                        bool pad = true);
+std::string keyFromCell(const std::string& cell, dbf::KeyType type, size_t keyLength, bool pad = true);
 // A key rendered the way the manifests write it.
 std::string cellFromKey(const std::string& key, dbf::KeyType type);
 

@@ -15,17 +15,16 @@
 #include "cdx_test_util.h"
 #include "dbf_test_util.h"
 
+using cdxtest::MemFile;
 using dbf::CdxBag;
 using dbf::CdxEntry;
 using dbf::CdxTag;
 using dbf::CdxTagSpec;
 using dbf::KeyType;
-using cdxtest::MemFile;
 
 namespace {
 
-std::unique_ptr<CdxBag> createMem(MemFile** file = nullptr,
-                                  CdxBag::Mode mode = CdxBag::Mode::Exclusive) {
+std::unique_ptr<CdxBag> createMem(MemFile** file = nullptr, CdxBag::Mode mode = CdxBag::Mode::Exclusive) {
   auto f = std::make_unique<MemFile>("TEST.CDX");
   if (file) *file = f.get();
   std::unique_ptr<CdxBag> bag;
@@ -34,8 +33,7 @@ std::unique_ptr<CdxBag> createMem(MemFile** file = nullptr,
   return bag;
 }
 
-CdxTagSpec def(const std::string& name, KeyType type, uint16_t len, bool unique = false,
-                bool descending = false) {
+CdxTagSpec def(const std::string& name, KeyType type, uint16_t len, bool unique = false, bool descending = false) {
   CdxTagSpec s;
   s.name = name;
   s.keyExpr = name;
@@ -116,8 +114,7 @@ TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
     if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " vs " << want.size();
     for (size_t i = 0; i < got.size(); ++i)
       if (got[i].key != want[i].key || got[i].recno != want[i].recno)
-        return ::testing::AssertionFailure() << "entry " << i << " recno " << got[i].recno << " vs "
-                                             << want[i].recno;
+        return ::testing::AssertionFailure() << "entry " << i << " recno " << got[i].recno << " vs " << want[i].recno;
     return ::testing::AssertionSuccess();
   };
   ASSERT_TRUE(same(entriesOf(tag)));
@@ -201,13 +198,12 @@ TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, TagModel,
-    ::testing::Values(ModelCase{"char", KeyType::Character, 12, false, false},
-                      ModelCase{"long_char_desc", KeyType::Character, 40, false, true},
-                      ModelCase{"numeric_unique", KeyType::Numeric, 8, true, false},
-                      ModelCase{"char_unique_desc", KeyType::Character, 6, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, TagModel,
+                         ::testing::Values(ModelCase{"char", KeyType::Character, 12, false, false},
+                                           ModelCase{"long_char_desc", KeyType::Character, 40, false, true},
+                                           ModelCase{"numeric_unique", KeyType::Numeric, 8, true, false},
+                                           ModelCase{"char_unique_desc", KeyType::Character, 6, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Descending tags read backwards (equal keys in descending record order);
 // seeks land as the reference implementation's do.
@@ -225,9 +221,9 @@ TEST(TagRead, DescendingSeeksAndOrder) {
     bool soft, last, found;
     uint32_t recno;  // 0: cursor invalid
   } cases[] = {
-      {"BB", false, false, true, 4}, {"BB", false, true, true, 2}, {"B", false, false, true, 4},
+      {"BB", false, false, true, 4},  {"BB", false, true, true, 2},  {"B", false, false, true, 4},
       {"BA", false, false, false, 0}, {"BA", true, false, false, 5}, {"BA", true, true, false, 2},
-      {"Z", true, false, false, 3},  {"Z", true, true, false, 0},  {"0", true, false, false, 0},
+      {"Z", true, false, false, 3},   {"Z", true, true, false, 0},   {"0", true, false, false, 0},
       {"", false, false, true, 3},
   };
   auto c = tag->cursor();
@@ -296,7 +292,8 @@ TEST(BagWrite, TagsKeepCreationOrderAndCanBeReplacedAndDeleted) {
   auto bag = createMem(&file);
   std::vector<CdxEntry> es;
   for (uint32_t r = 1; r <= 3000; ++r) es.push_back({dbf::encodeCharKey(std::to_string(r * 7919 % 3001), 10), r});
-  for (const char* n : {"ZETA", "alpha", "Mid"}) ASSERT_TRUE(bag->createTag(def(n, KeyType::Character, 10), es, nullptr).ok());
+  for (const char* n : {"ZETA", "alpha", "Mid"})
+    ASSERT_TRUE(bag->createTag(def(n, KeyType::Character, 10), es, nullptr).ok());
   auto names = [&](CdxBag& b) {
     std::vector<std::string> v;
     for (CdxTag* t : b.tags()) v.push_back(t->info().name);
@@ -306,7 +303,8 @@ TEST(BagWrite, TagsKeepCreationOrderAndCanBeReplacedAndDeleted) {
   // Replacing a tag keeps one tag of that name in its place, now holding
   // the new keys.
   CdxTag* alpha = bag->tag("ALPHA");
-  ASSERT_TRUE(bag->createTag(def("alpha", KeyType::Character, 10, true), {{dbf::encodeCharKey("X", 10), 9}}, nullptr).ok());
+  ASSERT_TRUE(
+      bag->createTag(def("alpha", KeyType::Character, 10, true), {{dbf::encodeCharKey("X", 10), 9}}, nullptr).ok());
   EXPECT_EQ(names(*bag), (std::vector<std::string>{"ZETA", "ALPHA", "MID"}));
   EXPECT_EQ(bag->tag("ALPHA"), alpha);
   EXPECT_TRUE(alpha->info().unique);
@@ -336,9 +334,11 @@ TEST(BagWrite, ReplacingTagsReusesTheirPages) {
   MemFile* file = nullptr;
   auto bag = createMem(&file);
   std::vector<CdxEntry> es;
-  for (uint32_t r = 1; r <= 20000; ++r) es.push_back({dbf::encodeCharKey("K" + std::to_string(r * 7919 % 20011), 30), r});
+  for (uint32_t r = 1; r <= 20000; ++r)
+    es.push_back({dbf::encodeCharKey("K" + std::to_string(r * 7919 % 20011), 30), r});
   auto build = [&] {
-    for (const char* n : {"FIRST", "SECOND"}) ASSERT_TRUE(bag->createTag(def(n, KeyType::Character, 30), es, nullptr).ok());
+    for (const char* n : {"FIRST", "SECOND"})
+      ASSERT_TRUE(bag->createTag(def(n, KeyType::Character, 30), es, nullptr).ok());
     ASSERT_TRUE(bag->flush().ok());
   };
   build();
@@ -394,19 +394,16 @@ TEST(BagWrite, BadArgumentsAreRefused) {
   auto bag = createMem(&file);
   CdxTag* tag = nullptr;
   EXPECT_EQ(bag->createTag(def("", KeyType::Character, 5), {}, &tag).code, dbf::Errc::badArgument);
-  EXPECT_EQ(bag->createTag(def("ELEVENCHARS", KeyType::Character, 5), {}, &tag).code,
-            dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(def("ELEVENCHARS", KeyType::Character, 5), {}, &tag).code, dbf::Errc::badArgument);
   EXPECT_EQ(bag->createTag(def("N", KeyType::Numeric, 5), {}, &tag).code, dbf::Errc::badArgument);
-  EXPECT_EQ(bag->createTag(def("C", KeyType::Character, 5), {{"ABC", 1}}, &tag).code,
-            dbf::Errc::badArgument);
+  EXPECT_EQ(bag->createTag(def("C", KeyType::Character, 5), {{"ABC", 1}}, &tag).code, dbf::Errc::badArgument);
   ASSERT_TRUE(bag->createTag(def("C", KeyType::Character, 5), {}, &tag).ok());
   EXPECT_EQ(tag->insert("TOO LONG", 1).code, dbf::Errc::badArgument);
   ASSERT_TRUE(bag->flush().ok());
   const std::vector<uint8_t> bag_bytes = file->bytes();
 
   // Nothing is written through a read-only bag.
-  auto ro = cdxtest::openMem(std::vector<uint8_t>(bag_bytes.begin(), bag_bytes.end()), "X.CDX",
-                             CdxBag::Mode::ReadOnly);
+  auto ro = cdxtest::openMem(std::vector<uint8_t>(bag_bytes.begin(), bag_bytes.end()), "X.CDX", CdxBag::Mode::ReadOnly);
   ASSERT_TRUE(ro);
   EXPECT_EQ(ro->tag("C")->insert("ABCDE", 1).code, dbf::Errc::readOnly);
   EXPECT_EQ(ro->createTag(def("D", KeyType::Character, 5), {}, nullptr).code, dbf::Errc::readOnly);
@@ -457,7 +454,8 @@ TEST(BagInterop, IndependentReaderSeesOurKeys) {
   dbftest::ScratchDir dir;
   std::string path = dir.file("OURS.CDX");
   std::unique_ptr<dbf::detail::File> f;
-  ASSERT_TRUE(dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Exclusive, true, &f).ok());
+  ASSERT_TRUE(
+      dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Exclusive, true, &f).ok());
   std::unique_ptr<CdxBag> bag;
   ASSERT_TRUE(CdxBag::create(std::move(f), CdxBag::Mode::Exclusive, &bag).ok());
   std::mt19937 rng(7);
@@ -527,8 +525,8 @@ TEST(BagShared, ProcessesChangingOneBagAtOnce) {
   const std::string path = dir.file("SHARED.CDX");
   auto openShared = [&](bool create, std::unique_ptr<CdxBag>* bag) {
     std::unique_ptr<dbf::detail::File> f;
-    dbf::Status s = dbf::detail::env().open(path, dbf::detail::Access::ReadWrite,
-                                            dbf::detail::Share::Shared, create, &f);
+    dbf::Status s =
+        dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Shared, create, &f);
     if (!s.ok()) return s;
     return create ? CdxBag::create(std::move(f), CdxBag::Mode::Shared, bag)
                   : CdxBag::open(std::move(f), CdxBag::Mode::Shared, bag);
@@ -540,7 +538,9 @@ TEST(BagShared, ProcessesChangingOneBagAtOnce) {
     ASSERT_TRUE(bag->createTag(def("NAME", KeyType::Character, 24), {}, nullptr).ok());
   }
   const int kProcs = 4, kKeys = 400;
-  auto nameKey = [](int p, int i) { return dbf::encodeCharKey("P" + std::to_string(p) + "-" + std::to_string(i * 7919 % 1000), 24); };
+  auto nameKey = [](int p, int i) {
+    return dbf::encodeCharKey("P" + std::to_string(p) + "-" + std::to_string(i * 7919 % 1000), 24);
+  };
   std::vector<pid_t> kids;
   for (int p = 0; p < kProcs; ++p) {
     pid_t pid = fork();
@@ -612,9 +612,9 @@ TEST(BagWrite, BuildOrdersKeysAlikeBeyondTheirFirstBytes) {
     std::vector<std::string> got;
     for (const CdxEntry& e : entriesOf(tag)) got.push_back(e.key.substr(16, 1) + std::to_string(e.recno));
     // (r * 5) % 3: A for 3, 6, 9; B for 2, 5, 8; C for 1, 4, 7.
-    std::vector<std::string> want = unique ? std::vector<std::string>{"A3", "B2", "C1"}
-                                           : std::vector<std::string>{"A3", "A6", "A9", "B2", "B5", "B8",
-                                                                      "C1", "C4", "C7"};
+    std::vector<std::string> want =
+        unique ? std::vector<std::string>{"A3", "B2", "C1"}
+               : std::vector<std::string>{"A3", "A6", "A9", "B2", "B5", "B8", "C1", "C4", "C7"};
     EXPECT_EQ(want, got) << (unique ? "unique" : "plain");
     EXPECT_TRUE(dbf::tagIsConsistent(*tag));
   }

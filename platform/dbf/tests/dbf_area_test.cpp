@@ -493,10 +493,14 @@ TEST(DbfScopes, SeeksTreatKeysOutsideTheScopesAsAbsent) {
     bool found, eof;
     uint32_t recno;
   } cases[] = {
-      {"", false, false, true, false, 295},     {"", false, true, true, false, 295},
-      {"  4", false, false, true, false, 295},  {"  4", false, true, true, false, 295},
-      {"          0", false, false, false, true, 302}, {"          0", true, false, false, false, 295},
-      {"  5", true, false, false, true, 302},   {"  5", false, true, false, true, 302},
+      {"", false, false, true, false, 295},
+      {"", false, true, true, false, 295},
+      {"  4", false, false, true, false, 295},
+      {"  4", false, true, true, false, 295},
+      {"          0", false, false, false, true, 302},
+      {"          0", true, false, false, false, 295},
+      {"  5", true, false, false, true, 302},
+      {"  5", false, true, false, true, 302},
   };
   for (const Case& c : cases) {
     ASSERT_OK(a.seek(KeyValue::character(c.value), c.soft, c.last));
@@ -622,11 +626,11 @@ TEST(DbfTagUpkeep, UniqueTakeoverWithAPartnerOrder) {
     }
     struct Step {
       uint32_t rec;
-      const char* op;  // "delete", "recall" or the new ID
+      const char* op;      // "delete", "recall" or the new ID
       uint32_t holderOfB;  // record the unique tag holds for "B" afterwards (0: none)
     };
-    for (Step st : {Step{1, "delete", 3}, Step{3, "C", 4}, Step{4, "delete", 6}, Step{6, "A", 0},
-                    Step{1, "recall", 1}, Step{3, "B", 1}}) {
+    for (Step st : {Step{1, "delete", 3}, Step{3, "C", 4}, Step{4, "delete", 6}, Step{6, "A", 0}, Step{1, "recall", 1},
+                    Step{3, "B", 1}}) {
       ASSERT_OK(a.goTo(st.rec));
       std::string op = st.op;
       ASSERT_OK(op == "delete" ? a.deleteRecord() : op == "recall" ? a.recall() : a.putString(0, op));

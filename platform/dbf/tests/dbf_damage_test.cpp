@@ -18,10 +18,10 @@
 
 using namespace dbf;
 using dbftest::fixture;
+using dbftest::openTable;
 using dbftest::ScratchDir;
 using dbftest::slurp;
 using dbftest::spit;
-using dbftest::openTable;
 
 namespace {
 
@@ -42,7 +42,6 @@ uint32_t blockOf(Table& t, uint32_t rec, int field) {
   EXPECT_TRUE(t.go(rec).ok());
   return uint32_t(std::stoul(std::string(t.raw(field))));
 }
-
 
 using TagEntries = std::map<std::string, std::vector<CdxEntry>>;
 
@@ -99,8 +98,10 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
   // blocks, which a misread pointer names.
   uint32_t victim = 0, other = 0;
   for (uint32_t r = 1; r <= before.size(); ++r) {
-    if (!victim && !before[r - 1].empty()) victim = r;
-    else if (!other && before[r - 1].size() > 150) other = r;
+    if (!victim && !before[r - 1].empty())
+      victim = r;
+    else if (!other && before[r - 1].size() > 150)
+      other = r;
   }
   ASSERT_TRUE(victim && other);
   const uint32_t otherBlock = blockOf(*t0, other, notas);
@@ -111,8 +112,8 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
   struct Case {
     const char* what;
     std::function<void(std::string& dbf, std::string& fpt)> damage;
-    bool appends;          // the text does not fit the old blocks
-    const char* blamed;    // "DBF" or "FPT": the file the status names; "" when the write succeeds
+    bool appends;        // the text does not fit the old blocks
+    const char* blamed;  // "DBF" or "FPT": the file the status names; "" when the write succeeds
   };
   auto pointer = [&](std::string& d, const std::string& text) {
     std::string field = std::string(10 - text.size(), ' ') + text;
@@ -120,17 +121,16 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
   };
   const Case cases[] = {
       // Read leniently, this would be the other memo's block.
-      {"pointer with a letter in it", [&](std::string& d, std::string&) { pointer(d, "x" + std::to_string(otherBlock)); },
-       false, "DBF"},
+      {"pointer with a letter in it",
+       [&](std::string& d, std::string&) { pointer(d, "x" + std::to_string(otherBlock)); }, false, "DBF"},
       {"pointer into the middle of another memo",
        [&](std::string& d, std::string&) { pointer(d, std::to_string(otherBlock + 1)); }, false, "FPT"},
       {"old block length past the end",
        [&](std::string&, std::string& f) { host::storeBe32(&f[size_t(victimBlock) * 64 + 4], 0x7FFFFFF0); }, false,
        "FPT"},
-      {"next free block far past the end",
-       [&](std::string&, std::string& f) { host::storeBe32(&f[0], 16777216); }, true, "FPT"},
-      {"next free block inside the data",
-       [&](std::string&, std::string& f) { host::storeBe32(&f[0], 8); }, true, ""},
+      {"next free block far past the end", [&](std::string&, std::string& f) { host::storeBe32(&f[0], 16777216); },
+       true, "FPT"},
+      {"next free block inside the data", [&](std::string&, std::string& f) { host::storeBe32(&f[0], 8); }, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,7 +300,6 @@ TEST(WriteOverDamage, PackRebuildsADamagedIndexAsAFreshBag) {
   EXPECT_LE(std::filesystem::file_size(dir.file("DECL.CDX")), std::filesystem::file_size(scratch.file("DECL.CDX")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("DECL.CDX.new")));
 }
-
 
 // Rebuilding a tag whose tree holds a pointer into another tag's tree (a
 // flipped bit in NOMBRE's root) rebuilds it whole and leaves the other tag's

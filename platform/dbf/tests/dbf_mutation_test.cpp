@@ -101,7 +101,7 @@ void onAlarm(int) {
 }
 
 struct Outcome {
-  bool ended = true;     // every walk ended inside its bound
+  bool ended = true;       // every walk ended inside its bound
   std::string unexpected;  // a status of a kind damage should not give
 };
 
@@ -217,8 +217,14 @@ TEST_P(DamagedCopies, NoWalkHangsOrCrashes) {
                          : (rng() % (b.size() / 512 + 1)) * 512 + (rng() % 6) * 4;
           if (at + 4 > b.size()) at = b.size() - 4;
           const uint32_t page = uint32_t(rng() % (b.size() / 512 + 1)) * 512;
-          const uint32_t values[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, page, uint32_t(at & ~size_t(511)),
-                                     uint32_t(rng() % 4096), uint32_t(b.size()), uint32_t(rng())};
+          const uint32_t values[] = {0,
+                                     0xFFFFFFFFu,
+                                     0x7FFFFFFFu,
+                                     page,
+                                     uint32_t(at & ~size_t(511)),
+                                     uint32_t(rng() % 4096),
+                                     uint32_t(b.size()),
+                                     uint32_t(rng())};
           uint32_t v = values[rng() % std::size(values)];
           std::memcpy(&b[at], &v, 4);
           break;

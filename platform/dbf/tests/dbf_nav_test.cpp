@@ -19,15 +19,18 @@ namespace {
 std::string renderKey(const std::optional<KeyValue>& v) {
   if (!v) return "NIL";
   switch (v->type) {
-    case KeyValue::Type::Character: return dbftest::quote(v->text);
+    case KeyValue::Type::Character:
+      return dbftest::quote(v->text);
     case KeyValue::Type::Numeric: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.15g", v->number);
       std::string s = buf;
       return s == "-0" ? "0" : s;
     }
-    case KeyValue::Type::Date: return v->date == 0 ? "0d00000000" : "0d" + dtos(v->date);
-    case KeyValue::Type::Logical: return v->logical ? ".T." : ".F.";
+    case KeyValue::Type::Date:
+      return v->date == 0 ? "0d00000000" : "0d" + dtos(v->date);
+    case KeyValue::Type::Logical:
+      return v->logical ? ".T." : ".F.";
   }
   return "?";
 }
@@ -106,7 +109,8 @@ TEST(DbfNavigation, EverySequenceOfTheManifest) {
     std::string got = ret + "|" + flag(a->found()) + "|" + flag(a->eof()) + "|" + flag(a->bof()) + "|" +
                       std::to_string(a->recno()) + "|" + (a->deleted() ? "1" : "0") + "|" + std::to_string(keyno) +
                       "|" + renderKey(kv);
-    std::string want = r[7] + "|" + r[8] + "|" + r[9] + "|" + r[10] + "|" + r[11] + "|" + r[12] + "|" + r[13] + "|" + r[14];
+    std::string want =
+        r[7] + "|" + r[8] + "|" + r[9] + "|" + r[10] + "|" + r[11] + "|" + r[12] + "|" + r[13] + "|" + r[14];
     EXPECT_EQ(want, got) << table << " " << tagName << " step " << r[2] << " " << op << " " << r[4];
     if (want != got && ++mismatches > 20) FAIL() << "too many mismatches";
   }

@@ -186,8 +186,10 @@ TEST(StoredOrder, AStaleEntryNeitherLoopsNorHidesTheWalk) {
   Walk rebuilt = walk(b, true, stored.size() + 5);
   ASSERT_OK(rebuilt.status);
   EXPECT_EQ(rebuilt.recnos.size(), stored.size());
-  EXPECT_EQ(1, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(), [](const std::string& k) { return k.rfind("ZZZZ", 0) == 0; }));
-  EXPECT_EQ(0, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(), [](const std::string& k) { return k.rfind("AAAA", 0) == 0; }));
+  EXPECT_EQ(1, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(),
+                             [](const std::string& k) { return k.rfind("ZZZZ", 0) == 0; }));
+  EXPECT_EQ(0, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(),
+                             [](const std::string& k) { return k.rfind("AAAA", 0) == 0; }));
   std::string why;
   EXPECT_TRUE(tagIsConsistent(*b.tag(b.order()), &why)) << why;
 }
@@ -201,7 +203,8 @@ TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
     copyFixture(dir, "DECL");
     if (pastTheTable) {
       std::unique_ptr<detail::File> f;
-      ASSERT_OK(detail::env().open(dir.file("DECL.CDX"), detail::Access::ReadWrite, detail::Share::Exclusive, false, &f));
+      ASSERT_OK(
+          detail::env().open(dir.file("DECL.CDX"), detail::Access::ReadWrite, detail::Share::Exclusive, false, &f));
       std::unique_ptr<CdxBag> bag;
       ASSERT_OK(CdxBag::open(std::move(f), CdxBag::Mode::Exclusive, &bag));
       CdxTag* t = bag->tag("NOMBRE");

@@ -23,8 +23,8 @@
 #include "host/bytes.h"
 
 using namespace dbf;
-using dbftest::ScratchDir;
 using dbftest::openTable;
+using dbftest::ScratchDir;
 
 namespace {
 
@@ -570,7 +570,9 @@ TEST(DbfExclusiveMemos, AWriterKilledBeforeCommitLeavesEveryCommittedMemo) {
       ASSERT_OK(t.go(r));
       std::string memo;
       ASSERT_OK(t.getMemo(3, &memo));
-      const std::string want = r == 5 ? std::string(200, 'r') : r <= kCommitted ? "memo " + std::to_string(r) + std::string(80, '.') : "later " + std::to_string(r);
+      const std::string want = r == 5            ? std::string(200, 'r')
+                               : r <= kCommitted ? "memo " + std::to_string(r) + std::string(80, '.')
+                                                 : "later " + std::to_string(r);
       EXPECT_EQ(want, memo) << r;
     }
   };

@@ -35,10 +35,14 @@ std::string trim(std::string s) {
 std::string manifestCell(Table& t, int i) {
   const Field& f = t.field(i);
   switch (f.type) {
-    case 'C': return dbftest::quote(t.getString(i));
-    case 'N': return trim(formatNumber(t.getNumber(i), f.length, f.decimals));
-    case 'D': return trim(dtos(t.getDate(i)));
-    case 'L': return t.getLogical(i) ? "T" : "F";
+    case 'C':
+      return dbftest::quote(t.getString(i));
+    case 'N':
+      return trim(formatNumber(t.getNumber(i), f.length, f.decimals));
+    case 'D':
+      return trim(dtos(t.getDate(i)));
+    case 'L':
+      return t.getLogical(i) ? "T" : "F";
     case 'M': {
       std::string text;
       Status s = t.getMemo(i, &text);
@@ -103,11 +107,20 @@ TEST(DbfValues, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
     int width, dec;
     const char* text;
   } cases[] = {
-      {1.005, 14, 2, "          1.01"}, {2.675, 6, 2, "  2.68"},    {-2.675, 6, 2, " -2.68"},
-      {0.125, 5, 2, " 0.13"},           {0.115, 5, 2, " 0.12"},     {-0.001, 6, 2, "  0.00"},
-      {99999999999.99, 14, 2, "99999999999.99"},                    {123456, 5, 0, "*****"},
-      {-1234.5, 8, 0, "   -1235"},      {9.995, 5, 2, "10.00"},     {0.3, 4, 1, " 0.3"},
-      {1e-300, 6, 2, "  0.00"},         {12.5, 3, 0, " 13"},        {-9.5, 3, 0, "-10"},
+      {1.005, 14, 2, "          1.01"},
+      {2.675, 6, 2, "  2.68"},
+      {-2.675, 6, 2, " -2.68"},
+      {0.125, 5, 2, " 0.13"},
+      {0.115, 5, 2, " 0.12"},
+      {-0.001, 6, 2, "  0.00"},
+      {99999999999.99, 14, 2, "99999999999.99"},
+      {123456, 5, 0, "*****"},
+      {-1234.5, 8, 0, "   -1235"},
+      {9.995, 5, 2, "10.00"},
+      {0.3, 4, 1, " 0.3"},
+      {1e-300, 6, 2, "  0.00"},
+      {12.5, 3, 0, " 13"},
+      {-9.5, 3, 0, "-10"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.text, formatNumber(c.v, c.width, c.dec)) << c.v;
@@ -132,14 +145,15 @@ TEST(DbfValues, DatesAsJulianDays) {
   }
   EXPECT_EQ("20000229", dtos(julianFromDtos("20000229")));
   EXPECT_EQ("        ", dtos(0));
-  for (const char* bad : {"        ", "19000229", "20011301", "2000-1-1", "20000230"}) EXPECT_EQ(0, julianFromDtos(bad)) << bad;
+  for (const char* bad : {"        ", "19000229", "20011301", "2000-1-1", "20000230"})
+    EXPECT_EQ(0, julianFromDtos(bad)) << bad;
 }
 
 namespace {
 
 Structure sampleStructure() {
-  return {{"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"AMOUNT", 'N', 12, 2}, {"WHEN", 'D', 8, 0},
-          {"OK", 'L', 1, 0},    {"NOTES", 'M', 10, 0}};
+  return {{"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"AMOUNT", 'N', 12, 2},
+          {"WHEN", 'D', 8, 0},  {"OK", 'L', 1, 0},    {"NOTES", 'M', 10, 0}};
 }
 
 // Decodes a table with python3-dbfread and prints one line per record:
@@ -196,7 +210,8 @@ TEST(DbfTableWrite, RoundTripReadsBackInIndependentReader) {
   EXPECT_EQ(
       "L|'A1'|'MU\\xd1OZ'|1.01|datetime.date(2000, 2, 29)|True|None\n"
       "L|'C3'|''|12345678.9|datetime.date(1949, 12, 31)|True|'l\\xednea 1\\r\\nl\\xednea 2'\n"
-      "D|'B2'|'P\\xc9REZ'|-2.68|None|False|'" + std::string(57, 'x') + "'\n",
+      "D|'B2'|'P\\xc9REZ'|-2.68|None|False|'" +
+          std::string(57, 'x') + "'\n",
       dump);
 
   // And our own reader agrees.
@@ -366,8 +381,11 @@ TEST(DbfTableWrite, AppendFromMatchesFieldsByNameAndSkipsDeletedRecords) {
   std::string src = dir.file("SRC.DBF"), dst = dir.file("DST.DBF");
   ASSERT_TRUE(Table::create(src, sampleStructure()).ok());
   // Different order, a field missing, one extra, a wider number.
-  ASSERT_TRUE(Table::create(dst, {{"NOTES", 'M', 10, 0}, {"EXTRA", 'C', 5, 0}, {"AMOUNT", 'N', 14, 3},
-                                  {"code", 'C', 4, 0}, {"WHEN", 'D', 8, 0}})
+  ASSERT_TRUE(Table::create(dst, {{"NOTES", 'M', 10, 0},
+                                  {"EXTRA", 'C', 5, 0},
+                                  {"AMOUNT", 'N', 14, 3},
+                                  {"code", 'C', 4, 0},
+                                  {"WHEN", 'D', 8, 0}})
                   .ok());
   {
     OpenOptions ex;
@@ -430,7 +448,7 @@ struct Damage {
   const char* name;
   const char* victim;  // damaged file: "dbf" or "fpt"
   std::function<void(std::string&)> apply;
-  bool failsOnOpen;    // else on reading memo of record 4 (the 57-byte memo)
+  bool failsOnOpen;              // else on reading memo of record 4 (the 57-byte memo)
   const char* blamed = nullptr;  // file named in the error when not the victim
 };
 
@@ -465,8 +483,8 @@ TEST(DbfCorruption, DamagedFilesGiveCode32NamingTheFile) {
       {"field wider than record", "dbf", [](std::string& b) { b[32 + 16] = char(0xFF); }, true},
       {"unknown field type", "dbf", [](std::string& b) { b[32 + 11] = 'Q'; }, true},
       {"not a table", "dbf", [](std::string& b) { b[0] = 'P'; }, true},
-      {"memo pointer past the end", "dbf",
-       [&](std::string& b) { std::memcpy(&b[memoFieldPos], "    999999", 10); }, false, "fpt"},
+      {"memo pointer past the end", "dbf", [&](std::string& b) { std::memcpy(&b[memoFieldPos], "    999999", 10); },
+       false, "fpt"},
       {"memo pointer not a number", "dbf", [&](std::string& b) { std::memcpy(&b[memoFieldPos], "     12x45", 10); },
        false},
       {"memo pointer into the header", "dbf", [&](std::string& b) { std::memcpy(&b[memoFieldPos], "         3", 10); },

@@ -105,8 +105,8 @@ std::string quote(const std::string& bytes) {
 
 ScratchDir::ScratchDir() {
   static std::atomic<int> seq{0};
-  dir_ = std::filesystem::temp_directory_path() /
-         ("dbftest-" + std::to_string(::getpid()) + "-" + std::to_string(seq++));
+  dir_ =
+      std::filesystem::temp_directory_path() / ("dbftest-" + std::to_string(::getpid()) + "-" + std::to_string(seq++));
   std::filesystem::remove_all(dir_);
   std::filesystem::create_directories(dir_);
 }

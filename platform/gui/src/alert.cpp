@@ -62,8 +62,7 @@ AlertLayout layoutAlert(const std::vector<int>& lineWidths, int charWidth, int c
   if (l.overflow) l.boxHeight = std::max(l.boxHeight, 100);
 
   const int count = static_cast<int>(captionWidths.size());
-  const int widestCaption =
-      captionWidths.empty() ? 0 : *std::max_element(captionWidths.begin(), captionWidths.end());
+  const int widestCaption = captionWidths.empty() ? 0 : *std::max_element(captionWidths.begin(), captionWidths.end());
   l.buttonWidth = widestCaption + 30;
   l.buttonHeight = static_cast<int>(1.7 * charHeight);
   l.buttonTop = std::max(l.boxHeight, 20) + 50;
@@ -79,8 +78,8 @@ AlertLayout layoutAlert(const std::vector<int>& lineWidths, int charWidth, int c
   return l;
 }
 
-int ALERT(const std::string& cMessage, const std::vector<std::string>& aOptions,
-          const std::string& cTitle, int nFocus) {
+int ALERT(const std::string& cMessage, const std::vector<std::string>& aOptions, const std::string& cTitle,
+          int nFocus) {
   return alertBox(cMessage.empty() ? std::nullopt : std::optional(cMessage), aOptions,
                   cTitle.empty() ? std::nullopt : std::optional(cTitle), nFocus);
 }
@@ -119,16 +118,16 @@ int alertBox(const std::optional<std::string>& cMessage, const std::vector<std::
     captionWidths.push_back(fm.horizontalAdvance(withoutAccelerators(c)));
   }
   // The title is measured as the title bar draws it, not in the box's font.
-  const AlertLayout l = layoutAlert(lineWidths, fm.averageCharWidth(), fm.height(), captionWidths,
-                                    titleTextWidth(toQt(title)));
+  const AlertLayout l =
+      layoutAlert(lineWidths, fm.averageCharWidth(), fm.height(), captionWidths, titleTextWidth(toQt(title)));
 
   // Creation order gives the focus order: icon, text, buttons.
   std::vector<QWidget*> order;
   auto* icon = new QLabel(&box);
   icon->setObjectName(QStringLiteral("icon"));
   QString iconFile = detail::hostPath("Dornavel.ico");
-  QPixmap pix = QFileInfo::exists(iconFile) ? QPixmap(iconFile)
-                                            : detail::findImage("Dornavel", detail::ImageKind::Icon);
+  QPixmap pix =
+      QFileInfo::exists(iconFile) ? QPixmap(iconFile) : detail::findImage("Dornavel", detail::ImageKind::Icon);
   if (!pix.isNull()) icon->setPixmap(pix.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   icon->setGeometry(l.iconLeft, l.iconTop, 32, 32);
   order.push_back(icon);

@@ -130,8 +130,7 @@ bool Control::lEnabled() const { return self_->isEnabled(); }
 void Control::SetFocus() { self_->setFocus(Qt::OtherFocusReason); }
 
 void Control::Move(int top, int left, int width, int height, bool repaint) {
-  self_->setGeometry(left, top, width < 0 ? self_->width() : width,
-                     height < 0 ? self_->height() : height);
+  self_->setGeometry(left, top, width < 0 ? self_->width() : width, height < 0 ? self_->height() : height);
   if (repaint) self_->update();
 }
 
@@ -203,8 +202,7 @@ int mouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
 
 // --- TControl ---------------------------------------------------------------
 
-TControl::TControl(QWidget* parent, int top, int left, int width, int height)
-    : QWidget(parent), Control(this) {
+TControl::TControl(QWidget* parent, int top, int left, int width, int height) : QWidget(parent), Control(this) {
   setGeometry(left, top, width, height);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);

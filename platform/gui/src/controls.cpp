@@ -24,8 +24,10 @@ std::string valueText(const Value& v) {
   if (auto* s = std::get_if<std::string>(&v)) return *s;
   if (auto* n = std::get_if<double>(&v)) {
     char tmp[64];
-    if (std::floor(*n) == *n && std::fabs(*n) < 1e15) std::snprintf(tmp, sizeof tmp, "%.0f", *n);
-    else std::snprintf(tmp, sizeof tmp, "%.2f", *n);
+    if (std::floor(*n) == *n && std::fabs(*n) < 1e15)
+      std::snprintf(tmp, sizeof tmp, "%.0f", *n);
+    else
+      std::snprintf(tmp, sizeof tmp, "%.2f", *n);
     return tmp;
   }
   if (auto* d = std::get_if<Date>(&v)) return EditBuffer("", *d).display();
@@ -57,8 +59,7 @@ void writeBinding(const Binding& b, const Value& v) {
 
 // --- TSay --------------------------------------------------------------------
 
-TSay::TSay(QWidget* parent, int top, int left, int width, int height, std::function<Value()> bText,
-           std::string picture)
+TSay::TSay(QWidget* parent, int top, int left, int width, int height, std::function<Value()> bText, std::string picture)
     : QLabel(parent), Control(this), bGet(std::move(bText)), cPicture(std::move(picture)) {
   nId = GetNewId(parent);
   place(this, top, left, width, height);
@@ -70,8 +71,10 @@ TSay::TSay(TDialog* dialog, int id, std::function<Value()> bText, std::string pi
   const TemplateItem& it = dialog->redefine(id, this);
   setAlignment((it.style & SS_RIGHT) ? Qt::AlignRight : (it.style & SS_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
   setWordWrap(true);
-  if (bGet) Refresh();
-  else setText(toQt(it.text).remove(QLatin1Char('&')));
+  if (bGet)
+    Refresh();
+  else
+    setText(toQt(it.text).remove(QLatin1Char('&')));
 }
 
 void TSay::Refresh() {
@@ -173,8 +176,10 @@ void TGet::assign() {
 void TGet::typeText(const QString& text) {
   bool any = false;
   for (char c : fromQt(text)) {
-    if (buffer_.type(c)) any = true;
-    else MSGBEEP();
+    if (buffer_.type(c))
+      any = true;
+    else
+      MSGBEEP();
   }
   if (any) {
     show(true);
@@ -197,22 +202,39 @@ void TGet::keyPressEvent(QKeyEvent* e) {
       case Qt::Key_Escape:
         e->ignore();  // the dialog's business
         return;
-      case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Down:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Down:
         focusNextChild();
         return;
       case Qt::Key_Up:
         focusPreviousChild();
         return;
-      case Qt::Key_Tab: case Qt::Key_Backtab:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
         e->ignore();
         return;
-      case Qt::Key_Left: buffer_.left(); break;
-      case Qt::Key_Right: buffer_.right(); break;
-      case Qt::Key_Home: buffer_.home(); break;
-      case Qt::Key_End: buffer_.end(); break;
-      case Qt::Key_Insert: EditBuffer::setInsertMode(!EditBuffer::insertMode()); break;
-      case Qt::Key_Backspace: edited = buffer_.backspace(); break;
-      case Qt::Key_Delete: edited = buffer_.del(); break;
+      case Qt::Key_Left:
+        buffer_.left();
+        break;
+      case Qt::Key_Right:
+        buffer_.right();
+        break;
+      case Qt::Key_Home:
+        buffer_.home();
+        break;
+      case Qt::Key_End:
+        buffer_.end();
+        break;
+      case Qt::Key_Insert:
+        EditBuffer::setInsertMode(!EditBuffer::insertMode());
+        break;
+      case Qt::Key_Backspace:
+        edited = buffer_.backspace();
+        break;
+      case Qt::Key_Delete:
+        edited = buffer_.del();
+        break;
       default:
         if (ctrl && e->key() == Qt::Key_V) {
           typeText(QApplication::clipboard()->text().remove(QLatin1Char('\n')));
@@ -353,8 +375,10 @@ void TCheckBox::SetText(const std::string& cp1252) { setText(toQt(cp1252)); }
 // --- TRadMenu ----------------------------------------------------------------
 
 TRadMenu::TRadMenu(TDialog* dialog, const std::vector<int>& aIds, Binding bSetGet)
-    : QObject(dialog), Control(dialog->item(aIds.empty() ? 0 : aIds.front()) ? dialog->item(aIds.front()) : dialog),
-      binding_(std::move(bSetGet)), host_(dialog) {
+    : QObject(dialog),
+      Control(dialog->item(aIds.empty() ? 0 : aIds.front()) ? dialog->item(aIds.front()) : dialog),
+      binding_(std::move(bSetGet)),
+      host_(dialog) {
   for (int id : aIds) {
     auto* rb = qobject_cast<QRadioButton*>(dialog->item(id));
     if (!rb) {
@@ -446,8 +470,10 @@ void TComboBox::setup(const std::vector<std::string>& items) {
 
 void TComboBox::userChose(int index) {
   Value old = readBinding(binding_);
-  if (std::holds_alternative<double>(old)) writeBinding(binding_, Value(static_cast<double>(index + 1)));
-  else writeBinding(binding_, Value(fromQt(itemText(index))));
+  if (std::holds_alternative<double>(old))
+    writeBinding(binding_, Value(static_cast<double>(index + 1)));
+  else
+    writeBinding(binding_, Value(fromQt(itemText(index))));
   runChange();
 }
 
@@ -468,8 +494,10 @@ void TComboBox::Select(int n) {
   ProgrammaticScope quiet(*this);
   setCurrentIndex(n - 1);
   Value old = readBinding(binding_);
-  if (std::holds_alternative<double>(old)) writeBinding(binding_, Value(static_cast<double>(n)));
-  else if (n >= 1) writeBinding(binding_, Value(fromQt(itemText(n - 1))));
+  if (std::holds_alternative<double>(old))
+    writeBinding(binding_, Value(static_cast<double>(n)));
+  else if (n >= 1)
+    writeBinding(binding_, Value(fromQt(itemText(n - 1))));
 }
 
 void TComboBox::Refresh() {
@@ -514,8 +542,10 @@ void TListBox::setup(const std::vector<std::string>& items) {
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
     if (programmatic() || row < 0) return;
     Value old = readBinding(binding_);
-    if (std::holds_alternative<double>(old)) writeBinding(binding_, Value(static_cast<double>(row + 1)));
-    else writeBinding(binding_, Value(fromQt(item(row)->text())));
+    if (std::holds_alternative<double>(old))
+      writeBinding(binding_, Value(static_cast<double>(row + 1)));
+    else
+      writeBinding(binding_, Value(fromQt(item(row)->text())));
     runChange();
   });
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
@@ -544,8 +574,10 @@ void TListBox::Select(int n) {
   ProgrammaticScope quiet(*this);
   setCurrentRow(n - 1);
   Value old = readBinding(binding_);
-  if (std::holds_alternative<double>(old)) writeBinding(binding_, Value(static_cast<double>(n)));
-  else if (n >= 1 && n <= count()) writeBinding(binding_, Value(fromQt(item(n - 1)->text())));
+  if (std::holds_alternative<double>(old))
+    writeBinding(binding_, Value(static_cast<double>(n)));
+  else if (n >= 1 && n <= count())
+    writeBinding(binding_, Value(fromQt(item(n - 1)->text())));
 }
 
 void TListBox::Refresh() {
@@ -607,8 +639,8 @@ void TButton::SetCancel(bool on) { setProperty("kitCancel", on); }
 
 // --- TFolder -----------------------------------------------------------------
 
-TFolder::TFolder(QWidget* parent, int top, int left, int width, int height,
-                 const std::vector<std::string>& prompts, const std::vector<std::string>& dialogs)
+TFolder::TFolder(QWidget* parent, int top, int left, int width, int height, const std::vector<std::string>& prompts,
+                 const std::vector<std::string>& dialogs)
     : QTabWidget(parent), Control(this) {
   nId = GetNewId(parent);
   place(this, top, left, width, height);
@@ -624,9 +656,8 @@ TFolder::TFolder(TDialog* dialog, int id, const std::vector<std::string>& prompt
 
 void TFolder::setup(const std::vector<std::string>& prompts, const std::vector<std::string>& dialogs) {
   for (size_t i = 0; i < prompts.size(); ++i) {
-    TDialog* page = i < dialogs.size() && !dialogs[i].empty()
-                        ? new TDialog(dialogs[i], this)
-                        : new TDialog(0, 0, 10, 10, "", this, true);
+    TDialog* page = i < dialogs.size() && !dialogs[i].empty() ? new TDialog(dialogs[i], this)
+                                                              : new TDialog(0, 0, 10, 10, "", this, true);
     page->setWindowFlags(Qt::Widget);
     page->setMinimumSize(0, 0);
     page->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -649,8 +680,13 @@ void TFolder::SetOption(int n) {
 
 TSplitter::TSplitter(QWidget* parent, int top, int left, int width, int height, bool lVertical,
                      std::vector<QWidget*> aPrevCtrls, std::vector<QWidget*> aHindCtrls, int nMin, int nMax)
-    : QWidget(parent), Control(this), vertical_(lVertical), prev_(std::move(aPrevCtrls)),
-      next_(std::move(aHindCtrls)), min_(nMin), max_(nMax) {
+    : QWidget(parent),
+      Control(this),
+      vertical_(lVertical),
+      prev_(std::move(aPrevCtrls)),
+      next_(std::move(aHindCtrls)),
+      min_(nMin),
+      max_(nMax) {
   nId = GetNewId(parent);
   place(this, top, left, width, height);
   setCursor(vertical_ ? Qt::SplitHCursor : Qt::SplitVCursor);
@@ -662,14 +698,21 @@ void TSplitter::SetPosition(int pos) {
   pos = std::clamp(pos, min_, std::max(min_, max_));
   const int delta = pos - nPos();
   if (delta == 0) return;
-  if (vertical_) move(pos, y()); else move(x(), pos);
+  if (vertical_)
+    move(pos, y());
+  else
+    move(x(), pos);
   for (QWidget* w : prev_) {
-    if (vertical_) w->resize(std::max(0, w->width() + delta), w->height());
-    else w->resize(w->width(), std::max(0, w->height() + delta));
+    if (vertical_)
+      w->resize(std::max(0, w->width() + delta), w->height());
+    else
+      w->resize(w->width(), std::max(0, w->height() + delta));
   }
   for (QWidget* w : next_) {
-    if (vertical_) w->setGeometry(w->x() + delta, w->y(), std::max(0, w->width() - delta), w->height());
-    else w->setGeometry(w->x(), w->y() + delta, w->width(), std::max(0, w->height() - delta));
+    if (vertical_)
+      w->setGeometry(w->x() + delta, w->y(), std::max(0, w->width() - delta), w->height());
+    else
+      w->setGeometry(w->x(), w->y() + delta, w->width(), std::max(0, w->height() - delta));
   }
 }
 
@@ -747,7 +790,11 @@ QString rtfToHtml(const std::string& rtf) {
         i += 3;
         continue;
       }
-      if (n == '*') { skipBelow.push_back(depth); ++i; continue; }
+      if (n == '*') {
+        skipBelow.push_back(depth);
+        ++i;
+        continue;
+      }
       size_t j = i + 1;
       while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
       std::string word = rtf.substr(i + 1, j - i - 1);
@@ -759,17 +806,27 @@ QString rtfToHtml(const std::string& rtf) {
       const std::string param = rtf.substr(j, k - j);
       if (k < rtf.size() && rtf[k] == ' ') ++k;
       i = k - 1;
-      if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
-          word == "pict" || word == "header" || word == "footer")
+      if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" || word == "pict" ||
+          word == "header" || word == "footer")
         skipBelow.push_back(depth);
       if (skipping()) continue;
-      if (word == "par" || word == "line") html += QStringLiteral("<br>");
-      else if (word == "tab") html += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;");
-      else if (word == "b") style(bold, param != "0", "b");
-      else if (word == "i") style(italic, param != "0", "i");
-      else if (word == "ul") style(underline, param != "0", "u");
-      else if (word == "ulnone") style(underline, false, "u");
-      else if (word == "plain") { style(bold, false, "b"); style(italic, false, "i"); style(underline, false, "u"); }
+      if (word == "par" || word == "line")
+        html += QStringLiteral("<br>");
+      else if (word == "tab")
+        html += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;");
+      else if (word == "b")
+        style(bold, param != "0", "b");
+      else if (word == "i")
+        style(italic, param != "0", "i");
+      else if (word == "ul")
+        style(underline, param != "0", "u");
+      else if (word == "ulnone")
+        style(underline, false, "u");
+      else if (word == "plain") {
+        style(bold, false, "b");
+        style(italic, false, "i");
+        style(underline, false, "u");
+      }
       continue;
     }
     if (!skipping()) html += toQt(std::string(1, c)).toHtmlEscaped();
@@ -801,8 +858,10 @@ bool TRichEdit::LoadFile(const std::string& cFile) {
   }
   const QByteArray bytes = f.readAll();
   const std::string content(bytes.constData(), static_cast<size_t>(bytes.size()));
-  if (content.rfind("{\\rtf", 0) == 0) setHtml(rtfToHtml(content));
-  else setPlainText(toQt(content));
+  if (content.rfind("{\\rtf", 0) == 0)
+    setHtml(rtfToHtml(content));
+  else
+    setPlainText(toQt(content));
   return true;
 }
 

@@ -37,7 +37,10 @@ QString staticText(const std::string& cp1252, bool noPrefix) {
   QString out;
   for (qsizetype i = 0; i < t.size(); ++i) {
     if (t[i] == QLatin1Char('&')) {
-      if (i + 1 < t.size() && t[i + 1] == QLatin1Char('&')) { out += QLatin1Char('&'); ++i; }
+      if (i + 1 < t.size() && t[i + 1] == QLatin1Char('&')) {
+        out += QLatin1Char('&');
+        ++i;
+      }
       continue;
     }
     out += t[i];
@@ -55,20 +58,29 @@ ItemKind kindOfControl(const TemplateItem& it, bool* known) {
   *known = true;
   const std::string c = upper(it.className);
   const std::uint32_t low = it.style & 0xF;
-  if (c == "STATIC") return (low == 2) ? ItemKind::RText : (low == 1) ? ItemKind::CText
-                           : (low == 3) ? ItemKind::Icon : ItemKind::LText;
+  if (c == "STATIC")
+    return (low == 2) ? ItemKind::RText : (low == 1) ? ItemKind::CText : (low == 3) ? ItemKind::Icon : ItemKind::LText;
   if (c == "EDIT" || c == "RICHEDIT" || c == "RICHEDIT20A" || c == "RICHEDIT20W") return ItemKind::EditText;
   if (c == "COMBOBOX") return ItemKind::ComboBox;
   if (c == "LISTBOX") return ItemKind::ListBox;
   if (c == "BUTTON") {
     switch (low) {
-      case 1: return ItemKind::DefPushButton;
-      case 2: case 5: return ItemKind::CheckBox;
-      case 3: case 6: return ItemKind::AutoCheckBox;
-      case 4: return ItemKind::RadioButton;
-      case 7: return ItemKind::GroupBox;
-      case 9: return ItemKind::AutoRadioButton;
-      default: return ItemKind::PushButton;
+      case 1:
+        return ItemKind::DefPushButton;
+      case 2:
+      case 5:
+        return ItemKind::CheckBox;
+      case 3:
+      case 6:
+        return ItemKind::AutoCheckBox;
+      case 4:
+        return ItemKind::RadioButton;
+      case 7:
+        return ItemKind::GroupBox;
+      case 9:
+        return ItemKind::AutoRadioButton;
+      default:
+        return ItemKind::PushButton;
     }
   }
   *known = false;
@@ -78,17 +90,14 @@ ItemKind kindOfControl(const TemplateItem& it, bool* known) {
 }  // namespace
 
 TDialog::TDialog(const std::string& cResName, QWidget* parent)
-    : QDialog(parent), resName_(cResName), clrText_(nRGB(0, 0, 0)),
-      clrPane_(GetSysColor(COLOR_BTNFACE)) {
+    : QDialog(parent), resName_(cResName), clrText_(nRGB(0, 0, 0)), clrPane_(GetSysColor(COLOR_BTNFACE)) {
   const DialogTemplate* t = resources().dialog(cResName);
-  if (!t)
-    throw ResourceError("dialog template " + cResName + " not found in " + resources().name());
+  if (!t) throw ResourceError("dialog template " + cResName + " not found in " + resources().name());
   template_ = *t;
   buildFromTemplate();
 }
 
-TDialog::TDialog(int nTop, int nLeft, int nBottom, int nRight, const std::string& cTitle,
-                 QWidget* parent, bool lPixel)
+TDialog::TDialog(int nTop, int nLeft, int nBottom, int nRight, const std::string& cTitle, QWidget* parent, bool lPixel)
     : QDialog(parent), clrText_(nRGB(0, 0, 0)), clrPane_(GetSysColor(COLOR_BTNFACE)) {
   font_ = TFont("MS Sans Serif", 0, -11);
   setFont(font_.font());
@@ -114,8 +123,10 @@ void TDialog::buildFromTemplate() {
   SetTitle(t.caption);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   QRect r = toPixels(t.x, t.y, t.cx, t.cy);
-  if (t.style & kThickFrame) resize(r.size());
-  else setFixedSize(r.size());
+  if (t.style & kThickFrame)
+    resize(r.size());
+  else
+    setFixedSize(r.size());
   QButtonGroup* radios = nullptr;
   for (const TemplateItem& it : t.items) {
     if (it.kind == ItemKind::RadioButton || it.kind == ItemKind::AutoRadioButton) {
@@ -138,11 +149,15 @@ QWidget* TDialog::makeDefaultWidget(const TemplateItem& it) {
   QWidget* w = nullptr;
   const std::uint32_t st = it.style;
   switch (kind) {
-    case ItemKind::LText: case ItemKind::RText: case ItemKind::CText: {
+    case ItemKind::LText:
+    case ItemKind::RText:
+    case ItemKind::CText: {
       auto* l = new QLabel(staticText(it.text, st & kSsNoPrefix), this);
       l->setWordWrap(true);
-      l->setAlignment((kind == ItemKind::RText ? Qt::AlignRight
-                       : kind == ItemKind::CText ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+      l->setAlignment((kind == ItemKind::RText   ? Qt::AlignRight
+                       : kind == ItemKind::CText ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft) |
+                      Qt::AlignTop);
       w = l;
       break;
     }
@@ -168,7 +183,8 @@ QWidget* TDialog::makeDefaultWidget(const TemplateItem& it) {
       }
       break;
     }
-    case ItemKind::PushButton: case ItemKind::DefPushButton: {
+    case ItemKind::PushButton:
+    case ItemKind::DefPushButton: {
       auto* b = new QPushButton(toQt(it.text), this);
       b->setAutoDefault(false);
       if (kind == ItemKind::DefPushButton) b->setDefault(true);
@@ -185,10 +201,12 @@ QWidget* TDialog::makeDefaultWidget(const TemplateItem& it) {
     case ItemKind::GroupBox:
       w = new QGroupBox(staticText(it.text, false), this);
       break;
-    case ItemKind::CheckBox: case ItemKind::AutoCheckBox:
+    case ItemKind::CheckBox:
+    case ItemKind::AutoCheckBox:
       w = new QCheckBox(toQt(it.text), this);
       break;
-    case ItemKind::RadioButton: case ItemKind::AutoRadioButton:
+    case ItemKind::RadioButton:
+    case ItemKind::AutoRadioButton:
       w = new QRadioButton(toQt(it.text), this);
       break;
     case ItemKind::ComboBox: {
@@ -216,8 +234,8 @@ QWidget* TDialog::makeDefaultWidget(const TemplateItem& it) {
   w->setGeometry(r);
   w->setVisible(st & WS_VISIBLE);
   w->setEnabled(!(st & WS_DISABLED));
-  if (!(st & WS_TABSTOP) && w->focusPolicy() != Qt::NoFocus &&
-      kind != ItemKind::RadioButton && kind != ItemKind::AutoRadioButton)
+  if (!(st & WS_TABSTOP) && w->focusPolicy() != Qt::NoFocus && kind != ItemKind::RadioButton &&
+      kind != ItemKind::AutoRadioButton)
     w->setFocusPolicy(Qt::ClickFocus);
   w->setProperty("kitItemId", it.id);
   return w;
@@ -232,8 +250,7 @@ Control* TDialog::control(int nId) const { return Control::of(item(nId)); }
 
 const TemplateItem& TDialog::templateItem(int nId) const {
   const TemplateItem* it = template_ ? template_->item(nId) : nullptr;
-  if (!it)
-    throw ResourceError("dialog " + resName_ + " has no item " + std::to_string(nId));
+  if (!it) throw ResourceError("dialog " + resName_ + " has no item " + std::to_string(nId));
   return *it;
 }
 
@@ -355,8 +372,10 @@ bool TDialog::End(int nResult) {
   closing_ = true;
   result_ = nResult;
   for (TControl* c : findChildren<TControl*>()) c->runDestroy();
-  if (isVisible()) QDialog::done(nResult);
-  else setResult(nResult);
+  if (isVisible())
+    QDialog::done(nResult);
+  else
+    setResult(nResult);
   return true;
 }
 
@@ -390,8 +409,10 @@ void TDialog::keyPressEvent(QKeyEvent* e) { QDialog::keyPressEvent(e); }
 
 void TDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (brush_.brush().style() != Qt::NoBrush) p.fillRect(rect(), brush_.brush());
-  else p.fillRect(rect(), toQColor(clrPane_));
+  if (brush_.brush().style() != Qt::NoBrush)
+    p.fillRect(rect(), brush_.brush());
+  else
+    p.fillRect(rect(), toQColor(clrPane_));
   if (how_.paint) protectedCall("paint block", [&] { how_.paint(*this, p); });
 }
 

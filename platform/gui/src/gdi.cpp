@@ -34,14 +34,13 @@ QString mapFontFamily(const std::string& faceName) {
   if (f == "TIMES NEW ROMAN" || f == "TIMES" || f == "SERIF") return QStringLiteral("Liberation Serif");
   if (f == "COURIER NEW" || f == "COURIER" || f == "LUCIDA CONSOLE" || f == "MONOSPACE")
     return QStringLiteral("Liberation Mono");
-  if (f.empty() || f == "MS SANS SERIF" || f == "ARIAL" || f == "TAHOMA" || f == "VERDANA" ||
-      f == "MS SHELL DLG" || f == "MS SHELL DLG 2" || f == "SYSTEM")
+  if (f.empty() || f == "MS SANS SERIF" || f == "ARIAL" || f == "TAHOMA" || f == "VERDANA" || f == "MS SHELL DLG" ||
+      f == "MS SHELL DLG 2" || f == "SYSTEM")
     return QStringLiteral("Liberation Sans");
   return toQt(faceName);
 }
 
-TFont::TFont(const std::string& cFaceName, int nWidth, int nHeight, bool lBold, bool lItalic,
-             bool lUnderline)
+TFont::TFont(const std::string& cFaceName, int nWidth, int nHeight, bool lBold, bool lItalic, bool lUnderline)
     : face_(cFaceName), width_(nWidth), height_(nHeight), valid_(true) {
   font_.setFamily(mapFontFamily(cFaceName));
   int pixels = std::max(1, nHeight < 0 ? -nHeight : (nHeight == 0 ? 12 : nHeight));
@@ -59,36 +58,50 @@ TBitmap TBitmap::fromResource(const std::string& name) {
   return TBitmap(detail::findImage(name, detail::ImageKind::Bitmap));
 }
 
-TBitmap TBitmap::fromFile(const std::string& path) {
-  return TBitmap(QPixmap(detail::hostPath(path)));
-}
+TBitmap TBitmap::fromFile(const std::string& path) { return TBitmap(QPixmap(detail::hostPath(path))); }
 
 TBrush::TBrush(const std::string& cStyle, Color c) {
   const std::string s = upper(cStyle);
   Qt::BrushStyle style = Qt::SolidPattern;
-  if (s == "NULL" || s == "HOLLOW") style = Qt::NoBrush;
-  else if (s == "HORIZONTAL") style = Qt::HorPattern;
-  else if (s == "VERTICAL") style = Qt::VerPattern;
-  else if (s == "FDIAGONAL") style = Qt::FDiagPattern;
-  else if (s == "BDIAGONAL") style = Qt::BDiagPattern;
-  else if (s == "CROSS") style = Qt::CrossPattern;
-  else if (s == "DIAGCROSS") style = Qt::DiagCrossPattern;
+  if (s == "NULL" || s == "HOLLOW")
+    style = Qt::NoBrush;
+  else if (s == "HORIZONTAL")
+    style = Qt::HorPattern;
+  else if (s == "VERTICAL")
+    style = Qt::VerPattern;
+  else if (s == "FDIAGONAL")
+    style = Qt::FDiagPattern;
+  else if (s == "BDIAGONAL")
+    style = Qt::BDiagPattern;
+  else if (s == "CROSS")
+    style = Qt::CrossPattern;
+  else if (s == "DIAGCROSS")
+    style = Qt::DiagCrossPattern;
   brush_ = QBrush(toQColor(c), style);
 }
 
-TBrush TBrush::fromResource(const std::string& bitmapName) {
-  return TBrush(TBitmap::fromResource(bitmapName));
-}
+TBrush TBrush::fromResource(const std::string& bitmapName) { return TBrush(TBitmap::fromResource(bitmapName)); }
 
 TPen::TPen(int nStyle, int nWidth, Color c) {
   Qt::PenStyle style = Qt::SolidLine;
   switch (nStyle) {
-    case 1: style = Qt::DashLine; break;
-    case 2: style = Qt::DotLine; break;
-    case 3: style = Qt::DashDotLine; break;
-    case 4: style = Qt::DashDotDotLine; break;
-    case 5: style = Qt::NoPen; break;
-    default: break;
+    case 1:
+      style = Qt::DashLine;
+      break;
+    case 2:
+      style = Qt::DotLine;
+      break;
+    case 3:
+      style = Qt::DashDotLine;
+      break;
+    case 4:
+      style = Qt::DashDotDotLine;
+      break;
+    case 5:
+      style = Qt::NoPen;
+      break;
+    default:
+      break;
   }
   pen_ = QPen(toQColor(c), std::max(1, nWidth), style);
 }
@@ -109,13 +122,20 @@ TIcon TIcon::fromFile(const std::string& path) {
 
 TCursor::TCursor(const std::string& name) {
   const std::string n = upper(name);
-  if (n == "HAND") cursor_ = QCursor(Qt::PointingHandCursor);
-  else if (n == "WAIT") cursor_ = QCursor(Qt::WaitCursor);
-  else if (n == "CROSS") cursor_ = QCursor(Qt::CrossCursor);
-  else if (n == "IBEAM") cursor_ = QCursor(Qt::IBeamCursor);
-  else if (n == "SIZENS") cursor_ = QCursor(Qt::SizeVerCursor);
-  else if (n == "SIZEWE") cursor_ = QCursor(Qt::SizeHorCursor);
-  else if (n == "ARROW" || n.empty()) cursor_ = QCursor(Qt::ArrowCursor);
+  if (n == "HAND")
+    cursor_ = QCursor(Qt::PointingHandCursor);
+  else if (n == "WAIT")
+    cursor_ = QCursor(Qt::WaitCursor);
+  else if (n == "CROSS")
+    cursor_ = QCursor(Qt::CrossCursor);
+  else if (n == "IBEAM")
+    cursor_ = QCursor(Qt::IBeamCursor);
+  else if (n == "SIZENS")
+    cursor_ = QCursor(Qt::SizeVerCursor);
+  else if (n == "SIZEWE")
+    cursor_ = QCursor(Qt::SizeHorCursor);
+  else if (n == "ARROW" || n.empty())
+    cursor_ = QCursor(Qt::ArrowCursor);
   else {
     QPixmap p = detail::findImage(name, detail::ImageKind::Cursor);
     cursor_ = p.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(p);

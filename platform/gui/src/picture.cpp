@@ -16,8 +16,8 @@ bool gInsert = false;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  return std::isalpha(u) || u >= 0xC0 || u == 0x8A || u == 0x8C || u == 0x8E || u == 0x9A ||
-         u == 0x9C || u == 0x9E || u == 0x9F;
+  return std::isalpha(u) || u >= 0xC0 || u == 0x8A || u == 0x8C || u == 0x8E || u == 0x9A || u == 0x9C || u == 0x9E ||
+         u == 0x9F;
 }
 
 }  // namespace
@@ -35,15 +35,19 @@ EditBuffer::EditBuffer(const std::string& picture, const Value& value) {
     size_t sp = pic.find(' ');
     functions_ = host::upper1252(pic.substr(1, sp == std::string::npos ? std::string::npos : sp - 1));
     template_ = sp == std::string::npos ? "" : pic.substr(sp + 1);
-    template_.erase(0, template_.find_first_not_of(' ') == std::string::npos
-                           ? template_.size() : template_.find_first_not_of(' '));
+    template_.erase(
+        0, template_.find_first_not_of(' ') == std::string::npos ? template_.size() : template_.find_first_not_of(' '));
   } else {
     template_ = pic;
   }
-  if (std::holds_alternative<double>(value)) type_ = Type::Number;
-  else if (std::holds_alternative<Date>(value)) type_ = Type::Date;
-  else if (std::holds_alternative<bool>(value)) type_ = Type::Logical;
-  else type_ = Type::Text;
+  if (std::holds_alternative<double>(value))
+    type_ = Type::Number;
+  else if (std::holds_alternative<Date>(value))
+    type_ = Type::Date;
+  else if (std::holds_alternative<bool>(value))
+    type_ = Type::Logical;
+  else
+    type_ = Type::Text;
   if (template_.empty()) {
     switch (type_) {
       case Type::Text: {
@@ -56,8 +60,12 @@ EditBuffer::EditBuffer(const std::string& picture, const Value& value) {
         template_ = std::string(10, '9') + (std::floor(n) != n ? ".99" : "");
         break;
       }
-      case Type::Date: template_ = "99-99-9999"; break;
-      case Type::Logical: template_ = "L"; break;
+      case Type::Date:
+        template_ = "99-99-9999";
+        break;
+      case Type::Logical:
+        template_ = "L";
+        break;
     }
   }
   setValue(value);
@@ -66,9 +74,23 @@ EditBuffer::EditBuffer(const std::string& picture, const Value& value) {
 bool EditBuffer::editable(int i) const {
   if (i < 0 || i >= static_cast<int>(template_.size())) return false;
   switch (template_[static_cast<size_t>(i)]) {
-    case '9': case '#': case 'A': case 'N': case 'X': case '!': case 'L': case 'Y': return true;
-    case 'a': case 'n': case 'x': case 'l': case 'y': return true;
-    default: return false;
+    case '9':
+    case '#':
+    case 'A':
+    case 'N':
+    case 'X':
+    case '!':
+    case 'L':
+    case 'Y':
+      return true;
+    case 'a':
+    case 'n':
+    case 'x':
+    case 'l':
+    case 'y':
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -93,22 +115,32 @@ bool EditBuffer::accepts(int i, char& c) const {
       return isDigit(c) || (type_ == Type::Number && (c == '-' || c == '+'));
     case '#':
       return isDigit(c) || c == ' ' || c == '-' || c == '+';
-    case 'A': return isLetter(c);
-    case 'N': return isLetter(c) || isDigit(c);
-    case 'X': case '!': return static_cast<unsigned char>(c) >= 0x20;
-    case 'L': c = host::upper1252(c); return c == 'T' || c == 'F' || c == 'Y' || c == 'N';
-    case 'Y': c = host::upper1252(c); return c == 'Y' || c == 'N';
-    default: return false;
+    case 'A':
+      return isLetter(c);
+    case 'N':
+      return isLetter(c) || isDigit(c);
+    case 'X':
+    case '!':
+      return static_cast<unsigned char>(c) >= 0x20;
+    case 'L':
+      c = host::upper1252(c);
+      return c == 'T' || c == 'F' || c == 'Y' || c == 'N';
+    case 'Y':
+      c = host::upper1252(c);
+      return c == 'Y' || c == 'N';
+    default:
+      return false;
   }
 }
 
 std::string EditBuffer::formatNumber(double n, bool /*forEdit*/) const {
   // Fill the template's digit places from the right of the point.
   const size_t point = template_.find('.');
-  const int decimals = point == std::string::npos
-                           ? 0
-                           : static_cast<int>(std::count_if(template_.begin() + static_cast<long>(point) + 1,
-                                                            template_.end(), [](char c) { return c == '9' || c == '#'; }));
+  const int decimals =
+      point == std::string::npos
+          ? 0
+          : static_cast<int>(std::count_if(template_.begin() + static_cast<long>(point) + 1, template_.end(),
+                                           [](char c) { return c == '9' || c == '#'; }));
   char tmp[64];
   std::snprintf(tmp, sizeof tmp, "%.*f", decimals, std::fabs(n));
   std::string digits(tmp);
@@ -165,8 +197,10 @@ std::string EditBuffer::formatNumber(double n, bool /*forEdit*/) const {
   }
   if (functions_.find('E') != std::string::npos) {
     for (size_t i = 0; i < result.size(); ++i) {
-      if (template_[i] == ',' && result[i] == ',') result[i] = '.';
-      else if (template_[i] == '.') result[i] = ',';
+      if (template_[i] == ',' && result[i] == ',')
+        result[i] = '.';
+      else if (template_[i] == '.')
+        result[i] = ',';
     }
   }
   return result;
@@ -179,8 +213,10 @@ void EditBuffer::renderSeparators() {
   const size_t intEnd = point == std::string::npos ? template_.size() : point;
   bool digitBefore = false;
   for (size_t i = 0; i < intEnd; ++i) {
-    if (template_[i] == ',') buf_[i] = digitBefore ? (european ? '.' : ',') : ' ';
-    else if (isDigit(buf_[i])) digitBefore = true;
+    if (template_[i] == ',')
+      buf_[i] = digitBefore ? (european ? '.' : ',') : ' ';
+    else if (isDigit(buf_[i]))
+      digitBefore = true;
   }
   if (point != std::string::npos) buf_[point] = european ? ',' : '.';
 }
@@ -280,8 +316,11 @@ void EditBuffer::toDecimalPoint() {
   int firstDigit = -1;
   for (int i = static_cast<int>(point) - 1; i >= 0; --i) {
     if (!editable(i)) continue;
-    if (k >= 0) { buf_[static_cast<size_t>(i)] = digits[static_cast<size_t>(k--)]; firstDigit = i; }
-    else buf_[static_cast<size_t>(i)] = ' ';
+    if (k >= 0) {
+      buf_[static_cast<size_t>(i)] = digits[static_cast<size_t>(k--)];
+      firstDigit = i;
+    } else
+      buf_[static_cast<size_t>(i)] = ' ';
   }
   if (negative) {
     int at = prevEditable(firstDigit < 0 ? static_cast<int>(point) - 1 : firstDigit - 1);
@@ -299,8 +338,11 @@ void EditBuffer::renderFresh() {
   int firstDigit = intEnd;
   for (int i = intEnd - 1; i >= 0; --i) {
     if (!editable(i)) continue;
-    if (k >= 0) { buf_[static_cast<size_t>(i)] = freshDigits_[static_cast<size_t>(k--)]; firstDigit = i; }
-    else buf_[static_cast<size_t>(i)] = ' ';
+    if (k >= 0) {
+      buf_[static_cast<size_t>(i)] = freshDigits_[static_cast<size_t>(k--)];
+      firstDigit = i;
+    } else
+      buf_[static_cast<size_t>(i)] = ' ';
   }
   if (freshNegative_) {
     int at = prevEditable(firstDigit - 1);
@@ -334,7 +376,11 @@ bool EditBuffer::type(char c) {
     return template_.find('.') != std::string::npos;
   }
   if (fresh_) {
-    if (c == '-') { freshNegative_ = !freshNegative_; renderFresh(); return true; }
+    if (c == '-') {
+      freshNegative_ = !freshNegative_;
+      renderFresh();
+      return true;
+    }
     if (c == '+') return true;
     if (!isDigit(c)) return false;
     const size_t point = template_.find('.');
@@ -360,8 +406,10 @@ bool EditBuffer::type(char c) {
   changed_ = true;
   renderSeparators();
   int next = nextEditable(pos_ + 1);
-  if (next >= 0) pos_ = next;
-  else pos_ = static_cast<int>(buf_.size());  // past the end: the field is full
+  if (next >= 0)
+    pos_ = next;
+  else
+    pos_ = static_cast<int>(buf_.size());  // past the end: the field is full
   return true;
 }
 
@@ -393,7 +441,11 @@ bool EditBuffer::backspace() {
   return del();
 }
 
-void EditBuffer::home() { clearOnKey_ = false; fresh_ = false; pos_ = std::max(0, nextEditable(0)); }
+void EditBuffer::home() {
+  clearOnKey_ = false;
+  fresh_ = false;
+  pos_ = std::max(0, nextEditable(0));
+}
 void EditBuffer::end() {
   clearOnKey_ = false;
   fresh_ = false;
@@ -427,7 +479,8 @@ void EditBuffer::moveTo(int pos) {
 bool EditBuffer::valid() const {
   if (type_ != Type::Date) return true;
   std::string digits;
-  for (char c : buf_) if (isDigit(c)) digits += c;
+  for (char c : buf_)
+    if (isDigit(c)) digits += c;
   if (digits.empty()) return true;
   if (digits.size() != 8) return false;
   int d = std::stoi(digits.substr(0, 2)), m = std::stoi(digits.substr(2, 2)), y = std::stoi(digits.substr(4));
@@ -456,9 +509,12 @@ Value EditBuffer::value() const {
       std::string text;
       bool negative = false;
       for (size_t i = 0; i < buf_.size(); ++i) {
-        if (buf_[i] == '-') negative = true;
-        else if (isDigit(buf_[i])) text += buf_[i];
-        else if (i == point) text += '.';
+        if (buf_[i] == '-')
+          negative = true;
+        else if (isDigit(buf_[i]))
+          text += buf_[i];
+        else if (i == point)
+          text += '.';
       }
       double n = text.empty() || text == "." ? 0.0 : std::strtod(text.c_str(), nullptr);
       return negative ? -n : n;
@@ -466,7 +522,8 @@ Value EditBuffer::value() const {
     case Type::Date: {
       if (!valid()) return Date{};
       std::string digits;
-      for (char c : buf_) if (isDigit(c)) digits += c;
+      for (char c : buf_)
+        if (isDigit(c)) digits += c;
       if (digits.empty()) return Date{};
       return dateFromYmd(std::stoi(digits.substr(4)), std::stoi(digits.substr(2, 2)), std::stoi(digits.substr(0, 2)));
     }

@@ -17,13 +17,20 @@ Responder*& current() {
 
 const char* kindName(ModalKind kind) {
   switch (kind) {
-    case ModalKind::Alert: return "alert";
-    case ModalKind::MsgInfo: return "info";
-    case ModalKind::MsgStop: return "stop";
-    case ModalKind::FileOpen: return "open-file chooser";
-    case ModalKind::FileSave: return "save-file chooser";
-    case ModalKind::Folder: return "folder chooser";
-    case ModalKind::Dialog: return "dialog";
+    case ModalKind::Alert:
+      return "alert";
+    case ModalKind::MsgInfo:
+      return "info";
+    case ModalKind::MsgStop:
+      return "stop";
+    case ModalKind::FileOpen:
+      return "open-file chooser";
+    case ModalKind::FileSave:
+      return "save-file chooser";
+    case ModalKind::Folder:
+      return "folder chooser";
+    case ModalKind::Dialog:
+      return "dialog";
   }
   return "?";
 }
@@ -42,10 +49,14 @@ int execModal(ModalRequest request, QDialog& dlg) {
   if (!r) return dlg.exec();
   ModalAnswer answer = r->respond(request);
   switch (answer.kind) {
-    case ModalAnswer::Kind::Cancel: return 0;
-    case ModalAnswer::Kind::Button: return answer.button;
-    case ModalAnswer::Kind::Choice: return 0;
-    case ModalAnswer::Kind::Drive: break;
+    case ModalAnswer::Kind::Cancel:
+      return 0;
+    case ModalAnswer::Kind::Button:
+      return answer.button;
+    case ModalAnswer::Kind::Choice:
+      return 0;
+    case ModalAnswer::Kind::Drive:
+      break;
   }
   QPointer<QDialog> guard(&dlg);
   QTimer::singleShot(0, &dlg, [guard, r, request, drive = answer.drive] {
@@ -61,8 +72,7 @@ int execModal(ModalRequest request, QDialog& dlg) {
   return dlg.exec();
 }
 
-std::optional<QString> chooseModal(const ModalRequest& request,
-                                   const std::function<std::optional<QString>()>& ask) {
+std::optional<QString> chooseModal(const ModalRequest& request, const std::function<std::optional<QString>()>& ask) {
   Responder* r = current();
   if (!r) return ask();
   ModalAnswer answer = r->respond(request);

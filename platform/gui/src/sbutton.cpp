@@ -20,15 +20,16 @@ QString captionText(const std::string& cp1252) { return toQt(cp1252); }
 
 // --- TSButton ----------------------------------------------------------------
 
-TSButton::TSButton(QWidget* parent, int top, int left, int width, int height, const std::string& cCaption,
-                   Look look, std::function<void()> action)
-    : TControl(parent, top, left, width, height), bAction(std::move(action)), caption_(cCaption),
+TSButton::TSButton(QWidget* parent, int top, int left, int width, int height, const std::string& cCaption, Look look,
+                   std::function<void()> action)
+    : TControl(parent, top, left, width, height),
+      bAction(std::move(action)),
+      caption_(cCaption),
       look_(std::move(look)) {
   setup();
 }
 
-TSButton::TSButton(TDialog* dialog, int id, const std::string& cCaption, Look look,
-                   std::function<void()> action)
+TSButton::TSButton(TDialog* dialog, int id, const std::string& cCaption, Look look, std::function<void()> action)
     : TControl(dialog, id), bAction(std::move(action)), caption_(cCaption), look_(std::move(look)) {
   if (caption_.empty()) caption_ = dialog->templateItem(id).text;
   setup();
@@ -67,8 +68,10 @@ void TSButton::Paint(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, look_.lRoundRect);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
-  if (look_.lRoundRect) shape.addRoundedRect(r, 8, 8);
-  else shape.addRect(r);
+  if (look_.lRoundRect)
+    shape.addRoundedRect(r, 8, 8);
+  else
+    shape.addRect(r);
   if (!look_.lTransparent) {
     const Color pane = bClrPane ? bClrPane(*this) : nClrPane();
     p.fillPath(shape, toQColor(pane));
@@ -77,9 +80,7 @@ void TSButton::Paint(QPainter& p) {
     p.setPen(toQColor(pressed_ ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_3DDKSHADOW)));
     p.drawPath(shape);
   }
-  const TBitmap& bmp = !isEnabled() && disabled_.valid() ? disabled_
-                       : over_ && overBmp_.valid()       ? overBmp_
-                                                         : normal_;
+  const TBitmap& bmp = !isEnabled() && disabled_.valid() ? disabled_ : over_ && overBmp_.valid() ? overBmp_ : normal_;
   const QString caption = captionText(caption_);
   const int shift = pressed_ ? 1 : 0;
   QRect textArea = rect().adjusted(4 + shift, shift, -4 + shift, shift);
@@ -101,8 +102,10 @@ void TSButton::Paint(QPainter& p) {
 }
 
 void TSButton::KeyDown(int nKey, int nFlags) {
-  if (nKey == VK_SPACE || nKey == VK_RETURN) Click();
-  else TControl::KeyDown(nKey, nFlags);
+  if (nKey == VK_SPACE || nKey == VK_RETURN)
+    Click();
+  else
+    TControl::KeyDown(nKey, nFlags);
 }
 
 void TSButton::LButtonDown(int, int, int) {
@@ -141,8 +144,10 @@ TSTSay::TSTSay(QWidget* parent, int top, int left, int width, int height, std::f
 TSTSay::TSTSay(TDialog* dialog, int id, std::function<Value()> block) : TControl(dialog, id), bText(std::move(block)) {
   setFocusPolicy(Qt::NoFocus);
   const TemplateItem& it = dialog->templateItem(id);
-  if (it.style & SS_RIGHT) nAlign = Qt::AlignRight | Qt::AlignVCenter;
-  else if (it.style & SS_CENTER) nAlign = Qt::AlignHCenter | Qt::AlignVCenter;
+  if (it.style & SS_RIGHT)
+    nAlign = Qt::AlignRight | Qt::AlignVCenter;
+  else if (it.style & SS_CENTER)
+    nAlign = Qt::AlignHCenter | Qt::AlignVCenter;
   text_ = it.text;
   Refresh();
 }

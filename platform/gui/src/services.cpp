@@ -30,8 +30,8 @@ namespace {
 int gWaitCursor = 0;
 
 void notice(ModalKind kind, const std::string& text, const std::string& title) {
-  QMessageBox box(kind == ModalKind::MsgStop ? QMessageBox::Critical : QMessageBox::Information,
-                  toQt(title), toQt(text), QMessageBox::Ok);
+  QMessageBox box(kind == ModalKind::MsgStop ? QMessageBox::Critical : QMessageBox::Information, toQt(title),
+                  toQt(text), QMessageBox::Ok);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("&Aceptar"));
   ModalRequest req;
   req.kind = kind;
@@ -62,16 +62,11 @@ void MSGBEEP() {
   if (!played) host::services().playTone(kDefaultSoundHz, kDefaultSoundMs);
 }
 
-void MsgInfo(const std::string& cText, const std::string& cTitle) {
-  notice(ModalKind::MsgInfo, cText, cTitle);
-}
+void MsgInfo(const std::string& cText, const std::string& cTitle) { notice(ModalKind::MsgInfo, cText, cTitle); }
 
-void MsgStop(const std::string& cText, const std::string& cTitle) {
-  notice(ModalKind::MsgStop, cText, cTitle);
-}
+void MsgStop(const std::string& cText, const std::string& cTitle) { notice(ModalKind::MsgStop, cText, cTitle); }
 
-std::string cGetFile(const std::string& cMask, const std::string& cTitle,
-                     const std::string& cInitial, bool lSave) {
+std::string cGetFile(const std::string& cMask, const std::string& cTitle, const std::string& cInitial, bool lSave) {
   ModalRequest req;
   req.kind = lSave ? ModalKind::FileSave : ModalKind::FileOpen;
   req.title = toQt(cTitle);
@@ -205,18 +200,18 @@ bool lMkDir(const std::string& cPath) {
   return QDir().mkdir(p);
 }
 
-std::string GetProfString(const std::string& cSection, const std::string& cEntry,
-                          const std::string& cDefault, const std::string& cIniFile) {
+std::string GetProfString(const std::string& cSection, const std::string& cEntry, const std::string& cDefault,
+                          const std::string& cIniFile) {
   return host::readProfileString(cIniFile, cSection, cEntry, cDefault);
 }
 
-bool WritePProString(const std::string& cSection, const std::string& cEntry,
-                     const std::string& cValue, const std::string& cIniFile) {
+bool WritePProString(const std::string& cSection, const std::string& cEntry, const std::string& cValue,
+                     const std::string& cIniFile) {
   return host::writeProfileString(cIniFile, cSection, cEntry, cValue).isOk();
 }
 
-int ShellExecute(const std::string& cOperation, const std::string& cFile,
-                 const std::string& cParameters, const std::string& cFolder) {
+int ShellExecute(const std::string& cOperation, const std::string& cFile, const std::string& cParameters,
+                 const std::string& cFolder) {
   // The program only ever asks the shell to "open" an address or a document.
   (void)cOperation;
   (void)cParameters;

@@ -8,9 +8,7 @@ QString toQt(std::string_view cp1252) {
   return QString::fromStdU16String(host::toUtf16(cp1252, host::CodePage::Cp1252));
 }
 
-std::string fromQt(const QString& text) {
-  return host::fromUtf16(text.toStdU16String(), host::CodePage::Cp1252);
-}
+std::string fromQt(const QString& text) { return host::fromUtf16(text.toStdU16String(), host::CodePage::Cp1252); }
 
 std::string W(std::string_view utf8) { return host::cp1252(utf8); }
 

@@ -65,8 +65,8 @@ class FrameArea : public QMdiArea {
 
 // --- TMenu -------------------------------------------------------------------
 
-QAction* TMenu::AddItem(const std::string& cPrompt, std::function<void()> bAction,
-                        const std::string& cBitmap, const std::string& cMessage) {
+QAction* TMenu::AddItem(const std::string& cPrompt, std::function<void()> bAction, const std::string& cBitmap,
+                        const std::string& cMessage) {
   QAction* a = menu_->addAction(toQt(cPrompt));
   if (!cBitmap.empty()) {
     TBitmap bmp = TBitmap::fromResource(cBitmap);
@@ -88,8 +88,7 @@ void TMenu::Activate(const QPoint& global) { menu_->exec(global); }
 
 // --- TMdiFrame ---------------------------------------------------------------
 
-TMdiFrame::TMdiFrame(const std::string& cTitle, QWidget* parent)
-    : QMainWindow(parent), area_(new FrameArea(this)) {
+TMdiFrame::TMdiFrame(const std::string& cTitle, QWidget* parent) : QMainWindow(parent), area_(new FrameArea(this)) {
   setWindowTitle(toQt(cTitle));
   setCentralWidget(area_);
   area_->setViewMode(QMdiArea::SubWindowView);
@@ -102,8 +101,10 @@ void TMdiFrame::Activate(Activation how) {
   how_ = std::move(how);
   closing_ = false;
   if (how_.centered) centreOn(this, nullptr);
-  if (how_.maximized) showMaximized();
-  else show();
+  if (how_.maximized)
+    showMaximized();
+  else
+    show();
 }
 
 void TMdiFrame::Run() {
@@ -171,14 +172,14 @@ QString css(Color c) { return toQColor(c).name(); }
 }  // namespace
 
 void TMdiFrame::SetMenuColors(const MenuColors& bar, const MenuColors& dropDown) {
-  menuBar()->setStyleSheet(
-      QStringLiteral("QMenuBar { background: %1; color: %2; }"
-                     "QMenuBar::item:selected { background: %3; color: %4; border: 1px solid %5; }"
-                     "QMenu { background: %6; color: %7; }"
-                     "QMenu::item:selected { background: %8; color: %9; border: 1px solid %10; }")
-          .arg(css(bar.menu), css(bar.text), css(bar.highlight), css(bar.highlightText), css(bar.highlightBorder),
-               css(dropDown.menu), css(dropDown.text), css(dropDown.highlight), css(dropDown.highlightText))
-          .arg(css(dropDown.highlightBorder)));
+  menuBar()->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; }"
+                                          "QMenuBar::item:selected { background: %3; color: %4; border: 1px solid %5; }"
+                                          "QMenu { background: %6; color: %7; }"
+                                          "QMenu::item:selected { background: %8; color: %9; border: 1px solid %10; }")
+                               .arg(css(bar.menu), css(bar.text), css(bar.highlight), css(bar.highlightText),
+                                    css(bar.highlightBorder), css(dropDown.menu), css(dropDown.text),
+                                    css(dropDown.highlight), css(dropDown.highlightText))
+                               .arg(css(dropDown.highlightBorder)));
 }
 
 void TMdiFrame::SetBrush(const TBrush& brush) {
@@ -235,8 +236,10 @@ std::string TMdiChild::cTitle() const { return fromQt(windowTitle()); }
 void TMdiChild::SetTitle(const std::string& cp1252) { setWindowTitle(toQt(cp1252)); }
 
 void TMdiChild::Activate(bool maximized) {
-  if (maximized) showMaximized();
-  else show();
+  if (maximized)
+    showMaximized();
+  else
+    show();
   if (mdiArea()) mdiArea()->setActiveSubWindow(this);
 }
 
@@ -283,8 +286,8 @@ void TBar::contextMenuEvent(QContextMenuEvent* e) {
   e->accept();
 }
 
-TBtnBmp::TBtnBmp(TBar* bar, const std::string& cBitmap, const std::string& cToolTip,
-                 std::function<void()> action, bool lGroup)
+TBtnBmp::TBtnBmp(TBar* bar, const std::string& cBitmap, const std::string& cToolTip, std::function<void()> action,
+                 bool lGroup)
     : QToolButton(bar), Control(this), bAction(std::move(action)) {
   nId = GetNewId(bar);
   setFixedSize(bar->buttonSize());
@@ -316,15 +319,15 @@ QPoint TBtnBmp::belowLeft() const { return mapToGlobal(QPoint(0, rect().bottom()
 // --- TMsgBar -----------------------------------------------------------------
 
 TMsgBar::TMsgBar(TMdiFrame* frame, const std::string& cDefault)
-    : QStatusBar(frame), default_(cDefault), msg_(new QLabel(this)), keys_(new QLabel(this)),
-      date_(new QLabel(this)) {
+    : QStatusBar(frame), default_(cDefault), msg_(new QLabel(this)), keys_(new QLabel(this)), date_(new QLabel(this)) {
   keepPlatformFont(this, "QStatusBar");
   setFixedHeight(26);
   setSizeGripEnabled(false);
   addWidget(msg_, 1);
   addPermanentWidget(keys_);
   addPermanentWidget(date_);
-  timer_ = new TTimer(1000, [this] { Refresh(); }, this);
+  timer_ = new TTimer(
+      1000, [this] { Refresh(); }, this);
   timer_->Activate();
   SetMsg({});
   Refresh();

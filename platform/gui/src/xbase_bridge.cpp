@@ -27,11 +27,16 @@ xb::Value callBlock(const xb::Value& block, std::vector<xb::Value> args) {
 
 Value fromXb(const xb::Value& v) {
   switch (v.type()) {
-    case xb::Type::Text: return v.asText();
-    case xb::Type::Number: return v.asNumber();
-    case xb::Type::Date: return Date{v.asDate()};
-    case xb::Type::Logical: return v.asLogical();
-    default: return {};
+    case xb::Type::Text:
+      return v.asText();
+    case xb::Type::Number:
+      return v.asNumber();
+    case xb::Type::Date:
+      return Date{v.asDate()};
+    case xb::Type::Logical:
+      return v.asLogical();
+    default:
+      return {};
   }
 }
 
@@ -43,14 +48,15 @@ xb::Value toXb(const Value& v) {
   return {};
 }
 
-RuntimeBinding::RuntimeBinding(xb::Runtime& rt, std::function<void()> onQuit)
-    : rt_(rt), inForce_(*this) {
+RuntimeBinding::RuntimeBinding(xb::Runtime& rt, std::function<void()> onQuit) : rt_(rt), inForce_(*this) {
   savedHook_ = setFailureHook([onQuit = std::move(onQuit)](std::exception_ptr e, const char* where) {
     try {
       std::rethrow_exception(e);
     } catch (const xb::QuitException&) {
-      if (onQuit) onQuit();
-      else QApplication::quit();
+      if (onQuit)
+        onQuit();
+      else
+        QApplication::quit();
     } catch (const xb::BreakException&) {
       // Break ends the handler's work quietly; errors were reported by the
       // error block before they became a Break.
@@ -76,8 +82,7 @@ void useRuntime(xb::Runtime* rt, std::function<void()> onQuit) {
 }
 
 Binding blockBinding(xb::Value block) {
-  return {[block] { return fromXb(callBlock(block, {})); },
-          [block](const Value& v) { callBlock(block, {toXb(v)}); }};
+  return {[block] { return fromXb(callBlock(block, {})); }, [block](const Value& v) { callBlock(block, {toXb(v)}); }};
 }
 
 std::function<bool(Control&)> blockPredicate(xb::Value block) {
@@ -130,8 +135,14 @@ class WidgetObject final : public xb::Object {
       if (m == "END") return xb::Value::logical(d->End(static_cast<int>(num(args, 0, IDCANCEL))));
       if (m == "NRESULT") return xb::Value::number(d->nResult());
       if (m == "CTITLE") return xb::Value::text(d->cTitle());
-      if (m == "_CTITLE" || m == "SETTEXT") { d->SetTitle(txt(args, 0)); return {}; }
-      if (m == "SETCOLOR") { d->SetColor(static_cast<Color>(num(args, 0)), static_cast<Color>(num(args, 1))); return {}; }
+      if (m == "_CTITLE" || m == "SETTEXT") {
+        d->SetTitle(txt(args, 0));
+        return {};
+      }
+      if (m == "SETCOLOR") {
+        d->SetColor(static_cast<Color>(num(args, 0)), static_cast<Color>(num(args, 1)));
+        return {};
+      }
       if (m == "NCLRTEXT") return xb::Value::number(d->nClrText());
       if (m == "NCLRPANE") return xb::Value::number(d->nClrPane());
       if (m == "REFRESH") {
@@ -144,16 +155,40 @@ class WidgetObject final : public xb::Object {
     if (m == "NID") return xb::Value::number(c->nId);
     if (m == "NCLRTEXT") return xb::Value::number(c->nClrText());
     if (m == "NCLRPANE") return xb::Value::number(c->nClrPane());
-    if (m == "REFRESH") { c->Refresh(); return {}; }
-    if (m == "SETTEXT") { c->SetText(txt(args, 0)); return {}; }
+    if (m == "REFRESH") {
+      c->Refresh();
+      return {};
+    }
+    if (m == "SETTEXT") {
+      c->SetText(txt(args, 0));
+      return {};
+    }
     if (m == "GETTEXT" || m == "CTEXT" || m == "CCAPTION") return xb::Value::text(c->GetText());
-    if (m == "HIDE") { c->Hide(); return {}; }
-    if (m == "SHOW") { c->Show(); return {}; }
-    if (m == "ENABLE") { c->Enable(); return {}; }
-    if (m == "DISABLE") { c->Disable(); return {}; }
+    if (m == "HIDE") {
+      c->Hide();
+      return {};
+    }
+    if (m == "SHOW") {
+      c->Show();
+      return {};
+    }
+    if (m == "ENABLE") {
+      c->Enable();
+      return {};
+    }
+    if (m == "DISABLE") {
+      c->Disable();
+      return {};
+    }
     if (m == "LACTIVE") return xb::Value::logical(c->lEnabled());
-    if (m == "SETFOCUS") { c->SetFocus(); return {}; }
-    if (m == "SETCOLOR") { c->SetColor(static_cast<Color>(num(args, 0)), static_cast<Color>(num(args, 1))); return {}; }
+    if (m == "SETFOCUS") {
+      c->SetFocus();
+      return {};
+    }
+    if (m == "SETCOLOR") {
+      c->SetColor(static_cast<Color>(num(args, 0)), static_cast<Color>(num(args, 1)));
+      return {};
+    }
     if (m == "MOVE") {
       c->Move(static_cast<int>(num(args, 0)), static_cast<int>(num(args, 1)), static_cast<int>(num(args, 2, -1)),
               static_cast<int>(num(args, 3, -1)));
@@ -161,34 +196,58 @@ class WidgetObject final : public xb::Object {
     }
     if (auto* g = dynamic_cast<TGet*>(c)) {
       if (m == "VARGET") return toXb(g->VarGet());
-      if (m == "VARPUT") { g->VarPut(args.empty() ? Value{} : fromXb(args[0])); return {}; }
+      if (m == "VARPUT") {
+        g->VarPut(args.empty() ? Value{} : fromXb(args[0]));
+        return {};
+      }
       if (m == "LCHANGED") return xb::Value::logical(g->lChanged());
       if (m == "CPICTURE") return xb::Value::text(g->cPicture());
     }
     if (auto* cb = dynamic_cast<TCheckBox*>(c)) {
       if (m == "GETCHECK" || m == "VARGET") return xb::Value::logical(cb->GetCheck());
-      if (m == "SETCHECK") { cb->SetCheck(!args.empty() && args[0].isLogical() && args[0].asLogical()); return {}; }
+      if (m == "SETCHECK") {
+        cb->SetCheck(!args.empty() && args[0].isLogical() && args[0].asLogical());
+        return {};
+      }
     }
     if (auto* rm = dynamic_cast<TRadMenu*>(c)) {
       if (m == "NOPTION") return xb::Value::number(rm->nOption());
-      if (m == "SETOPTION") { rm->SetOption(static_cast<int>(num(args, 0, 1))); return {}; }
+      if (m == "SETOPTION") {
+        rm->SetOption(static_cast<int>(num(args, 0, 1)));
+        return {};
+      }
     }
     if (auto* co = dynamic_cast<TComboBox*>(c)) {
       if (m == "NAT") return xb::Value::number(co->nAt());
-      if (m == "SELECT") { co->Select(static_cast<int>(num(args, 0, 1))); return {}; }
+      if (m == "SELECT") {
+        co->Select(static_cast<int>(num(args, 0, 1)));
+        return {};
+      }
     }
     if (auto* lb = dynamic_cast<TListBox*>(c)) {
       if (m == "NAT" || m == "GETPOS") return xb::Value::number(lb->nAt());
-      if (m == "SELECT") { lb->Select(static_cast<int>(num(args, 0, 1))); return {}; }
+      if (m == "SELECT") {
+        lb->Select(static_cast<int>(num(args, 0, 1)));
+        return {};
+      }
       if (m == "LEN") return xb::Value::number(lb->Len());
     }
     if (auto* f = dynamic_cast<TFolder*>(c)) {
       if (m == "NOPTION") return xb::Value::number(f->nOption());
-      if (m == "SETOPTION") { f->SetOption(static_cast<int>(num(args, 0, 1))); return {}; }
+      if (m == "SETOPTION") {
+        f->SetOption(static_cast<int>(num(args, 0, 1)));
+        return {};
+      }
     }
     if (auto* mt = dynamic_cast<TMeter*>(c)) {
-      if (m == "SET") { mt->Set(num(args, 0)); return {}; }
-      if (m == "SETTOTAL") { mt->SetTotal(num(args, 0)); return {}; }
+      if (m == "SET") {
+        mt->Set(num(args, 0));
+        return {};
+      }
+      if (m == "SETTOTAL") {
+        mt->SetTotal(num(args, 0));
+        return {};
+      }
       if (m == "NTOTAL") return xb::Value::number(mt->nTotal());
     }
     return geometry(rt, m, args);
@@ -210,8 +269,14 @@ class WidgetObject final : public xb::Object {
     if (m == "NRIGHT") return xb::Value::number(w->x() + w->width() - 1);
     if (m == "NWIDTH") return xb::Value::number(w->width());
     if (m == "NHEIGHT") return xb::Value::number(w->height());
-    if (m == "HIDE") { w->hide(); return {}; }
-    if (m == "SHOW") { w->show(); return {}; }
+    if (m == "HIDE") {
+      w->hide();
+      return {};
+    }
+    if (m == "SHOW") {
+      w->show();
+      return {};
+    }
     if (m == "CTITLE" || m == "GETTEXT") return xb::Value::text(fromQt(w->windowTitle()));
     return noMethod(rt, m, args);
   }
@@ -247,18 +312,36 @@ XValue fnAlert(xb::Runtime&, Args& a) {
   auto given = [&a](int i) { return a.type(i) == xb::Type::Text ? std::optional(a.text(i)) : std::nullopt; };
   return XValue::number(alertBox(given(1), options, given(3), static_cast<int>(a.optInt(4, 1))));
 }
-XValue fnMsgBeep(xb::Runtime&, Args&) { MSGBEEP(); return {}; }
-XValue fnMsgInfo(xb::Runtime&, Args& a) { MsgInfo(a.optText(1, {}), a.optText(2, kMsgInfoTitle)); return {}; }
-XValue fnMsgStop(xb::Runtime&, Args& a) { MsgStop(a.optText(1, {}), a.optText(2, kMsgStopTitle)); return {}; }
+XValue fnMsgBeep(xb::Runtime&, Args&) {
+  MSGBEEP();
+  return {};
+}
+XValue fnMsgInfo(xb::Runtime&, Args& a) {
+  MsgInfo(a.optText(1, {}), a.optText(2, kMsgInfoTitle));
+  return {};
+}
+XValue fnMsgStop(xb::Runtime&, Args& a) {
+  MsgStop(a.optText(1, {}), a.optText(2, kMsgStopTitle));
+  return {};
+}
 XValue fnRgb(xb::Runtime&, Args& a) {
-  return XValue::number(nRGB(static_cast<int>(a.optInt(1, 0)), static_cast<int>(a.optInt(2, 0)),
-                             static_cast<int>(a.optInt(3, 0))));
+  return XValue::number(
+      nRGB(static_cast<int>(a.optInt(1, 0)), static_cast<int>(a.optInt(2, 0)), static_cast<int>(a.optInt(3, 0))));
 }
 XValue fnSysColor(xb::Runtime&, Args& a) { return XValue::number(GetSysColor(static_cast<int>(a.integer(1)))); }
 XValue fnTextWidth(xb::Runtime&, Args& a) { return XValue::number(GetTextWidth(a.text(2))); }
-XValue fnSysRefresh(xb::Runtime&, Args&) { SysRefresh(); return XValue::logical(false); }
-XValue fnCursorWait(xb::Runtime&, Args&) { CursorWait(); return {}; }
-XValue fnCursorArrow(xb::Runtime&, Args&) { CursorArrow(); return {}; }
+XValue fnSysRefresh(xb::Runtime&, Args&) {
+  SysRefresh();
+  return XValue::logical(false);
+}
+XValue fnCursorWait(xb::Runtime&, Args&) {
+  CursorWait();
+  return {};
+}
+XValue fnCursorArrow(xb::Runtime&, Args&) {
+  CursorArrow();
+  return {};
+}
 XValue fnIsDir(xb::Runtime&, Args& a) { return XValue::logical(lIsDir(a.text(1))); }
 XValue fnMkDir(xb::Runtime&, Args& a) { return XValue::logical(lMkDir(a.text(1))); }
 XValue fnGetProf(xb::Runtime&, Args& a) {
@@ -279,12 +362,24 @@ XValue fnGetDir(xb::Runtime&, Args& a) { return XValue::text(cGetDir(a.optText(1
 XValue fnSetResources(xb::Runtime&, Args& a) { return XValue::text(SetResources(a.text(1))); }
 
 const xb::FunctionEntry kKitFunctions[] = {
-    {"ALERT", fnAlert},           {"MSGBEEP", fnMsgBeep},        {"MSGINFO", fnMsgInfo},
-    {"MSGSTOP", fnMsgStop},       {"NRGB", fnRgb},               {"RGB", fnRgb},
-    {"GETSYSCOLOR", fnSysColor},  {"GETTEXTWIDTH", fnTextWidth}, {"SYSREFRESH", fnSysRefresh},
-    {"CURSORWAIT", fnCursorWait}, {"CURSORARROW", fnCursorArrow}, {"LISDIR", fnIsDir},
-    {"LMKDIR", fnMkDir},          {"GETPROFSTRING", fnGetProf},  {"WRITEPPROSTRING", fnWriteProf},
-    {"SHELLEXECUTE", fnShell},    {"CGETFILE", fnGetFile},       {"CGETDIR", fnGetDir},
+    {"ALERT", fnAlert},
+    {"MSGBEEP", fnMsgBeep},
+    {"MSGINFO", fnMsgInfo},
+    {"MSGSTOP", fnMsgStop},
+    {"NRGB", fnRgb},
+    {"RGB", fnRgb},
+    {"GETSYSCOLOR", fnSysColor},
+    {"GETTEXTWIDTH", fnTextWidth},
+    {"SYSREFRESH", fnSysRefresh},
+    {"CURSORWAIT", fnCursorWait},
+    {"CURSORARROW", fnCursorArrow},
+    {"LISDIR", fnIsDir},
+    {"LMKDIR", fnMkDir},
+    {"GETPROFSTRING", fnGetProf},
+    {"WRITEPPROSTRING", fnWriteProf},
+    {"SHELLEXECUTE", fnShell},
+    {"CGETFILE", fnGetFile},
+    {"CGETDIR", fnGetDir},
     {"SETRESOURCES", fnSetResources},
 };
 

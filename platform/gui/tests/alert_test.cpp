@@ -94,8 +94,7 @@ TEST_F(AlertTest, ResultIsTheButtonPressedAndZeroOnEscOrClose) {
   };
   for (const Case& c : cases) {
     modal.on(ModalKind::Alert, "Desea terminar").drive(c.act);
-    EXPECT_EQ(kit::ALERT(kit::W("Desea terminar su sesión ?"), {kit::W("&Sí"), "&No"}), c.expected)
-        << c.name;
+    EXPECT_EQ(kit::ALERT(kit::W("Desea terminar su sesión ?"), {kit::W("&Sí"), "&No"}), c.expected) << c.name;
   }
 }
 
@@ -188,10 +187,9 @@ TEST_F(AlertTest, BeepPlaysDingOrFallsBackToTheDefaultSound) {
       std::filesystem::temp_directory_path() / ("alert_beep_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   host::PathScope paths({folder, {}, {}});
-  const std::string tone = "tone " + std::to_string(kit::kDefaultSoundHz) + " " +
-                           std::to_string(kit::kDefaultSoundMs);
+  const std::string tone = "tone " + std::to_string(kit::kDefaultSoundHz) + " " + std::to_string(kit::kDefaultSoundMs);
 
-  kit::MSGBEEP();  // no DING.WAV yet
+  kit::MSGBEEP();                                    // no DING.WAV yet
   { std::ofstream(folder / "ding.wav") << "RIFF"; }  // found whatever its case
   kit::MSGBEEP();
   services.soundResult = false;  // the player cannot play it

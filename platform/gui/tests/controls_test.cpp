@@ -57,8 +57,8 @@ TEST_F(ControlsTest, EntryFieldsAsTheUserTypesThem) {
   for (const Case& c : cases) {
     dlg = std::make_unique<kit::TDialog>("DLG_CONTROLS");
     Value var = c.start;
-    auto* get = new kit::TGet(dlg.get(), 301, Binding{[&] { return var; }, [&](const Value& v) { var = v; }},
-                              c.picture);
+    auto* get =
+        new kit::TGet(dlg.get(), 301, Binding{[&] { return var; }, [&](const Value& v) { var = v; }}, c.picture);
     int changes = 0;
     get->bChange = [&](kit::Control&) { ++changes; };
     showActive();
@@ -94,7 +94,10 @@ TEST_F(ControlsTest, ValidKeepsTheFocusAndWhenSkipsTheField) {
   auto* g2 = new kit::TGet(dlg.get(), 302, Binding::of(b));
   auto* check = new kit::TCheckBox(dlg.get(), 303, Binding{[] { return Value(false); }, [](const Value&) {}});
   int asked = 0;
-  g1->bValid = [&](kit::Control&) { ++asked; return a != "  "; };
+  g1->bValid = [&](kit::Control&) {
+    ++asked;
+    return a != "  ";
+  };
   showActive();
   g1->setFocus();
   QTest::keyClick(g1, Qt::Key_Tab);
@@ -162,17 +165,50 @@ TEST_F(ControlsTest, ProgramChangesFireNoUserBlocks) {
     std::function<void()> byUser;
   };
   const std::vector<Case> cases = {
-      {"get", get, [&] { get->VarPut(std::string("xyz")); get->Refresh(); },
-       [&] { get->setFocus(); QTest::keyClick(get, Qt::Key_Z); }},
-      {"check box", check, [&] { check->SetCheck(true); check->Refresh(); },
+      {"get", get,
+       [&] {
+         get->VarPut(std::string("xyz"));
+         get->Refresh();
+       },
+       [&] {
+         get->setFocus();
+         QTest::keyClick(get, Qt::Key_Z);
+       }},
+      {"check box", check,
+       [&] {
+         check->SetCheck(true);
+         check->Refresh();
+       },
        [&] { QTest::mouseClick(check, Qt::LeftButton); }},
-      {"radio menu", rad, [&] { rad->SetOption(3); rad->Refresh(); },
+      {"radio menu", rad,
+       [&] {
+         rad->SetOption(3);
+         rad->Refresh();
+       },
        [&] { QTest::mouseClick(rad->aItems()[1], Qt::LeftButton); }},
-      {"combo box", cmb, [&] { cmb->Select(3); cmb->SetItems({"x", "y", "z"}); },
-       [&] { cmb->setFocus(); QTest::keyClick(cmb, Qt::Key_Up); }},
-      {"list box", lst, [&] { lst->Select(3); lst->Refresh(); },
-       [&] { lst->setFocus(); QTest::keyClick(lst, Qt::Key_Up); }},
-      {"folder", fld, [&] { fld->SetOption(2); }, [&] { fld->tabBar()->setFocus(); QTest::keyClick(fld->tabBar(), Qt::Key_Left); }},
+      {"combo box", cmb,
+       [&] {
+         cmb->Select(3);
+         cmb->SetItems({"x", "y", "z"});
+       },
+       [&] {
+         cmb->setFocus();
+         QTest::keyClick(cmb, Qt::Key_Up);
+       }},
+      {"list box", lst,
+       [&] {
+         lst->Select(3);
+         lst->Refresh();
+       },
+       [&] {
+         lst->setFocus();
+         QTest::keyClick(lst, Qt::Key_Up);
+       }},
+      {"folder", fld, [&] { fld->SetOption(2); },
+       [&] {
+         fld->tabBar()->setFocus();
+         QTest::keyClick(fld->tabBar(), Qt::Key_Left);
+       }},
   };
   showActive();
   for (const Case& c : cases) {
@@ -201,8 +237,8 @@ TEST_F(ControlsTest, ARadioMenuOverNothingOrZeroStartsAtOne) {
   };
   for (const Case& c : {Case{Value{}, 1}, Case{0.0, 1}, Case{std::string("x"), 1}, Case{3.0, 3}}) {
     Value var = c.start;
-    auto* rad = new kit::TRadMenu(dlg.get(), {304, 305, 306},
-                                  Binding{[&] { return var; }, [&](const Value& v) { var = v; }});
+    auto* rad =
+        new kit::TRadMenu(dlg.get(), {304, 305, 306}, Binding{[&] { return var; }, [&](const Value& v) { var = v; }});
     ASSERT_TRUE(std::holds_alternative<double>(var));
     EXPECT_EQ(std::get<double>(var), c.expected);
     EXPECT_EQ(rad->nOption(), static_cast<int>(c.expected));
@@ -212,7 +248,8 @@ TEST_F(ControlsTest, ARadioMenuOverNothingOrZeroStartsAtOne) {
 
 TEST_F(ControlsTest, SaysFormatTheirBlockAndRefreshOnRequest) {
   double n = 1234567;
-  kit::TSay say(dlg.get(), 10, 10, 100, 15, [&] { return Value(n); }, "@E 9,999,999");
+  kit::TSay say(
+      dlg.get(), 10, 10, 100, 15, [&] { return Value(n); }, "@E 9,999,999");
   EXPECT_EQ(say.GetText(), "1.234.567");
   n = 5;
   EXPECT_EQ(say.GetText(), "1.234.567");  // until refreshed

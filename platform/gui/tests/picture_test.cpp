@@ -14,13 +14,20 @@ void press(EditBuffer& b, const std::string& keys) {
     if (keys[i] == '{') {
       size_t close = keys.find('}', i);
       std::string k = keys.substr(i + 1, close - i - 1);
-      if (k == "BS") b.backspace();
-      else if (k == "DEL") b.del();
-      else if (k == "HOME") b.home();
-      else if (k == "END") b.end();
-      else if (k == "LEFT") b.left();
-      else if (k == "RIGHT") b.right();
-      else ADD_FAILURE() << "unknown key " << k;
+      if (k == "BS")
+        b.backspace();
+      else if (k == "DEL")
+        b.del();
+      else if (k == "HOME")
+        b.home();
+      else if (k == "END")
+        b.end();
+      else if (k == "LEFT")
+        b.left();
+      else if (k == "RIGHT")
+        b.right();
+      else
+        ADD_FAILURE() << "unknown key " << k;
       i = close;
     } else {
       b.type(keys[i]);

@@ -170,18 +170,12 @@ TEST_F(TemplateDialogTest, BuildsTheRightWidgetsAtTheRightPixels) {
     QRect px;
   };
   const std::vector<Expect> cases = {
-      {103, "QLabel", QRect(6, 33, 60, 13)},
-      {104, "QLabel", QRect(6, 52, 60, 13)},
-      {101, "QLineEdit", QRect(75, 10, 150, 20)},
-      {102, "QLineEdit", QRect(75, 29, 90, 20)},
-      {105, "QPushButton", QRect(225, 49, 60, 23)},
-      {1, "QPushButton", QRect(150, 211, 68, 23)},
-      {106, "QGroupBox", QRect(6, 72, 135, 98)},
-      {107, "QCheckBox", QRect(12, 88, 90, 16)},
-      {109, "QRadioButton", QRect(12, 127, 60, 16)},
-      {112, "QListWidget", QRect(150, 107, 120, 65)},
-      {113, "QLabel", QRect(255, 7, 32, 32)},
-      {114, "QWidget", QRect(6, 176, 135, 33)},
+      {103, "QLabel", QRect(6, 33, 60, 13)},         {104, "QLabel", QRect(6, 52, 60, 13)},
+      {101, "QLineEdit", QRect(75, 10, 150, 20)},    {102, "QLineEdit", QRect(75, 29, 90, 20)},
+      {105, "QPushButton", QRect(225, 49, 60, 23)},  {1, "QPushButton", QRect(150, 211, 68, 23)},
+      {106, "QGroupBox", QRect(6, 72, 135, 98)},     {107, "QCheckBox", QRect(12, 88, 90, 16)},
+      {109, "QRadioButton", QRect(12, 127, 60, 16)}, {112, "QListWidget", QRect(150, 107, 120, 65)},
+      {113, "QLabel", QRect(255, 7, 32, 32)},        {114, "QWidget", QRect(6, 176, 135, 33)},
       {115, "QCheckBox", QRect(150, 176, 90, 16)},
   };
   for (const Expect& e : cases) {
@@ -233,11 +227,16 @@ TEST_F(TemplateDialogTest, StockButtonsCloseWithTheirIdUnlessTheValidBlockRefuse
     modal.on(kit::ModalKind::Dialog, "DLG_SIMPLE").withTitle("Simple").drive(c.act);
     int r = dlg.Activate({.centered = true,
                           .modal = true,
-                          .init = [&](kit::TDialog& d) {
-                            ++inits;
-                            controlsExisted = d.item(201) && d.item(202);
-                          },
-                          .valid = [&](kit::TDialog&) { ++asked; return c.allow; },
+                          .init =
+                              [&](kit::TDialog& d) {
+                                ++inits;
+                                controlsExisted = d.item(201) && d.item(202);
+                              },
+                          .valid =
+                              [&](kit::TDialog&) {
+                                ++asked;
+                                return c.allow;
+                              },
                           .paint = {}});
     EXPECT_EQ(r, c.result) << c.name;
     EXPECT_EQ(inits, 1) << c.name;
@@ -263,7 +262,10 @@ TEST_F(TemplateDialogTest, AFalseValidBlockKeepsTheDialogOpenOnEveryKindOfClose)
     static_cast<kit::TDialog*>(w)->End(5);
   });
   kit::TDialog::Activation how;
-  how.valid = [&](kit::TDialog&) { ++asked; return allow; };
+  how.valid = [&](kit::TDialog&) {
+    ++asked;
+    return allow;
+  };
   int r = dlg.Activate(how);
   EXPECT_EQ(stillOpen, (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(asked, 5);

@@ -149,7 +149,8 @@ TEST_F(ResponderTest, WindowsLeftOpenAreReportedAndScreensCanBeSaved) {
   w->resize(120, 40);
   w->show();
 
-  const std::string png = testing::TempDir() + "kit_render_" + std::to_string(QCoreApplication::applicationPid()) + ".png";
+  const std::string png =
+      testing::TempDir() + "kit_render_" + std::to_string(QCoreApplication::applicationPid()) + ".png";
   ASSERT_TRUE(kit::test::renderToPng(w, png));
   QImage img(QString::fromStdString(png));
   EXPECT_EQ(img.size(), QSize(120, 40));
@@ -199,8 +200,7 @@ TEST_F(ResponderTest, ShellRequestsGoToTheHostServices) {
   EXPECT_EQ(kit::ShellExecute("open", "https://example.invalid/soporte"), 33);
   services.openResult = false;
   EXPECT_EQ(kit::ShellExecute("open", "ManuTrib.chm"), 2);
-  EXPECT_EQ(services.calls(),
-            (std::vector<std::string>{"open https://example.invalid/soporte", "open ManuTrib.chm"}));
+  EXPECT_EQ(services.calls(), (std::vector<std::string>{"open https://example.invalid/soporte", "open ManuTrib.chm"}));
 }
 
 }  // namespace

@@ -38,8 +38,13 @@ class SButtonTest : public kit::test::GuiTest {
 };
 
 TEST_F(SButtonTest, TheMouseOverLookComesFromItsBitmapAndColourBlocks) {
-  kit::TSButton b(topWindow.get(), 10, 10, 40, 30, "", {.cBmpNormal = "Logo", .cBmpOver = "Over", .cBmpDisabled = {},
-                                             .lRoundRect = false, .lBorder = false, .lTransparent = false},
+  kit::TSButton b(topWindow.get(), 10, 10, 40, 30, "",
+                  {.cBmpNormal = "Logo",
+                   .cBmpOver = "Over",
+                   .cBmpDisabled = {},
+                   .lRoundRect = false,
+                   .lBorder = false,
+                   .lTransparent = false},
                   {});
   std::vector<bool> asked;
   b.bClrPane = [&](const kit::TSButton& self) {
@@ -53,9 +58,9 @@ TEST_F(SButtonTest, TheMouseOverLookComesFromItsBitmapAndColourBlocks) {
   hover(&b, false);
   QImage back = b.grab().toImage();
 
-  EXPECT_EQ(normal.pixelColor(centre), QColor(255, 0, 0));    // "Logo" is red
-  EXPECT_EQ(over.pixelColor(centre), QColor(0, 255, 0));      // "Over" is green
-  EXPECT_EQ(over.pixelColor(corner), QColor(255, 255, 0));    // the pane block saw lMouseOver
+  EXPECT_EQ(normal.pixelColor(centre), QColor(255, 0, 0));  // "Logo" is red
+  EXPECT_EQ(over.pixelColor(centre), QColor(0, 255, 0));    // "Over" is green
+  EXPECT_EQ(over.pixelColor(corner), QColor(255, 255, 0));  // the pane block saw lMouseOver
   EXPECT_EQ(back.pixelColor(centre), QColor(255, 0, 0));
   EXPECT_EQ(asked, (std::vector<bool>{false, true, false}));
 }
@@ -79,7 +84,8 @@ TEST_F(SButtonTest, ItActsOnAClickThatEndsOnItAndOnTheKeyboard) {
 }
 
 TEST_F(SButtonTest, FrameLinesPaintDarkThenLight) {
-  kit::TSLines box(topWindow.get(), 0, 0, 20, 10, kit::TSLines::Kind::Box, kit::nRGB(255, 255, 255), kit::nRGB(0, 0, 0));
+  kit::TSLines box(topWindow.get(), 0, 0, 20, 10, kit::TSLines::Kind::Box, kit::nRGB(255, 255, 255),
+                   kit::nRGB(0, 0, 0));
   box.SetColor(0, kit::nRGB(200, 0, 0));
   QImage img = box.grab().toImage();
   EXPECT_EQ(img.pixelColor(0, 0), QColor(0, 0, 0));

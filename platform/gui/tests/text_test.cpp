@@ -20,10 +20,10 @@ TEST(CodePages, OemToAnsiConvertsOnlyTextsWithOemLetters) {
     std::string in, out;
   };
   const std::vector<Case> cases = {
-      {"Atenci\xA2n", "Atenci\xF3n"},               // ó
-      {"A\xA4o \x90", "A\xF1o \xC9"},               // ñ and É
-      {"Configuraci\xF3n", "Configuraci\xF3n"},     // already Windows: no byte 81..A8
-      {"\xA8Seguro?", "\xBFSeguro?"},               // ¿ at the top of the test range
+      {"Atenci\xA2n", "Atenci\xF3n"},            // ó
+      {"A\xA4o \x90", "A\xF1o \xC9"},            // ñ and É
+      {"Configuraci\xF3n", "Configuraci\xF3n"},  // already Windows: no byte 81..A8
+      {"\xA8Seguro?", "\xBFSeguro?"},            // ¿ at the top of the test range
       {"plain", "plain"},
   };
   for (const Case& c : cases) EXPECT_EQ(kit::oemToAnsi(c.in), c.out) << c.in;

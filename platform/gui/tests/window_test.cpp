@@ -62,8 +62,8 @@ TEST_F(WindowTest, TheFrameClosesOnlyWhenTheQuestionSaysSo) {
 TEST_F(WindowTest, RunReturnsOnceTheFrameHasClosed) {
   makeFrame();
   int inits = 0;
-  frame->Activate({.maximized = false, .centered = false, .init = [&](kit::TMdiFrame&) { ++inits; },
-                   .valid = {}, .paint = {}});
+  frame->Activate(
+      {.maximized = false, .centered = false, .init = [&](kit::TMdiFrame&) { ++inits; }, .valid = {}, .paint = {}});
   QTimer::singleShot(50, frame.get(), [&] { frame->End(); });
   frame->Run();
   EXPECT_FALSE(frame->isVisible());
@@ -76,8 +76,8 @@ TEST_F(WindowTest, BarButtonsRunTheirActionsAndGroupWithGaps) {
   std::vector<std::string> ran;
   auto* calc = new kit::TBtnBmp(bar, "CALC2", "Calculadora", [&] { ran.push_back("calc"); });
   new kit::TBtnBmp(bar, "CALEND2", "Calendario", [&] { ran.push_back("cal"); });
-  auto* decl = new kit::TBtnBmp(bar, "General1", kit::W("Datos Básicos Declarantes"), [&] { ran.push_back("decl"); },
-                                true);
+  auto* decl = new kit::TBtnBmp(
+      bar, "General1", kit::W("Datos Básicos Declarantes"), [&] { ran.push_back("decl"); }, true);
   frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
   QTest::mouseClick(decl, Qt::LeftButton);
   QTest::mouseClick(calc, Qt::LeftButton);
@@ -95,8 +95,9 @@ TEST_F(WindowTest, TheMessageBarShowsMenuMessagesTheDateAndInsertMode) {
   makeFrame();
   kit::TMenu forms = frame->AddMenu("&Formularios");
   int opened = 0;
-  QAction* item = forms.AddItem(kit::W("Datos básicos del Declarantes Impuestos Generales"), [&] { ++opened; },
-                                "MN_GENERAL1", kit::W("Datos básicos del Declarantes Impuestos Generales"));
+  QAction* item = forms.AddItem(
+      kit::W("Datos básicos del Declarantes Impuestos Generales"), [&] { ++opened; }, "MN_GENERAL1",
+      kit::W("Datos básicos del Declarantes Impuestos Generales"));
   frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
   kit::TMsgBar* bar = frame->oMsgBar();
   EXPECT_EQ(bar->cMsg(), kit::W("Seleccione su opción"));

@@ -57,8 +57,8 @@ TEST(XbaseValues, ConvertBothWays) {
 
 TEST_F(XbaseBridgeTest, BlocksBindFieldsAndCheckThem) {
   rt.declarePublic("CNAME", xb::Value::text("    "));
-  auto* get = new kit::TGet(dlg.get(), 301, kit::blockBinding(rt.evalText("{|x| IIF(x == NIL, cName, cName := x)}")),
-                            "@!");
+  auto* get =
+      new kit::TGet(dlg.get(), 301, kit::blockBinding(rt.evalText("{|x| IIF(x == NIL, cName, cName := x)}")), "@!");
   get->bValid = kit::blockPredicate(rt.evalText("{|o| !Empty(cName)}"));
   showActive();
   get->setFocus();
@@ -84,11 +84,8 @@ TEST_F(XbaseBridgeTest, ControlsAnswerMessagesByName) {
   };
   const QRect g = get->geometry();
   const std::vector<Case> cases = {
-      {"oGet:ClassName()", "TGET"},
-      {"oDlg:ClassName()", "TDIALOG"},
-      {"oDlg:cTitle", "Controles"},
-      {"oGet:nId", "301"},
-      {"oGet:VarGet()", "hola"},
+      {"oGet:ClassName()", "TGET"}, {"oDlg:ClassName()", "TDIALOG"}, {"oDlg:cTitle", "Controles"},
+      {"oGet:nId", "301"},          {"oGet:VarGet()", "hola"},
   };
   for (const Case& c : cases) {
     xb::Value v = rt.evalText(c.expr);
@@ -127,7 +124,8 @@ TEST_F(XbaseBridgeTest, BreakAndQuitStopAtTheHandler) {
   std::string name = "    ";
   auto* get = new kit::TGet(dlg.get(), 301, kit::Binding::of(name));
   get->bChange = kit::blockControlAction(rt.evalText("{|o| Break(NIL)}"));
-  auto* check = new kit::TCheckBox(dlg.get(), 303, kit::Binding{[] { return kit::Value(false); }, [](const kit::Value&) {}});
+  auto* check =
+      new kit::TCheckBox(dlg.get(), 303, kit::Binding{[] { return kit::Value(false); }, [](const kit::Value&) {}});
   check->bChange = kit::blockControlAction(rt.evalText("{|o| QUIT()}"));
   showActive();
   get->setFocus();

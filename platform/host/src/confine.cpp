@@ -12,29 +12,29 @@ const ScopedConfinement* gInnermost = nullptr;
 // The path with every existing part's links resolved and the rest kept as
 // written; "" when it cannot be worked out.
 fs::path settled(const fs::path& p) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(p, ec);
-    if (ec) return {};
-    fs::path out = fs::weakly_canonical(abs, ec);
-    if (ec) return {};
-    return out.lexically_normal();
+  std::error_code ec;
+  fs::path abs = fs::absolute(p, ec);
+  if (ec) return {};
+  fs::path out = fs::weakly_canonical(abs, ec);
+  if (ec) return {};
+  return out.lexically_normal();
 }
 
 bool isUnder(const fs::path& path, const fs::path& folder) {
-    if (path.empty() || folder.empty()) return false;
-    auto f = folder.begin();
-    auto p = path.begin();
-    for (; f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // the empty name after a trailing separator
-        if (p == path.end() || *p != *f) return false;
-    }
-    return true;
+  if (path.empty() || folder.empty()) return false;
+  auto f = folder.begin();
+  auto p = path.begin();
+  for (; f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // the empty name after a trailing separator
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 ScopedConfinement::ScopedConfinement(fs::path folder) : folder_(settled(folder)), outer_(gInnermost) {
-    gInnermost = this;
+  gInnermost = this;
 }
 
 ScopedConfinement::~ScopedConfinement() { gInnermost = outer_; }
@@ -44,9 +44,9 @@ bool confined() { return gInnermost != nullptr; }
 bool outsideProgramsAllowed() { return gInnermost == nullptr; }
 
 Status checkConfinedWrite(const fs::path& path, const char* op) {
-    if (!gInnermost) return Status::ok();
-    if (isUnder(settled(path), gInnermost->folder_)) return Status::ok();
-    return Status::error(win::kAccessDenied, 0, op, path.string());
+  if (!gInnermost) return Status::ok();
+  if (isUnder(settled(path), gInnermost->folder_)) return Status::ok();
+  return Status::error(win::kAccessDenied, 0, op, path.string());
 }
 
 }  // namespace host

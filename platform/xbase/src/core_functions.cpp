@@ -40,11 +40,8 @@ Value fnProcLine(Runtime& rt, Args& a) {
 }
 
 const FunctionEntry kCoreFunctions[] = {
-    {"TYPE", fnType},
-    {"BREAK", fnBreak},
-    {"ERRORBLOCK", fnErrorBlock},
-    {"PROCNAME", fnProcName},
-    {"PROCLINE", fnProcLine},
+    {"TYPE", fnType},         {"BREAK", fnBreak},       {"ERRORBLOCK", fnErrorBlock},
+    {"PROCNAME", fnProcName}, {"PROCLINE", fnProcLine},
 };
 
 }  // namespace
@@ -53,8 +50,8 @@ const FunctionEntry kCoreFunctions[] = {
 const char* const kPureCore[] = {"PROCNAME", "PROCLINE"};
 
 void registerCoreFunctions(FunctionRegistry& r) {
-    r.add(kCoreFunctions);
-    r.markPure(kPureCore);
+  r.add(kCoreFunctions);
+  r.markPure(kPureCore);
 }
 
 }  // namespace xb

@@ -196,10 +196,19 @@ void DbfAreas::fieldPut(Runtime& rt, int area, int pos, const Value& v) {
   const dbf::Field& f = a->field(i);
   bool fits = false;
   switch (f.type) {
-    case 'N': case 'F': fits = v.isNumber(); break;
-    case 'D': fits = v.isDate(); break;
-    case 'L': fits = v.isLogical(); break;
-    default: fits = v.isText(); break;
+    case 'N':
+    case 'F':
+      fits = v.isNumber();
+      break;
+    case 'D':
+      fits = v.isDate();
+      break;
+    case 'L':
+      fits = v.isLogical();
+      break;
+    default:
+      fits = v.isText();
+      break;
   }
   if (!fits) {
     auto err = std::make_shared<Error>(kErrDataType, f.name);
@@ -214,11 +223,17 @@ void DbfAreas::fieldPut(Runtime& rt, int area, int pos, const Value& v) {
   while (true) {
     dbf::Status st = [&] {
       switch (f.type) {
-        case 'N': case 'F': return a->putNumber(i, v.asNumber());
-        case 'D': return a->putDate(i, v.asDate());
-        case 'L': return a->putLogical(i, v.asLogical());
-        case 'M': return a->putMemo(i, v.asText());
-        default: return a->putString(i, v.asText());
+        case 'N':
+        case 'F':
+          return a->putNumber(i, v.asNumber());
+        case 'D':
+          return a->putDate(i, v.asDate());
+        case 'L':
+          return a->putLogical(i, v.asLogical());
+        case 'M':
+          return a->putMemo(i, v.asText());
+        default:
+          return a->putString(i, v.asText());
       }
     }();
     if (st) return;
@@ -228,7 +243,8 @@ void DbfAreas::fieldPut(Runtime& rt, int area, int pos, const Value& v) {
 
 ExprRef DbfAreas::compile(std::string_view text, dbf::ExprOrigin origin, dbf::Status* error) const {
   std::string message;
-  ExprRef e = origin == dbf::ExprOrigin::File ? rt_.tryCompileData(text, &message) : Runtime::tryCompile(text, &message);
+  ExprRef e =
+      origin == dbf::ExprOrigin::File ? rt_.tryCompileData(text, &message) : Runtime::tryCompile(text, &message);
   if (!e) *error = dbf::Status::make(dbf::Errc::expression, "", "compile", message, std::string(text));
   return e;
 }
@@ -285,11 +301,20 @@ void raiseTagProblems(Runtime& rt, const dbf::WorkArea& area, std::string_view o
 
 bool toKeyValue(const Value& v, dbf::KeyValue& out) {
   switch (v.type()) {
-    case Type::Text: out = dbf::KeyValue::character(v.asText()); return true;
-    case Type::Number: out = dbf::KeyValue::numeric(v.asNumber()); return true;
-    case Type::Date: out = dbf::KeyValue::dateValue(v.asDate()); return true;
-    case Type::Logical: out = dbf::KeyValue::boolean(v.asLogical()); return true;
-    default: return false;
+    case Type::Text:
+      out = dbf::KeyValue::character(v.asText());
+      return true;
+    case Type::Number:
+      out = dbf::KeyValue::numeric(v.asNumber());
+      return true;
+    case Type::Date:
+      out = dbf::KeyValue::dateValue(v.asDate());
+      return true;
+    case Type::Logical:
+      out = dbf::KeyValue::boolean(v.asLogical());
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -301,10 +326,14 @@ bool toKeyValue(Value&& v, dbf::KeyValue& out) {
 
 Value fromKeyValue(const dbf::KeyValue& k) {
   switch (k.type) {
-    case dbf::KeyValue::Type::Character: return Value::text(k.text);
-    case dbf::KeyValue::Type::Numeric: return Value::number(k.number);
-    case dbf::KeyValue::Type::Date: return Value::date(k.date);
-    case dbf::KeyValue::Type::Logical: return Value::logical(k.logical);
+    case dbf::KeyValue::Type::Character:
+      return Value::text(k.text);
+    case dbf::KeyValue::Type::Numeric:
+      return Value::number(k.number);
+    case dbf::KeyValue::Type::Date:
+      return Value::date(k.date);
+    case dbf::KeyValue::Type::Logical:
+      return Value::logical(k.logical);
   }
   return {};
 }

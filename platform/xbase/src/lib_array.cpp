@@ -89,9 +89,12 @@ int typeRank(Type t) { return static_cast<int>(t); }
 bool defaultLess(const Value& x, const Value& y) {
   if (x.type() != y.type()) return typeRank(x.type()) < typeRank(y.type());
   switch (x.type()) {
-    case Type::Number: return x.asNumber() < y.asNumber();
-    case Type::Date: return x.asDate() < y.asDate();
-    case Type::Logical: return !x.asLogical() && y.asLogical();
+    case Type::Number:
+      return x.asNumber() < y.asNumber();
+    case Type::Date:
+      return x.asDate() < y.asDate();
+    case Type::Logical:
+      return !x.asLogical() && y.asLogical();
     case Type::Text: {
       const std::string& s = x.asText();
       const std::string& t = y.asText();
@@ -99,7 +102,8 @@ bool defaultLess(const Value& x, const Value& y) {
         return static_cast<unsigned char>(c) < static_cast<unsigned char>(d);
       });
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -223,13 +227,20 @@ Value fnValType(Runtime&, Args& a) { return Value::text(std::string(1, a[1].lett
 Value fnEmpty(Runtime&, Args& a) {
   const Value& v = a[1];
   switch (v.type()) {
-    case Type::Nil: return Value::logical(true);
-    case Type::Text: return Value::logical(v.asText().find_first_not_of(" \t\r\n") == std::string::npos);
-    case Type::Number: return Value::logical(v.asNumber() == 0);
-    case Type::Date: return Value::logical(v.asDate() == 0);
-    case Type::Logical: return Value::logical(!v.asLogical());
-    case Type::Array: return Value::logical(v.items().empty());
-    default: return Value::logical(false);
+    case Type::Nil:
+      return Value::logical(true);
+    case Type::Text:
+      return Value::logical(v.asText().find_first_not_of(" \t\r\n") == std::string::npos);
+    case Type::Number:
+      return Value::logical(v.asNumber() == 0);
+    case Type::Date:
+      return Value::logical(v.asDate() == 0);
+    case Type::Logical:
+      return Value::logical(!v.asLogical());
+    case Type::Array:
+      return Value::logical(v.items().empty());
+    default:
+      return Value::logical(false);
   }
 }
 
@@ -254,13 +265,10 @@ Value fnMemVarBlock(Runtime& rt, Args& a) {
 }
 
 const FunctionEntry kArrayFunctions[] = {
-    {"ARRAY", fnArray}, {"AADD", fnAAdd},   {"ASIZE", fnASize},   {"AFILL", fnAFill},
-    {"ASCAN", fnAScan}, {"ASORT", fnASort}, {"ADEL", fnADel},     {"AINS", fnAIns},
+    {"ARRAY", fnArray}, {"AADD", fnAAdd},     {"ASIZE", fnASize},     {"AFILL", fnAFill},
+    {"ASCAN", fnAScan}, {"ASORT", fnASort},   {"ADEL", fnADel},       {"AINS", fnAIns},
     {"ACOPY", fnACopy}, {"ACLONE", fnAClone}, {"VALTYPE", fnValType}, {"EMPTY", fnEmpty},
-    {"EVAL", fnEval},
-    {"AEVAL", fnAEval},
-    {"ATAIL", fnATail},
-    {"MEMVARBLOCK", fnMemVarBlock},
+    {"EVAL", fnEval},   {"AEVAL", fnAEval},   {"ATAIL", fnATail},     {"MEMVARBLOCK", fnMemVarBlock},
 };
 
 }  // namespace

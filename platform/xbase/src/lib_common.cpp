@@ -52,15 +52,20 @@ void checkLength(Runtime& rt, Args& a, std::size_t length) {
 
 std::string textForm(Runtime& rt, const Value& v) {
   switch (v.type()) {
-    case Type::Text: return v.asText();
+    case Type::Text:
+      return v.asText();
     case Type::Number: {
       int w = v.width() > 0 ? v.width() : fmt::defaultWidth(v.asNumber(), v.decimals());
       return fmt::strNumber(v.asNumber(), w, v.decimals());
     }
-    case Type::Date: return date::toText(v.asDate(), dateSettings(rt));
-    case Type::Logical: return v.asLogical() ? ".T." : ".F.";
-    case Type::Nil: return "NIL";
-    default: return {};
+    case Type::Date:
+      return date::toText(v.asDate(), dateSettings(rt));
+    case Type::Logical:
+      return v.asLogical() ? ".T." : ".F.";
+    case Type::Nil:
+      return "NIL";
+    default:
+      return {};
   }
 }
 

@@ -67,8 +67,10 @@ std::string toText(std::int32_t julian, const Settings& s) {
     size_t j = i;
     while (j < f.size() && f[j] == c) ++j;
     size_t len = j - i;
-    if (julian <= 0) out.append(len, ' ');
-    else out += digitsOf(c == 'd' ? d.day : c == 'm' ? d.month : d.year, len);
+    if (julian <= 0)
+      out.append(len, ' ');
+    else
+      out += digitsOf(c == 'd' ? d.day : c == 'm' ? d.month : d.year, len);
     i = j;
   }
   return out;
@@ -99,8 +101,10 @@ std::int32_t fromText(std::string_view text, const Settings& s) {
   for (size_t k = 0; k < order.size(); ++k) {
     if (groups[k].size() > 4) return 0;
     int v = std::stoi(groups[k]);
-    if (order[k] == 'd') day = v;
-    else if (order[k] == 'm') month = v;
+    if (order[k] == 'd')
+      day = v;
+    else if (order[k] == 'm')
+      month = v;
     else {
       year = v;
       yearDigits = groups[k].size();

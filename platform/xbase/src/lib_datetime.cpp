@@ -47,10 +47,9 @@ Value fnTime(Runtime&, Args&) {
 }
 
 const FunctionEntry kDateFunctions[] = {
-    {"DATE", fnDate},   {"CTOD", fnCToD},     {"DTOC", fnDToC},   {"DTOS", fnDToS},
-    {"STOD", fnSToD},   {"YEAR", fnYear},     {"MONTH", fnMonth}, {"DAY", fnDay},
-    {"DOW", fnDoW},     {"CMONTH", fnCMonth}, {"CDOW", fnCDoW},   {"SECONDS", fnSeconds},
-    {"TIME", fnTime},
+    {"DATE", fnDate}, {"CTOD", fnCToD},       {"DTOC", fnDToC}, {"DTOS", fnDToS}, {"STOD", fnSToD},
+    {"YEAR", fnYear}, {"MONTH", fnMonth},     {"DAY", fnDay},   {"DOW", fnDoW},   {"CMONTH", fnCMonth},
+    {"CDOW", fnCDoW}, {"SECONDS", fnSeconds}, {"TIME", fnTime},
 };
 
 }  // namespace

@@ -45,8 +45,7 @@ bool resolveName(Files& f, const std::string& name, std::filesystem::path& out) 
   return true;
 }
 
-Value openWith(Runtime& rt, const std::string& name, host::Access access, host::Share share,
-               host::Disposition disp) {
+Value openWith(Runtime& rt, const std::string& name, host::Access access, host::Share share, host::Disposition disp) {
   Files& f = files(rt);
   std::filesystem::path path;
   if (!resolveName(f, name, path)) return Value::integer(-1);
@@ -165,7 +164,8 @@ Value fnFSeek(Runtime& rt, Args& a) {
   long long origin = a.optInt(3, 0);
   if (!of) return Value::integer(-1);
   long long base = 0;
-  if (origin == 1) base = static_cast<long long>(of->pos);
+  if (origin == 1)
+    base = static_cast<long long>(of->pos);
   else if (origin == 2) {
     auto size = of->file.size();
     if (!size) {
@@ -240,8 +240,8 @@ Value fnMemoWrit(Runtime& rt, Args& a) {
   std::filesystem::path path;
   if (!resolveName(f, a.text(1), path)) return Value::logical(false);
   OpenFile of;
-  host::Status st = of.file.open(path, host::Access::ReadWrite, host::Share::Exclusive,
-                                 host::Disposition::CreateAlways);
+  host::Status st =
+      of.file.open(path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
   if (st) st = of.file.write(0, text.data(), text.size());
   if (st) st = of.file.close();
   f.lastError = st.code();
@@ -280,9 +280,9 @@ Value fnDirectory(Runtime& rt, Args& a) {
 }
 
 const FunctionEntry kFileFunctions[] = {
-    {"FOPEN", fnFOpen},       {"FCREATE", fnFCreate},   {"FCLOSE", fnFClose},   {"FREAD", fnFRead},
-    {"FREADSTR", fnFReadStr}, {"FWRITE", fnFWrite},     {"FSEEK", fnFSeek},     {"FERROR", fnFError},
-    {"FILE", fnFile},         {"FERASE", fnFErase},     {"FRENAME", fnFRename}, {"MEMOREAD", fnMemoRead},
+    {"FOPEN", fnFOpen},       {"FCREATE", fnFCreate},     {"FCLOSE", fnFClose},   {"FREAD", fnFRead},
+    {"FREADSTR", fnFReadStr}, {"FWRITE", fnFWrite},       {"FSEEK", fnFSeek},     {"FERROR", fnFError},
+    {"FILE", fnFile},         {"FERASE", fnFErase},       {"FRENAME", fnFRename}, {"MEMOREAD", fnMemoRead},
     {"MEMOWRIT", fnMemoWrit}, {"DIRECTORY", fnDirectory},
 };
 

@@ -19,7 +19,14 @@ char fillFor(char t) { return (t == '*' || t == '$') ? t : ' '; }
 
 bool isTextPos(char t) {
   switch (std::toupper(static_cast<unsigned char>(t))) {
-    case 'A': case 'N': case 'X': case '9': case '#': case '!': case 'L': case 'Y':
+    case 'A':
+    case 'N':
+    case 'X':
+    case '9':
+    case '#':
+    case '!':
+    case 'L':
+    case 'Y':
       return true;
     default:
       return false;
@@ -50,7 +57,8 @@ Decimal toDecimal(double x, int decimals) {
         char ibuf[24];
         auto r = std::to_chars(ibuf, ibuf + sizeof ibuf, n);
         std::string all(ibuf, r.ptr);
-        if (all.size() <= static_cast<size_t>(decimals)) all.insert(0, static_cast<size_t>(decimals) + 1 - all.size(), '0');
+        if (all.size() <= static_cast<size_t>(decimals))
+          all.insert(0, static_cast<size_t>(decimals) + 1 - all.size(), '0');
         out.intPart = all.substr(0, all.size() - static_cast<size_t>(decimals));
         out.fracPart = all.substr(all.size() - static_cast<size_t>(decimals));
         out.negative = x < 0;
@@ -80,8 +88,10 @@ Decimal toDecimal(double x, int decimals) {
     if (up) {
       int i = static_cast<int>(kept.size()) - 1;
       while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
-      if (i < 0) kept.insert(kept.begin(), '1');
-      else ++kept[static_cast<size_t>(i)];
+      if (i < 0)
+        kept.insert(kept.begin(), '1');
+      else
+        ++kept[static_cast<size_t>(i)];
     }
   }
   // `kept` is the value in units of 10^-decimals.
@@ -124,8 +134,10 @@ std::string strNumber(double x, int width, int decimals) {
   std::string s = plainNumber(x, decimals);
   // ".50" still fits where "0.50" does not.
   if (s.size() > static_cast<size_t>(width) && decimals > 0) {
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    if (s.rfind("0.", 0) == 0)
+      s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+      s.erase(1, 1);
   }
   if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
   return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
@@ -181,15 +193,33 @@ Picture parsePicture(std::string_view picture) {
   size_t i = 1;
   for (; i < picture.size() && picture[i] != ' '; ++i) {
     switch (std::toupper(static_cast<unsigned char>(picture[i]))) {
-      case '!': p.upper = true; break;
-      case 'Z': p.blankZero = true; break;
-      case 'E': p.european = true; break;
-      case 'R': p.insert = true; break;
-      case 'B': p.left = true; break;
-      case '(': p.parens = true; break;
-      case ')': p.parensTight = true; break;
-      case 'X': p.debit = true; break;
-      case 'C': p.credit = true; break;
+      case '!':
+        p.upper = true;
+        break;
+      case 'Z':
+        p.blankZero = true;
+        break;
+      case 'E':
+        p.european = true;
+        break;
+      case 'R':
+        p.insert = true;
+        break;
+      case 'B':
+        p.left = true;
+        break;
+      case '(':
+        p.parens = true;
+        break;
+      case ')':
+        p.parensTight = true;
+        break;
+      case 'X':
+        p.debit = true;
+        break;
+      case 'C':
+        p.credit = true;
+        break;
       case 'S': {
         int n = 0;
         while (i + 1 < picture.size() && std::isdigit(static_cast<unsigned char>(picture[i + 1])))
@@ -197,7 +227,8 @@ Picture parsePicture(std::string_view picture) {
         p.scroll = n;
         break;
       }
-      default: break;  // K, A, D and others only matter to entry fields
+      default:
+        break;  // K, A, D and others only matter to entry fields
     }
   }
   if (i < picture.size()) p.tmpl = std::string(picture.substr(i + 1));
@@ -247,8 +278,10 @@ bool layNumber(const Decimal& d, bool minus, const std::string& tmpl, std::strin
     out += '.';
     size_t f = 0;
     for (char t : fracT) {
-      if (isDigitPos(t)) out += f < d.fracPart.size() ? d.fracPart[f++] : '0';
-      else out += t;
+      if (isDigitPos(t))
+        out += f < d.fracPart.size() ? d.fracPart[f++] : '0';
+      else
+        out += t;
     }
   }
   return true;
@@ -298,19 +331,25 @@ std::string transformNumber(double x, int width, int decimals, std::string_view 
   }
   if (p.european) {
     for (char& c : s) {
-      if (c == '.') c = ',';
-      else if (c == ',') c = '.';
+      if (c == '.')
+        c = ',';
+      else if (c == ',')
+        c = '.';
     }
   }
   if (wrapNegative) {
     size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) first = s.size();
     if (p.parens) {
-      if (!s.empty() && s[0] == ' ') s[0] = '(';
-      else s.insert(s.begin(), '(');
+      if (!s.empty() && s[0] == ' ')
+        s[0] = '(';
+      else
+        s.insert(s.begin(), '(');
     } else {
-      if (first > 0) s[first - 1] = '(';
-      else s.insert(s.begin(), '(');
+      if (first > 0)
+        s[first - 1] = '(';
+      else
+        s.insert(s.begin(), '(');
     }
     s += ')';
   }
@@ -361,11 +400,16 @@ char upper1252(char c) {
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
   if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
   switch (u) {
-    case 0x9A: return static_cast<char>(0x8A);
-    case 0x9C: return static_cast<char>(0x8C);
-    case 0x9E: return static_cast<char>(0x8E);
-    case 0xFF: return static_cast<char>(0x9F);
-    default: return c;
+    case 0x9A:
+      return static_cast<char>(0x8A);
+    case 0x9C:
+      return static_cast<char>(0x8C);
+    case 0x9E:
+      return static_cast<char>(0x8E);
+    case 0xFF:
+      return static_cast<char>(0x9F);
+    default:
+      return c;
   }
 }
 
@@ -374,11 +418,16 @@ char lower1252(char c) {
   if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
   if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 32);
   switch (u) {
-    case 0x8A: return static_cast<char>(0x9A);
-    case 0x8C: return static_cast<char>(0x9C);
-    case 0x8E: return static_cast<char>(0x9E);
-    case 0x9F: return static_cast<char>(0xFF);
-    default: return c;
+    case 0x8A:
+      return static_cast<char>(0x9A);
+    case 0x8C:
+      return static_cast<char>(0x9C);
+    case 0x8E:
+      return static_cast<char>(0x9E);
+    case 0x9F:
+      return static_cast<char>(0xFF);
+    default:
+      return c;
   }
 }
 

@@ -146,11 +146,8 @@ Value fnMLPos(Runtime&, Args& a) {
 }
 
 const FunctionEntry kMemoFunctions[] = {
-    {"HARDCR", fnHardCR},
-    {"MEMOTRAN", fnMemoTran},
-    {"MLCOUNT", fnMLCount},
-    {"MEMOLINE", fnMemoLine},
-    {"MLPOS", fnMLPos},
+    {"HARDCR", fnHardCR},     {"MEMOTRAN", fnMemoTran}, {"MLCOUNT", fnMLCount},
+    {"MEMOLINE", fnMemoLine}, {"MLPOS", fnMLPos},
 };
 
 }  // namespace

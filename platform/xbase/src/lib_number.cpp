@@ -80,10 +80,8 @@ Value fnLog(Runtime& rt, Args& a) {
 }
 
 const FunctionEntry kNumberFunctions[] = {
-    {"ROUND", fnRound}, {"INT", fnInt}, {"ABS", fnAbs}, {"MAX", fnMax}, {"MIN", fnMin}, {"MOD", fnMod},
-    {"SQRT", fnSqrt},
-    {"EXP", fnExp},
-    {"LOG", fnLog},
+    {"ROUND", fnRound}, {"INT", fnInt},   {"ABS", fnAbs}, {"MAX", fnMax}, {"MIN", fnMin},
+    {"MOD", fnMod},     {"SQRT", fnSqrt}, {"EXP", fnExp}, {"LOG", fnLog},
 };
 
 }  // namespace

@@ -47,11 +47,11 @@ const struct {
   const char* name;
   int id;
 } kSetNames[] = {
-    {"_SET_EXACT", kSetExact},         {"_SET_FIXED", kSetFixed},       {"_SET_DECIMALS", kSetDecimals},
-    {"_SET_DATEFORMAT", kSetDateFormat}, {"_SET_EPOCH", kSetEpoch},     {"_SET_EXCLUSIVE", kSetExclusive},
-    {"_SET_SOFTSEEK", kSetSoftSeek},   {"_SET_DELETED", kSetDeleted},   {"_SET_CONSOLE", kSetConsole},
-    {"_SET_ALTERNATE", kSetAlternate}, {"_SET_ALTFILE", kSetAltFile},   {"_SET_DEVICE", kSetDevice},
-    {"_SET_PRINTER", kSetPrinter},     {"_SET_PRINTFILE", kSetPrintFile},
+    {"_SET_EXACT", kSetExact},           {"_SET_FIXED", kSetFixed},         {"_SET_DECIMALS", kSetDecimals},
+    {"_SET_DATEFORMAT", kSetDateFormat}, {"_SET_EPOCH", kSetEpoch},         {"_SET_EXCLUSIVE", kSetExclusive},
+    {"_SET_SOFTSEEK", kSetSoftSeek},     {"_SET_DELETED", kSetDeleted},     {"_SET_CONSOLE", kSetConsole},
+    {"_SET_ALTERNATE", kSetAlternate},   {"_SET_ALTFILE", kSetAltFile},     {"_SET_DEVICE", kSetDevice},
+    {"_SET_PRINTER", kSetPrinter},       {"_SET_PRINTFILE", kSetPrintFile},
 };
 
 struct OutFile {
@@ -119,8 +119,10 @@ void emit(Runtime& rt, std::string_view text) {
   Outputs& o = outputs(rt);
   if (s.console && rt.output) rt.output(Channel::Console, text);
   if (s.printer) {
-    if (o.printer.file.isOpen()) writeFile(rt, o.printer, text, s.printerFile);
-    else if (rt.output) rt.output(Channel::Printer, text);
+    if (o.printer.file.isOpen())
+      writeFile(rt, o.printer, text, s.printerFile);
+    else if (rt.output)
+      rt.output(Channel::Printer, text);
   }
   if (s.alternate) writeFile(rt, o.alternate, text, s.alternateFile);
 }
@@ -165,14 +167,22 @@ Value fnSet(Runtime& rt, Args& a) {
   Settings& s = rt.settings();
   long long id = a.integer(1);
   switch (id) {
-    case kSetExact: return setLogical(a, s.exact);
-    case kSetFixed: return setLogical(a, s.fixed);
-    case kSetExclusive: return setLogical(a, s.exclusive);
-    case kSetSoftSeek: return setLogical(a, s.softSeek);
-    case kSetDeleted: return setLogical(a, s.deleted);
-    case kSetConsole: return setLogical(a, s.console);
-    case kSetAlternate: return setLogical(a, s.alternate);
-    case kSetPrinter: return setLogical(a, s.printer);
+    case kSetExact:
+      return setLogical(a, s.exact);
+    case kSetFixed:
+      return setLogical(a, s.fixed);
+    case kSetExclusive:
+      return setLogical(a, s.exclusive);
+    case kSetSoftSeek:
+      return setLogical(a, s.softSeek);
+    case kSetDeleted:
+      return setLogical(a, s.deleted);
+    case kSetConsole:
+      return setLogical(a, s.console);
+    case kSetAlternate:
+      return setLogical(a, s.alternate);
+    case kSetPrinter:
+      return setLogical(a, s.printer);
     case kSetDecimals: {
       Value old = Value::integer(s.decimals);
       if (a.has(2)) {
@@ -233,11 +243,7 @@ Value fnSetCentury(Runtime& rt, Args& a) {
 }
 
 const FunctionEntry kSettingFunctions[] = {
-    {"SET", fnSet},
-    {"SETCENTURY", fnSetCentury},
-    {"__SETCENTURY", fnSetCentury},
-    {"QOUT", fnQOut},
-    {"QQOUT", fnQQOut},
+    {"SET", fnSet}, {"SETCENTURY", fnSetCentury}, {"__SETCENTURY", fnSetCentury}, {"QOUT", fnQOut}, {"QQOUT", fnQQOut},
 };
 
 }  // namespace

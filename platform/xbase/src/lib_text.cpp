@@ -77,8 +77,10 @@ Value fnSubStr(Runtime&, Args& a) {
   const std::string& s = a.text(1);
   long long start = a.integer(2);
   long long len = static_cast<long long>(s.size());
-  if (start < 0) start = std::max(0LL, len + start);
-  else if (start > 0) start -= 1;
+  if (start < 0)
+    start = std::max(0LL, len + start);
+  else if (start > 0)
+    start -= 1;
   if (start >= len) return Value::text("");
   long long n = a.has(3) ? a.integer(3) : len - start;
   if (n <= 0) return Value::text("");
@@ -127,10 +129,14 @@ Value fnAllTrim(Runtime&, Args& a) { return Value::text(lib::ltrim(lib::rtrim(a.
 std::string padSubject(Runtime& rt, Args& a) {
   const Value& v = a[1];
   switch (v.type()) {
-    case Type::Text: return v.asText();
-    case Type::Number: return lib::ltrim(lib::textForm(rt, v));
-    case Type::Date: return lib::textForm(rt, v);
-    default: a.argError();
+    case Type::Text:
+      return v.asText();
+    case Type::Number:
+      return lib::ltrim(lib::textForm(rt, v));
+    case Type::Date:
+      return lib::textForm(rt, v);
+    default:
+      a.argError();
   }
 }
 
@@ -258,10 +264,14 @@ Value fnDescend(Runtime&, Args& a) {
       for (char& c : out) c = static_cast<char>(256 - static_cast<unsigned char>(c));
       return Value::text(std::move(out));
     }
-    case Type::Number: return Value::number(-v.asNumber() + 0.0, v.width(), v.decimals());
-    case Type::Date: return Value::integer(5231808LL - v.asDate());
-    case Type::Logical: return Value::logical(!v.asLogical());
-    default: return {};
+    case Type::Number:
+      return Value::number(-v.asNumber() + 0.0, v.width(), v.decimals());
+    case Type::Date:
+      return Value::integer(5231808LL - v.asDate());
+    case Type::Logical:
+      return Value::logical(!v.asLogical());
+    default:
+      return {};
   }
 }
 
@@ -270,7 +280,8 @@ Value fnDescend(Runtime&, Args& a) {
 // zero); I2Bin / L2Bin write one.
 unsigned long leBytes(const std::string& s, std::size_t n) {
   unsigned long v = 0;
-  for (std::size_t i = 0; i < n && i < s.size(); ++i) v |= static_cast<unsigned long>(static_cast<unsigned char>(s[i])) << (8 * i);
+  for (std::size_t i = 0; i < n && i < s.size(); ++i)
+    v |= static_cast<unsigned long>(static_cast<unsigned char>(s[i])) << (8 * i);
   return v;
 }
 Value fnBin2I(Runtime&, Args& a) { return Value::integer(static_cast<std::int16_t>(leBytes(a.text(1), 2))); }
@@ -313,12 +324,30 @@ Value fnSoundex(Runtime&, Args& a) {
 }
 
 const FunctionEntry kTextFunctions[] = {
-    {"STR", fnStr},         {"STRZERO", fnStrZero}, {"VAL", fnVal},       {"TRANSFORM", fnTransform},
-    {"SUBSTR", fnSubStr},   {"LEFT", fnLeft},       {"RIGHT", fnRight},   {"AT", fnAt},
-    {"RAT", fnRAt},         {"LEN", fnLen},         {"UPPER", fnUpper},   {"LOWER", fnLower},
-    {"TRIM", fnRTrim},      {"RTRIM", fnRTrim},     {"LTRIM", fnLTrim},   {"ALLTRIM", fnAllTrim},
-    {"PADR", fnPadR},       {"PADL", fnPadL},       {"PADC", fnPadC},     {"SPACE", fnSpace},
-    {"REPLICATE", fnReplicate}, {"CHR", fnChr},     {"ASC", fnAsc},       {"STUFF", fnStuff},
+    {"STR", fnStr},
+    {"STRZERO", fnStrZero},
+    {"VAL", fnVal},
+    {"TRANSFORM", fnTransform},
+    {"SUBSTR", fnSubStr},
+    {"LEFT", fnLeft},
+    {"RIGHT", fnRight},
+    {"AT", fnAt},
+    {"RAT", fnRAt},
+    {"LEN", fnLen},
+    {"UPPER", fnUpper},
+    {"LOWER", fnLower},
+    {"TRIM", fnRTrim},
+    {"RTRIM", fnRTrim},
+    {"LTRIM", fnLTrim},
+    {"ALLTRIM", fnAllTrim},
+    {"PADR", fnPadR},
+    {"PADL", fnPadL},
+    {"PADC", fnPadC},
+    {"SPACE", fnSpace},
+    {"REPLICATE", fnReplicate},
+    {"CHR", fnChr},
+    {"ASC", fnAsc},
+    {"STUFF", fnStuff},
     {"STRTRAN", fnStrTran},
     {"ISDIGIT", firstByteIs<digitByte>},
     {"ISALPHA", firstByteIs<alphaByte>},

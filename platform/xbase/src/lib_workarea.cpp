@@ -31,7 +31,7 @@ namespace {
 
 struct AreaState {
   bool netErr = false;
-  std::string pendingFor;                 // OrdCondSet() for the next OrdCreate()
+  std::string pendingFor;  // OrdCondSet() for the next OrdCreate()
   bool pendingDescending = false;
   std::optional<BreakException> pending;  // raised inside an engine callback
 };
@@ -302,7 +302,10 @@ Value fnDbAppend(Runtime& rt, Args& a) {
   if (!w) return {};
   if (a.optLogical(1, true)) engine(rt, "DBAPPEND", [&] { return w->unlock(); });
   bool defaulted = false;
-  if (!engine(rt, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted) && defaulted) s.netErr = true;
+  if (!engine(
+          rt, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted) &&
+      defaulted)
+    s.netErr = true;
   return {};
 }
 
@@ -344,8 +347,8 @@ Value fnDbStruct(Runtime& rt, Args&) {
   if (!w) return out;
   for (int i = 0; i < w->fieldCount(); ++i) {
     const dbf::Field& f = w->field(i);
-    out.items().push_back(arrayOf({Value::text(f.name), Value::text(std::string(1, f.type)),
-                                   Value::integer(f.length), Value::integer(f.decimals)}));
+    out.items().push_back(arrayOf({Value::text(f.name), Value::text(std::string(1, f.type)), Value::integer(f.length),
+                                   Value::integer(f.decimals)}));
   }
   return out;
 }
@@ -359,8 +362,7 @@ Value fnDbCreate(Runtime& rt, Args& a) {
   for (const Value& row : st->items) {
     if (!row.isArray() || row.items().size() < 4) a.argError();
     const auto& r = row.items();
-    if (!r[0].isText() || !r[1].isText() || r[1].asText().empty() || !r[2].isNumber() || !r[3].isNumber())
-      a.argError();
+    if (!r[0].isText() || !r[1].isText() || r[1].asText().empty() || !r[2].isNumber() || !r[3].isNumber()) a.argError();
     dbf::FieldDef f;
     f.name = fmt::upper(lib::rtrim(r[0].asText()));
     f.type = fmt::upper1252(r[1].asText()[0]);
@@ -439,10 +441,18 @@ Value fnAFields(Runtime& rt, Args& a) {
     for (std::size_t f = 0; f < items.size() && f < static_cast<std::size_t>(w->fieldCount()); ++f) {
       const dbf::Field& fd = w->field(static_cast<int>(f));
       switch (i) {
-        case 1: items[f] = Value::text(fd.name); break;
-        case 2: items[f] = Value::text(std::string(1, fd.type)); break;
-        case 3: items[f] = Value::integer(fd.length); break;
-        default: items[f] = Value::integer(fd.decimals); break;
+        case 1:
+          items[f] = Value::text(fd.name);
+          break;
+        case 2:
+          items[f] = Value::text(std::string(1, fd.type));
+          break;
+        case 3:
+          items[f] = Value::integer(fd.length);
+          break;
+        default:
+          items[f] = Value::integer(fd.decimals);
+          break;
       }
     }
   }
@@ -474,8 +484,8 @@ Value fnFieldBlock(Runtime& rt, Args& a) {
   std::string name = fmt::upper(lib::ltrim(lib::rtrim(a.text(1))));
   WorkAreas* wa = rt.workAreas();
   if (!wa || wa->fieldPos(wa->currentArea(), name) == 0) return {};
-  return Value::block(makeNativeBlock(
-      [name](Runtime& r, std::vector<Value>& args) { return fieldBlockCall(r, 0, name, args); }));
+  return Value::block(
+      makeNativeBlock([name](Runtime& r, std::vector<Value>& args) { return fieldBlockCall(r, 0, name, args); }));
 }
 
 // FieldWBlock(cField, nArea): the field of that area, whichever is current.
@@ -513,8 +523,10 @@ Value fnLUpdate(Runtime& rt, Args& a) {
   } else if (DbfAreas* ar = dbfAreas(rt)) {
     // Area 0 is the current one, but an alias nobody uses (also 0) is none.
     int n = areaArg(rt, a, 1);
-    if (n == 0 && a[1].isNumber()) w = current(rt);
-    else if (n >= 1 && n <= dbf::Workspace::kMaxAreas) w = ar->area(n);
+    if (n == 0 && a[1].isNumber())
+      w = current(rt);
+    else if (n >= 1 && n <= dbf::Workspace::kMaxAreas)
+      w = ar->area(n);
   }
   if (!w) return Value::date(0);
   dbf::Table::UpdateDate d = w->table().lastUpdate();
@@ -592,7 +604,8 @@ Value fnOrdCreate(Runtime& rt, Args& a) {
     opt.bagPath = *path;
   }
   opt.name = lib::ltrim(lib::rtrim(tag));
-  if (opt.name.empty()) opt.name = std::filesystem::path(opt.bagPath.empty() ? w->table().path() : opt.bagPath).stem().string();
+  if (opt.name.empty())
+    opt.name = std::filesystem::path(opt.bagPath.empty() ? w->table().path() : opt.bagPath).stem().string();
   opt.name = fmt::upper(opt.name);
   opt.keyText = key;
   opt.forText = s.pendingFor;
@@ -847,26 +860,66 @@ Value fnDbEval(Runtime& rt, Args& a) {
 }
 
 const FunctionEntry kWorkAreaFunctions[] = {
-    {"DBUSEAREA", fnDbUseArea},     {"NETERR", fnNetErr},           {"SELECT", fnSelect},
-    {"DBSELECTAREA", fnDbSelectArea}, {"ALIAS", fnAlias},           {"USED", fnUsed},
-    {"DBCLOSEAREA", fnDbCloseArea}, {"DBCLOSEALL", fnDbCloseAll},   {"DBCOMMIT", fnDbCommit},
-    {"DBCOMMITALL", fnDbCommitAll}, {"RECNO", fnRecNo},             {"RECCOUNT", fnRecCount},
-    {"LASTREC", fnRecCount},        {"EOF", fnEof},                 {"BOF", fnBof},
-    {"FOUND", fnFound},             {"DELETED", fnDeleted},         {"DBGOTOP", fnDbGoTop},
-    {"DBGOBOTTOM", fnDbGoBottom},   {"DBGOTO", fnDbGoto},           {"DBSKIP", fnDbSkip},
-    {"DBSEEK", fnDbSeek},           {"DBAPPEND", fnDbAppend},       {"DBDELETE", fnDbDelete},
-    {"DBRECALL", fnDbRecall},       {"__DBPACK", fnDbPack},         {"DBPACK", fnDbPack},
-    {"__DBZAP", fnDbZap},           {"DBZAP", fnDbZap},             {"__DBAPP", fnDbApp},
-    {"DBSTRUCT", fnDbStruct},       {"DBCREATE", fnDbCreate},       {"FIELDPOS", fnFieldPos},
-    {"FIELDNAME", fnFieldName},     {"FIELD", fnFieldName},         {"FCOUNT", fnFCount},
-    {"FIELDGET", fnFieldGet},       {"FIELDPUT", fnFieldPut},       {"RLOCK", fnRLock},
-    {"FLOCK", fnFLock},             {"DBUNLOCK", fnDbUnlock},       {"DBUNLOCKALL", fnDbUnlockAll},
-    {"ORDCONDSET", fnOrdCondSet},   {"ORDCREATE", fnOrdCreate},     {"ORDLISTADD", fnOrdListAdd},
-    {"ORDLISTCLEAR", fnOrdListClear}, {"ORDSETFOCUS", fnOrdSetFocus}, {"INDEXORD", fnIndexOrd},
-    {"ORDKEY", fnOrdKey},           {"ORDNAME", fnOrdName},         {"ORDKEYNO", fnOrdKeyNo},
-    {"ORDKEYCOUNT", fnOrdKeyCount}, {"ORDKEYVAL", fnOrdKeyVal},     {"ORDSCOPE", fnOrdScope},
-    {"DBSETFILTER", fnDbSetFilter}, {"DBCLEARFILTER", fnDbClearFilter}, {"DBFILTER", fnDbFilter},
-    {"DBSETRELATION", fnDbSetRelation}, {"DBCLEARRELATION", fnDbClearRelation}, {"DBEVAL", fnDbEval},
+    {"DBUSEAREA", fnDbUseArea},
+    {"NETERR", fnNetErr},
+    {"SELECT", fnSelect},
+    {"DBSELECTAREA", fnDbSelectArea},
+    {"ALIAS", fnAlias},
+    {"USED", fnUsed},
+    {"DBCLOSEAREA", fnDbCloseArea},
+    {"DBCLOSEALL", fnDbCloseAll},
+    {"DBCOMMIT", fnDbCommit},
+    {"DBCOMMITALL", fnDbCommitAll},
+    {"RECNO", fnRecNo},
+    {"RECCOUNT", fnRecCount},
+    {"LASTREC", fnRecCount},
+    {"EOF", fnEof},
+    {"BOF", fnBof},
+    {"FOUND", fnFound},
+    {"DELETED", fnDeleted},
+    {"DBGOTOP", fnDbGoTop},
+    {"DBGOBOTTOM", fnDbGoBottom},
+    {"DBGOTO", fnDbGoto},
+    {"DBSKIP", fnDbSkip},
+    {"DBSEEK", fnDbSeek},
+    {"DBAPPEND", fnDbAppend},
+    {"DBDELETE", fnDbDelete},
+    {"DBRECALL", fnDbRecall},
+    {"__DBPACK", fnDbPack},
+    {"DBPACK", fnDbPack},
+    {"__DBZAP", fnDbZap},
+    {"DBZAP", fnDbZap},
+    {"__DBAPP", fnDbApp},
+    {"DBSTRUCT", fnDbStruct},
+    {"DBCREATE", fnDbCreate},
+    {"FIELDPOS", fnFieldPos},
+    {"FIELDNAME", fnFieldName},
+    {"FIELD", fnFieldName},
+    {"FCOUNT", fnFCount},
+    {"FIELDGET", fnFieldGet},
+    {"FIELDPUT", fnFieldPut},
+    {"RLOCK", fnRLock},
+    {"FLOCK", fnFLock},
+    {"DBUNLOCK", fnDbUnlock},
+    {"DBUNLOCKALL", fnDbUnlockAll},
+    {"ORDCONDSET", fnOrdCondSet},
+    {"ORDCREATE", fnOrdCreate},
+    {"ORDLISTADD", fnOrdListAdd},
+    {"ORDLISTCLEAR", fnOrdListClear},
+    {"ORDSETFOCUS", fnOrdSetFocus},
+    {"INDEXORD", fnIndexOrd},
+    {"ORDKEY", fnOrdKey},
+    {"ORDNAME", fnOrdName},
+    {"ORDKEYNO", fnOrdKeyNo},
+    {"ORDKEYCOUNT", fnOrdKeyCount},
+    {"ORDKEYVAL", fnOrdKeyVal},
+    {"ORDSCOPE", fnOrdScope},
+    {"DBSETFILTER", fnDbSetFilter},
+    {"DBCLEARFILTER", fnDbClearFilter},
+    {"DBFILTER", fnDbFilter},
+    {"DBSETRELATION", fnDbSetRelation},
+    {"DBCLEARRELATION", fnDbClearRelation},
+    {"DBEVAL", fnDbEval},
     {"AFIELDS", fnAFields},
     {"FIELDBLOCK", fnFieldBlock},
     {"FIELDWBLOCK", fnFieldWBlock},

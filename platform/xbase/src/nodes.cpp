@@ -9,690 +9,694 @@ namespace xb::detail {
 namespace {
 
 ErrorRef makeError(int gen, std::string op, int subCode) {
-    auto err = std::make_shared<Error>(gen, std::move(op));
-    err->subCode = subCode;
-    return err;
+  auto err = std::make_shared<Error>(gen, std::move(op));
+  err->subCode = subCode;
+  return err;
 }
 
 // An operand of the wrong type: the handler may substitute the result.
 Value operandError(Runtime& rt, std::string op, int subCode, std::vector<Value> args) {
-    auto err = makeError(kErrArg, std::move(op), subCode);
-    err->args = std::move(args);
-    err->hasArgs = true;
-    err->canSubstitute = true;
-    return rt.raiseForValue(err);
+  auto err = makeError(kErrArg, std::move(op), subCode);
+  err->args = std::move(args);
+  err->hasArgs = true;
+  err->canSubstitute = true;
+  return rt.raiseForValue(err);
 }
 
 // Raises a lookup error that only a retry can answer (the name may exist by
 // then); true means "look again". Any other answer ends in Break.
-bool retryLookup(Runtime& rt, ErrorRef& err, int gen, const std::string& name, int subCode,
-                 Value* out) {
-    if (!err) {
-        err = makeError(gen, name, subCode);
-        err->canRetry = true;
-    }
-    Runtime::Outcome o = rt.raise(err);
-    if (o.answer == Runtime::Answer::Retry) return true;
-    *out = o.answer == Runtime::Answer::Substitute ? o.value : Value();
-    return false;
+bool retryLookup(Runtime& rt, ErrorRef& err, int gen, const std::string& name, int subCode, Value* out) {
+  if (!err) {
+    err = makeError(gen, name, subCode);
+    err->canRetry = true;
+  }
+  Runtime::Outcome o = rt.raise(err);
+  if (o.answer == Runtime::Answer::Retry) return true;
+  *out = o.answer == Runtime::Answer::Substitute ? o.value : Value();
+  return false;
 }
 
 // Selects an area for the life of the guard and selects the previous one again.
 class AreaGuard {
-public:
-    AreaGuard(WorkAreas* wa, int area) : wa_(wa), saved_(wa->currentArea()) { wa_->selectArea(area); }
-    ~AreaGuard() { wa_->selectArea(saved_); }
+ public:
+  AreaGuard(WorkAreas* wa, int area) : wa_(wa), saved_(wa->currentArea()) { wa_->selectArea(area); }
+  ~AreaGuard() { wa_->selectArea(saved_); }
 
-private:
-    WorkAreas* wa_;
-    int saved_;
+ private:
+  WorkAreas* wa_;
+  int saved_;
 };
 
 // Cached field position of a name in one area, recomputed when the layout
 // changes or the area differs.
 struct FieldCache {
-    const WorkAreas* wa = nullptr;
-    std::uint64_t layout = 0;
-    int area = -1;
-    int pos = 0;
+  const WorkAreas* wa = nullptr;
+  std::uint64_t layout = 0;
+  int area = -1;
+  int pos = 0;
 
-    int lookup(WorkAreas* w, int a, const std::string& name) {
-        std::uint64_t ver = w->layoutVersion();
-        if (w != wa || ver != layout || a != area) {
-            wa = w;
-            layout = ver;
-            area = a;
-            pos = w->fieldPos(a, name);
-        }
-        return pos;
+  int lookup(WorkAreas* w, int a, const std::string& name) {
+    std::uint64_t ver = w->layoutVersion();
+    if (w != wa || ver != layout || a != area) {
+      wa = w;
+      layout = ver;
+      area = a;
+      pos = w->fieldPos(a, name);
     }
+    return pos;
+  }
 };
 
 struct AliasCache {
-    const WorkAreas* wa = nullptr;
-    std::uint64_t layout = 0;
-    int area = 0;
+  const WorkAreas* wa = nullptr;
+  std::uint64_t layout = 0;
+  int area = 0;
 
-    int lookup(WorkAreas* w, const std::string& alias) {
-        std::uint64_t ver = w->layoutVersion();
-        if (w != wa || ver != layout || area == 0) {
-            wa = w;
-            layout = ver;
-            area = w->areaOfAlias(alias);
-        }
-        return area;
+  int lookup(WorkAreas* w, const std::string& alias) {
+    std::uint64_t ver = w->layoutVersion();
+    if (w != wa || ver != layout || area == 0) {
+      wa = w;
+      layout = ver;
+      area = w->areaOfAlias(alias);
     }
+    return area;
+  }
 };
 
 struct VarCache {
-    const Runtime* rt = nullptr;
-    std::uint64_t version = 0;
-    Value* var = nullptr;
+  const Runtime* rt = nullptr;
+  std::uint64_t version = 0;
+  Value* var = nullptr;
 
-    Value* lookup(Runtime& r, const std::string& name) {
-        if (&r != rt || r.variablesVersion() != version) {
-            rt = &r;
-            version = r.variablesVersion();
-            var = r.findVariable(name);
-        }
-        return var;
+  Value* lookup(Runtime& r, const std::string& name) {
+    if (&r != rt || r.variablesVersion() != version) {
+      rt = &r;
+      version = r.variablesVersion();
+      var = r.findVariable(name);
     }
+    return var;
+  }
 };
 
 // --- leaves ------------------------------------------------------------------
 
 class ConstNode final : public Node {
-public:
-    explicit ConstNode(Value v) : v_(std::move(v)) {}
-    Value eval(Ctx&) const override { return v_; }
+ public:
+  explicit ConstNode(Value v) : v_(std::move(v)) {}
+  Value eval(Ctx&) const override { return v_; }
 
-private:
-    Value v_;
+ private:
+  Value v_;
 };
 
 // An unqualified name: a field of the current area first, then a variable.
 class NameNode final : public Node {
-public:
-    explicit NameNode(std::string name) : name_(std::move(name)) {}
+ public:
+  explicit NameNode(std::string name) : name_(std::move(name)) {}
 
-    Value eval(Ctx& c) const override {
-        ErrorRef err;
-        for (;;) {
-            if (WorkAreas* wa = c.rt.workAreas()) {
-                int area = wa->currentArea();
-                if (area > 0) {
-                    if (int pos = fields_.lookup(wa, area, name_)) return wa->fieldGet(c.rt, area, pos);
-                }
-            }
-            if (Value* v = vars_.lookup(c.rt, name_)) return *v;
-            Value out;
-            if (!retryLookup(c.rt, err, kErrNoVar, name_, 1003, &out)) return out;
+  Value eval(Ctx& c) const override {
+    ErrorRef err;
+    for (;;) {
+      if (WorkAreas* wa = c.rt.workAreas()) {
+        int area = wa->currentArea();
+        if (area > 0) {
+          if (int pos = fields_.lookup(wa, area, name_)) return wa->fieldGet(c.rt, area, pos);
         }
+      }
+      if (Value* v = vars_.lookup(c.rt, name_)) return *v;
+      Value out;
+      if (!retryLookup(c.rt, err, kErrNoVar, name_, 1003, &out)) return out;
     }
-    bool assignable() const override { return true; }
-    void assign(Ctx& c, const Value& v) const override {
-        if (WorkAreas* wa = c.rt.workAreas()) {
-            int area = wa->currentArea();
-            if (area > 0) {
-                if (int pos = fields_.lookup(wa, area, name_)) {
-                    wa->fieldPut(c.rt, area, pos, v);
-                    return;
-                }
-            }
+  }
+  bool assignable() const override { return true; }
+  void assign(Ctx& c, const Value& v) const override {
+    if (WorkAreas* wa = c.rt.workAreas()) {
+      int area = wa->currentArea();
+      if (area > 0) {
+        if (int pos = fields_.lookup(wa, area, name_)) {
+          wa->fieldPut(c.rt, area, pos, v);
+          return;
         }
-        if (Value* var = vars_.lookup(c.rt, name_))
-            *var = v;
-        else
-            c.rt.assign(name_, v);
+      }
     }
-    Value* reference(Ctx& c) const override {
-        if (Value* v = vars_.lookup(c.rt, name_)) return v;
-        return nullptr;
-    }
-    bool isName() const override { return true; }
+    if (Value* var = vars_.lookup(c.rt, name_))
+      *var = v;
+    else
+      c.rt.assign(name_, v);
+  }
+  Value* reference(Ctx& c) const override {
+    if (Value* v = vars_.lookup(c.rt, name_)) return v;
+    return nullptr;
+  }
+  bool isName() const override { return true; }
 
-private:
-    std::string name_;
-    mutable FieldCache fields_;
-    mutable VarCache vars_;
+ private:
+  std::string name_;
+  mutable FieldCache fields_;
+  mutable VarCache vars_;
 };
 
 // ALIAS->NAME, FIELD->NAME, _FIELD->NAME, M->NAME, MEMVAR->NAME, (expr)->NAME.
 class AliasFieldNode final : public Node {
-public:
-    AliasFieldNode(std::string alias, NodePtr aliasExpr, std::string field)
-        : alias_(std::move(alias)), aliasExpr_(std::move(aliasExpr)), field_(std::move(field)) {
-        memvar_ = alias_ == "M" || alias_ == "MEMVAR";
-        current_ = alias_ == "FIELD" || alias_ == "_FIELD";
-    }
+ public:
+  AliasFieldNode(std::string alias, NodePtr aliasExpr, std::string field)
+      : alias_(std::move(alias)), aliasExpr_(std::move(aliasExpr)), field_(std::move(field)) {
+    memvar_ = alias_ == "M" || alias_ == "MEMVAR";
+    current_ = alias_ == "FIELD" || alias_ == "_FIELD";
+  }
 
-    Value eval(Ctx& c) const override {
-        ErrorRef err;
-        for (;;) {
-            Value out;
-            if (memvar_) {
-                if (Value* v = vars_.lookup(c.rt, field_)) return *v;
-                if (!retryLookup(c.rt, err, kErrNoVar, field_, 1003, &out)) return out;
-                continue;
-            }
-            int area = 0, pos = 0;
-            switch (locate(c, area, pos, err, out)) {
-            case Found: return c.rt.workAreas()->fieldGet(c.rt, area, pos);
-            case Retry: continue;
-            case Give: return out;
-            }
-        }
+  Value eval(Ctx& c) const override {
+    ErrorRef err;
+    for (;;) {
+      Value out;
+      if (memvar_) {
+        if (Value* v = vars_.lookup(c.rt, field_)) return *v;
+        if (!retryLookup(c.rt, err, kErrNoVar, field_, 1003, &out)) return out;
+        continue;
+      }
+      int area = 0, pos = 0;
+      switch (locate(c, area, pos, err, out)) {
+        case Found:
+          return c.rt.workAreas()->fieldGet(c.rt, area, pos);
+        case Retry:
+          continue;
+        case Give:
+          return out;
+      }
     }
-    bool assignable() const override { return true; }
-    void assign(Ctx& c, const Value& v) const override {
-        if (memvar_) {
-            if (Value* var = vars_.lookup(c.rt, field_))
-                *var = v;
-            else
-                c.rt.assign(field_, v);
-            return;
-        }
-        ErrorRef err;
-        for (;;) {
-            int area = 0, pos = 0;
-            Value out;
-            switch (locate(c, area, pos, err, out)) {
-            case Found: c.rt.workAreas()->fieldPut(c.rt, area, pos, v); return;
-            case Retry: continue;
-            case Give: return;
-            }
-        }
+  }
+  bool assignable() const override { return true; }
+  void assign(Ctx& c, const Value& v) const override {
+    if (memvar_) {
+      if (Value* var = vars_.lookup(c.rt, field_))
+        *var = v;
+      else
+        c.rt.assign(field_, v);
+      return;
     }
-    Value* reference(Ctx& c) const override { return memvar_ ? vars_.lookup(c.rt, field_) : nullptr; }
-    bool isName() const override { return true; }
-
-private:
-    enum Where { Found, Retry, Give };
-
-    Where locate(Ctx& c, int& area, int& pos, ErrorRef& err, Value& out) const {
-        WorkAreas* wa = c.rt.workAreas();
-        std::string aliasName = alias_;
-        if (aliasExpr_) {
-            Value a = aliasExpr_->eval(c);
-            if (a.isNumber()) {
-                area = static_cast<int>(a.asNumber());
-            } else if (a.isText()) {
-                aliasName = upperName(a.asText());
-                while (!aliasName.empty() && aliasName.back() == ' ') aliasName.pop_back();
-                area = wa ? wa->areaOfAlias(aliasName) : 0;
-            }
-        } else if (current_) {
-            area = wa ? wa->currentArea() : 0;
-        } else {
-            area = wa ? aliases_.lookup(wa, alias_) : 0;
-        }
-        if (area <= 0 && !current_) {
-            return retryLookup(c.rt, err, kErrNoAlias, aliasName, 1002, &out) ? Retry : Give;
-        }
-        pos = area > 0 ? fields_.lookup(wa, area, field_) : 0;
-        if (pos == 0) return retryLookup(c.rt, err, kErrNoVar, field_, 1003, &out) ? Retry : Give;
-        return Found;
+    ErrorRef err;
+    for (;;) {
+      int area = 0, pos = 0;
+      Value out;
+      switch (locate(c, area, pos, err, out)) {
+        case Found:
+          c.rt.workAreas()->fieldPut(c.rt, area, pos, v);
+          return;
+        case Retry:
+          continue;
+        case Give:
+          return;
+      }
     }
+  }
+  Value* reference(Ctx& c) const override { return memvar_ ? vars_.lookup(c.rt, field_) : nullptr; }
+  bool isName() const override { return true; }
 
-    std::string alias_;
-    NodePtr aliasExpr_;
-    std::string field_;
-    bool memvar_ = false;
-    bool current_ = false;
-    mutable AliasCache aliases_;
-    mutable FieldCache fields_;
-    mutable VarCache vars_;
+ private:
+  enum Where { Found, Retry, Give };
+
+  Where locate(Ctx& c, int& area, int& pos, ErrorRef& err, Value& out) const {
+    WorkAreas* wa = c.rt.workAreas();
+    std::string aliasName = alias_;
+    if (aliasExpr_) {
+      Value a = aliasExpr_->eval(c);
+      if (a.isNumber()) {
+        area = static_cast<int>(a.asNumber());
+      } else if (a.isText()) {
+        aliasName = upperName(a.asText());
+        while (!aliasName.empty() && aliasName.back() == ' ') aliasName.pop_back();
+        area = wa ? wa->areaOfAlias(aliasName) : 0;
+      }
+    } else if (current_) {
+      area = wa ? wa->currentArea() : 0;
+    } else {
+      area = wa ? aliases_.lookup(wa, alias_) : 0;
+    }
+    if (area <= 0 && !current_) {
+      return retryLookup(c.rt, err, kErrNoAlias, aliasName, 1002, &out) ? Retry : Give;
+    }
+    pos = area > 0 ? fields_.lookup(wa, area, field_) : 0;
+    if (pos == 0) return retryLookup(c.rt, err, kErrNoVar, field_, 1003, &out) ? Retry : Give;
+    return Found;
+  }
+
+  std::string alias_;
+  NodePtr aliasExpr_;
+  std::string field_;
+  bool memvar_ = false;
+  bool current_ = false;
+  mutable AliasCache aliases_;
+  mutable FieldCache fields_;
+  mutable VarCache vars_;
 };
 
 // ALIAS->(expr): the expression evaluated with that area selected.
 class AliasExprNode final : public Node {
-public:
-    AliasExprNode(std::string alias, NodePtr expr) : alias_(std::move(alias)), expr_(std::move(expr)) {}
-    Value eval(Ctx& c) const override {
-        ErrorRef err;
-        for (;;) {
-            WorkAreas* wa = c.rt.workAreas();
-            int area = wa ? aliases_.lookup(wa, alias_) : 0;
-            if (area > 0) {
-                AreaGuard guard(wa, area);
-                return expr_->eval(c);
-            }
-            Value out;
-            if (!retryLookup(c.rt, err, kErrNoAlias, alias_, 1002, &out)) return out;
-        }
+ public:
+  AliasExprNode(std::string alias, NodePtr expr) : alias_(std::move(alias)), expr_(std::move(expr)) {}
+  Value eval(Ctx& c) const override {
+    ErrorRef err;
+    for (;;) {
+      WorkAreas* wa = c.rt.workAreas();
+      int area = wa ? aliases_.lookup(wa, alias_) : 0;
+      if (area > 0) {
+        AreaGuard guard(wa, area);
+        return expr_->eval(c);
+      }
+      Value out;
+      if (!retryLookup(c.rt, err, kErrNoAlias, alias_, 1002, &out)) return out;
     }
+  }
 
-private:
-    std::string alias_;
-    NodePtr expr_;
-    mutable AliasCache aliases_;
+ private:
+  std::string alias_;
+  NodePtr expr_;
+  mutable AliasCache aliases_;
 };
 
 // A code block's parameter.
 class LocalNode final : public Node {
-public:
-    LocalNode(int depth, int slot) : depth_(depth), slot_(slot) {}
-    Value eval(Ctx& c) const override { return *reference(c); }
-    bool assignable() const override { return true; }
-    void assign(Ctx& c, const Value& v) const override { *reference(c) = v; }
-    Value* reference(Ctx& c) const override {
-        Env* e = c.env.get();
-        for (int i = 0; i < depth_; ++i) e = e->parent.get();
-        return &e->slots[static_cast<std::size_t>(slot_)];
-    }
-    bool isName() const override { return true; }
+ public:
+  LocalNode(int depth, int slot) : depth_(depth), slot_(slot) {}
+  Value eval(Ctx& c) const override { return *reference(c); }
+  bool assignable() const override { return true; }
+  void assign(Ctx& c, const Value& v) const override { *reference(c) = v; }
+  Value* reference(Ctx& c) const override {
+    Env* e = c.env.get();
+    for (int i = 0; i < depth_; ++i) e = e->parent.get();
+    return &e->slots[static_cast<std::size_t>(slot_)];
+  }
+  bool isName() const override { return true; }
 
-private:
-    int depth_, slot_;
+ private:
+  int depth_, slot_;
 };
 
 // --- composites --------------------------------------------------------------
 
 class ArrayLitNode final : public Node {
-public:
-    explicit ArrayLitNode(std::vector<NodePtr> items) : items_(std::move(items)) {}
-    Value eval(Ctx& c) const override {
-        std::vector<Value> out;
-        out.reserve(items_.size());
-        for (const NodePtr& n : items_) out.push_back(n ? n->eval(c) : Value());
-        return Value::array(std::move(out));
-    }
+ public:
+  explicit ArrayLitNode(std::vector<NodePtr> items) : items_(std::move(items)) {}
+  Value eval(Ctx& c) const override {
+    std::vector<Value> out;
+    out.reserve(items_.size());
+    for (const NodePtr& n : items_) out.push_back(n ? n->eval(c) : Value());
+    return Value::array(std::move(out));
+  }
 
-private:
-    std::vector<NodePtr> items_;
+ private:
+  std::vector<NodePtr> items_;
 };
 
 struct BlockCode {
-    int params = 0;
-    std::vector<NodePtr> body;
-    std::string source;
+  int params = 0;
+  std::vector<NodePtr> body;
+  std::string source;
 };
 
 class CompiledBlock final : public Block {
-public:
-    CompiledBlock(std::shared_ptr<const BlockCode> code, std::shared_ptr<Env> captured)
-        : code_(std::move(code)), captured_(std::move(captured)) {}
-    Value call(Runtime& rt, std::vector<Value>& args) override {
-        rt.enterNested("EVAL");
-        struct Leave {
-            Runtime& r;
-            ~Leave() { r.leaveNested(); }
-        } leave{rt};
-        // The parameters' frame of the last call is used again unless a
-        // block made during that call still holds it.
-        std::shared_ptr<Env> env = std::move(spare_);
-        if (!env || env.use_count() != 1) {
-            env = std::make_shared<Env>();
-            env->parent = captured_;
-        }
-        env->slots.assign(static_cast<std::size_t>(code_->params), Value());
-        for (std::size_t i = 0; i < env->slots.size() && i < args.size(); ++i) env->slots[i] = args[i];
-        Ctx c{rt, env};
-        Value last;
-        for (const NodePtr& n : code_->body) last = n->eval(c);
-        c.env.reset();
-        if (env.use_count() == 1) {
-            env->slots.clear();
-            spare_ = std::move(env);
-        }
-        return last;
+ public:
+  CompiledBlock(std::shared_ptr<const BlockCode> code, std::shared_ptr<Env> captured)
+      : code_(std::move(code)), captured_(std::move(captured)) {}
+  Value call(Runtime& rt, std::vector<Value>& args) override {
+    rt.enterNested("EVAL");
+    struct Leave {
+      Runtime& r;
+      ~Leave() { r.leaveNested(); }
+    } leave{rt};
+    // The parameters' frame of the last call is used again unless a
+    // block made during that call still holds it.
+    std::shared_ptr<Env> env = std::move(spare_);
+    if (!env || env.use_count() != 1) {
+      env = std::make_shared<Env>();
+      env->parent = captured_;
     }
-    std::string source() const override { return code_->source; }
+    env->slots.assign(static_cast<std::size_t>(code_->params), Value());
+    for (std::size_t i = 0; i < env->slots.size() && i < args.size(); ++i) env->slots[i] = args[i];
+    Ctx c{rt, env};
+    Value last;
+    for (const NodePtr& n : code_->body) last = n->eval(c);
+    c.env.reset();
+    if (env.use_count() == 1) {
+      env->slots.clear();
+      spare_ = std::move(env);
+    }
+    return last;
+  }
+  std::string source() const override { return code_->source; }
 
-private:
-    std::shared_ptr<const BlockCode> code_;
-    std::shared_ptr<Env> captured_;
-    std::shared_ptr<Env> spare_;
+ private:
+  std::shared_ptr<const BlockCode> code_;
+  std::shared_ptr<Env> captured_;
+  std::shared_ptr<Env> spare_;
 };
 
 class BlockNode final : public Node {
-public:
-    explicit BlockNode(std::shared_ptr<const BlockCode> code) : code_(std::move(code)) {}
-    Value eval(Ctx& c) const override { return Value::block(std::make_shared<CompiledBlock>(code_, c.env)); }
+ public:
+  explicit BlockNode(std::shared_ptr<const BlockCode> code) : code_(std::move(code)) {}
+  Value eval(Ctx& c) const override { return Value::block(std::make_shared<CompiledBlock>(code_, c.env)); }
 
-private:
-    std::shared_ptr<const BlockCode> code_;
+ private:
+  std::shared_ptr<const BlockCode> code_;
 };
 
 class ListNode final : public Node {
-public:
-    explicit ListNode(std::vector<NodePtr> items) : items_(std::move(items)) {}
-    Value eval(Ctx& c) const override {
-        Value last;
-        for (const NodePtr& n : items_) last = n->eval(c);
-        return last;
-    }
+ public:
+  explicit ListNode(std::vector<NodePtr> items) : items_(std::move(items)) {}
+  Value eval(Ctx& c) const override {
+    Value last;
+    for (const NodePtr& n : items_) last = n->eval(c);
+    return last;
+  }
 
-private:
-    std::vector<NodePtr> items_;
+ private:
+  std::vector<NodePtr> items_;
 };
 
 class BinaryNode final : public Node {
-public:
-    BinaryNode(BinOp op, NodePtr a, NodePtr b) : op_(op), a_(std::move(a)), b_(std::move(b)) {}
-    Value eval(Ctx& c) const override {
-        Value a = a_->eval(c);
-        Value b = b_->eval(c);
-        if (op_ == BinOp::Add && a.isText() && b.isText()) {
-            // Concatenation grows the left operand's own buffer.
-            std::string s = std::move(a.mutableText());
-            s += b.asText();
-            return Value::text(std::move(s));
-        }
-        return applyBinary(c.rt, op_, a, b);
+ public:
+  BinaryNode(BinOp op, NodePtr a, NodePtr b) : op_(op), a_(std::move(a)), b_(std::move(b)) {}
+  Value eval(Ctx& c) const override {
+    Value a = a_->eval(c);
+    Value b = b_->eval(c);
+    if (op_ == BinOp::Add && a.isText() && b.isText()) {
+      // Concatenation grows the left operand's own buffer.
+      std::string s = std::move(a.mutableText());
+      s += b.asText();
+      return Value::text(std::move(s));
     }
+    return applyBinary(c.rt, op_, a, b);
+  }
 
-private:
-    BinOp op_;
-    NodePtr a_, b_;
+ private:
+  BinOp op_;
+  NodePtr a_, b_;
 };
 
 class LogicNode final : public Node {
-public:
-    LogicNode(bool isAnd, NodePtr a, NodePtr b) : and_(isAnd), a_(std::move(a)), b_(std::move(b)) {}
-    Value eval(Ctx& c) const override {
-        Value a = a_->eval(c);
-        if (!a.isLogical()) return fail(c, a, Value());
-        if (a.asLogical() != and_) return a;  // .F. .AND. x, .T. .OR. x
-        Value b = b_->eval(c);
-        if (!b.isLogical()) return fail(c, a, b);
-        return b;
-    }
+ public:
+  LogicNode(bool isAnd, NodePtr a, NodePtr b) : and_(isAnd), a_(std::move(a)), b_(std::move(b)) {}
+  Value eval(Ctx& c) const override {
+    Value a = a_->eval(c);
+    if (!a.isLogical()) return fail(c, a, Value());
+    if (a.asLogical() != and_) return a;  // .F. .AND. x, .T. .OR. x
+    Value b = b_->eval(c);
+    if (!b.isLogical()) return fail(c, a, b);
+    return b;
+  }
 
-private:
-    Value fail(Ctx& c, const Value& a, const Value& b) const {
-        return operandError(c.rt, and_ ? ".AND." : ".OR.", and_ ? 1078 : 1079, {a, b});
-    }
-    bool and_;
-    NodePtr a_, b_;
+ private:
+  Value fail(Ctx& c, const Value& a, const Value& b) const {
+    return operandError(c.rt, and_ ? ".AND." : ".OR.", and_ ? 1078 : 1079, {a, b});
+  }
+  bool and_;
+  NodePtr a_, b_;
 };
 
 class NotNode final : public Node {
-public:
-    explicit NotNode(NodePtr a) : a_(std::move(a)) {}
-    Value eval(Ctx& c) const override {
-        Value a = a_->eval(c);
-        if (!a.isLogical()) return operandError(c.rt, ".NOT.", 1077, {a});
-        return Value::logical(!a.asLogical());
-    }
+ public:
+  explicit NotNode(NodePtr a) : a_(std::move(a)) {}
+  Value eval(Ctx& c) const override {
+    Value a = a_->eval(c);
+    if (!a.isLogical()) return operandError(c.rt, ".NOT.", 1077, {a});
+    return Value::logical(!a.asLogical());
+  }
 
-private:
-    NodePtr a_;
+ private:
+  NodePtr a_;
 };
 
 class NegateNode final : public Node {
-public:
-    NegateNode(NodePtr a, bool negate) : a_(std::move(a)), negate_(negate) {}
-    Value eval(Ctx& c) const override {
-        Value a = a_->eval(c);
-        if (!a.isNumber()) return operandError(c.rt, negate_ ? "-" : "+", 1080, {a});
-        if (!negate_) return a;
-        return Value::number(-a.asNumber(), a.width(), a.decimals());
-    }
+ public:
+  NegateNode(NodePtr a, bool negate) : a_(std::move(a)), negate_(negate) {}
+  Value eval(Ctx& c) const override {
+    Value a = a_->eval(c);
+    if (!a.isNumber()) return operandError(c.rt, negate_ ? "-" : "+", 1080, {a});
+    if (!negate_) return a;
+    return Value::number(-a.asNumber(), a.width(), a.decimals());
+  }
 
-private:
-    NodePtr a_;
-    bool negate_;
+ private:
+  NodePtr a_;
+  bool negate_;
 };
 
 class IndexNode final : public Node {
-public:
-    IndexNode(NodePtr base, NodePtr index) : base_(std::move(base)), index_(std::move(index)) {}
-    Value eval(Ctx& c) const override {
-        Value base = base_->eval(c);
-        Value idx = index_->eval(c);
-        Value* slot = element(c, base, idx, 1132);
-        return slot ? *slot : lastSubstitute_;
-    }
-    bool assignable() const override { return true; }
-    void assign(Ctx& c, const Value& v) const override {
-        Value base = base_->eval(c);
-        Value idx = index_->eval(c);
-        if (Value* slot = element(c, base, idx, 1133)) *slot = v;
-    }
-    Value* reference(Ctx& c) const override {
-        Value base = base_->eval(c);
-        if (!base.isArray()) return nullptr;
-        Value idx = index_->eval(c);
-        return element(c, base, idx, 1132);
-    }
+ public:
+  IndexNode(NodePtr base, NodePtr index) : base_(std::move(base)), index_(std::move(index)) {}
+  Value eval(Ctx& c) const override {
+    Value base = base_->eval(c);
+    Value idx = index_->eval(c);
+    Value* slot = element(c, base, idx, 1132);
+    return slot ? *slot : lastSubstitute_;
+  }
+  bool assignable() const override { return true; }
+  void assign(Ctx& c, const Value& v) const override {
+    Value base = base_->eval(c);
+    Value idx = index_->eval(c);
+    if (Value* slot = element(c, base, idx, 1133)) *slot = v;
+  }
+  Value* reference(Ctx& c) const override {
+    Value base = base_->eval(c);
+    if (!base.isArray()) return nullptr;
+    Value idx = index_->eval(c);
+    return element(c, base, idx, 1132);
+  }
 
-private:
-    // The element, or null after the handler gave a substitute (kept in
-    // lastSubstitute_).
-    Value* element(Ctx& c, const Value& base, const Value& idx, int boundSub) const {
-        if (!base.isArray() || !idx.isNumber()) {
-            lastSubstitute_ = operandError(c.rt, "array access", 1068, {base, idx});
-            return nullptr;
-        }
-        auto& items = base.items();
-        double n = idx.asNumber();
-        if (n < 1 || n >= static_cast<double>(items.size()) + 1) {
-            auto err = makeError(kErrBound, "array access", boundSub);
-            err->args = {base, idx};
-            err->hasArgs = true;
-            err->canSubstitute = true;
-            lastSubstitute_ = c.rt.raiseForValue(err);
-            return nullptr;
-        }
-        return &items[static_cast<std::size_t>(n) - 1];
+ private:
+  // The element, or null after the handler gave a substitute (kept in
+  // lastSubstitute_).
+  Value* element(Ctx& c, const Value& base, const Value& idx, int boundSub) const {
+    if (!base.isArray() || !idx.isNumber()) {
+      lastSubstitute_ = operandError(c.rt, "array access", 1068, {base, idx});
+      return nullptr;
     }
-    NodePtr base_, index_;
-    mutable Value lastSubstitute_;
+    auto& items = base.items();
+    double n = idx.asNumber();
+    if (n < 1 || n >= static_cast<double>(items.size()) + 1) {
+      auto err = makeError(kErrBound, "array access", boundSub);
+      err->args = {base, idx};
+      err->hasArgs = true;
+      err->canSubstitute = true;
+      lastSubstitute_ = c.rt.raiseForValue(err);
+      return nullptr;
+    }
+    return &items[static_cast<std::size_t>(n) - 1];
+  }
+  NodePtr base_, index_;
+  mutable Value lastSubstitute_;
 };
 
 class CallNode final : public Node {
-public:
-    CallNode(std::string name, std::vector<NodePtr> args, std::vector<bool> byRef)
-        : name_(std::move(name)), args_(std::move(args)), byRef_(std::move(byRef)) {
-        for (bool b : byRef_) anyRef_ = anyRef_ || b;
+ public:
+  CallNode(std::string name, std::vector<NodePtr> args, std::vector<bool> byRef)
+      : name_(std::move(name)), args_(std::move(args)), byRef_(std::move(byRef)) {
+    for (bool b : byRef_) anyRef_ = anyRef_ || b;
+  }
+  Value eval(Ctx& c) const override {
+    const NativeCallable* fn = resolve(c.rt);
+    ErrorRef err;
+    while (!fn) {
+      Value out;
+      if (!retryLookup(c.rt, err, kErrNoFunc, name_, 1001, &out)) return out;
+      registry_ = nullptr;
+      fn = resolve(c.rt);
     }
-    Value eval(Ctx& c) const override {
-        const NativeCallable* fn = resolve(c.rt);
-        ErrorRef err;
-        while (!fn) {
-            Value out;
-            if (!retryLookup(c.rt, err, kErrNoFunc, name_, 1001, &out)) return out;
-            registry_ = nullptr;
-            fn = resolve(c.rt);
-        }
-        // A vector of the pool at this call's depth, emptied on the way out.
-        struct Pooled {
-            Runtime& rt;
-            std::vector<Value>& v;
-            explicit Pooled(Runtime& r)
-                : rt(r), v(r.argDepth == r.argPool.size() ? r.argPool.emplace_back() : r.argPool[r.argDepth]) {
-                ++rt.argDepth;
-            }
-            ~Pooled() {
-                v.clear();
-                --rt.argDepth;
-            }
-        } pooled(c.rt);
-        std::vector<Value>& values = pooled.v;
-        std::vector<Value*> refs;
-        if (anyRef_) refs.resize(args_.size(), nullptr);
-        for (std::size_t i = 0; i < args_.size(); ++i) {
-            if (!args_[i]) {
-                values.emplace_back();
-            } else if (anyRef_ && byRef_[i]) {
-                refs[i] = args_[i]->reference(c);
-                values.push_back(refs[i] ? *refs[i] : args_[i]->eval(c));
-            } else {
-                values.push_back(args_[i]->eval(c));
-            }
-        }
-        Args a(c.rt, name_, values, anyRef_ ? &refs : nullptr);
-        try {
-            return nativeBoundary(c.rt, name_, [&] { return (*fn)(c.rt, a); });
-        } catch (ArgSubstitute& s) {
-            return std::move(s.value);
-        }
+    // A vector of the pool at this call's depth, emptied on the way out.
+    struct Pooled {
+      Runtime& rt;
+      std::vector<Value>& v;
+      explicit Pooled(Runtime& r)
+          : rt(r), v(r.argDepth == r.argPool.size() ? r.argPool.emplace_back() : r.argPool[r.argDepth]) {
+        ++rt.argDepth;
+      }
+      ~Pooled() {
+        v.clear();
+        --rt.argDepth;
+      }
+    } pooled(c.rt);
+    std::vector<Value>& values = pooled.v;
+    std::vector<Value*> refs;
+    if (anyRef_) refs.resize(args_.size(), nullptr);
+    for (std::size_t i = 0; i < args_.size(); ++i) {
+      if (!args_[i]) {
+        values.emplace_back();
+      } else if (anyRef_ && byRef_[i]) {
+        refs[i] = args_[i]->reference(c);
+        values.push_back(refs[i] ? *refs[i] : args_[i]->eval(c));
+      } else {
+        values.push_back(args_[i]->eval(c));
+      }
     }
+    Args a(c.rt, name_, values, anyRef_ ? &refs : nullptr);
+    try {
+      return nativeBoundary(c.rt, name_, [&] { return (*fn)(c.rt, a); });
+    } catch (ArgSubstitute& s) {
+      return std::move(s.value);
+    }
+  }
 
-private:
-    const NativeCallable* resolve(Runtime& rt) const {
-        if (registry_ != &rt.functions()) {
-            fn_ = rt.functions().find(name_);
-            registry_ = fn_ ? &rt.functions() : nullptr;
-        }
-        return fn_;
+ private:
+  const NativeCallable* resolve(Runtime& rt) const {
+    if (registry_ != &rt.functions()) {
+      fn_ = rt.functions().find(name_);
+      registry_ = fn_ ? &rt.functions() : nullptr;
     }
-    std::string name_;
-    std::vector<NodePtr> args_;
-    std::vector<bool> byRef_;
-    bool anyRef_ = false;
-    mutable const FunctionRegistry* registry_ = nullptr;
-    mutable const NativeCallable* fn_ = nullptr;
+    return fn_;
+  }
+  std::string name_;
+  std::vector<NodePtr> args_;
+  std::vector<bool> byRef_;
+  bool anyRef_ = false;
+  mutable const FunctionRegistry* registry_ = nullptr;
+  mutable const NativeCallable* fn_ = nullptr;
 };
 
 class IifNode final : public Node {
-public:
-    IifNode(NodePtr cond, NodePtr a, NodePtr b) : cond_(std::move(cond)), a_(std::move(a)), b_(std::move(b)) {}
-    Value eval(Ctx& c) const override {
-        Value cond = cond_->eval(c);
-        if (!cond.isLogical()) return operandError(c.rt, "IIF", 1066, {cond});
-        const NodePtr& pick = cond.asLogical() ? a_ : b_;
-        return pick ? pick->eval(c) : Value();
-    }
+ public:
+  IifNode(NodePtr cond, NodePtr a, NodePtr b) : cond_(std::move(cond)), a_(std::move(a)), b_(std::move(b)) {}
+  Value eval(Ctx& c) const override {
+    Value cond = cond_->eval(c);
+    if (!cond.isLogical()) return operandError(c.rt, "IIF", 1066, {cond});
+    const NodePtr& pick = cond.asLogical() ? a_ : b_;
+    return pick ? pick->eval(c) : Value();
+  }
 
-private:
-    NodePtr cond_, a_, b_;
+ private:
+  NodePtr cond_, a_, b_;
 };
 
 class SendNode final : public Node {
-public:
-    SendNode(NodePtr object, std::string message, std::vector<NodePtr> args, bool isCall)
-        : object_(std::move(object)), message_(std::move(message)), args_(std::move(args)), isCall_(isCall) {}
-    Value eval(Ctx& c) const override {
-        Value obj = object_->eval(c);
-        std::vector<Value> values;
-        values.reserve(args_.size());
-        for (const NodePtr& n : args_) values.push_back(n ? n->eval(c) : Value());
-        return send(c, obj, message_, values);
-    }
-    bool assignable() const override { return !isCall_; }
-    void assign(Ctx& c, const Value& v) const override {
-        Value obj = object_->eval(c);
-        std::vector<Value> values{v};
-        send(c, obj, "_" + message_, values);
-    }
+ public:
+  SendNode(NodePtr object, std::string message, std::vector<NodePtr> args, bool isCall)
+      : object_(std::move(object)), message_(std::move(message)), args_(std::move(args)), isCall_(isCall) {}
+  Value eval(Ctx& c) const override {
+    Value obj = object_->eval(c);
+    std::vector<Value> values;
+    values.reserve(args_.size());
+    for (const NodePtr& n : args_) values.push_back(n ? n->eval(c) : Value());
+    return send(c, obj, message_, values);
+  }
+  bool assignable() const override { return !isCall_; }
+  void assign(Ctx& c, const Value& v) const override {
+    Value obj = object_->eval(c);
+    std::vector<Value> values{v};
+    send(c, obj, "_" + message_, values);
+  }
 
-private:
-    static Value send(Ctx& c, const Value& obj, const std::string& msg, std::vector<Value>& values) {
-        if (!obj.isObject()) {
-            auto err = makeError(kErrNoMethod, msg, msg.starts_with("_") ? 1005 : 1004);
-            err->args = {obj};
-            err->hasArgs = true;
-            err->canSubstitute = true;
-            return c.rt.raiseForValue(err);
-        }
-        return nativeBoundary(c.rt, msg, [&] { return obj.asObject()->send(c.rt, msg, values); });
+ private:
+  static Value send(Ctx& c, const Value& obj, const std::string& msg, std::vector<Value>& values) {
+    if (!obj.isObject()) {
+      auto err = makeError(kErrNoMethod, msg, msg.starts_with("_") ? 1005 : 1004);
+      err->args = {obj};
+      err->hasArgs = true;
+      err->canSubstitute = true;
+      return c.rt.raiseForValue(err);
     }
-    NodePtr object_;
-    std::string message_;
-    std::vector<NodePtr> args_;
-    bool isCall_;
+    return nativeBoundary(c.rt, msg, [&] { return obj.asObject()->send(c.rt, msg, values); });
+  }
+  NodePtr object_;
+  std::string message_;
+  std::vector<NodePtr> args_;
+  bool isCall_;
 };
 
 class AssignNode final : public Node {
-public:
-    AssignNode(NodePtr target, NodePtr value, bool compound, BinOp op)
-        : target_(std::move(target)), value_(std::move(value)), compound_(compound), op_(op) {}
-    Value eval(Ctx& c) const override {
-        Value v = value_->eval(c);
-        if (compound_) v = applyBinary(c.rt, op_, target_->eval(c), v);
-        target_->assign(c, v);
-        return v;
-    }
+ public:
+  AssignNode(NodePtr target, NodePtr value, bool compound, BinOp op)
+      : target_(std::move(target)), value_(std::move(value)), compound_(compound), op_(op) {}
+  Value eval(Ctx& c) const override {
+    Value v = value_->eval(c);
+    if (compound_) v = applyBinary(c.rt, op_, target_->eval(c), v);
+    target_->assign(c, v);
+    return v;
+  }
 
-private:
-    NodePtr target_, value_;
-    bool compound_;
-    BinOp op_;
+ private:
+  NodePtr target_, value_;
+  bool compound_;
+  BinOp op_;
 };
 
 class IncDecNode final : public Node {
-public:
-    IncDecNode(NodePtr target, bool inc, bool prefix) : target_(std::move(target)), inc_(inc), prefix_(prefix) {}
-    Value eval(Ctx& c) const override {
-        Value old = target_->eval(c);
-        Value now;
-        int d = inc_ ? 1 : -1;
-        if (old.isNumber())
-            now = Value::number(old.asNumber() + d, 0, old.decimals());
-        else if (old.isDate())
-            now = Value::date(old.asDate() ? old.asDate() + d : 0);
-        else
-            return operandError(c.rt, inc_ ? "++" : "--", inc_ ? 1086 : 1087, {old});
-        target_->assign(c, now);
-        return prefix_ ? now : old;
-    }
+ public:
+  IncDecNode(NodePtr target, bool inc, bool prefix) : target_(std::move(target)), inc_(inc), prefix_(prefix) {}
+  Value eval(Ctx& c) const override {
+    Value old = target_->eval(c);
+    Value now;
+    int d = inc_ ? 1 : -1;
+    if (old.isNumber())
+      now = Value::number(old.asNumber() + d, 0, old.decimals());
+    else if (old.isDate())
+      now = Value::date(old.asDate() ? old.asDate() + d : 0);
+    else
+      return operandError(c.rt, inc_ ? "++" : "--", inc_ ? 1086 : 1087, {old});
+    target_->assign(c, now);
+    return prefix_ ? now : old;
+  }
 
-private:
-    NodePtr target_;
-    bool inc_, prefix_;
+ private:
+  NodePtr target_;
+  bool inc_, prefix_;
 };
 
 class MacroNode final : public Node {
-public:
-    explicit MacroNode(NodePtr text) : text_(std::move(text)) {}
-    Value eval(Ctx& c) const override {
-        Value t = text_->eval(c);
-        if (!t.isText()) return operandError(c.rt, "&", 1065, {t});
-        return c.rt.evalText(t.asText());
+ public:
+  explicit MacroNode(NodePtr text) : text_(std::move(text)) {}
+  Value eval(Ctx& c) const override {
+    Value t = text_->eval(c);
+    if (!t.isText()) return operandError(c.rt, "&", 1065, {t});
+    return c.rt.evalText(t.asText());
+  }
+  bool assignable() const override { return true; }
+  void assign(Ctx& c, const Value& v) const override {
+    Value t = text_->eval(c);
+    if (!t.isText()) {
+      operandError(c.rt, "&", 1065, {t});
+      return;
     }
-    bool assignable() const override { return true; }
-    void assign(Ctx& c, const Value& v) const override {
-        Value t = text_->eval(c);
-        if (!t.isText()) {
-            operandError(c.rt, "&", 1065, {t});
-            return;
-        }
-        ExprRef e = c.rt.compile(t.asText());
-        if (!e) return;
-        const Node* root = rootOf(*e);
-        if (!root->assignable()) {
-            operandError(c.rt, ":=", 1065, {t});
-            return;
-        }
-        Ctx inner{c.rt, nullptr};
-        root->assign(inner, v);
+    ExprRef e = c.rt.compile(t.asText());
+    if (!e) return;
+    const Node* root = rootOf(*e);
+    if (!root->assignable()) {
+      operandError(c.rt, ":=", 1065, {t});
+      return;
     }
+    Ctx inner{c.rt, nullptr};
+    root->assign(inner, v);
+  }
 
-private:
-    NodePtr text_;
+ private:
+  NodePtr text_;
 };
 
 }  // namespace
 
-void Node::assign(Ctx& c, const Value& v) const {
-    operandError(c.rt, ":=", 1065, {v});
-}
+void Node::assign(Ctx& c, const Value& v) const { operandError(c.rt, ":=", 1065, {v}); }
 
 NodePtr makeConst(Value v) { return std::make_unique<ConstNode>(std::move(v)); }
 NodePtr makeName(std::string upper) { return std::make_unique<NameNode>(std::move(upper)); }
 NodePtr makeAliasField(std::string alias, std::string field) {
-    return std::make_unique<AliasFieldNode>(std::move(alias), nullptr, std::move(field));
+  return std::make_unique<AliasFieldNode>(std::move(alias), nullptr, std::move(field));
 }
 NodePtr makeDynamicAliasField(NodePtr alias, std::string field) {
-    return std::make_unique<AliasFieldNode>(std::string(), std::move(alias), std::move(field));
+  return std::make_unique<AliasFieldNode>(std::string(), std::move(alias), std::move(field));
 }
 NodePtr makeAliasExpr(std::string alias, NodePtr expr) {
-    return std::make_unique<AliasExprNode>(std::move(alias), std::move(expr));
+  return std::make_unique<AliasExprNode>(std::move(alias), std::move(expr));
 }
 NodePtr makeLocal(int depth, int slot) { return std::make_unique<LocalNode>(depth, slot); }
 NodePtr makeArrayLit(std::vector<NodePtr> items) { return std::make_unique<ArrayLitNode>(std::move(items)); }
 NodePtr makeBlock(int params, std::vector<NodePtr> body, std::string source) {
-    auto code = std::make_shared<BlockCode>();
-    code->params = params;
-    code->body = std::move(body);
-    code->source = std::move(source);
-    return std::make_unique<BlockNode>(std::move(code));
+  auto code = std::make_shared<BlockCode>();
+  code->params = params;
+  code->body = std::move(body);
+  code->source = std::move(source);
+  return std::make_unique<BlockNode>(std::move(code));
 }
 NodePtr makeList(std::vector<NodePtr> items) { return std::make_unique<ListNode>(std::move(items)); }
 NodePtr makeBinary(BinOp op, NodePtr a, NodePtr b) {
-    return std::make_unique<BinaryNode>(op, std::move(a), std::move(b));
+  return std::make_unique<BinaryNode>(op, std::move(a), std::move(b));
 }
 NodePtr makeAnd(NodePtr a, NodePtr b) { return std::make_unique<LogicNode>(true, std::move(a), std::move(b)); }
 NodePtr makeOr(NodePtr a, NodePtr b) { return std::make_unique<LogicNode>(false, std::move(a), std::move(b)); }
@@ -700,22 +704,22 @@ NodePtr makeNot(NodePtr a) { return std::make_unique<NotNode>(std::move(a)); }
 NodePtr makeNegate(NodePtr a) { return std::make_unique<NegateNode>(std::move(a), true); }
 NodePtr makeUnaryPlus(NodePtr a) { return std::make_unique<NegateNode>(std::move(a), false); }
 NodePtr makeIndex(NodePtr base, NodePtr index) {
-    return std::make_unique<IndexNode>(std::move(base), std::move(index));
+  return std::make_unique<IndexNode>(std::move(base), std::move(index));
 }
 NodePtr makeCall(std::string upper, std::vector<NodePtr> args, std::vector<bool> byRef) {
-    return std::make_unique<CallNode>(std::move(upper), std::move(args), std::move(byRef));
+  return std::make_unique<CallNode>(std::move(upper), std::move(args), std::move(byRef));
 }
 NodePtr makeIif(NodePtr cond, NodePtr a, NodePtr b) {
-    return std::make_unique<IifNode>(std::move(cond), std::move(a), std::move(b));
+  return std::make_unique<IifNode>(std::move(cond), std::move(a), std::move(b));
 }
 NodePtr makeSend(NodePtr object, std::string message, std::vector<NodePtr> args, bool isCall) {
-    return std::make_unique<SendNode>(std::move(object), std::move(message), std::move(args), isCall);
+  return std::make_unique<SendNode>(std::move(object), std::move(message), std::move(args), isCall);
 }
 NodePtr makeAssign(NodePtr target, NodePtr value, bool compound, BinOp op) {
-    return std::make_unique<AssignNode>(std::move(target), std::move(value), compound, op);
+  return std::make_unique<AssignNode>(std::move(target), std::move(value), compound, op);
 }
 NodePtr makeIncDec(NodePtr target, bool increment, bool prefix) {
-    return std::make_unique<IncDecNode>(std::move(target), increment, prefix);
+  return std::make_unique<IncDecNode>(std::move(target), increment, prefix);
 }
 NodePtr makeMacro(NodePtr textExpr) { return std::make_unique<MacroNode>(std::move(textExpr)); }
 

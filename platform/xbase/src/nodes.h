@@ -14,35 +14,35 @@ namespace xb::detail {
 
 // Parameters of the code blocks being run, innermost first through parent.
 struct Env {
-    std::shared_ptr<Env> parent;
-    std::vector<Value> slots;
+  std::shared_ptr<Env> parent;
+  std::vector<Value> slots;
 };
 
 struct Ctx {
-    Runtime& rt;
-    std::shared_ptr<Env> env;
+  Runtime& rt;
+  std::shared_ptr<Env> env;
 };
 
 class Node {
-public:
-    virtual ~Node() = default;
-    virtual Value eval(Ctx& c) const = 0;
-    // Assignment targets override these three.
-    virtual bool assignable() const { return false; }
-    virtual void assign(Ctx& c, const Value& v) const;
-    // The storage behind an @ argument; null passes the value only.
-    virtual Value* reference(Ctx& /*c*/) const { return nullptr; }
-    // Plain names (variables, fields): what Type() reports "U" for.
-    virtual bool isName() const { return false; }
+ public:
+  virtual ~Node() = default;
+  virtual Value eval(Ctx& c) const = 0;
+  // Assignment targets override these three.
+  virtual bool assignable() const { return false; }
+  virtual void assign(Ctx& c, const Value& v) const;
+  // The storage behind an @ argument; null passes the value only.
+  virtual Value* reference(Ctx& /*c*/) const { return nullptr; }
+  // Plain names (variables, fields): what Type() reports "U" for.
+  virtual bool isName() const { return false; }
 };
 using NodePtr = std::unique_ptr<Node>;
 
 // Builders used by the parser.
 NodePtr makeConst(Value v);
 NodePtr makeName(std::string upper);
-NodePtr makeAliasField(std::string alias, std::string field);      // ALIAS->FIELD, FIELD->x, M->x
-NodePtr makeDynamicAliasField(NodePtr alias, std::string field);   // (expr)->FIELD
-NodePtr makeAliasExpr(std::string alias, NodePtr expr);            // ALIAS->(expr)
+NodePtr makeAliasField(std::string alias, std::string field);     // ALIAS->FIELD, FIELD->x, M->x
+NodePtr makeDynamicAliasField(NodePtr alias, std::string field);  // (expr)->FIELD
+NodePtr makeAliasExpr(std::string alias, NodePtr expr);           // ALIAS->(expr)
 NodePtr makeLocal(int depth, int slot);
 NodePtr makeArrayLit(std::vector<NodePtr> items);
 NodePtr makeBlock(int params, std::vector<NodePtr> body, std::string source);

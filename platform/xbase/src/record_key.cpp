@@ -120,7 +120,9 @@ bool RecordKey::write(std::string_view record, char* out, size_t length) const {
     if (at == length) break;
     const std::string_view raw = record.substr(t.offset, t.width);
     switch (t.kind) {
-      case Term::Kind::Field: put(raw.data(), raw.size()); break;
+      case Term::Kind::Field:
+        put(raw.data(), raw.size());
+        break;
       case Term::Kind::Upper: {
         const std::array<char, 256>& up = upperTable();
         const size_t n = std::min(raw.size(), length - at);

@@ -8,92 +8,89 @@
 namespace xb {
 
 void FunctionRegistry::add(std::span<const FunctionEntry> table) {
-    for (const FunctionEntry& e : table) add(e.name, e.fn);
+  for (const FunctionEntry& e : table) add(e.name, e.fn);
 }
 
 void FunctionRegistry::add(std::string_view name, NativeCallable fn) {
-    std::string key = upperName(name);
-    pure_.erase(key);
-    fns_[key] = std::move(fn);
+  std::string key = upperName(name);
+  pure_.erase(key);
+  fns_[key] = std::move(fn);
 }
 
 void FunctionRegistry::markPure(std::span<const char* const> names) {
-    for (const char* n : names) {
-        std::string key = upperName(n);
-        if (fns_.count(key)) pure_.insert(std::move(key));
-    }
+  for (const char* n : names) {
+    std::string key = upperName(n);
+    if (fns_.count(key)) pure_.insert(std::move(key));
+  }
 }
 
 bool FunctionRegistry::isPure(std::string_view name) const { return pure_.count(upperName(name)) > 0; }
 
 const NativeCallable* FunctionRegistry::find(std::string_view name) const {
-    auto it = fns_.find(upperName(name));
-    return it == fns_.end() ? nullptr : &it->second;
+  auto it = fns_.find(upperName(name));
+  return it == fns_.end() ? nullptr : &it->second;
 }
 
-Args::Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values,
-           std::vector<Value*>* refs)
+Args::Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs)
     : rt_(rt), name_(fnName), values_(values), refs_(refs) {}
 
 const Value& Args::operator[](int i) const {
-    static const Value kNil;
-    if (i < 1 || i > count()) return kNil;
-    return values_[i - 1];
+  static const Value kNil;
+  if (i < 1 || i > count()) return kNil;
+  return values_[i - 1];
 }
 
 void Args::argError() {
-    auto err = std::make_shared<Error>(kErrArg, upperName(name_));
-    err->subCode = 1099;
-    err->args = values_;
-    err->hasArgs = true;
-    err->canSubstitute = true;
-    throw ArgSubstitute{rt_.raiseForValue(err)};
+  auto err = std::make_shared<Error>(kErrArg, upperName(name_));
+  err->subCode = 1099;
+  err->args = values_;
+  err->hasArgs = true;
+  err->canSubstitute = true;
+  throw ArgSubstitute{rt_.raiseForValue(err)};
 }
 
 const std::string& Args::text(int i) {
-    if (!(*this)[i].isText()) argError();
-    return values_[i - 1].asText();
+  if (!(*this)[i].isText()) argError();
+  return values_[i - 1].asText();
 }
 
 double Args::number(int i) {
-    if (!(*this)[i].isNumber()) argError();
-    return values_[i - 1].asNumber();
+  if (!(*this)[i].isNumber()) argError();
+  return values_[i - 1].asNumber();
 }
 
 long long Args::integer(int i) {
-    double n = number(i);
-    if (!std::isfinite(n)) argError();
-    return static_cast<long long>(std::trunc(n));
+  double n = number(i);
+  if (!std::isfinite(n)) argError();
+  return static_cast<long long>(std::trunc(n));
 }
 
 std::int32_t Args::date(int i) {
-    if (!(*this)[i].isDate()) argError();
-    return values_[i - 1].asDate();
+  if (!(*this)[i].isDate()) argError();
+  return values_[i - 1].asDate();
 }
 
 bool Args::logical(int i) {
-    if (!(*this)[i].isLogical()) argError();
-    return values_[i - 1].asLogical();
+  if (!(*this)[i].isLogical()) argError();
+  return values_[i - 1].asLogical();
 }
 
 ArrayRef Args::array(int i) {
-    if (!(*this)[i].isArray()) argError();
-    return values_[i - 1].asArray();
+  if (!(*this)[i].isArray()) argError();
+  return values_[i - 1].asArray();
 }
 
 BlockRef Args::block(int i) {
-    if (!(*this)[i].isBlock()) argError();
-    return values_[i - 1].asBlock();
+  if (!(*this)[i].isBlock()) argError();
+  return values_[i - 1].asBlock();
 }
 
 ObjectRef Args::object(int i) {
-    if (!(*this)[i].isObject()) argError();
-    return values_[i - 1].asObject();
+  if (!(*this)[i].isObject()) argError();
+  return values_[i - 1].asObject();
 }
 
-std::string Args::optText(int i, std::string dflt) {
-    return has(i) ? text(i) : dflt;
-}
+std::string Args::optText(int i, std::string dflt) { return has(i) ? text(i) : dflt; }
 
 double Args::optNumber(int i, double dflt) { return has(i) ? number(i) : dflt; }
 
@@ -102,12 +99,12 @@ long long Args::optInt(int i, long long dflt) { return has(i) ? integer(i) : dfl
 bool Args::optLogical(int i, bool dflt) { return has(i) ? logical(i) : dflt; }
 
 Value* Args::ref(int i) {
-    if (!refs_ || i < 1 || i > static_cast<int>(refs_->size())) return nullptr;
-    return (*refs_)[i - 1];
+  if (!refs_ || i < 1 || i > static_cast<int>(refs_->size())) return nullptr;
+  return (*refs_)[i - 1];
 }
 
 void Args::setRef(int i, Value v) {
-    if (Value* r = ref(i)) *r = std::move(v);
+  if (Value* r = ref(i)) *r = std::move(v);
 }
 
 }  // namespace xb

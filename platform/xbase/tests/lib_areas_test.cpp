@@ -73,7 +73,10 @@ TEST_F(LibTest, KeysFromRecordBytesMatchTheEvaluator) {
   dbf::WorkArea* area = areas.workspace().current();
   ASSERT_NE(area, nullptr);
   const char* rows[][5] = {
-      {"C1    ", "Jos\xE9 \xD1\xFA\xF1" "ez  ", "     1234.50", " 2.5", "20240229"},
+      {"C1    ",
+       "Jos\xE9 \xD1\xFA\xF1"
+       "ez  ",
+       "     1234.50", " 2.5", "20240229"},
       {"c2    ", "\xE6sop \xFF\x9A\xF7\x9C\xE0\xFE", "    -1234.56", "-9.9", "        "},
       {"      ", "            ", "            ", "    ", "20231399"},
       {"Z9    ", "mixed Case  ", "************", "99.9", "19000101"},
@@ -116,9 +119,10 @@ TEST_F(LibTest, KeysFromRecordBytesMatchTheEvaluator) {
 
   rt.declarePublic("cPart", Value::text("x"));
   const char* general[] = {
-      "NAME + cPart", "Left(NAME, 3)", "K->NAME", "FIELD->CODE", "Str(AMOUNT)", "Str(AMOUNT, -1)",
-      "Str(AMOUNT, 12.5, 2)", "Str(AMOUNT, nW)", "Upper(DAY)", "DToS(NAME)", "Upper(NOSUCH)", "NAME + 'X'",
-      "AMOUNT", "DAY", "(NAME)", "Upper(NAME + CODE)", "NAME - CODE", "Upper(NAME) +",
+      "NAME + cPart",       "Left(NAME, 3)",        "K->NAME",         "FIELD->CODE", "Str(AMOUNT)",
+      "Str(AMOUNT, -1)",    "Str(AMOUNT, 12.5, 2)", "Str(AMOUNT, nW)", "Upper(DAY)",  "DToS(NAME)",
+      "Upper(NOSUCH)",      "NAME + 'X'",           "AMOUNT",          "DAY",         "(NAME)",
+      "Upper(NAME + CODE)", "NAME - CODE",          "Upper(NAME) +",
   };
   char buf[64];
   for (const char* text : general) {
@@ -183,12 +187,17 @@ class LibAreasTable : public LibTest {
   void plantTag(const char* name, const char* keyText, const char* forText = "") {
     std::unique_ptr<dbf::detail::File> f;
     std::string path = (dir.path() / "CLI.cdx").string();
-    ASSERT_TRUE(dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Exclusive, false, &f).ok());
+    ASSERT_TRUE(
+        dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Exclusive, false, &f).ok());
     std::unique_ptr<dbf::CdxBag> bag;
     ASSERT_TRUE(dbf::CdxBag::open(std::move(f), dbf::CdxBag::Mode::Exclusive, &bag).ok());
     dbf::CdxTagSpec tagDef{name, keyText, forText, dbf::KeyType::Character, 10, false, false};
-    ASSERT_TRUE(bag->createTag(tagDef, {{dbf::encodeCharKey("Ana", 10), 2}, {dbf::encodeCharKey("Luis", 10), 1},
-                                      {dbf::encodeCharKey("Zoe", 10), 3}}, nullptr).ok());
+    ASSERT_TRUE(bag->createTag(tagDef,
+                               {{dbf::encodeCharKey("Ana", 10), 2},
+                                {dbf::encodeCharKey("Luis", 10), 1},
+                                {dbf::encodeCharKey("Zoe", 10), 3}},
+                               nullptr)
+                    .ok());
     ASSERT_TRUE(bag->flush().ok());
   }
   ScratchFolder dir;

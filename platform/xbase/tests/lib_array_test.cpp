@@ -8,12 +8,9 @@ using LibArray = LibTest;
 // Arrays live in variables across lines, so each case reads a: or b: state.
 TEST_F(LibArray, BuildGrowAndShrink) {
   static const Case cases[] = {
-      {"Len(Array(3))", "N 3"},
-      {"ValType(Array(2, 3)[2])", "C \"A\""},
-      {"Len(Array(2, 3)[2])", "N 3"},
-      {"Array(2)[1]", "NIL"},
-      {"Array(-1)", "E 1"},
-      {"Len(Array(0))", "N 0"},
+      {"Len(Array(3))", "N 3"},       {"ValType(Array(2, 3)[2])", "C \"A\""},
+      {"Len(Array(2, 3)[2])", "N 3"}, {"Array(2)[1]", "NIL"},
+      {"Array(-1)", "E 1"},           {"Len(Array(0))", "N 0"},
   };
   check(cases);
   run("a := {}");
@@ -102,26 +99,16 @@ TEST_F(LibArray, SortDefaultRangeAndBlock) {
 
 TEST_F(LibArray, ValTypeEmptyEval) {
   static const Case cases[] = {
-      {"ValType('a')", "C \"C\""},
-      {"ValType(1)", "C \"N\""},
-      {"ValType(Date())", "C \"D\""},
-      {"ValType(.F.)", "C \"L\""},
-      {"ValType({})", "C \"A\""},
-      {"ValType({|| 1})", "C \"B\""},
-      {"ValType(NIL)", "C \"U\""},
-      {"Empty('  ' + Chr(9) + Chr(13) + Chr(10))", "L .T."},
-      {"Empty(' x')", "L .F."},
-      {"Empty(0)", "L .T."},
-      {"Empty(0.001)", "L .F."},
-      {"Empty(CToD(''))", "L .T."},
-      {"Empty(.F.)", "L .T."},
-      {"Empty({})", "L .T."},
-      {"Empty({NIL})", "L .F."},
-      {"Empty(NIL)", "L .T."},
-      {"Empty({|| 1})", "L .F."},
-      {"Eval({|a, b| a * b}, 6, 7)", "N 42"},
-      {"Eval({|| 'x'})", "C \"x\""},
-      {"Eval(5)", "E 1"},
+      {"ValType('a')", "C \"C\""},    {"ValType(1)", "C \"N\""},
+      {"ValType(Date())", "C \"D\""}, {"ValType(.F.)", "C \"L\""},
+      {"ValType({})", "C \"A\""},     {"ValType({|| 1})", "C \"B\""},
+      {"ValType(NIL)", "C \"U\""},    {"Empty('  ' + Chr(9) + Chr(13) + Chr(10))", "L .T."},
+      {"Empty(' x')", "L .F."},       {"Empty(0)", "L .T."},
+      {"Empty(0.001)", "L .F."},      {"Empty(CToD(''))", "L .T."},
+      {"Empty(.F.)", "L .T."},        {"Empty({})", "L .T."},
+      {"Empty({NIL})", "L .F."},      {"Empty(NIL)", "L .T."},
+      {"Empty({|| 1})", "L .F."},     {"Eval({|a, b| a * b}, 6, 7)", "N 42"},
+      {"Eval({|| 'x'})", "C \"x\""},  {"Eval(5)", "E 1"},
   };
   check(cases);
 }
@@ -143,11 +130,8 @@ TEST_F(LibArray, AEvalATailAndMemVarBlock) {
   run("AEval(a, {|x| ASize(a, 2), n := n + 1})");
   EXPECT_EQ(run("n"), "N 2");
   static const Case cases[] = {
-      {"AEval(a, 5)", "E 1"},
-      {"AEval(5, {|| NIL})", "E 1"},
-      {"ATail({1, 2, 3})", "N 3"},
-      {"ATail({})", "NIL"},
-      {"ATail('abc')", "NIL"},
+      {"AEval(a, 5)", "E 1"}, {"AEval(5, {|| NIL})", "E 1"}, {"ATail({1, 2, 3})", "N 3"},
+      {"ATail({})", "NIL"},   {"ATail('abc')", "NIL"},
   };
   check(cases);
 
@@ -183,9 +167,9 @@ TEST_F(LibArray, ErrorBlockProcNameAndProcLine) {
 // expressions read from files; the plain computations are.
 TEST_F(LibArray, PureMarksOfTheClassicFunctions) {
   const FunctionRegistry& fns = rt.functions();
-  for (const char* name : {"MEMOLINE", "MLCOUNT", "HARDCR", "MEMOTRAN", "DESCEND", "SQRT", "EXP", "LOG",
-                           "ISDIGIT", "ISALPHA", "ISUPPER", "ISLOWER", "ATAIL", "SOUNDEX", "BIN2L", "PROCNAME",
-                           "LUPDATE", "HEADER"})
+  for (const char* name :
+       {"MEMOLINE", "MLCOUNT", "HARDCR", "MEMOTRAN", "DESCEND", "SQRT", "EXP", "LOG", "ISDIGIT", "ISALPHA", "ISUPPER",
+        "ISLOWER", "ATAIL", "SOUNDEX", "BIN2L", "PROCNAME", "LUPDATE", "HEADER"})
     EXPECT_TRUE(fns.isPure(name)) << name;
   for (const char* name : {"AEVAL", "ERRORBLOCK", "MEMVARBLOCK", "FIELDBLOCK", "FIELDWBLOCK", "AFIELDS", "NOSUCH"})
     EXPECT_FALSE(fns.isPure(name)) << name;

@@ -105,7 +105,8 @@ TEST_F(LibFile, DirectoryListsEntries) {
   EXPECT_EQ(run("ValType(d[2][3]) + ValType(d[2][4]) + d[2][5]"), "C \"DCA\"");
   EXPECT_EQ(run("Len(d[2][4])"), "N 8");
   EXPECT_EQ(run("Len(Directory())"), "N 3");
-  EXPECT_EQ(run("AScan(Directory('*.*', 'D'), {|e| e[1] == 'FORMS' .AND. 'D' $ e[5]})"), "N 4");  // sorted without case: a, b, c, FORMS
+  EXPECT_EQ(run("AScan(Directory('*.*', 'D'), {|e| e[1] == 'FORMS' .AND. 'D' $ e[5]})"),
+            "N 4");  // sorted without case: a, b, c, FORMS
   EXPECT_EQ(run("Len(Directory('NOFOLDER\\*.*'))"), "N 0");
 }
 

@@ -14,25 +14,25 @@ TEST(LibFormatRound, HalvesAwayFromZeroOnTheDecimalText) {
     int dec;
     double expected;
   } cases[] = {
-      {2.675, 2, 2.68},            // binary 2.67499999...
-      {1.005, 2, 1.01},            // binary 1.00499999...
+      {2.675, 2, 2.68},  // binary 2.67499999...
+      {1.005, 2, 1.01},  // binary 1.00499999...
       {-2.675, 2, -2.68},
       {0.125, 2, 0.13},
       {0.115, 2, 0.12},
       {2.5, 0, 3},
       {-2.5, 0, -3},
       {0.5, 0, 1},
-      {0.4999999999, 0, 0},        // really below the half
+      {0.4999999999, 0, 0},  // really below the half
       {7.4999999999, 0, 7},
-      {1.15 * 100, 0, 115},        // 114.99999999999999 through arithmetic
-      {0.285 * 100, 0, 29},        // 28.499999999999996
+      {1.15 * 100, 0, 115},  // 114.99999999999999 through arithmetic
+      {0.285 * 100, 0, 29},  // 28.499999999999996
       {1500, -3, 2000},
       {-1500, -3, -2000},
       {1499, -3, 1000},
       {499.99, -3, 0},
       {123456789.5, -3, 123457000},
       {2499.9999999999995, -3, 3000},
-      {999.5, 0, 1000},            // carry into a new digit
+      {999.5, 0, 1000},  // carry into a new digit
       {0.0, 2, 0},
       {1e-20, 2, 0},
       {-0.004, 2, 0},
@@ -59,10 +59,10 @@ TEST(LibFormatStr, WidthDecimalsAndOverflow) {
       {-2.675, 8, 2, "   -2.68"},
       {5, 11, 0, "          5"},
       {12345, 3, 0, "***"},
-      {-123, 3, 0, "***"},        // the sign needs a position too
-      {0.5, 3, 2, ".50"},         // the leading zero gives way
+      {-123, 3, 0, "***"},  // the sign needs a position too
+      {0.5, 3, 2, ".50"},   // the leading zero gives way
       {-0.5, 4, 2, "-.50"},
-      {-0.4, 5, 0, "    0"},      // rounds to zero: no sign
+      {-0.4, 5, 0, "    0"},  // rounds to zero: no sign
       {3.7, 5, 0, "    4"},
       {1e15, 16, 0, "1000000000000000"},
       {99999999999.99, 14, 2, "99999999999.99"},
@@ -97,9 +97,8 @@ TEST(LibFormatVal, ReadsUntilTheFirstOtherCharacter) {
     double value;
     int dec;
   } cases[] = {
-      {"12.34", 12.34, 2}, {"  -7abc", -7, 0}, {"", 0, 0},      {"1,5", 1, 0},
-      {".5", 0.5, 1},      {"+3", 3, 0},       {"abc", 0, 0},   {"1.2.3", 1.2, 1},
-      {"-", 0, 0},         {"  00042  ", 42, 0},
+      {"12.34", 12.34, 2}, {"  -7abc", -7, 0}, {"", 0, 0},        {"1,5", 1, 0}, {".5", 0.5, 1},
+      {"+3", 3, 0},        {"abc", 0, 0},      {"1.2.3", 1.2, 1}, {"-", 0, 0},   {"  00042  ", 42, 0},
   };
   for (const auto& c : cases) {
     int dec = -1;
@@ -150,8 +149,7 @@ TEST(LibFormatTransform, NumberPictures) {
       {42, 0, 0, "****", "**42"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(transformNumber(c.x, c.width, c.dec, c.picture), c.expected)
-        << c.x << " with \"" << c.picture << "\"";
+    EXPECT_EQ(transformNumber(c.x, c.width, c.dec, c.picture), c.expected) << c.x << " with \"" << c.picture << "\"";
   }
 }
 
@@ -165,7 +163,7 @@ TEST(LibFormatTransform, TextLogicalAndDatePictures) {
       {"a\xF1o", "@!", "A\xD1O"},
       {"1234567890", "@R 999-999-9999", "123-456-7890"},
       {"12345", "@R ####-#", "1234-5"},
-      {"ABCDE", "XX-XX", "AB-DE"},     // a literal stands in place without @R
+      {"ABCDE", "XX-XX", "AB-DE"},  // a literal stands in place without @R
       {"ab", "!!!!", "AB  "},
       {"ab", "!X", "Ab"},
       {"abcdef", "XX", "ab"},

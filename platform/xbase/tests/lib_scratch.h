@@ -18,8 +18,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("xb_lib_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("xb_lib_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
     paths_.emplace(host::PathConfig{path_, {}, {}});
   }

@@ -26,7 +26,7 @@ class LibSettings : public LibTest {
 };
 
 TEST_F(LibSettings, LogicalSetsReturnTheOldValueAndChange) {
-  const char* names[] = {"_SET_EXACT", "_SET_DELETED", "_SET_SOFTSEEK", "_SET_EXCLUSIVE",
+  const char* names[] = {"_SET_EXACT",   "_SET_DELETED", "_SET_SOFTSEEK",  "_SET_EXCLUSIVE",
                          "_SET_CONSOLE", "_SET_PRINTER", "_SET_ALTERNATE", "_SET_FIXED"};
   for (const char* n : names) {
     std::string name = n;

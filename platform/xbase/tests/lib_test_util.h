@@ -23,15 +23,20 @@ namespace xb::testing {
 
 inline std::string render(Runtime& rt, const Value& v) {
   switch (v.type()) {
-    case Type::Nil: return "NIL";
-    case Type::Text: return "C " + quoteText(v.asText());
+    case Type::Nil:
+      return "NIL";
+    case Type::Text:
+      return "C " + quoteText(v.asText());
     case Type::Number: {
       std::string s = lib::textForm(rt, v);
       return "N " + s.substr(s.find_first_not_of(' ') == std::string::npos ? 0 : s.find_first_not_of(' '));
     }
-    case Type::Date: return v.asDate() == 0 ? "D \"\"" : "D " + date::toStamp(v.asDate());
-    case Type::Logical: return v.asLogical() ? "L .T." : "L .F.";
-    default: return std::string(1, v.letter());
+    case Type::Date:
+      return v.asDate() == 0 ? "D \"\"" : "D " + date::toStamp(v.asDate());
+    case Type::Logical:
+      return v.asLogical() ? "L .T." : "L .F.";
+    default:
+      return std::string(1, v.letter());
   }
 }
 

@@ -64,9 +64,9 @@ TEST_F(LibText, FieldWidthsCarryIntoStr) {
 // rule: stored widths, computed widths, half-way rounding, ".50" in N(3,2).
 TEST_F(LibText, LineTextOfANumberIsStrOfIt) {
   const Value values[] = {
-      Value::number(0.5, 3, 2),         Value::number(2.675, 0, 2),     Value::number(1.005, 0, 2),
-      Value::number(-0.004, 0, 2),      Value::number(12345678901.5, 0, 1), Value::number(830123456, 11, 0),
-      Value::number(-2.5, 14, 2),       Value::number(1e20, 0, 0),      Value::number(7, 0, 0),
+      Value::number(0.5, 3, 2),    Value::number(2.675, 0, 2),         Value::number(1.005, 0, 2),
+      Value::number(-0.004, 0, 2), Value::number(12345678901.5, 0, 1), Value::number(830123456, 11, 0),
+      Value::number(-2.5, 14, 2),  Value::number(1e20, 0, 0),          Value::number(7, 0, 0),
   };
   for (const Value& v : values) {
     std::vector<Value> args{v};
@@ -192,7 +192,9 @@ TEST_F(LibText, ClassicCharacterTests) {
       {"IsDigit('')", "L .F."},
       {"IsDigit(7)", "L .F."},
       {"IsAlpha('abc')", "L .T."},
-      {"IsAlpha('\xD1" "and\xFA')", "L .T."},
+      {"IsAlpha('\xD1"
+       "and\xFA')",
+       "L .T."},
       {"IsAlpha('1a')", "L .F."},
       {"IsAlpha(' a')", "L .F."},
       {"IsUpper('Abc')", "L .T."},

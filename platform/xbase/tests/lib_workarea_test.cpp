@@ -66,29 +66,34 @@ Value parseArg(const std::string& s) {
 
 std::string manifestForm(const Value& v) {
   switch (v.type()) {
-    case Type::Nil: return "NIL";
-    case Type::Logical: return v.asLogical() ? ".T." : ".F.";
-    case Type::Text: return quoteText(v.asText());
-    case Type::Date: return v.asDate() == 0 ? "0d00000000" : "0d" + date::toStamp(v.asDate());
+    case Type::Nil:
+      return "NIL";
+    case Type::Logical:
+      return v.asLogical() ? ".T." : ".F.";
+    case Type::Text:
+      return quoteText(v.asText());
+    case Type::Date:
+      return v.asDate() == 0 ? "0d00000000" : "0d" + date::toStamp(v.asDate());
     case Type::Number: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.15g", v.asNumber());
       return buf;
     }
-    default: return "?";
+    default:
+      return "?";
   }
 }
 
 TEST_F(LibWorkArea, NavigationManifestReplaysThroughTheFunctions) {
   const fs::path fixtures = fs::path(DRN_FIXTURES_DIR) / "xbase";
-  for (const char* f : {"DECL.DBF", "DECL.FPT", "DECL.CDX", "DECL0.DBF", "DECL0.FPT", "DECL0.CDX", "BIG.DBF",
-                        "BIG.CDX"})
+  for (const char* f :
+       {"DECL.DBF", "DECL.FPT", "DECL.CDX", "DECL0.DBF", "DECL0.FPT", "DECL0.CDX", "BIG.DBF", "BIG.CDX"})
     fs::copy_file(fixtures / f, dir.path() / f);
   // The manifest was written with deleted records hidden and exact off.
   ASSERT_TRUE(rt.settings().deleted);
   for (const char* t : {"DECL", "DECL0", "BIG"}) {
-    call("DBUSEAREA", {Value::logical(true), Value(), Value::text(t), Value::text(t), Value::logical(true),
-                       Value::logical(true)});
+    call("DBUSEAREA",
+         {Value::logical(true), Value(), Value::text(t), Value::text(t), Value::logical(true), Value::logical(true)});
     call("ORDLISTADD", {Value::text(std::string(t) + ".CDX")});
   }
   std::string table, tag;
@@ -105,24 +110,32 @@ TEST_F(LibWorkArea, NavigationManifestReplaysThroughTheFunctions) {
     }
     const std::string& op = row[3];
     Value ret;
-    if (op == "GOTOP") call("DBGOTOP");
-    else if (op == "GOBOTTOM") call("DBGOBOTTOM");
-    else if (op == "SKIP") call("DBSKIP", {parseArg(row[4])});
-    else if (op == "GOTO") call("DBGOTO", {parseArg(row[4])});
+    if (op == "GOTOP")
+      call("DBGOTOP");
+    else if (op == "GOBOTTOM")
+      call("DBGOBOTTOM");
+    else if (op == "SKIP")
+      call("DBSKIP", {parseArg(row[4])});
+    else if (op == "GOTO")
+      call("DBGOTO", {parseArg(row[4])});
     else if (op == "SEEK")
       ret = call("DBSEEK", {parseArg(row[4]), Value::logical(row[5] == ".T."), Value::logical(row[6] == ".T.")});
-    else if (op == "SCOPETOP") ret = call("ORDSCOPE", {Value::integer(0), parseArg(row[4])});
-    else if (op == "SCOPEBOTTOM") ret = call("ORDSCOPE", {Value::integer(1), parseArg(row[4])});
+    else if (op == "SCOPETOP")
+      ret = call("ORDSCOPE", {Value::integer(0), parseArg(row[4])});
+    else if (op == "SCOPEBOTTOM")
+      ret = call("ORDSCOPE", {Value::integer(1), parseArg(row[4])});
     else if (op == "SCOPECLEAR") {
       call("ORDSCOPE", {Value::integer(0), Value()});
       call("ORDSCOPE", {Value::integer(1), Value()});
-    } else if (op == "KEYCOUNT") ret = call("ORDKEYCOUNT");
-    else FAIL() << "unknown operation " << op;
+    } else if (op == "KEYCOUNT")
+      ret = call("ORDKEYCOUNT");
+    else
+      FAIL() << "unknown operation " << op;
 
-    std::string got = (row[7].empty() ? std::string() : manifestForm(ret)) + "|" + manifestForm(call("FOUND")) +
-                      "|" + manifestForm(call("EOF")) + "|" + manifestForm(call("BOF")) + "|" +
-                      manifestForm(call("RECNO")) + "|" + (call("DELETED").asLogical() ? "1" : "0") + "|" +
-                      manifestForm(call("ORDKEYNO")) + "|" + manifestForm(call("ORDKEYVAL"));
+    std::string got = (row[7].empty() ? std::string() : manifestForm(ret)) + "|" + manifestForm(call("FOUND")) + "|" +
+                      manifestForm(call("EOF")) + "|" + manifestForm(call("BOF")) + "|" + manifestForm(call("RECNO")) +
+                      "|" + (call("DELETED").asLogical() ? "1" : "0") + "|" + manifestForm(call("ORDKEYNO")) + "|" +
+                      manifestForm(call("ORDKEYVAL"));
     std::string want = row[7] + "|" + row[8] + "|" + row[9] + "|" + row[10] + "|" + row[11] + "|" + row[12] + "|" +
                        row[13] + "|" + row[14];
     EXPECT_EQ(got, want) << table << " " << tag << " step " << row[2] << " " << op << " " << row[4];
@@ -149,16 +162,11 @@ TEST_F(LibWorkArea, LUpdateAndHeaderReadTheTableHeader) {
   run("DbUseArea(.T.,, 'DECL', 'DECL', .T.)");
   run("DbUseArea(.T.,, 'BIG', 'BIG', .T.)");
   static const Case cases[] = {
-      {"LUpdate()", "D 19990203"},
-      {"Header()", "N 98"},
-      {"LUpdate(1)", "D 20261214"},
-      {"LUpdate('decl')", "D 20261214"},
-      {"LUpdate('BIG ')", "D 19990203"},
-      {"LUpdate(0)", "D 19990203"},
-      {"DECL->(Header())", "N 322"},
-      {"LUpdate('nosuch')", "D \"\""},
-      {"LUpdate(3)", "D \"\""},
-      {"LUpdate(.T.)", "E 1"},
+      {"LUpdate()", "D 19990203"},       {"Header()", "N 98"},
+      {"LUpdate(1)", "D 20261214"},      {"LUpdate('decl')", "D 20261214"},
+      {"LUpdate('BIG ')", "D 19990203"}, {"LUpdate(0)", "D 19990203"},
+      {"DECL->(Header())", "N 322"},     {"LUpdate('nosuch')", "D \"\""},
+      {"LUpdate(3)", "D \"\""},          {"LUpdate(.T.)", "E 1"},
   };
   check(cases);
   // A commit stamps today's date, which the other open of the table reads.
@@ -183,9 +191,8 @@ class LibWorkAreaTable : public LibWorkArea {
     run("DbUseArea(.T.,, 'DATA\\CLI', 'Cli', .F.)");
     run("OrdCondSet('!Deleted()')");
     run("OrdCreate('DATA\\CLI', 'CODE', 'CODE')");
-    const char* rows[][4] = {{"C003", "Zoe", "1234.5", "'20110314'"},
-                             {"C001", "Ana", "99.99", "''"},
-                             {"C002", "Luis", "-5", "'20000229'"}};
+    const char* rows[][4] = {
+        {"C003", "Zoe", "1234.5", "'20110314'"}, {"C001", "Ana", "99.99", "''"}, {"C002", "Luis", "-5", "'20000229'"}};
     for (auto& r : rows) {
       run("DbAppend()");
       run(std::string("FieldPut(1, '") + r[0] + "')");
@@ -432,21 +439,11 @@ TEST_F(LibWorkAreaTable, RelationsMoveTheChild) {
 TEST_F(LibWorkAreaTable, SelectCloseAndTheEmptyArea) {
   run("DbSelectArea(0)");
   static const Case cases[] = {
-      {"Select()", "N 2"},
-      {"Used()", "L .F."},
-      {"Alias()", "C \"\""},
-      {"RecNo()", "N 0"},
-      {"RecCount()", "N 0"},
-      {"Eof()", "L .T."},
-      {"Bof()", "L .T."},
-      {"Found()", "L .F."},
-      {"FCount()", "N 0"},
-      {"Len(DbStruct())", "N 0"},
-      {"DbGoTop()", "E 35"},
-      {"DbAppend()", "E 35"},
-      {"Alias(1)", "C \"CLI\""},
-      {"Alias(0)", "C \"\""},
-      {"DbSelectArea('nosuch')", "E 15"},
+      {"Select()", "N 2"},         {"Used()", "L .F."},    {"Alias()", "C \"\""},
+      {"RecNo()", "N 0"},          {"RecCount()", "N 0"},  {"Eof()", "L .T."},
+      {"Bof()", "L .T."},          {"Found()", "L .F."},   {"FCount()", "N 0"},
+      {"Len(DbStruct())", "N 0"},  {"DbGoTop()", "E 35"},  {"DbAppend()", "E 35"},
+      {"Alias(1)", "C \"CLI\""},   {"Alias(0)", "C \"\""}, {"DbSelectArea('nosuch')", "E 15"},
       {"Select('nosuch')", "N 0"},
   };
   check(cases);

@@ -46,61 +46,61 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    if (argc > 3 || (argc > 1 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))) {
-        std::fputs(kUsage, argc > 3 ? stderr : stdout);
-        return argc > 3 ? 2 : 0;
-    }
-    fs::path folder = fs::current_path();
-    std::string file = "-";
-    if (argc == 2) {
-        std::error_code ec;
-        if (fs::is_directory(argv[1], ec))
-            folder = argv[1];
-        else
-            file = argv[1];
-    } else if (argc == 3) {
-        folder = argv[1];
-        file = argv[2];
-    }
+  namespace fs = std::filesystem;
+  if (argc > 3 || (argc > 1 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))) {
+    std::fputs(kUsage, argc > 3 ? stderr : stdout);
+    return argc > 3 ? 2 : 0;
+  }
+  fs::path folder = fs::current_path();
+  std::string file = "-";
+  if (argc == 2) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "xbrun: %s is not a folder\n", folder.string().c_str());
-        return 2;
+    if (fs::is_directory(argv[1], ec))
+      folder = argv[1];
+    else
+      file = argv[1];
+  } else if (argc == 3) {
+    folder = argv[1];
+    file = argv[2];
+  }
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    std::fprintf(stderr, "xbrun: %s is not a folder\n", folder.string().c_str());
+    return 2;
+  }
+  std::ifstream in;
+  if (file != "-") {
+    in.open(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "xbrun: cannot read %s\n", file.c_str());
+      return 2;
     }
-    std::ifstream in;
-    if (file != "-") {
-        in.open(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "xbrun: cannot read %s\n", file.c_str());
-            return 2;
-        }
-    }
-    folder = fs::absolute(folder);
-    fs::current_path(folder);
-    host::PathScope paths(host::PathConfig{folder, {}, {}});
+  }
+  folder = fs::absolute(folder);
+  fs::current_path(folder);
+  host::PathScope paths(host::PathConfig{folder, {}, {}});
 
-    xb::Runtime rt;
-    xb::applyStartupSettings(rt);
-    xb::registerLibrary(rt);
-    xb::DbfAreas areas(rt);
-    rt.output = [](xb::Channel ch, std::string_view text) {
-        if (ch == xb::Channel::Console) std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-    };
+  xb::Runtime rt;
+  xb::applyStartupSettings(rt);
+  xb::registerLibrary(rt);
+  xb::DbfAreas areas(rt);
+  rt.output = [](xb::Channel ch, std::string_view text) {
+    if (ch == xb::Channel::Console) std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+  };
 
-    std::istream& src = file == "-" ? std::cin : in;
-    int exitCode = 0;
-    try {
-        xb::LineRun run(rt);
-        std::string line;
-        while (std::getline(src, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (auto out = run.run(line)) std::cout << *out << '\n' << std::flush;
-            if (run.exited()) break;
-        }
-    } catch (const xb::QuitException& q) {
-        exitCode = q.exitCode;
+  std::istream& src = file == "-" ? std::cin : in;
+  int exitCode = 0;
+  try {
+    xb::LineRun run(rt);
+    std::string line;
+    while (std::getline(src, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (auto out = run.run(line)) std::cout << *out << '\n' << std::flush;
+      if (run.exited()) break;
     }
-    (void)areas.workspace().commitAll();
-    return exitCode;
+  } catch (const xb::QuitException& q) {
+    exitCode = q.exitCode;
+  }
+  (void)areas.workspace().commitAll();
+  return exitCode;
 }

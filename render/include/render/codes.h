@@ -28,44 +28,44 @@
 namespace render {
 
 struct Element {
-    enum class Kind { Text, Token, LineBreak };
-    Kind kind = Kind::Text;
-    std::string text;  // Text: the bytes; Token: the expression ("CHR(27)+CHR(80)")
-    std::string type;  // Token: its kind ("FNT")
+  enum class Kind { Text, Token, LineBreak };
+  Kind kind = Kind::Text;
+  std::string text;  // Text: the bytes; Token: the expression ("CHR(27)+CHR(80)")
+  std::string type;  // Token: its kind ("FNT")
 
-    static Element textRun(std::string s) { return {Kind::Text, std::move(s), {}}; }
-    static Element token(std::string expr, std::string kind) { return {Kind::Token, std::move(expr), std::move(kind)}; }
-    static Element lineBreak() { return {Kind::LineBreak, {}, {}}; }
+  static Element textRun(std::string s) { return {Kind::Text, std::move(s), {}}; }
+  static Element token(std::string expr, std::string kind) { return {Kind::Token, std::move(expr), std::move(kind)}; }
+  static Element lineBreak() { return {Kind::LineBreak, {}, {}}; }
 
-    bool isToken(std::string_view kind) const { return this->kind == Kind::Token && type == kind; }
-    bool isFontOrAttribute() const { return isToken("FNT") || isToken("AT1") || isToken("AT0"); }
-    // Text runs and line breaks are "text" to the joining and drawing steps.
-    bool isTextLike() const { return kind != Kind::Token; }
-    // The token as text, "|*#CHR(27)+CHR(80)FNT|"; a line break is
-    // "|*SALTO_LINEA|"; a text run is itself.
-    std::string display() const;
+  bool isToken(std::string_view kind) const { return this->kind == Kind::Token && type == kind; }
+  bool isFontOrAttribute() const { return isToken("FNT") || isToken("AT1") || isToken("AT0"); }
+  // Text runs and line breaks are "text" to the joining and drawing steps.
+  bool isTextLike() const { return kind != Kind::Token; }
+  // The token as text, "|*#CHR(27)+CHR(80)FNT|"; a line break is
+  // "|*SALTO_LINEA|"; a text run is itself.
+  std::string display() const;
 
-    friend bool operator==(const Element&, const Element&) = default;
+  friend bool operator==(const Element&, const Element&) = default;
 };
 using Elements = std::vector<Element>;
 
 class CodeTable {
-public:
-    struct Row {
-        std::string expr;   // CODCHAR, trimmed
-        std::string type;   // TYPE, trimmed
-        std::string bytes;  // the sequence
-    };
+ public:
+  struct Row {
+    std::string expr;   // CODCHAR, trimmed
+    std::string type;   // TYPE, trimmed
+    std::string bytes;  // the sequence
+  };
 
-    // Rows as {CODCHAR, TYPE} pairs in table order.
-    static CodeTable fromRows(const std::vector<std::pair<std::string, std::string>>& rows);
-    const std::vector<Row>& rows() const { return rows_; }
+  // Rows as {CODCHAR, TYPE} pairs in table order.
+  static CodeTable fromRows(const std::vector<std::pair<std::string, std::string>>& rows);
+  const std::vector<Row>& rows() const { return rows_; }
 
-    // DECODE: the line's sequences replaced by tokens.
-    Elements decode(std::string_view line) const;
+  // DECODE: the line's sequences replaced by tokens.
+  Elements decode(std::string_view line) const;
 
-private:
-    std::vector<Row> rows_;
+ private:
+  std::vector<Row> rows_;
 };
 
 // The sequence a token's expression stands for, read as a literal; nothing

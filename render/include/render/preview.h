@@ -44,129 +44,129 @@ namespace render {
 class PageView;
 
 class TMultiPreview : public QWidget {
-    Q_OBJECT
-public:
-    // RPREVIEW's body: makes the flags it needs, then opens and shows the
-    // window. Null when refused (the resource library is missing, too many
-    // previews are open: the document's pages are then dropped). A modal
-    // document returns only once its preview has closed.
-    static TMultiPreview* open(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument> doc);
+  Q_OBJECT
+ public:
+  // RPREVIEW's body: makes the flags it needs, then opens and shows the
+  // window. Null when refused (the resource library is missing, too many
+  // previews are open: the document's pages are then dropped). A modal
+  // document returns only once its preview has closed.
+  static TMultiPreview* open(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument> doc);
 
-    ~TMultiPreview() override;
+  ~TMultiPreview() override;
 
-    const kit::PrintDocument& document() const { return *doc_; }
-    int nPage() const { return nPage_; }
-    int nPages() const { return static_cast<int>(doc_->aMeta.size()); }
-    int nZFactor() const { return nZFactor_; }
-    bool lZoom() const { return lZoom_; }
-    bool lTwoPages() const { return lTwoPages_; }
-    QScrollBar* vScroll() const { return vBar_; }
-    QScrollBar* hScroll() const { return hBar_; }
-    PageView* meta1() const { return meta1_; }
-    PageView* meta2() const { return meta2_; }
-    QString pageLabel() const;
-    // The page origin of the zoomed view, in page pixels.
-    QPoint origin() const;
+  const kit::PrintDocument& document() const { return *doc_; }
+  int nPage() const { return nPage_; }
+  int nPages() const { return static_cast<int>(doc_->aMeta.size()); }
+  int nZFactor() const { return nZFactor_; }
+  bool lZoom() const { return lZoom_; }
+  bool lTwoPages() const { return lTwoPages_; }
+  QScrollBar* vScroll() const { return vBar_; }
+  QScrollBar* hScroll() const { return hBar_; }
+  PageView* meta1() const { return meta1_; }
+  PageView* meta2() const { return meta2_; }
+  QString pageLabel() const;
+  // The page origin of the zoomed view, in page pixels.
+  QPoint origin() const;
 
-    void NextPage();
-    void PrevPage();
-    void TopPage();
-    void BottomPage();
-    void TwoPages();
-    void Zoom();
-    // The combo's factor; with lTurnOn the zoomed view is turned on.
-    void SetFactor(bool lTurnOn = false);
-    void VScroll(int nType, bool lPage = false, std::optional<int> nPos = std::nullopt);
-    void HScroll(int nType, bool lPage = false, std::optional<int> nPos = std::nullopt);
-    void SetOrg1(int nCol, int nRow);
-    void SetOrg2(int nCol, int nRow);
-    void KeyDown(int key, Qt::KeyboardModifiers mods);
-    void CheckMouseWheel(int delta, bool middleButton);
-    // The print dialog "PRINT" (modal).
-    void PrintPage();
+  void NextPage();
+  void PrevPage();
+  void TopPage();
+  void BottomPage();
+  void TwoPages();
+  void Zoom();
+  // The combo's factor; with lTurnOn the zoomed view is turned on.
+  void SetFactor(bool lTurnOn = false);
+  void VScroll(int nType, bool lPage = false, std::optional<int> nPos = std::nullopt);
+  void HScroll(int nType, bool lPage = false, std::optional<int> nPos = std::nullopt);
+  void SetOrg1(int nCol, int nRow);
+  void SetOrg2(int nCol, int nRow);
+  void KeyDown(int key, Qt::KeyboardModifiers mods);
+  void CheckMouseWheel(int delta, bool middleButton);
+  // The print dialog "PRINT" (modal).
+  void PrintPage();
 
-    // The pages a choice of the print dialog prints (1-based): 1 all,
-    // 2 current, 3 even, 4 odd, 5 the range first..last.
-    std::vector<int> chosenPages(int option, int first, int last) const;
-    // Graphic printing of those pages; false when nothing was printed.
-    bool PrintPrv(const std::vector<int>& pages, int copies);
-    // Raw printing of the whole text file to the port.
-    bool PrintP16();
+  // The pages a choice of the print dialog prints (1-based): 1 all,
+  // 2 current, 3 even, 4 odd, 5 the range first..last.
+  std::vector<int> chosenPages(int option, int first, int last) const;
+  // Graphic printing of those pages; false when nothing was printed.
+  bool PrintPrv(const std::vector<int>& pages, int copies);
+  // Raw printing of the whole text file to the port.
+  bool PrintP16();
 
-    // The window the user sees: this one, or the MDI child holding it.
-    QWidget* frameWindow() const;
+  // The window the user sees: this one, or the MDI child holding it.
+  QWidget* frameWindow() const;
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
-private:
-    TMultiPreview(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument> doc, QWidget* parent);
-    void BuildBtnBar();
-    void BuildMeta();
-    void PaintMeta();
-    void refreshBar();
-    void showPages();
-    void setRanges(int max);
-    void scroll(Qt::Orientation o, int nType, bool lPage, std::optional<int> nPos);
-    void beep();
-    void markPrinted();
+ private:
+  TMultiPreview(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument> doc, QWidget* parent);
+  void BuildBtnBar();
+  void BuildMeta();
+  void PaintMeta();
+  void refreshBar();
+  void showPages();
+  void setRanges(int max);
+  void scroll(Qt::Orientation o, int nType, bool lPage, std::optional<int> nPos);
+  void beep();
+  void markPrinted();
 
-    xb::Runtime& rt_;
-    std::shared_ptr<kit::PrintDocument> doc_;
-    host::File text_;  // the document's own text file, for raw printing
-    int nPage_ = 1;
-    int nZFactor_ = 1;
-    bool lTwoPages_ = false;
-    bool lZoom_ = false;
-    bool counted_ = false;
-    QWidget* bar_ = nullptr;
-    std::vector<QToolButton*> buttons_;  // top, previous, next, bottom, zoom, two pages, printer, exit
-    QComboBox* oFactor_ = nullptr;
-    QLabel* oPage_ = nullptr;
-    QWidget* area_ = nullptr;
-    QScrollBar* vBar_ = nullptr;
-    QScrollBar* hBar_ = nullptr;
-    PageView* meta1_ = nullptr;
-    PageView* meta2_ = nullptr;
-    QPointer<QWidget> holder_;  // the MDI child in MDI mode
+  xb::Runtime& rt_;
+  std::shared_ptr<kit::PrintDocument> doc_;
+  host::File text_;  // the document's own text file, for raw printing
+  int nPage_ = 1;
+  int nZFactor_ = 1;
+  bool lTwoPages_ = false;
+  bool lZoom_ = false;
+  bool counted_ = false;
+  QWidget* bar_ = nullptr;
+  std::vector<QToolButton*> buttons_;  // top, previous, next, bottom, zoom, two pages, printer, exit
+  QComboBox* oFactor_ = nullptr;
+  QLabel* oPage_ = nullptr;
+  QWidget* area_ = nullptr;
+  QScrollBar* vBar_ = nullptr;
+  QScrollBar* hBar_ = nullptr;
+  PageView* meta1_ = nullptr;
+  PageView* meta2_ = nullptr;
+  QPointer<QWidget> holder_;  // the MDI child in MDI mode
 };
 
 // One page of the document, scaled to the control, or zoomed and scrolled.
 class PageView : public QWidget {
-    Q_OBJECT
-public:
-    PageView(TMultiPreview* preview, QWidget* parent, bool left);
-    void setPage(int index);  // 0-based, -1: nothing
-    int page() const { return page_; }
-    void setZoom(bool on, double factorX, double factorY) {
-        zoom_ = on;
-        zx_ = factorX;
-        zy_ = factorY;
-        update();
-    }
-    void setOrigin(QPoint o) {
-        origin_ = o;
-        update();
-    }
-    QPoint origin() const { return origin_; }
-    // The rectangle the page occupies in the control.
-    QRectF pageRect() const;
+  Q_OBJECT
+ public:
+  PageView(TMultiPreview* preview, QWidget* parent, bool left);
+  void setPage(int index);  // 0-based, -1: nothing
+  int page() const { return page_; }
+  void setZoom(bool on, double factorX, double factorY) {
+    zoom_ = on;
+    zx_ = factorX;
+    zy_ = factorY;
+    update();
+  }
+  void setOrigin(QPoint o) {
+    origin_ = o;
+    update();
+  }
+  QPoint origin() const { return origin_; }
+  // The rectangle the page occupies in the control.
+  QRectF pageRect() const;
 
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void wheelEvent(QWheelEvent* e) override;
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
-private:
-    TMultiPreview* preview_;
-    bool left_;
-    int page_ = -1;
-    bool zoom_ = false;
-    double zx_ = 1, zy_ = 1;
-    QPoint origin_;
+ private:
+  TMultiPreview* preview_;
+  bool left_;
+  int page_ = -1;
+  bool zoom_ = false;
+  double zx_ = 1, zy_ = 1;
+  QPoint origin_;
 };
 
 // SETMULTIPREVIEW: the MDI mode before the call; sets it when given.

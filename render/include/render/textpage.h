@@ -57,38 +57,38 @@ namespace render {
 
 // What the renderer reads of the device.
 struct Device {
-    int horzRes = 2550;       // page width in pixels
-    int vertRes = 3300;       // page height in pixels
-    double widthMm = 215.9;   // page width in millimetres
-    double heightMm = 279.4;  // page height in millimetres
+  int horzRes = 2550;       // page width in pixels
+  int vertRes = 3300;       // page height in pixels
+  double widthMm = 215.9;   // page width in millimetres
+  double heightMm = 279.4;  // page height in millimetres
 };
 
 struct Font {
-    int height = 0;  // pixels
-    int width = 0;   // pixels, the average character width
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    friend bool operator==(const Font&, const Font&) = default;
+  int height = 0;  // pixels
+  int width = 0;   // pixels, the average character width
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  friend bool operator==(const Font&, const Font&) = default;
 };
 
 struct TextOp {
-    double row = 0;   // cm, top of the text cell
-    double col = 0;   // cm
-    std::string text; // Windows-1252
-    Font font;
+  double row = 0;    // cm, top of the text cell
+  double col = 0;    // cm
+  std::string text;  // Windows-1252
+  Font font;
 };
 struct LineOp {
-    double row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // cm; a solid pen of width 3
+  double row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // cm; a solid pen of width 3
 };
 struct BitmapOp {
-    double row = 0, col = 0, width = 0, height = 0;  // inches, as the report places pictures
-    std::string file;                                 // Windows-style path
+  double row = 0, col = 0, width = 0, height = 0;  // inches, as the report places pictures
+  std::string file;                                // Windows-style path
 };
 using Op = std::variant<TextOp, LineOp, BitmapOp>;
 
 struct Page {
-    std::vector<Op> ops;
+  std::vector<Op> ops;
 };
 
 // Windows paper numbers.
@@ -96,35 +96,35 @@ inline constexpr int kPaperLetter = 1;
 inline constexpr int kPaperLegal = 5;
 
 struct Document {
-    bool landscape = false;
-    int paper = kPaperLetter;
-    int linesPerPage = 60;
-    std::vector<Page> pages;  // at least one
+  bool landscape = false;
+  int paper = kPaperLetter;
+  int linesPerPage = 60;
+  std::vector<Page> pages;  // at least one
 };
 
 // The bitmap stamped on every page (oInfBmp).
 struct Stamp {
-    bool on = false;
-    std::string file;
-    double row = 0, col = 0, width = 0, height = 0;
+  bool on = false;
+  std::string file;
+  double row = 0, col = 0, width = 0, height = 0;
 };
 
 // Bytes read at an offset; fewer only at the end.
 class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual std::uint64_t size() const = 0;
-    virtual std::string read(std::uint64_t offset, std::size_t length) const = 0;
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t size() const = 0;
+  virtual std::string read(std::uint64_t offset, std::size_t length) const = 0;
 };
 
 class StringSource final : public ByteSource {
-public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::uint64_t size() const override { return bytes_.size(); }
-    std::string read(std::uint64_t offset, std::size_t length) const override;
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::string read(std::uint64_t offset, std::size_t length) const override;
 
-private:
-    std::string bytes_;
+ private:
+  std::string bytes_;
 };
 
 inline constexpr std::size_t kWindowBytes = 4096;

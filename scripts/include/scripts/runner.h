@@ -46,16 +46,16 @@
 namespace xb {
 class Runtime;
 class Value;
-}
+}  // namespace xb
 
 namespace scripts {
 
 struct ScriptName {
-    std::string normalised;  // "VKIMRTJR."
-    std::string filePath;    // "FORMS\VKIMRTJR." ("" for the empty name)
-    std::string storeKey;    // "VKIMRTJR", as NOMBRE holds it (before padding)
-    std::string stem;        // "VKI": first three characters and the one after the dot
-    std::string cacheVariable;  // "VVKIMRTJR."
+  std::string normalised;     // "VKIMRTJR."
+  std::string filePath;       // "FORMS\VKIMRTJR." ("" for the empty name)
+  std::string storeKey;       // "VKIMRTJR", as NOMBRE holds it (before padding)
+  std::string stem;           // "VKI": first three characters and the one after the dot
+  std::string cacheVariable;  // "VVKIMRTJR."
 };
 ScriptName nameScript(std::string_view name);
 

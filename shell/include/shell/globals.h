@@ -48,8 +48,7 @@ void restoreParameters(xb::Runtime& rt);
 
 // Calls a registered function; nothing (and a line on standard error naming
 // the step) when the name is not registered yet.
-std::optional<xb::Value> callIfRegistered(xb::Runtime& rt, std::string_view name,
-                                          std::vector<xb::Value> args = {});
+std::optional<xb::Value> callIfRegistered(xb::Runtime& rt, std::string_view name, std::vector<xb::Value> args = {});
 
 // A named-value record (TPUBLIC():New() filled by :Add); .F. when records
 // are not available.

@@ -58,11 +58,11 @@ const std::vector<std::string>& otherProducts();
 // address opened, or "" when none.
 std::string supportAddress(xb::Runtime& rt, int n);
 
-void showTaxCalendar(xb::Runtime& rt);                       // CALENDDIAN
+void showTaxCalendar(xb::Runtime& rt);                                                  // CALENDDIAN
 void showAbout(xb::Runtime& rt, const std::string& title, const std::string& version);  // ACERCADE
-void showOtherProducts(xb::Runtime& rt);                     // OTROSPRODU
-void showProductShowcase(xb::Runtime& rt);                   // MSGPRODUCTOS
-bool internetConnected();                                    // ESTAMOSCONECTADOSAINTERNET
+void showOtherProducts(xb::Runtime& rt);                                                // OTROSPRODU
+void showProductShowcase(xb::Runtime& rt);                                              // MSGPRODUCTOS
+bool internetConnected();                                                               // ESTAMOSCONECTADOSAINTERNET
 
 // CALENDDIAN ARMARTREE DERECHOSAUT ACERCADE OTROSPRODU PRODDORNAVEL
 // MSGPRODUCTOS SOPORTE ESTAMOSCONECTADOSAINTERNET

@@ -52,12 +52,15 @@ std::string webAddress(xb::Runtime& rt);
 
 // What a command does.
 enum class CommandKind {
-  Entry,         // calls `entry` by registered name with the number `argument` when > 0
-  Program,       // starts the configured outside program `entry`
-  Help,          // HELPINDEX("ManuTrib.chm", "Manual de Ayuda")
-  SupportMenu,   // the two-item support menu below the button
-  Close,         // closes the frame (asks first)
-  TileVertical, TileHorizontal, Cascade, CloseAll,
+  Entry,        // calls `entry` by registered name with the number `argument` when > 0
+  Program,      // starts the configured outside program `entry`
+  Help,         // HELPINDEX("ManuTrib.chm", "Manual de Ayuda")
+  SupportMenu,  // the two-item support menu below the button
+  Close,        // closes the frame (asks first)
+  TileVertical,
+  TileHorizontal,
+  Cascade,
+  CloseAll,
 };
 
 struct Command {

@@ -71,8 +71,7 @@ host::Status saveMem(xb::Runtime& rt, std::string_view windowsPath, std::string_
 // (other names would become privates of the reader and vanish with it, so
 // they have no effect). A missing or unreadable file raises the runtime's
 // open/read error. Returns the names restored.
-std::vector<std::string> restoreMem(xb::Runtime& rt, std::string_view windowsPath,
-                                    std::string_view mask = "*");
+std::vector<std::string> restoreMem(xb::Runtime& rt, std::string_view windowsPath, std::string_view mask = "*");
 
 // __MVSAVE(cFile, cMask, lInclude) and __MVRESTORE(cFile, lAdditive).
 // Saving takes its names from the given source (the runtime cannot list its

@@ -69,8 +69,7 @@ struct LoadedBitmap {
 
 // Decodes a complete BMP file image. On failure returns nothing and, when
 // error is given, says which field is wrong.
-std::optional<LoadedBitmap> decodeBmp(std::span<const std::uint8_t> bytes,
-                                      std::string* error = nullptr);
+std::optional<LoadedBitmap> decodeBmp(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
 // Encodes an image as a 32-bit BMP file image with straight (not
 // premultiplied) alpha, bottom row first.
@@ -116,8 +115,8 @@ class TViaBitmap : public kit::TControl {
  public:
   // A missing width or height (< 0) is taken from the bitmap, or is 300 by
   // 200 when none could be loaded.
-  TViaBitmap(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight,
-             const std::string& cBitmap, const std::string& cMessage = {});
+  TViaBitmap(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, const std::string& cBitmap,
+             const std::string& cMessage = {});
 
   // An empty name changes nothing and returns false; otherwise the bitmap is
   // replaced (the "." rule) and true is returned, even when nothing loaded.

@@ -63,17 +63,17 @@ std::string shownDescription(const xb::Error& err);
 // Figures about the machine for the report's system and memory sections.
 // Tests give fixed ones; systemFigures() reads the real ones.
 struct SystemFigures {
-    std::string programPath;              // the program file, full path
-    unsigned long long programSize = 0;   // bytes
-    int fileHandleLimit = 0;
-    std::string cpuName;
-    unsigned long long freeMemoryKb = 0;
-    int freeResourcesPercent = 0;
-    std::vector<int> osVersion;           // up to four numbers
-    std::vector<std::string> tasks;       // running programs of this user
-    unsigned long long stackLimit = 0;    // bytes
-    unsigned long long memoryInUse = 0;   // bytes
-    unsigned long long memoryPeak = 0;    // bytes
+  std::string programPath;             // the program file, full path
+  unsigned long long programSize = 0;  // bytes
+  int fileHandleLimit = 0;
+  std::string cpuName;
+  unsigned long long freeMemoryKb = 0;
+  int freeResourcesPercent = 0;
+  std::vector<int> osVersion;          // up to four numbers
+  std::vector<std::string> tasks;      // running programs of this user
+  unsigned long long stackLimit = 0;   // bytes
+  unsigned long long memoryInUse = 0;  // bytes
+  unsigned long long memoryPeak = 0;   // bytes
 };
 SystemFigures systemFigures(xb::Runtime& rt);
 
@@ -81,12 +81,12 @@ SystemFigures systemFigures(xb::Runtime& rt);
 // drivers, open tables, classes and memory sections, CR LF line ends.
 // date is "dd-mm-yyyy", time "hh:mm:ss".
 struct ErrorReport {
-    std::string text;                    // the whole report (Error.Dbf's memo)
-    std::string printout;                // application and call sections (Imprimir)
-    std::vector<std::string> callLines;  // "   Llamado por NAME(line)", innermost first
+  std::string text;                    // the whole report (Error.Dbf's memo)
+  std::string printout;                // application and call sections (Imprimir)
+  std::vector<std::string> callLines;  // "   Llamado por NAME(line)", innermost first
 };
-ErrorReport errorReport(xb::Runtime& rt, const xb::Error& err, const SystemFigures& sys,
-                        const std::string& date, const std::string& time);
+ErrorReport errorReport(xb::Runtime& rt, const xb::Error& err, const SystemFigures& sys, const std::string& date,
+                        const std::string& time);
 
 // ABREERROR: makes Error\Error.Dbf (with its memo and the descending tag
 // Err_DDHH) when missing and opens it shared under the alias "Error" unless
@@ -95,8 +95,8 @@ bool openErrorTable(xb::Runtime& rt);
 
 // Appends one entry to the error table (opened and closed around it). An
 // error while logging abandons the rest of it; false then.
-bool logError(xb::Runtime& rt, const std::string& date, const std::string& time,
-              const std::string& messageLine, const std::string& report);
+bool logError(xb::Runtime& rt, const std::string& date, const std::string& time, const std::string& messageLine,
+              const std::string& report);
 
 // _FINAL: commits and closes every table and selects area 1.
 void finalCleanup(xb::Runtime& rt);

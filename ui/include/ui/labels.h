@@ -123,20 +123,20 @@ class TSSay;
 struct TSSayOptions {
   std::string cPicture;
   std::optional<kit::TFont> oFont;
-  std::string cCursor;                            // "" : the kit's hand
-  std::function<void(TSSay&)> bAction;            // left button released on it
+  std::string cCursor;                  // "" : the kit's hand
+  std::function<void(TSSay&)> bAction;  // left button released on it
   bool lCentered = false, lRight = false, lBottom = false;
   bool lBorder = false;
   bool lPixel = false;
-  std::optional<kit::Color> nClrText;             // unset: the parent's text colour
-  std::optional<kit::Color> nClrBack;             // unset: the parent's pane colour
+  std::optional<kit::Color> nClrText;  // unset: the parent's text colour
+  std::optional<kit::Color> nClrBack;  // unset: the parent's pane colour
   kit::Color nClrOver = kit::GetSysColor(kit::COLOR_ACTIVECAPTION);
-  int nWidth = -1, nHeight = -1;                  // below 0: the defaults
-  bool lDesign = false;                           // draggable
+  int nWidth = -1, nHeight = -1;  // below 0: the defaults
+  bool lDesign = false;           // draggable
   bool lUpdate = false;
   bool lShaded = false, lBox = false, lRaised = false;
   bool lTransparent = false;
-  std::function<void(TSSay&)> bMOver;             // the mouse came onto it
+  std::function<void(TSSay&)> bMOver;  // the mouse came onto it
   bool lLight = false;
 };
 

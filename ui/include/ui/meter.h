@@ -47,16 +47,16 @@ std::vector<kit::Color> gradientColors(kit::Color from, kit::Color to, int kind,
 // What New and ReDefine take besides position, size and value.
 struct MeterOptions {
   double nTotal = 10;
-  std::optional<kit::TFont> oFont;         // else the parent's font
-  std::string cText = " ";                 // caption before the percentage
+  std::optional<kit::TFont> oFont;  // else the parent's font
+  std::string cText = " ";          // caption before the percentage
   bool lNoPercentage = false;
-  std::optional<kit::Color> nClrPane;      // New: the parent's; ReDefine: black
+  std::optional<kit::Color> nClrPane;  // New: the parent's; ReDefine: black
   std::optional<kit::Color> nClrText;
   kit::Color nClrBar1 = kit::nRGB(0, 0, 128);
   kit::Color nClrBar2 = kit::nRGB(0, 255, 255);
   int nTipo = kGradientMirrored;
   bool lVertical = false;
-  bool lDesign = false;                    // New only: tab stop, clip siblings
+  bool lDesign = false;  // New only: tab stop, clip siblings
 
   // ReDefine's defaults: black pane and text, plain gradient.
   static MeterOptions forReDefine();
@@ -67,9 +67,8 @@ class TVMeter : public kit::TControl {
  public:
   // nRow/nCol in pixels when lPixel, else rows of 14 and columns of 8 pixels.
   // bValue gives the value (a callback giving 1 when none is given).
-  static TVMeter* New(QWidget* parent, int nRow, int nCol, kit::Binding bValue = {},
-                      int nWidth = 300, int nHeight = 20, bool lPixel = false,
-                      MeterOptions options = {});
+  static TVMeter* New(QWidget* parent, int nRow, int nCol, kit::Binding bValue = {}, int nWidth = 300, int nHeight = 20,
+                      bool lPixel = false, MeterOptions options = {});
   // Takes the place of item nId of a dialog template.
   static TVMeter* ReDefine(kit::TDialog* dialog, int nId, kit::Binding bValue = {},
                            MeterOptions options = MeterOptions::forReDefine());

@@ -53,8 +53,8 @@ QSize meterDialogSize(MeterPlace place);
 
 // Runs action under the progress dialog and returns its result. A Break or
 // Quit raised by the action closes the dialog and then passes on.
-xb::Value msgMeter(xb::Runtime& rt, MeterPlace place, const MeterAction& action,
-                   const std::string& cText = kMeterText, const std::string& cTitle = kMeterTitle);
+xb::Value msgMeter(xb::Runtime& rt, MeterPlace place, const MeterAction& action, const std::string& cText = kMeterText,
+                   const std::string& cTitle = kMeterTitle);
 
 // Registers MSGMETER3, MSGMETER4 and MSGMETER(bAction, cText, cTitle): the
 // block is evaluated with the bar's object, the text's object, the dialog's

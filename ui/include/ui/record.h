@@ -32,39 +32,42 @@
 namespace ui {
 
 class TPublic final : public xb::Object, public std::enable_shared_from_this<TPublic> {
-public:
-    explicit TPublic(bool automatic = true) : automatic_(automatic) {}
+ public:
+  explicit TPublic(bool automatic = true) : automatic_(automatic) {}
 
-    std::string className() const override { return "TPUBLIC"; }
-    xb::Value send(xb::Runtime& rt, std::string_view message, std::vector<xb::Value>& args) override;
+  std::string className() const override { return "TPUBLIC"; }
+  xb::Value send(xb::Runtime& rt, std::string_view message, std::vector<xb::Value>& args) override;
 
-    // The same operations for C++ callers.
-    void add(std::string_view name, xb::Value value);
-    void del(std::string_view name);
-    // Raise 1004 / 1005 through rt when the name is absent.
-    xb::Value get(xb::Runtime& rt, std::string_view name);
-    void set(xb::Runtime& rt, std::string_view name, xb::Value value);
-    int getPos(std::string_view name);  // 0 when absent
-    bool isDef(std::string_view name) { return getPos(name) > 0; }
-    void release();
-    int count() const { return static_cast<int>(vars_.size()); }
-    // A copy of the pairs, as an xBase list of {name, value}.
-    xb::Value save() const;
-    void restore(const xb::Value& saved);
+  // The same operations for C++ callers.
+  void add(std::string_view name, xb::Value value);
+  void del(std::string_view name);
+  // Raise 1004 / 1005 through rt when the name is absent.
+  xb::Value get(xb::Runtime& rt, std::string_view name);
+  void set(xb::Runtime& rt, std::string_view name, xb::Value value);
+  int getPos(std::string_view name);  // 0 when absent
+  bool isDef(std::string_view name) { return getPos(name) > 0; }
+  void release();
+  int count() const { return static_cast<int>(vars_.size()); }
+  // A copy of the pairs, as an xBase list of {name, value}.
+  xb::Value save() const;
+  void restore(const xb::Value& saved);
 
-    bool automatic() const { return automatic_; }
-    int lookedUpPos() const { return pos_; }
-    const std::string& lookedUpName() const { return name_; }
+  bool automatic() const { return automatic_; }
+  int lookedUpPos() const { return pos_; }
+  const std::string& lookedUpName() const { return name_; }
 
-private:
-    int find(std::string_view name);  // through the looked-up name; 0 when absent
-    void forget() { pos_ = 0; name_.clear(); }
-    xb::Value self() { return xb::Value::object(shared_from_this()); }
+ private:
+  int find(std::string_view name);  // through the looked-up name; 0 when absent
+  void forget() {
+    pos_ = 0;
+    name_.clear();
+  }
+  xb::Value self() { return xb::Value::object(shared_from_this()); }
 
-    bool automatic_ = true;
-    std::vector<std::pair<std::string, xb::Value>> vars_;
-    int pos_ = 0;
-    std::string name_;
+  bool automatic_ = true;
+  std::vector<std::pair<std::string, xb::Value>> vars_;
+  int pos_ = 0;
+  std::string name_;
 };
 
 // A new record, as TPublic():New(lAutomatic) makes it.

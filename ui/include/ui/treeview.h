@@ -91,14 +91,14 @@ inline constexpr int kRowFirst = 1, kRowLast = 2, kRowParent = 4, kRowOpen = 8;
 
 // What drawing one row needs (TREEDRAWITEM's arguments).
 struct TreeRowDraw {
-  QRect rect;                    // the row
-  std::string text;              // Windows-1252
+  QRect rect;        // the row
+  std::string text;  // Windows-1252
   int level = 1;
   int indent = 20;
   int style = 11;
-  std::vector<int> rowStyle;     // entry L-1 for the node itself, 0 for its top-level ancestor
+  std::vector<int> rowStyle;  // entry L-1 for the node itself, 0 for its top-level ancestor
   bool opened = false;
-  int bitmap = 0;                // index for the present state
+  int bitmap = 0;  // index for the present state
   const std::vector<kit::TBitmap>* bitmaps = nullptr;
   bool selected = false;
   bool focus = false;
@@ -113,12 +113,12 @@ class TTreeView : public QListWidget, public kit::Control {
   Q_OBJECT
  public:
   struct Options {
-    std::vector<std::string> aBitmaps;                  // resource names or files
+    std::vector<std::string> aBitmaps;                    // resource names or files
     std::function<void(TTreeView&, TTreeLink*)> bChange;  // the user moved the selection
     std::function<void(TTreeView&, TTreeLink*)> bDblClick;
-    std::optional<kit::Color> nClrText;                 // without it: window text on window colour
+    std::optional<kit::Color> nClrText;  // without it: window text on window colour
     kit::Color nClrPane = 0;
-    std::optional<kit::TFont> oFont;                    // "MS Sans Serif" -8 without it
+    std::optional<kit::TFont> oFont;  // "MS Sans Serif" -8 without it
     int nTreeStyle = kTreeBoxes | kTreeLines | kTreeEdit;
     std::string cMsg;
     bool lNoBorder = false, lNoVScroll = false, lNoHScroll = false;

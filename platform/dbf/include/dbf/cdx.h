@@ -72,9 +72,9 @@ inline size_t keyLengthOf(KeyType t, size_t charWidth) {
 
 // --- tags -------------------------------------------------------------------
 struct CdxTagSpec {
-  std::string name;      // up to 10 characters, stored upper case
-  std::string keyExpr;   // stored as text, evaluated by the caller
-  std::string forExpr;   // empty when the tag has no condition
+  std::string name;     // up to 10 characters, stored upper case
+  std::string keyExpr;  // stored as text, evaluated by the caller
+  std::string forExpr;  // empty when the tag has no condition
   KeyType type = KeyType::Character;
   uint16_t keyLength = 0;  // 1..240
   bool unique = false;
@@ -140,8 +140,7 @@ class CdxTag {
   Status insert(std::string_view key, uint32_t recno);
   // *removed tells whether the entry was there; *vacated whether a unique
   // tag lost the entry that stood for the key value.
-  Status remove(std::string_view key, uint32_t recno, bool* removed = nullptr,
-                bool* vacated = nullptr);
+  Status remove(std::string_view key, uint32_t recno, bool* removed = nullptr, bool* vacated = nullptr);
 
   // Number of entries.
   Status count(uint64_t* out);
@@ -226,8 +225,7 @@ class CdxBag {
   // Opens an existing bag; reads and checks the directory.
   static Status open(std::unique_ptr<detail::File> file, Mode mode, std::unique_ptr<CdxBag>* out);
   // Writes an empty bag (header and empty directory) over the file's contents.
-  static Status create(std::unique_ptr<detail::File> file, Mode mode,
-                       std::unique_ptr<CdxBag>* out);
+  static Status create(std::unique_ptr<detail::File> file, Mode mode, std::unique_ptr<CdxBag>* out);
   ~CdxBag();
 
   const std::string& path() const;

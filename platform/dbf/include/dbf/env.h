@@ -40,8 +40,7 @@ class File {
 class Env {
  public:
   virtual ~Env() = default;
-  virtual Status open(const std::string& path, Access access, Share share, bool create,
-                      std::unique_ptr<File>* out) = 0;
+  virtual Status open(const std::string& path, Access access, Share share, bool create, std::unique_ptr<File>* out) = 0;
   virtual bool exists(const std::string& path) = 0;
   // The existing file whose name equals path's name without regard to ASCII
   // letter case (the exact name first); "" when there is none. Windows names

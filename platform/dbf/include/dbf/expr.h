@@ -35,7 +35,7 @@ class WorkArea;
 struct KeyValue {
   enum class Type { Character, Numeric, Date, Logical };
   Type type = Type::Character;
-  std::string text;  // Character: bytes (Windows-1252)
+  std::string text;   // Character: bytes (Windows-1252)
   double number = 0;  // Numeric
   int32_t date = 0;   // Date: Julian day, 0 = empty
   bool logical = false;

@@ -15,24 +15,24 @@ namespace dbf {
 
 enum class Errc {
   ok = 0,
-  notFound,        // file or path missing
-  sharing,         // another user holds the file (open refused)
+  notFound,  // file or path missing
+  sharing,   // another user holds the file (open refused)
   accessDenied,
   createFailed,
-  io,              // read or write failed (errno set)
-  corrupt,         // the file's bytes are not a valid table, memo or index
-  lockRefused,     // record or file lock held by another user
-  appendLocked,    // append refused: header lock held by another user
-  notExclusive,    // pack, zap, index creation need exclusive use
-  readOnly,        // write on a table opened read-only
-  notLocked,       // shared write without the record or file lock
-  badArgument,     // caller error: bad field, bad record number, bad structure
-  noTable,         // work area without a table
-  noOrder,         // no controlling order / unknown tag
+  io,            // read or write failed (errno set)
+  corrupt,       // the file's bytes are not a valid table, memo or index
+  lockRefused,   // record or file lock held by another user
+  appendLocked,  // append refused: header lock held by another user
+  notExclusive,  // pack, zap, index creation need exclusive use
+  readOnly,      // write on a table opened read-only
+  notLocked,     // shared write without the record or file lock
+  badArgument,   // caller error: bad field, bad record number, bad structure
+  noTable,       // work area without a table
+  noOrder,       // no controlling order / unknown tag
   aliasInUse,
   noFreeArea,
-  expression,      // key or condition text the compiler rejected
-  tagRefused,      // a tag of an index file left out: its key cannot or may not run here
+  expression,  // key or condition text the compiler rejected
+  tagRefused,  // a tag of an index file left out: its key cannot or may not run here
   unsupported,
 };
 
@@ -54,8 +54,7 @@ struct Status {
   std::string message() const;
 
   static Status Ok() { return {}; }
-  static Status make(Errc c, std::string file, std::string operation, std::string detail = {},
-                     std::string where = {}) {
+  static Status make(Errc c, std::string file, std::string operation, std::string detail = {}, std::string where = {}) {
     Status s;
     s.code = c;
     s.file = std::move(file);
@@ -76,7 +75,7 @@ struct ErrorInfo {
   int osCode = 0;           // Windows-style OS code (32 = sharing violation)
   std::string description;  // the general code's description ("Open error", ...)
   std::string file;
-  std::string where;        // the record, block or page concerned, when the status names one
+  std::string where;  // the record, block or page concerned, when the status names one
   std::string operation;
   bool canDefault = false;  // the handler may answer "default" (sharing conditions)
   bool canRetry = false;

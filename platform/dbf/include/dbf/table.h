@@ -159,7 +159,7 @@ class Table {
   bool deleted() const { return !phantom_ && buf_[0] == '*'; }
 
   // Reading fields of the current record.
-  std::string_view raw(int i) const;  // the stored bytes
+  std::string_view raw(int i) const;   // the stored bytes
   std::string getString(int i) const;  // C: raw bytes; other types: raw text
   double getNumber(int i) const;
   int32_t getDate(int i) const;  // Julian day, 0 when empty
@@ -206,9 +206,7 @@ class Table {
   Status appendFrom(const std::string& path);
 
   // The whole record buffer (deleted flag + fields), for callers that copy.
-  std::string_view recordBytes() const {
-    return {reinterpret_cast<const char*>(buf_.data()), buf_.size()};
-  }
+  std::string_view recordBytes() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }
 
  private:
   Table();

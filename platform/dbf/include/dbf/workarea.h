@@ -66,8 +66,8 @@ struct Settings {
 };
 
 struct UseOptions {
-  std::string alias;                   // empty: the file's name without extension
-  std::optional<bool> exclusive;       // unset: !Settings::sharedByDefault
+  std::string alias;              // empty: the file's name without extension
+  std::optional<bool> exclusive;  // unset: !Settings::sharedByDefault
   bool readOnly = false;
   // Add the table's own .cdx when present; its key and FOR texts go through
   // the workspace's expression compiler (see addBag for tags it refuses).
@@ -75,11 +75,11 @@ struct UseOptions {
 };
 
 struct TagOptions {
-  std::string bagPath;                 // empty: the table's structural .cdx
+  std::string bagPath;  // empty: the table's structural .cdx
   std::string name;
   std::string keyText;
-  std::unique_ptr<CompiledKey> key;    // null: compiled from keyText
-  std::string forText;                 // "" or "!Deleted()" (others through the compiler)
+  std::unique_ptr<CompiledKey> key;  // null: compiled from keyText
+  std::string forText;               // "" or "!Deleted()" (others through the compiler)
   bool unique = false;
   bool descending = false;
 };
@@ -290,7 +290,7 @@ class Workspace {
   int selected() const { return selected_; }
   WorkArea* current() { return area(selected_); }
   std::string alias(int n);  // "" when the area is free
-  Status close(int n);  // 0: the selected area
+  Status close(int n);       // 0: the selected area
   Status closeAll();
   Status commitAll();
 

@@ -33,111 +33,111 @@ class BrowseView;
 }
 
 class TSBrowse : public QObject {
-    Q_OBJECT
-public:
-    explicit TSBrowse(QWidget* parent = nullptr);
-    ~TSBrowse() override;
+  Q_OBJECT
+ public:
+  explicit TSBrowse(QWidget* parent = nullptr);
+  ~TSBrowse() override;
 
-    QTableView* view() const;
-    QWidget* widget() const;
+  QTableView* view() const;
+  QWidget* widget() const;
 
-    // Sources. An alias grid shows the area's controlling order; SetAlias(nullptr)
-    // lets go of the area (before the table is closed).
-    void SetAlias(std::shared_ptr<AreaCursor> area);
-    void SetArray(std::shared_ptr<ArrayRows> rows);
-    AreaCursor* area() const;
-    ArrayRows* aArray() const;
-    BrowseModel* model() const { return model_.get(); }
+  // Sources. An alias grid shows the area's controlling order; SetAlias(nullptr)
+  // lets go of the area (before the table is closed).
+  void SetAlias(std::shared_ptr<AreaCursor> area);
+  void SetArray(std::shared_ptr<ArrayRows> rows);
+  AreaCursor* area() const;
+  ArrayRows* aArray() const;
+  BrowseModel* model() const { return model_.get(); }
 
-    // Columns, in display order (1-based numbers everywhere).
-    TSColumn& AddColumn(std::shared_ptr<TSColumn> column);
-    TSColumn* Column(int nCol) const;
-    int ColCount() const { return static_cast<int>(spec_.columns.size()); }
+  // Columns, in display order (1-based numbers everywhere).
+  TSColumn& AddColumn(std::shared_ptr<TSColumn> column);
+  TSColumn* Column(int nCol) const;
+  int ColCount() const { return static_cast<int>(spec_.columns.size()); }
 
-    void SetColor(int role, ColorSetting value);
-    void SetColor(std::initializer_list<int> roles, std::initializer_list<ColorSetting> values);
+  void SetColor(int role, ColorSetting value);
+  void SetColor(std::initializer_list<int> roles, std::initializer_list<ColorSetting> values);
 
-    // Logical length: the block when set (for example the key count, 0 at end
-    // of file), else the source's count. Read again by Refresh.
-    void SetLogicLen(std::function<long()> block);
-    long nLen() const;
-    long nAt() const { return spec_.nAt; }
-    int nCell() const;  // current column
+  // Logical length: the block when set (for example the key count, 0 at end
+  // of file), else the source's count. Read again by Refresh.
+  void SetLogicLen(std::function<long()> block);
+  long nLen() const;
+  long nAt() const { return spec_.nAt; }
+  int nCell() const;  // current column
 
-    // Columns 1 .. nFreeze stay on screen when the others scroll sideways;
-    // with lLockFreeze the cursor never enters them.
-    void SetFreeze(int nFreeze, bool lLockFreeze);
-    int nFreeze() const { return freeze_; }
-    bool lLockFreeze() const { return lockFreeze_; }
+  // Columns 1 .. nFreeze stay on screen when the others scroll sideways;
+  // with lLockFreeze the cursor never enters them.
+  void SetFreeze(int nFreeze, bool lLockFreeze);
+  int nFreeze() const { return freeze_; }
+  bool lLockFreeze() const { return lockFreeze_; }
 
-    void SetRowHeight(int pixels);
-    void SetHeaderHeight(int pixels);
-    void SetNoHScroll(bool none);
-    void SetNoHeader(bool none);  // grids without a heading row
+  void SetRowHeight(int pixels);
+  void SetHeaderHeight(int pixels);
+  void SetNoHScroll(bool none);
+  void SetNoHeader(bool none);  // grids without a heading row
 
-    // User blocks.
-    std::function<void(int nRow, int nCol, int nFlags)> bLDblClick;  // pixel position in the grid
-    std::function<void(int nKey, int nFlags)> bKeyDown;              // before the grid's own handling
-    std::function<void()> bChange;                                   // the user moved to another row
+  // User blocks.
+  std::function<void(int nRow, int nCol, int nFlags)> bLDblClick;  // pixel position in the grid
+  std::function<void(int nKey, int nFlags)> bKeyDown;              // before the grid's own handling
+  std::function<void()> bChange;                                   // the user moved to another row
 
-    // Program moves: they move the record pointer of an alias too, and fire no user block.
-    void GoTop();
-    void GoBottom();
-    void GoUp();
-    void GoDown();
-    void GoToRow(long nAt);
-    // Brings the cursor to the source's current position (after the program moved it).
-    void UpStable();
-    // Reads the length again and repaints every row, keeping the position.
-    void Refresh();
+  // Program moves: they move the record pointer of an alias too, and fire no user block.
+  void GoTop();
+  void GoBottom();
+  void GoUp();
+  void GoDown();
+  void GoToRow(long nAt);
+  // Brings the cursor to the source's current position (after the program moved it).
+  void UpStable();
+  // Reads the length again and repaints every row, keeping the position.
+  void Refresh();
 
-    // Editing the current row. EditCell opens the editor on column nCol (0: the
-    // current one) when the column is editable and bWhen and bPrevEdit allow;
-    // CommitEdit applies bValid and stores; CancelEdit drops the typed text.
-    bool EditCell(int nCol = 0);
-    bool CommitEdit();
-    void CancelEdit();
-    QLineEdit* editor() const { return editor_; }
-    bool lChanged() const { return lastChanged_; }
+  // Editing the current row. EditCell opens the editor on column nCol (0: the
+  // current one) when the column is editable and bWhen and bPrevEdit allow;
+  // CommitEdit applies bValid and stores; CancelEdit drops the typed text.
+  bool EditCell(int nCol = 0);
+  bool CommitEdit();
+  void CancelEdit();
+  QLineEdit* editor() const { return editor_; }
+  bool lChanged() const { return lastChanged_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-signals:
-    // Emitted for the user's cell edits once the value is stored.
-    void cellEdited(long nAt, int nCol, bool changed);
+ signals:
+  // Emitted for the user's cell edits once the value is stored.
+  void cellEdited(long nAt, int nCol, bool changed);
 
-private:
-    friend class detail::BrowseView;
+ private:
+  friend class detail::BrowseView;
 
-    void rebuild(std::unique_ptr<BrowseModel> model);
-    void applyColumns();
-    void placeCursor(long nAt, int nCol);
-    void onCurrentChanged(int row, int col, int oldRow);
-    bool eventKey(int vk, int flags, bool printable, const QString& text);
-    void eventDoubleClick(int y, int x, int flags);
-    bool editable(int nCol) const;
-    void setupFrozen();
-    void layoutFrozen();
-    int frozenWidth() const;
+  void rebuild(std::unique_ptr<BrowseModel> model);
+  void applyColumns();
+  void placeCursor(long nAt, int nCol);
+  void onCurrentChanged(int row, int col, int oldRow);
+  bool eventKey(int vk, int flags, bool printable, const QString& text);
+  void eventDoubleClick(int y, int x, int flags);
+  bool editable(int nCol) const;
+  void setupFrozen();
+  void layoutFrozen();
+  int frozenWidth() const;
 
-    BrowseSpec spec_;
-    std::unique_ptr<BrowseModel> model_;
-    std::shared_ptr<AreaCursor> area_;
-    std::shared_ptr<ArrayRows> rows_;
-    std::function<long()> logicLen_;
-    QPointer<detail::BrowseView> view_;  // may go first when the parent window is destroyed
-    QPointer<detail::BrowseView> frozen_;  // the frozen columns, over the view's left edge
-    int freeze_ = 0;
-    bool lockFreeze_ = false;
-    int programmatic_ = 0;
+  BrowseSpec spec_;
+  std::unique_ptr<BrowseModel> model_;
+  std::shared_ptr<AreaCursor> area_;
+  std::shared_ptr<ArrayRows> rows_;
+  std::function<long()> logicLen_;
+  QPointer<detail::BrowseView> view_;    // may go first when the parent window is destroyed
+  QPointer<detail::BrowseView> frozen_;  // the frozen columns, over the view's left edge
+  int freeze_ = 0;
+  bool lockFreeze_ = false;
+  int programmatic_ = 0;
 
-    QPointer<QLineEdit> editor_;
-    long editRow_ = 0;
-    int editCol_ = 0;
-    GridValue editOld_;
-    bool committing_ = false;
-    bool lastChanged_ = false;
+  QPointer<QLineEdit> editor_;
+  long editRow_ = 0;
+  int editCol_ = 0;
+  GridValue editOld_;
+  bool committing_ = false;
+  bool lastChanged_ = false;
 };
 
 }  // namespace kit

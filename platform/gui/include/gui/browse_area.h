@@ -13,21 +13,21 @@ class WorkArea;
 namespace kit {
 
 class WorkAreaCursor final : public AreaCursor {
-public:
-    explicit WorkAreaCursor(dbf::WorkArea& area) : area_(area) {}
+ public:
+  explicit WorkAreaCursor(dbf::WorkArea& area) : area_(area) {}
 
-    long keyCount() override;
-    long keyNo() override;
-    bool goKey(long n) override;
-    long skip(long n) override;
-    bool eof() override;
-    std::uint32_t recNo() override;
-    void goRec(std::uint32_t recno) override;
+  long keyCount() override;
+  long keyNo() override;
+  bool goKey(long n) override;
+  long skip(long n) override;
+  bool eof() override;
+  std::uint32_t recNo() override;
+  void goRec(std::uint32_t recno) override;
 
-    dbf::WorkArea& area() { return area_; }
+  dbf::WorkArea& area() { return area_; }
 
-private:
-    dbf::WorkArea& area_;
+ private:
+  dbf::WorkArea& area_;
 };
 
 }  // namespace kit

@@ -19,23 +19,23 @@ namespace kit {
 // with the code that made it: the grid's edits are seen there at once, and
 // what that code changes shows on the next Refresh.
 class XbArrayRows final : public ArrayRows {
-public:
-    explicit XbArrayRows(xb::ArrayRef rows) : rows_(std::move(rows)) {}
+ public:
+  explicit XbArrayRows(xb::ArrayRef rows) : rows_(std::move(rows)) {}
 
-    long count() const override;
-    int width(long row) const override;
-    GridValue get(long row, int col) const override;
-    void set(long row, int col, const GridValue& v) override;
+  long count() const override;
+  int width(long row) const override;
+  GridValue get(long row, int col) const override;
+  void set(long row, int col, const GridValue& v) override;
 
-    const xb::ArrayRef& array() const { return rows_; }
+  const xb::ArrayRef& array() const { return rows_; }
 
-private:
-    xb::Array* row(long n) const;
-    xb::ArrayRef rows_;
+ private:
+  xb::Array* row(long n) const;
+  xb::ArrayRef rows_;
 };
 
 // Blocks written in xBase, as the grid's callables. Each runs in rt.
-std::function<GridValue()> xbData(xb::Runtime& rt, xb::BlockRef block);  // {|| value}
+std::function<GridValue()> xbData(xb::Runtime& rt, xb::BlockRef block);               // {|| value}
 std::function<void(const GridValue&)> xbAssign(xb::Runtime& rt, xb::BlockRef block);  // {|x| ...} gets the new value
 std::function<bool()> xbWhen(xb::Runtime& rt, xb::BlockRef block);
 std::function<bool(const GridValue&)> xbPrevEdit(xb::Runtime& rt, xb::BlockRef block);

@@ -17,8 +17,8 @@ enum class Align { Left = 0, Center = 1, Right = 2 };
 // Colours are Windows COLORREF values, 0x00BBGGRR (what nRGB(r, g, b) gives).
 // A grade paints a cell from `from` at the top to `to` at the bottom.
 struct Grade {
-    std::uint32_t from = 0xFFFFFF;
-    std::uint32_t to = 0xFFFFFF;
+  std::uint32_t from = 0xFFFFFF;
+  std::uint32_t to = 0xFFFFFF;
 };
 using ColorValue = std::variant<std::uint32_t, Grade>;
 
@@ -35,17 +35,17 @@ using ColorSetting = std::variant<std::monostate, ColorValue, ColorBlock>;
 //   9 cursor text     10 cursor background    (grid without the focus)
 //   11 grid lines
 enum ColorRole : int {
-    CLR_TEXT = 1,
-    CLR_PANE = 2,
-    CLR_HEADTEXT = 3,
-    CLR_HEADPANE = 4,
-    CLR_FOCUSTEXT = 5,
-    CLR_FOCUSPANE = 6,
-    CLR_EDITTEXT = 7,
-    CLR_EDITPANE = 8,
-    CLR_SELTEXT = 9,
-    CLR_SELPANE = 10,
-    CLR_LINES = 11,
+  CLR_TEXT = 1,
+  CLR_PANE = 2,
+  CLR_HEADTEXT = 3,
+  CLR_HEADPANE = 4,
+  CLR_FOCUSTEXT = 5,
+  CLR_FOCUSPANE = 6,
+  CLR_EDITTEXT = 7,
+  CLR_EDITPANE = 8,
+  CLR_SELTEXT = 9,
+  CLR_SELPANE = 10,
+  CLR_LINES = 11,
 };
 using ColorMap = std::map<int, ColorSetting>;
 
@@ -62,38 +62,38 @@ std::string builtinFormat(const GridValue& v, const std::string& picture);
 bool parseTyped(const std::string& text, const GridValue& like, const std::string& picture, GridValue& out);
 
 class TSColumn {
-public:
-    TSColumn() = default;
-    TSColumn(std::string heading, std::function<GridValue()> data, std::string picture = {},
-             Align align = Align::Left, int width = 0);
+ public:
+  TSColumn() = default;
+  TSColumn(std::string heading, std::function<GridValue()> data, std::string picture = {}, Align align = Align::Left,
+           int width = 0);
 
-    // A column over element `element` (1-based) of the array grid's rows.
-    static std::shared_ptr<TSColumn> Element(int element, std::string heading, int width = 0,
-                                             Align align = Align::Left, std::string picture = {});
+  // A column over element `element` (1-based) of the array grid's rows.
+  static std::shared_ptr<TSColumn> Element(int element, std::string heading, int width = 0, Align align = Align::Left,
+                                           std::string picture = {});
 
-    std::string cHeading;                          // CR LF splits it into lines
-    std::function<GridValue()> bData;              // read on the positioned row
-    std::function<void(const GridValue&)> bAssign; // write on the positioned row; empty: read-only
-    int nArrayCol = 0;                             // > 0: reads and writes that element instead
-    std::string cPicture;
-    Align nAlign = Align::Left;
-    int nWidth = 0;                                // pixels; 0 lets the grid choose
-    bool lEdit = false;
+  std::string cHeading;                           // CR LF splits it into lines
+  std::function<GridValue()> bData;               // read on the positioned row
+  std::function<void(const GridValue&)> bAssign;  // write on the positioned row; empty: read-only
+  int nArrayCol = 0;                              // > 0: reads and writes that element instead
+  std::string cPicture;
+  Align nAlign = Align::Left;
+  int nWidth = 0;  // pixels; 0 lets the grid choose
+  bool lEdit = false;
 
-    // Editing, all run on the positioned row. bWhen false: the cell cannot be
-    // edited. bPrevEdit is asked first with nil, then with the cell's value;
-    // false from either stops the edit. bValid may replace the typed value;
-    // false refuses it and keeps the editor open. bPostEdit runs after the
-    // value was stored; lChanged tells whether the value differs from before.
-    std::function<bool()> bWhen;
-    std::function<bool(const GridValue&)> bPrevEdit;
-    std::function<bool(GridValue&)> bValid;
-    std::function<void(const GridValue&, bool lChanged)> bPostEdit;
-    bool lChanged = false;
+  // Editing, all run on the positioned row. bWhen false: the cell cannot be
+  // edited. bPrevEdit is asked first with nil, then with the cell's value;
+  // false from either stops the edit. bValid may replace the typed value;
+  // false refuses it and keeps the editor open. bPostEdit runs after the
+  // value was stored; lChanged tells whether the value differs from before.
+  std::function<bool()> bWhen;
+  std::function<bool(const GridValue&)> bPrevEdit;
+  std::function<bool(GridValue&)> bValid;
+  std::function<void(const GridValue&, bool lChanged)> bPostEdit;
+  bool lChanged = false;
 
-    ColorMap colors;  // per-column roles; override the grid's
+  ColorMap colors;  // per-column roles; override the grid's
 
-    void SetColor(int role, ColorSetting value) { colors[role] = std::move(value); }
+  void SetColor(int role, ColorSetting value) { colors[role] = std::move(value); }
 };
 
 }  // namespace kit

@@ -42,8 +42,8 @@ std::string valueText(const Value& v, const std::string& cPicture);
 class TSay : public QLabel, public Control {
   Q_OBJECT
  public:
-  TSay(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight,
-       std::function<Value()> bText, std::string cPicture = {});
+  TSay(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, std::function<Value()> bText,
+       std::string cPicture = {});
   TSay(TDialog* dialog, int nId, std::function<Value()> bText = {}, std::string cPicture = {});
 
   void Refresh() override;  // re-evaluates the text block
@@ -60,8 +60,7 @@ class TSay : public QLabel, public Control {
 class TGet : public QLineEdit, public Control {
   Q_OBJECT
  public:
-  TGet(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, Binding bSetGet,
-       std::string cPicture = {});
+  TGet(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, Binding bSetGet, std::string cPicture = {});
   TGet(TDialog* dialog, int nId, Binding bSetGet, std::string cPicture = {});
 
   // The program's side: read, write (no block runs), re-read the binding.
@@ -103,8 +102,7 @@ class TGet : public QLineEdit, public Control {
 class TCheckBox : public QCheckBox, public Control {
   Q_OBJECT
  public:
-  TCheckBox(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, Binding bSetGet,
-            const std::string& cPrompt);
+  TCheckBox(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, Binding bSetGet, const std::string& cPrompt);
   TCheckBox(TDialog* dialog, int nId, Binding bSetGet);
 
   bool GetCheck() const { return isChecked(); }
@@ -124,8 +122,8 @@ class TRadMenu : public QObject, public Control {
   // Over items aIds of a template dialog.
   TRadMenu(TDialog* dialog, const std::vector<int>& aIds, Binding bSetGet);
   // In code: one button per prompt, stacked nItemHeight apart.
-  TRadMenu(QWidget* parent, int nTop, int nLeft, int nWidth, int nItemHeight,
-           const std::vector<std::string>& aPrompts, Binding bSetGet);
+  TRadMenu(QWidget* parent, int nTop, int nLeft, int nWidth, int nItemHeight, const std::vector<std::string>& aPrompts,
+           Binding bSetGet);
 
   int nOption() const;
   void SetOption(int n);  // program side
@@ -210,8 +208,8 @@ class TButton : public QPushButton, public Control {
 class TFolder : public QTabWidget, public Control {
   Q_OBJECT
  public:
-  TFolder(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight,
-          const std::vector<std::string>& aPrompts, const std::vector<std::string>& aDialogs = {});
+  TFolder(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, const std::vector<std::string>& aPrompts,
+          const std::vector<std::string>& aDialogs = {});
   TFolder(TDialog* dialog, int nId, const std::vector<std::string>& aPrompts,
           const std::vector<std::string>& aDialogs = {});
 

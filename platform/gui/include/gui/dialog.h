@@ -35,8 +35,8 @@ class TDialog : public QDialog {
   explicit TDialog(const std::string& cResName, QWidget* parent = nullptr);
   // Built in code, from nTop, nLeft to nBottom, nRight: template units of the
   // dialog font, or pixels when lPixel.
-  TDialog(int nTop, int nLeft, int nBottom, int nRight, const std::string& cTitle,
-          QWidget* parent = nullptr, bool lPixel = false);
+  TDialog(int nTop, int nLeft, int nBottom, int nRight, const std::string& cTitle, QWidget* parent = nullptr,
+          bool lPixel = false);
   ~TDialog() override;
 
   struct Activation {
@@ -117,6 +117,7 @@ class TDialog : public QDialog {
 
   friend int execModalDialog(TDialog&);
   friend class TDialogForce;
+
  public:
   // Closes at once, skipping the valid block (the responder's last resort).
   void forceClose(int nResult);

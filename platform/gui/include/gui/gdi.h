@@ -33,8 +33,8 @@ QString mapFontFamily(const std::string& faceName);
 class TFont {
  public:
   TFont() = default;
-  TFont(const std::string& cFaceName, int nWidth, int nHeight, bool lBold = false,
-        bool lItalic = false, bool lUnderline = false);
+  TFont(const std::string& cFaceName, int nWidth, int nHeight, bool lBold = false, bool lItalic = false,
+        bool lUnderline = false);
   explicit TFont(const QFont& f) : font_(f), valid_(true) {}
 
   const QFont& font() const { return font_; }
@@ -42,7 +42,10 @@ class TFont {
   std::string cFaceName() const { return face_; }
   int nHeight() const { return height_; }
   int nWidth() const { return width_; }
-  void End() { valid_ = false; font_ = QFont(); }
+  void End() {
+    valid_ = false;
+    font_ = QFont();
+  }
 
  private:
   QFont font_;

@@ -44,13 +44,26 @@ class ResourceError : public std::runtime_error {
 };
 
 enum class ItemKind {
-  LText, RText, CText, EditText, PushButton, DefPushButton, GroupBox, CheckBox,
-  AutoCheckBox, RadioButton, AutoRadioButton, ComboBox, ListBox, Icon, Control,
+  LText,
+  RText,
+  CText,
+  EditText,
+  PushButton,
+  DefPushButton,
+  GroupBox,
+  CheckBox,
+  AutoCheckBox,
+  RadioButton,
+  AutoRadioButton,
+  ComboBox,
+  ListBox,
+  Icon,
+  Control,
 };
 
 struct TemplateItem {
   ItemKind kind = ItemKind::Control;
-  std::string text;       // caption, or the icon's resource name
+  std::string text;  // caption, or the icon's resource name
   int id = -1;
   std::string className;  // CONTROL only: "Static", "Edit", "Button", kit classes ...
   std::uint32_t style = 0;
@@ -76,8 +89,7 @@ struct DialogTemplate {
 class ResourceLibrary {
  public:
   // Parses a script; folder is where its image files are looked up.
-  static ResourceLibrary parse(std::string_view text, const std::string& sourceName,
-                               const std::string& folder);
+  static ResourceLibrary parse(std::string_view text, const std::string& sourceName, const std::string& folder);
   static ResourceLibrary load(const std::string& scriptPath);
 
   const std::string& name() const { return name_; }
@@ -148,12 +160,11 @@ QRect dialogUnitsToPixels(int x, int y, int cx, int cy, int fontSize = 8);
 // dialogs without a template).
 std::uint32_t styleConstant(std::string_view name, bool* known = nullptr);
 
-constexpr std::uint32_t WS_TABSTOP = 0x00010000, WS_GROUP = 0x00020000,
-                        WS_BORDER = 0x00800000, WS_DISABLED = 0x08000000,
-                        WS_VISIBLE = 0x10000000, WS_CHILD = 0x40000000,
+constexpr std::uint32_t WS_TABSTOP = 0x00010000, WS_GROUP = 0x00020000, WS_BORDER = 0x00800000,
+                        WS_DISABLED = 0x08000000, WS_VISIBLE = 0x10000000, WS_CHILD = 0x40000000,
                         WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000;
-constexpr std::uint32_t ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4,
-                        ES_UPPERCASE = 0x8, ES_PASSWORD = 0x20, ES_READONLY = 0x800;
+constexpr std::uint32_t ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4, ES_UPPERCASE = 0x8, ES_PASSWORD = 0x20,
+                        ES_READONLY = 0x800;
 constexpr std::uint32_t SS_CENTER = 0x1, SS_RIGHT = 0x2;
 constexpr std::uint32_t CBS_SIMPLE = 0x1, CBS_DROPDOWN = 0x2, CBS_DROPDOWNLIST = 0x3;
 constexpr int IDOK = 1, IDCANCEL = 2;

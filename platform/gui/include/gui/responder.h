@@ -23,10 +23,10 @@ const char* kindName(ModalKind kind);
 
 struct ModalRequest {
   ModalKind kind = ModalKind::Alert;
-  QString title;          // window caption
-  QString text;           // the message, or a chooser's file mask
-  QStringList options;    // button captions ("&" removed), in order
-  QString initial;        // chooser: start folder or file
+  QString title;              // window caption
+  QString text;               // the message, or a chooser's file mask
+  QStringList options;        // button captions ("&" removed), in order
+  QString initial;            // chooser: start folder or file
   QWidget* window = nullptr;  // the box or dialog, when one was built
 };
 
@@ -41,9 +41,24 @@ struct ModalAnswer {
   std::function<void(QWidget*)> drive;
 
   static ModalAnswer cancel() { return {}; }
-  static ModalAnswer pressButton(int n) { ModalAnswer a; a.kind = Kind::Button; a.button = n; return a; }
-  static ModalAnswer choose(QString path) { ModalAnswer a; a.kind = Kind::Choice; a.choice = std::move(path); return a; }
-  static ModalAnswer driveWith(std::function<void(QWidget*)> fn) { ModalAnswer a; a.kind = Kind::Drive; a.drive = std::move(fn); return a; }
+  static ModalAnswer pressButton(int n) {
+    ModalAnswer a;
+    a.kind = Kind::Button;
+    a.button = n;
+    return a;
+  }
+  static ModalAnswer choose(QString path) {
+    ModalAnswer a;
+    a.kind = Kind::Choice;
+    a.choice = std::move(path);
+    return a;
+  }
+  static ModalAnswer driveWith(std::function<void(QWidget*)> fn) {
+    ModalAnswer a;
+    a.kind = Kind::Drive;
+    a.drive = std::move(fn);
+    return a;
+  }
 };
 
 class Responder {
@@ -65,7 +80,6 @@ int execModal(ModalRequest request, QDialog& dlg);
 
 // Chooser requests: without a responder, ask runs the real chooser. Returns
 // the chosen path (Unicode), nothing when cancelled.
-std::optional<QString> chooseModal(const ModalRequest& request,
-                                   const std::function<std::optional<QString>()>& ask);
+std::optional<QString> chooseModal(const ModalRequest& request, const std::function<std::optional<QString>()>& ask);
 
 }  // namespace kit

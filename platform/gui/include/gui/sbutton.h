@@ -17,12 +17,12 @@ class TSButton : public TControl {
  public:
   struct Look {
     std::string cBmpNormal, cBmpOver, cBmpDisabled;  // resource names or files
-    bool lRoundRect = false;                          // the kit's "ROUNDRECT" shape
+    bool lRoundRect = false;                         // the kit's "ROUNDRECT" shape
     bool lBorder = true;
-    bool lTransparent = false;                        // no pane of its own
+    bool lTransparent = false;  // no pane of its own
   };
-  TSButton(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, const std::string& cCaption,
-           Look look, std::function<void()> bAction);
+  TSButton(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, const std::string& cCaption, Look look,
+           std::function<void()> bAction);
   TSButton(TDialog* dialog, int nId, const std::string& cCaption, Look look, std::function<void()> bAction);
 
   bool lMouseOver() const { return over_; }
@@ -83,8 +83,7 @@ class TSLines : public TControl {
   Q_OBJECT
  public:
   enum class Kind { Horizontal, Vertical, Box };
-  TSLines(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, Kind kind, Color nClrLight,
-          Color nClrDark);
+  TSLines(QWidget* parent, int nTop, int nLeft, int nWidth, int nHeight, Kind kind, Color nClrLight, Color nClrDark);
   TSLines(TDialog* dialog, int nId, Kind kind, Color nClrLight, Color nClrDark);
   Kind kind() const { return kind_; }
   Color nClrLight, nClrDark;

@@ -40,8 +40,8 @@ void MsgStop(const std::string& cText, const std::string& cTitle = kMsgStopTitle
 // Choosers: cMask like "Tablas (*.dbf)|*.dbf|Todos (*.*)|*.*". Return the
 // chosen host path (absolute; the host layer's paths accept it) or "" when
 // cancelled.
-std::string cGetFile(const std::string& cMask, const std::string& cTitle,
-                     const std::string& cInitial = {}, bool lSave = false);
+std::string cGetFile(const std::string& cMask, const std::string& cTitle, const std::string& cInitial = {},
+                     bool lSave = false);
 std::string cGetDir(const std::string& cTitle, const std::string& cInitial = {});
 
 // Qt's own texts (standard buttons, file choosers, the edit menu of fields)
@@ -80,15 +80,14 @@ TBitmap LoadBitmap(const std::string& cResName);
 bool lIsDir(const std::string& cPath);
 bool lMkDir(const std::string& cPath);
 
-std::string GetProfString(const std::string& cSection, const std::string& cEntry,
-                          const std::string& cDefault, const std::string& cIniFile);
-bool WritePProString(const std::string& cSection, const std::string& cEntry,
-                     const std::string& cValue, const std::string& cIniFile);
+std::string GetProfString(const std::string& cSection, const std::string& cEntry, const std::string& cDefault,
+                          const std::string& cIniFile);
+bool WritePProString(const std::string& cSection, const std::string& cEntry, const std::string& cValue,
+                     const std::string& cIniFile);
 
 // Asks the desktop to open cFile (a web address or a document, Windows-style
 // path); returns > 32 on success as the program expects, 2 when it failed.
-int ShellExecute(const std::string& cOperation, const std::string& cFile,
-                 const std::string& cParameters = {}, const std::string& cFolder = {});
-
+int ShellExecute(const std::string& cOperation, const std::string& cFile, const std::string& cParameters = {},
+                 const std::string& cFolder = {});
 
 }  // namespace kit

@@ -35,8 +35,8 @@ class TMenu {
  public:
   explicit TMenu(QMenu* menu, TMsgBar* msgBar = nullptr) : menu_(menu), msgBar_(msgBar) {}
   // cMessage shows in the message bar while the item is highlighted.
-  QAction* AddItem(const std::string& cPrompt, std::function<void()> bAction,
-                   const std::string& cBitmap = {}, const std::string& cMessage = {});
+  QAction* AddItem(const std::string& cPrompt, std::function<void()> bAction, const std::string& cBitmap = {},
+                   const std::string& cMessage = {});
   void AddSeparator();
   QMenu* menu() const { return menu_; }
   // Shows it as a pop-up with its top-left corner at a global point; returns
@@ -57,9 +57,9 @@ class TMdiFrame : public QMainWindow {
   struct Activation {
     bool maximized = true;
     bool centered = true;
-    std::function<void(TMdiFrame&)> init;                // once, when first shown
-    std::function<bool(TMdiFrame&)> valid;               // asked on every close
-    std::function<void(TMdiFrame&, QPainter&)> paint;    // over the background
+    std::function<void(TMdiFrame&)> init;              // once, when first shown
+    std::function<bool(TMdiFrame&)> valid;             // asked on every close
+    std::function<void(TMdiFrame&, QPainter&)> paint;  // over the background
   };
   void Activate(Activation how);
   // Runs the event loop until the frame has closed.
@@ -121,8 +121,8 @@ class TMdiChild : public QMdiSubWindow {
   void SetTitle(const std::string& cp1252);
   void Activate(bool maximized = false);
   bool End();
-  std::function<bool(TMdiChild&)> bValid;   // asked on every close
-  std::function<void(TMdiChild&)> bEnd;     // after it has closed
+  std::function<bool(TMdiChild&)> bValid;  // asked on every close
+  std::function<void(TMdiChild&)> bEnd;    // after it has closed
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -138,8 +138,8 @@ std::vector<TMdiChild*> mdiChildren(const TMdiFrame& frame);
 class TBtnBmp : public QToolButton, public Control {
   Q_OBJECT
  public:
-  TBtnBmp(TBar* bar, const std::string& cBitmap, const std::string& cToolTip,
-          std::function<void()> bAction, bool lGroup = false);
+  TBtnBmp(TBar* bar, const std::string& cBitmap, const std::string& cToolTip, std::function<void()> bAction,
+          bool lGroup = false);
   void SetBitmap(const std::string& cBitmap);
   const std::string& cBitmap() const { return bitmap_; }
   // A drop-down menu on the button's arrow.

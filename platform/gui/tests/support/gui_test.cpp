@@ -63,8 +63,7 @@ ModalScript::Expectation& ModalScript::on(ModalKind kind, const char* utf8TextPa
 }
 
 static QString describe(const ModalRequest& r) {
-  return QStringLiteral("%1 titled \"%2\" saying \"%3\"")
-      .arg(QString::fromLatin1(kindName(r.kind)), r.title, r.text);
+  return QStringLiteral("%1 titled \"%2\" saying \"%3\"").arg(QString::fromLatin1(kindName(r.kind)), r.title, r.text);
 }
 
 ModalAnswer ModalScript::respond(const ModalRequest& request) {
@@ -77,12 +76,11 @@ ModalAnswer ModalScript::respond(const ModalRequest& request) {
   }
   Expectation e = std::move(expected_.front());
   expected_.pop_front();
-  const bool matches = (!e.kind_ || *e.kind_ == request.kind) &&
-                       request.title.contains(e.title_) && request.text.contains(e.text_);
+  const bool matches =
+      (!e.kind_ || *e.kind_ == request.kind) && request.title.contains(e.title_) && request.text.contains(e.text_);
   if (!matches) {
-    ADD_FAILURE() << "expected a " << kindName(*e.kind_) << " with title part \""
-                  << e.title_.toStdString() << "\" and text part \"" << e.text_.toStdString()
-                  << "\", got " << describe(request).toStdString();
+    ADD_FAILURE() << "expected a " << kindName(*e.kind_) << " with title part \"" << e.title_.toStdString()
+                  << "\" and text part \"" << e.text_.toStdString() << "\", got " << describe(request).toStdString();
     return ModalAnswer::cancel();
   }
   if (!e.answered_) ADD_FAILURE() << "no answer scripted for " << describe(request).toStdString();
@@ -118,16 +116,14 @@ QStringList visibleTopLevels() {
   QStringList out;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible()) continue;
-    out << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()),
-                                           w->windowTitle());
+    out << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
   }
   return out;
 }
 
 void expectNoWindowsLeft() {
   QApplication::processEvents();
-  for (const QString& w : visibleTopLevels())
-    ADD_FAILURE() << "window left open: " << w.toStdString();
+  for (const QString& w : visibleTopLevels()) ADD_FAILURE() << "window left open: " << w.toStdString();
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible()) continue;
     if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
@@ -194,6 +190,4 @@ void GuiTest::TearDown() {
 
 // Qt's font database keeps fontconfig's caches for the life of the process;
 // they are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libfreetype\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libfreetype\n"; }

@@ -62,10 +62,10 @@ class ModalScript : public Responder {
    public:
     Expectation& withTitle(const char* utf8Part);
     Expectation& withText(const char* utf8Part);
-    void press(int button);  // box: that button's number; dialog: closes with it
-    void cancel();           // Esc / close box / chooser cancelled
-    void choose(const std::string& programPath);  // chooser: the path chosen
-    void drive(std::function<void(QWidget*)> fn); // runs in the real modal loop
+    void press(int button);                        // box: that button's number; dialog: closes with it
+    void cancel();                                 // Esc / close box / chooser cancelled
+    void choose(const std::string& programPath);   // chooser: the path chosen
+    void drive(std::function<void(QWidget*)> fn);  // runs in the real modal loop
 
    private:
     friend class ModalScript;

@@ -42,9 +42,7 @@ std::string cp1252(std::string_view utf8);
 
 namespace literals {
 // "Atención"_w == cp1252("Atención")
-inline std::string operator""_w(const char* text, std::size_t length) {
-    return cp1252(std::string_view(text, length));
-}
+inline std::string operator""_w(const char* text, std::size_t length) { return cp1252(std::string_view(text, length)); }
 }  // namespace literals
 
 // Letter case of Windows-1252: ASCII letters plus the accented letters

@@ -21,16 +21,16 @@
 namespace host {
 
 class ScopedConfinement {
-public:
-    explicit ScopedConfinement(std::filesystem::path folder);
-    ~ScopedConfinement();
-    ScopedConfinement(const ScopedConfinement&) = delete;
-    ScopedConfinement& operator=(const ScopedConfinement&) = delete;
+ public:
+  explicit ScopedConfinement(std::filesystem::path folder);
+  ~ScopedConfinement();
+  ScopedConfinement(const ScopedConfinement&) = delete;
+  ScopedConfinement& operator=(const ScopedConfinement&) = delete;
 
-private:
-    std::filesystem::path folder_;
-    const ScopedConfinement* outer_;
-    friend Status checkConfinedWrite(const std::filesystem::path& path, const char* op);
+ private:
+  std::filesystem::path folder_;
+  const ScopedConfinement* outer_;
+  friend Status checkConfinedWrite(const std::filesystem::path& path, const char* op);
 };
 
 // True while a confinement scope is active.

@@ -18,22 +18,22 @@ namespace host {
 // Attribute bits as Windows numbers them.
 namespace attr {
 inline constexpr std::uint32_t kReadOnly = 0x01;
-inline constexpr std::uint32_t kHidden = 0x02;   // a name beginning with '.'
-inline constexpr std::uint32_t kSystem = 0x04;   // never set here
+inline constexpr std::uint32_t kHidden = 0x02;  // a name beginning with '.'
+inline constexpr std::uint32_t kSystem = 0x04;  // never set here
 inline constexpr std::uint32_t kDirectory = 0x10;
 inline constexpr std::uint32_t kArchive = 0x20;  // every file
 }  // namespace attr
 
 struct LocalTime {
-    int year = 0, month = 0, day = 0;       // 1-based month and day
-    int hour = 0, minute = 0, second = 0;
+  int year = 0, month = 0, day = 0;  // 1-based month and day
+  int hour = 0, minute = 0, second = 0;
 };
 
 struct DirEntry {
-    std::string name;          // Windows-1252
-    std::uint64_t size = 0;    // 0 for folders
-    LocalTime modified;        // local time of the last change
-    std::uint32_t attributes = 0;
+  std::string name;        // Windows-1252
+  std::uint64_t size = 0;  // 0 for folders
+  LocalTime modified;      // local time of the last change
+  std::uint32_t attributes = 0;
 };
 
 // Windows matching of one file name against a mask, without regard to case:

@@ -53,54 +53,54 @@ inline constexpr std::uint64_t kShareLockOffset = 0x4000000000000000ULL;
 enum class Access { Read, ReadWrite };
 enum class Share { Shared, Exclusive };
 enum class Disposition {
-    OpenExisting,  // fail with 2/3 when missing
-    OpenAlways,    // create when missing
-    CreateNew,     // fail with 80 when present
-    CreateAlways,  // create, or empty an existing file once it is ours
+  OpenExisting,  // fail with 2/3 when missing
+  OpenAlways,    // create when missing
+  CreateNew,     // fail with 80 when present
+  CreateAlways,  // create, or empty an existing file once it is ours
 };
 
 class File {
-public:
-    File() = default;
-    ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
 
-    // Opens a host path (see resolve() for Windows-style texts). A File that
-    // is already open is closed first.
-    Status open(const std::filesystem::path& path, Access access, Share share,
-                Disposition disposition = Disposition::OpenExisting);
-    bool isOpen() const { return fd_ >= 0; }
+  // Opens a host path (see resolve() for Windows-style texts). A File that
+  // is already open is closed first.
+  Status open(const std::filesystem::path& path, Access access, Share share,
+              Disposition disposition = Disposition::OpenExisting);
+  bool isOpen() const { return fd_ >= 0; }
 
-    // Reads up to size bytes at offset; fewer only at the end of the file.
-    Result<std::size_t> read(std::uint64_t offset, void* buffer, std::size_t size) const;
-    // Writes all size bytes at offset, extending the file when needed.
-    Status write(std::uint64_t offset, const void* data, std::size_t size);
-    Result<std::uint64_t> size() const;
-    Status truncate(std::uint64_t size);
-    // Nothing is buffered here; sync asks the OS to put the data on disk.
-    Status flush(bool sync = false);
+  // Reads up to size bytes at offset; fewer only at the end of the file.
+  Result<std::size_t> read(std::uint64_t offset, void* buffer, std::size_t size) const;
+  // Writes all size bytes at offset, extending the file when needed.
+  Status write(std::uint64_t offset, const void* data, std::size_t size);
+  Result<std::uint64_t> size() const;
+  Status truncate(std::uint64_t size);
+  // Nothing is buffered here; sync asks the OS to put the data on disk.
+  Status flush(bool sync = false);
 
-    // Byte-range lock; fails with win::kLockViolation (33) when another open
-    // holds a conflicting lock and wait is false. length must be at least 1.
-    Status lock(std::uint64_t offset, std::uint64_t length, bool exclusive = true, bool wait = false);
-    Status unlock(std::uint64_t offset, std::uint64_t length);
+  // Byte-range lock; fails with win::kLockViolation (33) when another open
+  // holds a conflicting lock and wait is false. length must be at least 1.
+  Status lock(std::uint64_t offset, std::uint64_t length, bool exclusive = true, bool wait = false);
+  Status unlock(std::uint64_t offset, std::uint64_t length);
 
-    // Releases every lock of this open. Closing a closed File is a no-op.
-    Status close();
+  // Releases every lock of this open. Closing a closed File is a no-op.
+  Status close();
 
-    const std::filesystem::path& path() const { return path_; }
-    Access access() const { return access_; }
-    Share share() const { return share_; }
-    int nativeHandle() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  Access access() const { return access_; }
+  Share share() const { return share_; }
+  int nativeHandle() const { return fd_; }
 
-private:
-    int fd_ = -1;
-    std::filesystem::path path_;
-    Access access_ = Access::Read;
-    Share share_ = Share::Shared;
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+  Access access_ = Access::Read;
+  Share share_ = Share::Shared;
 };
 
 // Deletes a file; win::kSharingViolation while any File has it open.

@@ -20,21 +20,21 @@ namespace host {
 
 template <class T>
 class InForce {
-public:
-    explicit InForce(T& object) : saved_(std::exchange(slot(), &object)) {}
-    ~InForce() { slot() = saved_; }
-    InForce(const InForce&) = delete;
-    InForce& operator=(const InForce&) = delete;
+ public:
+  explicit InForce(T& object) : saved_(std::exchange(slot(), &object)) {}
+  ~InForce() { slot() = saved_; }
+  InForce(const InForce&) = delete;
+  InForce& operator=(const InForce&) = delete;
 
-    // The object of the innermost live scope; nullptr when there is none.
-    static T* current() { return slot(); }
+  // The object of the innermost live scope; nullptr when there is none.
+  static T* current() { return slot(); }
 
-private:
-    static T*& slot() {
-        static T* object = nullptr;
-        return object;
-    }
-    T* saved_;
+ private:
+  static T*& slot() {
+    static T* object = nullptr;
+    return object;
+  }
+  T* saved_;
 };
 
 }  // namespace host

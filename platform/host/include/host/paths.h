@@ -42,32 +42,32 @@
 namespace host {
 
 struct PathConfig {
-    std::filesystem::path programFolder;            // empty: the current folder
-    std::filesystem::path driveRoot;                // empty: parent of the program folder
-    std::optional<std::filesystem::path> cFolder;   // drive C:, absent unless set
+  std::filesystem::path programFolder;           // empty: the current folder
+  std::filesystem::path driveRoot;               // empty: parent of the program folder
+  std::optional<std::filesystem::path> cFolder;  // drive C:, absent unless set
 };
 
 class Paths {
-public:
-    Paths() = default;
-    explicit Paths(PathConfig config) : config_(std::move(config)) {}
+ public:
+  Paths() = default;
+  explicit Paths(PathConfig config) : config_(std::move(config)) {}
 
-    // The configuration as set (empty fields stand for their defaults).
-    const PathConfig& config() const { return config_; }
-    void setConfig(PathConfig config) { config_ = std::move(config); }
+  // The configuration as set (empty fields stand for their defaults).
+  const PathConfig& config() const { return config_; }
+  void setConfig(PathConfig config) { config_ = std::move(config); }
 
-    // The effective folders, defaults applied, as absolute paths.
-    std::filesystem::path programFolder() const;
-    std::filesystem::path driveRoot() const;
-    std::optional<std::filesystem::path> cFolder() const;
+  // The effective folders, defaults applied, as absolute paths.
+  std::filesystem::path programFolder() const;
+  std::filesystem::path driveRoot() const;
+  std::optional<std::filesystem::path> cFolder() const;
 
-    // A Windows-style path as a host path. Fails with win::kPathNotFound
-    // when the drive is not available and win::kInvalidName for a forbidden
-    // character. The empty text is the program folder.
-    Result<std::filesystem::path> resolve(std::string_view windowsPath) const;
+  // A Windows-style path as a host path. Fails with win::kPathNotFound
+  // when the drive is not available and win::kInvalidName for a forbidden
+  // character. The empty text is the program folder.
+  Result<std::filesystem::path> resolve(std::string_view windowsPath) const;
 
-private:
-    PathConfig config_;
+ private:
+  PathConfig config_;
 };
 
 // The Paths in force.
@@ -75,13 +75,13 @@ Paths& paths();
 
 // Owns a Paths and keeps it in force while it lives.
 class PathScope {
-public:
-    explicit PathScope(PathConfig config = {}) : paths_(std::move(config)), inForce_(paths_) {}
-    Paths& paths() { return paths_; }
+ public:
+  explicit PathScope(PathConfig config = {}) : paths_(std::move(config)), inForce_(paths_) {}
+  Paths& paths() { return paths_; }
 
-private:
-    Paths paths_;
-    InForce<Paths> inForce_;
+ private:
+  Paths paths_;
+  InForce<Paths> inForce_;
 };
 
 // The same, on the Paths in force.

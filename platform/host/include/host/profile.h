@@ -23,8 +23,7 @@ std::string readProfileString(std::string_view windowsPath, std::string_view sec
                               std::string_view defaultValue = {});
 
 // The value's leading decimal number (optionally signed), else the default.
-int readProfileInt(std::string_view windowsPath, std::string_view section, std::string_view key,
-                   int defaultValue = 0);
+int readProfileInt(std::string_view windowsPath, std::string_view section, std::string_view key, int defaultValue = 0);
 
 // Sets one key, creating the file, the section or the key when missing.
 Status writeProfileString(std::string_view windowsPath, std::string_view section, std::string_view key,

@@ -42,31 +42,31 @@ inline constexpr int kGenFailure = 31;
 }  // namespace win
 
 class Status {
-public:
-    Status() = default;  // success
+ public:
+  Status() = default;  // success
 
-    static Status ok() { return {}; }
-    // A failure with a Windows code; errnoValue is 0 when no OS call failed.
-    static Status error(int winCode, int errnoValue, std::string operation, std::string file);
-    // A failed OS call: the Windows code is derived from errno.
-    static Status fromErrno(int errnoValue, std::string operation, std::string file);
+  static Status ok() { return {}; }
+  // A failure with a Windows code; errnoValue is 0 when no OS call failed.
+  static Status error(int winCode, int errnoValue, std::string operation, std::string file);
+  // A failed OS call: the Windows code is derived from errno.
+  static Status fromErrno(int errnoValue, std::string operation, std::string file);
 
-    bool isOk() const { return code_ == win::kOk; }
-    explicit operator bool() const { return isOk(); }
+  bool isOk() const { return code_ == win::kOk; }
+  explicit operator bool() const { return isOk(); }
 
-    int code() const { return code_; }        // Windows error number, 0 on success
-    int sysErrno() const { return errno_; }    // errno behind it, 0 when none
-    const std::string& operation() const { return operation_; }
-    const std::string& file() const { return file_; }
+  int code() const { return code_; }       // Windows error number, 0 on success
+  int sysErrno() const { return errno_; }  // errno behind it, 0 when none
+  const std::string& operation() const { return operation_; }
+  const std::string& file() const { return file_; }
 
-    // "open DATA/DatDecla.dbf: sharing violation (32; errno 11: Resource ...)"
-    std::string message() const;
+  // "open DATA/DatDecla.dbf: sharing violation (32; errno 11: Resource ...)"
+  std::string message() const;
 
-private:
-    int code_ = win::kOk;
-    int errno_ = 0;
-    std::string operation_;
-    std::string file_;
+ private:
+  int code_ = win::kOk;
+  int errno_ = 0;
+  std::string operation_;
+  std::string file_;
 };
 
 // The Windows code for an errno (ENOENT -> 2, EACCES -> 5, EEXIST -> 80 ...).
@@ -77,28 +77,28 @@ const char* winCodeText(int winCode);
 // A value or the status that prevented it.
 template <class T>
 class Result {
-public:
-    Result(T value) : value_(std::move(value)) {}                // NOLINT: implicit by design
-    Result(Status status) : status_(std::move(status)) {          // NOLINT: implicit by design
-        assert(!status_.isOk() && "a Result without a value needs a failed status");
-    }
+ public:
+  Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
+  Result(Status status) : status_(std::move(status)) {  // NOLINT: implicit by design
+    assert(!status_.isOk() && "a Result without a value needs a failed status");
+  }
 
-    bool isOk() const { return status_.isOk(); }
-    explicit operator bool() const { return isOk(); }
-    const Status& status() const { return status_; }
+  bool isOk() const { return status_.isOk(); }
+  explicit operator bool() const { return isOk(); }
+  const Status& status() const { return status_; }
 
-    // Only valid when isOk().
-    T& value() & { return *value_; }
-    const T& value() const& { return *value_; }
-    T&& value() && { return std::move(*value_); }
-    T* operator->() { return &*value_; }
-    const T* operator->() const { return &*value_; }
-    T& operator*() { return *value_; }
-    const T& operator*() const { return *value_; }
+  // Only valid when isOk().
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
 
-private:
-    std::optional<T> value_;
-    Status status_;
+ private:
+  std::optional<T> value_;
+  Status status_;
 };
 
 }  // namespace host

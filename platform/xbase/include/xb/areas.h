@@ -16,30 +16,30 @@ namespace xb {
 class Runtime;
 
 struct FieldInfo {
-    char type = 'C';  // C N D L M
-    int length = 0;
-    int decimals = 0;
+  char type = 'C';  // C N D L M
+  int length = 0;
+  int decimals = 0;
 };
 
 class WorkAreas {
-public:
-    virtual ~WorkAreas() = default;
+ public:
+  virtual ~WorkAreas() = default;
 
-    virtual int currentArea() const = 0;                      // 0 when none is selected
-    virtual int areaOfAlias(std::string_view alias) const = 0;  // 0 when no area has it
-    virtual void selectArea(int area) = 0;  // only numbers from currentArea()/areaOfAlias()
-    virtual int fieldPos(int area, std::string_view name) const = 0;
-    virtual FieldInfo fieldInfo(int area, int pos) const = 0;
+  virtual int currentArea() const = 0;                        // 0 when none is selected
+  virtual int areaOfAlias(std::string_view alias) const = 0;  // 0 when no area has it
+  virtual void selectArea(int area) = 0;                      // only numbers from currentArea()/areaOfAlias()
+  virtual int fieldPos(int area, std::string_view name) const = 0;
+  virtual FieldInfo fieldInfo(int area, int pos) const = 0;
 
-    // Field values as the runtime sees them: C and M texts (trailing blanks
-    // kept), N numbers with the field's width and decimals, D dates, L logicals.
-    // Errors (no table, wrong type, lock required) go through rt.raise().
-    virtual Value fieldGet(Runtime& rt, int area, int pos) = 0;
-    virtual void fieldPut(Runtime& rt, int area, int pos, const Value& v) = 0;
+  // Field values as the runtime sees them: C and M texts (trailing blanks
+  // kept), N numbers with the field's width and decimals, D dates, L logicals.
+  // Errors (no table, wrong type, lock required) go through rt.raise().
+  virtual Value fieldGet(Runtime& rt, int area, int pos) = 0;
+  virtual void fieldPut(Runtime& rt, int area, int pos, const Value& v) = 0;
 
-    // Changes whenever any area opens, closes or changes structure, so a
-    // compiled expression knows when its resolved field positions are stale.
-    virtual std::uint64_t layoutVersion() const = 0;
+  // Changes whenever any area opens, closes or changes structure, so a
+  // compiled expression knows when its resolved field positions are stale.
+  virtual std::uint64_t layoutVersion() const = 0;
 };
 
 }  // namespace xb

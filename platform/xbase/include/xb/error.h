@@ -33,34 +33,34 @@ using namespace dbf::codes;
 enum Severity : int { kSevWarning = 1, kSevError = 2, kSevCatastrophic = 3 };
 
 class Error final : public Object {
-public:
-    int genCode = 0;
-    int osCode = 0;
-    int severity = kSevError;
-    std::string subSystem = "BASE";
-    int subCode = 0;
-    std::string description;  // defaults to genCodeDescription(genCode) when empty
-    std::string fileName;
-    std::string operation;    // the function, operator or name that failed
-    std::vector<Value> args;  // arguments of the operation, when it had some
-    bool hasArgs = false;     // distinguishes "no argument list" from an empty one
-    bool canRetry = false;
-    bool canDefault = false;
-    bool canSubstitute = false;
-    int tries = 0;            // how often the site has raised it already
-    Value cargo;
+ public:
+  int genCode = 0;
+  int osCode = 0;
+  int severity = kSevError;
+  std::string subSystem = "BASE";
+  int subCode = 0;
+  std::string description;  // defaults to genCodeDescription(genCode) when empty
+  std::string fileName;
+  std::string operation;    // the function, operator or name that failed
+  std::vector<Value> args;  // arguments of the operation, when it had some
+  bool hasArgs = false;     // distinguishes "no argument list" from an empty one
+  bool canRetry = false;
+  bool canDefault = false;
+  bool canSubstitute = false;
+  int tries = 0;  // how often the site has raised it already
+  Value cargo;
 
-    Error() = default;
-    Error(int gen, std::string op, std::string desc = {});
+  Error() = default;
+  Error(int gen, std::string op, std::string desc = {});
 
-    std::string className() const override { return "ERROR"; }
-    // Members (any case): GENCODE OSCODE SEVERITY SUBSYSTEM SUBCODE DESCRIPTION
-    // FILENAME OPERATION ARGS CANRETRY CANDEFAULT CANSUBSTITUTE TRIES CARGO;
-    // each readable and assignable ("_GENCODE").
-    Value send(Runtime& rt, std::string_view message, std::vector<Value>& args) override;
+  std::string className() const override { return "ERROR"; }
+  // Members (any case): GENCODE OSCODE SEVERITY SUBSYSTEM SUBCODE DESCRIPTION
+  // FILENAME OPERATION ARGS CANRETRY CANDEFAULT CANSUBSTITUTE TRIES CARGO;
+  // each readable and assignable ("_GENCODE").
+  Value send(Runtime& rt, std::string_view message, std::vector<Value>& args) override;
 
-    // "BASE/1003  Variable does not exist: X" style one-liner for logs and tools.
-    std::string summary() const;
+  // "BASE/1003  Variable does not exist: X" style one-liner for logs and tools.
+  std::string summary() const;
 };
 using ErrorRef = std::shared_ptr<Error>;
 
@@ -71,11 +71,11 @@ ErrorRef asError(const Value& v);
 // Break carries a value (the error object when it comes from an error);
 // the nearest protected call (a script line, an event handler) catches it.
 struct BreakException {
-    Value value;
+  Value value;
 };
 // Ends the program; main() (or the GUI's top level) catches it and exits.
 struct QuitException {
-    int exitCode = 0;
+  int exitCode = 0;
 };
 
 }  // namespace xb

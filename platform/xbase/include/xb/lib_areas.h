@@ -96,8 +96,7 @@ Runtime::Outcome raiseEngineError(Runtime& rt, const dbf::Status& st, std::strin
 // file the name the program gave (the status's own file when empty), cargo
 // the status's message with the errno. Callers add the answers they allow
 // (canRetry, canDefault) and raise it.
-ErrorRef hostError(int genCode, const host::Status& st, std::string_view operation,
-                   std::string_view fileName = {});
+ErrorRef hostError(int genCode, const host::Status& st, std::string_view operation, std::string_view fileName = {});
 
 // Raises, one by one, the tags the last opening of an index left out of the
 // area's order list (dbf::WorkArea::tagProblems()); each error names the

@@ -52,16 +52,16 @@ double valText(std::string_view text, int* decimals = nullptr);
 // Picture of Transform: the function part ("@" letters, then optionally a
 // blank and the template) and the template.
 struct Picture {
-  bool upper = false;      // !  letters to upper case
-  bool blankZero = false;  // Z  zero shows as blanks
-  bool european = false;   // E  ',' decimal point and '.' thousands; dates dd/mm/yy
-  bool insert = false;     // R  template literals are inserted in texts
-  bool left = false;       // B  numbers left-justified
-  bool parens = false;     // (  negatives in parentheses, '(' at the left edge
-  bool parensTight = false;// )  negatives in parentheses, '(' beside the number
-  bool debit = false;      // X  " DB" after negative numbers
-  bool credit = false;     // C  " CR" after positive numbers
-  int scroll = 0;          // S<n>  keep only the first n characters
+  bool upper = false;        // !  letters to upper case
+  bool blankZero = false;    // Z  zero shows as blanks
+  bool european = false;     // E  ',' decimal point and '.' thousands; dates dd/mm/yy
+  bool insert = false;       // R  template literals are inserted in texts
+  bool left = false;         // B  numbers left-justified
+  bool parens = false;       // (  negatives in parentheses, '(' at the left edge
+  bool parensTight = false;  // )  negatives in parentheses, '(' beside the number
+  bool debit = false;        // X  " DB" after negative numbers
+  bool credit = false;       // C  " CR" after positive numbers
+  int scroll = 0;            // S<n>  keep only the first n characters
   bool hasFunction = false;
   std::string tmpl;
 };

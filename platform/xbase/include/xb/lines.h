@@ -37,42 +37,42 @@ void applyStartupSettings(Runtime& rt);
 // run) and A_P (the area current at the start, selected again at the end).
 // Variables that lines create live until the LineRun ends.
 class LineRun {
-public:
-    explicit LineRun(Runtime& rt);
-    ~LineRun();
+ public:
+  explicit LineRun(Runtime& rt);
+  ~LineRun();
 
-    // One line:
-    //   blank, or "//" first after leading blanks   nothing (nullopt)
-    //   contains ":="                               evaluated unless it starts
-    //                                               with "["; nothing printed
-    //   starts with "["                             the text itself, unevaluated
-    //   anything else                               evaluated and rendered; a
-    //                                               code block is also run once
-    //                                               per record of the current
-    //                                               area (DbEval), when one is
-    //                                               in use
-    // An error (or a Break) that leaves the line renders as "E\t..."; the run
-    // goes on. Any other C++ exception is first raised as a runtime error
-    // (foreignError in runtime.h) so the handler sees it. QuitException
-    // passes through.
-    std::optional<std::string> run(std::string_view line);
-    // True once a line has set _EXIT to .T.
-    bool exited();
-    int lineNumber() const { return line_; }
+  // One line:
+  //   blank, or "//" first after leading blanks   nothing (nullopt)
+  //   contains ":="                               evaluated unless it starts
+  //                                               with "["; nothing printed
+  //   starts with "["                             the text itself, unevaluated
+  //   anything else                               evaluated and rendered; a
+  //                                               code block is also run once
+  //                                               per record of the current
+  //                                               area (DbEval), when one is
+  //                                               in use
+  // An error (or a Break) that leaves the line renders as "E\t..."; the run
+  // goes on. Any other C++ exception is first raised as a runtime error
+  // (foreignError in runtime.h) so the handler sees it. QuitException
+  // passes through.
+  std::optional<std::string> run(std::string_view line);
+  // True once a line has set _EXIT to .T.
+  bool exited();
+  int lineNumber() const { return line_; }
 
-private:
-    void runForEachRecord(const Value& block);
-    // The run variable of that name as the line sees it, found again only
-    // when variables were created or dropped; null when none is visible.
-    Value* runVariable(const char* name, Value*& cached, std::uint64_t& version);
-    void setLineText(std::string_view line);
-    Runtime& rt_;
-    Frame frame_;
-    int line_ = 0;
-    Value* lineVar_ = nullptr;
-    std::uint64_t lineVarVersion_ = 0;
-    Value* exitVar_ = nullptr;
-    std::uint64_t exitVarVersion_ = 0;
+ private:
+  void runForEachRecord(const Value& block);
+  // The run variable of that name as the line sees it, found again only
+  // when variables were created or dropped; null when none is visible.
+  Value* runVariable(const char* name, Value*& cached, std::uint64_t& version);
+  void setLineText(std::string_view line);
+  Runtime& rt_;
+  Frame frame_;
+  int line_ = 0;
+  Value* lineVar_ = nullptr;
+  std::uint64_t lineVarVersion_ = 0;
+  Value* exitVar_ = nullptr;
+  std::uint64_t exitVarVersion_ = 0;
 };
 
 }  // namespace xb

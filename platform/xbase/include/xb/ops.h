@@ -10,12 +10,20 @@ namespace xb {
 class Runtime;
 
 enum class BinOp {
-    Add, Sub, Mul, Div, Mod, Pow,
-    Eq,      // =   (prefix rule for texts while EXACT is off)
-    ExactEq, // ==
-    Ne,      // != <> #
-    Lt, Le, Gt, Ge,
-    Contains,  // $
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Pow,
+  Eq,       // =   (prefix rule for texts while EXACT is off)
+  ExactEq,  // ==
+  Ne,       // != <> #
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Contains,  // $
 };
 
 // Applies op; wrong operand types raise the argument error (code 1) and a

@@ -35,8 +35,8 @@ class Args;
 using NativeFn = Value (*)(Runtime& rt, Args& args);
 
 struct FunctionEntry {
-    const char* name;
-    NativeFn fn;
+  const char* name;
+  NativeFn fn;
 };
 
 // A registered function: a plain pointer for table entries, or any callable
@@ -44,20 +44,20 @@ struct FunctionEntry {
 using NativeCallable = std::function<Value(Runtime&, Args&)>;
 
 class FunctionRegistry {
-public:
-    void add(std::span<const FunctionEntry> table);
-    // Replaces a same name, which then loses its pure mark.
-    void add(std::string_view name, NativeCallable fn);
-    // Null when the name is unknown.
-    const NativeCallable* find(std::string_view name) const;
-    bool contains(std::string_view name) const { return find(name) != nullptr; }
-    // Marks the registered names among these as pure (see above).
-    void markPure(std::span<const char* const> names);
-    bool isPure(std::string_view name) const;
+ public:
+  void add(std::span<const FunctionEntry> table);
+  // Replaces a same name, which then loses its pure mark.
+  void add(std::string_view name, NativeCallable fn);
+  // Null when the name is unknown.
+  const NativeCallable* find(std::string_view name) const;
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  // Marks the registered names among these as pure (see above).
+  void markPure(std::span<const char* const> names);
+  bool isPure(std::string_view name) const;
 
-private:
-    std::unordered_map<std::string, NativeCallable> fns_;  // upper-cased keys
-    std::unordered_set<std::string> pure_;
+ private:
+  std::unordered_map<std::string, NativeCallable> fns_;  // upper-cased keys
+  std::unordered_set<std::string> pure_;
 };
 
 // The arguments of one call, numbered from 1 as xBase numbers them.
@@ -71,52 +71,51 @@ private:
 //   double n = a.number(1);                 // raises when not a number
 //   int dec = a.optInt(2, 0);               // NIL/missing -> 0, else number
 class Args {
-public:
-    Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values,
-         std::vector<Value*>* refs = nullptr);
+ public:
+  Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs = nullptr);
 
-    int count() const { return static_cast<int>(values_.size()); }  // PCount()
-    std::string_view name() const { return name_; }
+  int count() const { return static_cast<int>(values_.size()); }  // PCount()
+  std::string_view name() const { return name_; }
 
-    // Raw access: NIL for i beyond count().
-    const Value& operator[](int i) const;
-    bool has(int i) const { return !(*this)[i].isNil(); }
-    Type type(int i) const { return (*this)[i].type(); }
+  // Raw access: NIL for i beyond count().
+  const Value& operator[](int i) const;
+  bool has(int i) const { return !(*this)[i].isNil(); }
+  Type type(int i) const { return (*this)[i].type(); }
 
-    const std::string& text(int i);
-    double number(int i);
-    long long integer(int i);  // number truncated toward zero
-    std::int32_t date(int i);
-    bool logical(int i);
-    ArrayRef array(int i);
-    BlockRef block(int i);
-    ObjectRef object(int i);
+  const std::string& text(int i);
+  double number(int i);
+  long long integer(int i);  // number truncated toward zero
+  std::int32_t date(int i);
+  bool logical(int i);
+  ArrayRef array(int i);
+  BlockRef block(int i);
+  ObjectRef object(int i);
 
-    std::string optText(int i, std::string dflt);
-    double optNumber(int i, double dflt);
-    long long optInt(int i, long long dflt);
-    bool optLogical(int i, bool dflt);
+  std::string optText(int i, std::string dflt);
+  double optNumber(int i, double dflt);
+  long long optInt(int i, long long dflt);
+  bool optLogical(int i, bool dflt);
 
-    // Argument i passed with @: the caller's variable, else null.
-    Value* ref(int i);
-    // Writes v back to argument i when it was passed by reference; no-op otherwise.
-    void setRef(int i, Value v);
+  // Argument i passed with @: the caller's variable, else null.
+  Value* ref(int i);
+  // Writes v back to argument i when it was passed by reference; no-op otherwise.
+  void setRef(int i, Value v);
 
-    // Raises the argument error now (e.g. a value out of range).
-    [[noreturn]] void argError();
+  // Raises the argument error now (e.g. a value out of range).
+  [[noreturn]] void argError();
 
-    std::vector<Value>& values() { return values_; }
+  std::vector<Value>& values() { return values_; }
 
-private:
-    Runtime& rt_;
-    std::string_view name_;
-    std::vector<Value>& values_;
-    std::vector<Value*>* refs_;
+ private:
+  Runtime& rt_;
+  std::string_view name_;
+  std::vector<Value>& values_;
+  std::vector<Value*>* refs_;
 };
 
 // Thrown by Args when the handler substituted a result for an argument error.
 struct ArgSubstitute {
-    Value value;
+  Value value;
 };
 
 }  // namespace xb

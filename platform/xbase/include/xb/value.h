@@ -60,113 +60,113 @@ enum class Type : std::uint8_t { Nil, Text, Number, Date, Logical, Array, Block,
 char typeLetter(Type t);
 
 struct Array {
-    std::vector<Value> items;  // items[0] is element 1
+  std::vector<Value> items;  // items[0] is element 1
 };
 using ArrayRef = std::shared_ptr<Array>;
 using BlockRef = std::shared_ptr<Block>;
 using ObjectRef = std::shared_ptr<Object>;
 
 class Value {
-public:
-    Value() = default;  // NIL
+ public:
+  Value() = default;  // NIL
 
-    // The evaluator makes these all the time: inline.
-    static Value text(std::string s) {
-        Value v;
-        v.tag_ = Type::Text;
-        v.str_ = std::move(s);
-        return v;
-    }
-    static Value memo(std::string s);  // a memo field's text (letter M)
-    static Value number(double n, int width = 0, int decimals = 0) {
-        Value v;
-        v.tag_ = Type::Number;
-        v.num_ = n;
-        v.width_ = static_cast<std::int16_t>(width);
-        v.decimals_ = static_cast<std::int16_t>(decimals);
-        return v;
-    }
-    static Value integer(long long n) { return number(static_cast<double>(n)); }
-    static Value date(std::int32_t julian) {  // 0 = empty date
-        Value v;
-        v.tag_ = Type::Date;
-        v.julian_ = julian;
-        return v;
-    }
-    static Value emptyDate() { return date(0); }
-    static Value logical(bool b) {
-        Value v;
-        v.tag_ = Type::Logical;
-        v.logical_ = b;
-        return v;
-    }
-    static Value array(ArrayRef a);
-    static Value newArray(std::size_t n = 0);  // n NILs
-    static Value array(std::vector<Value> items);
-    static Value block(BlockRef b);
-    static Value object(ObjectRef o);
+  // The evaluator makes these all the time: inline.
+  static Value text(std::string s) {
+    Value v;
+    v.tag_ = Type::Text;
+    v.str_ = std::move(s);
+    return v;
+  }
+  static Value memo(std::string s);  // a memo field's text (letter M)
+  static Value number(double n, int width = 0, int decimals = 0) {
+    Value v;
+    v.tag_ = Type::Number;
+    v.num_ = n;
+    v.width_ = static_cast<std::int16_t>(width);
+    v.decimals_ = static_cast<std::int16_t>(decimals);
+    return v;
+  }
+  static Value integer(long long n) { return number(static_cast<double>(n)); }
+  static Value date(std::int32_t julian) {  // 0 = empty date
+    Value v;
+    v.tag_ = Type::Date;
+    v.julian_ = julian;
+    return v;
+  }
+  static Value emptyDate() { return date(0); }
+  static Value logical(bool b) {
+    Value v;
+    v.tag_ = Type::Logical;
+    v.logical_ = b;
+    return v;
+  }
+  static Value array(ArrayRef a);
+  static Value newArray(std::size_t n = 0);  // n NILs
+  static Value array(std::vector<Value> items);
+  static Value block(BlockRef b);
+  static Value object(ObjectRef o);
 
-    Type type() const { return tag_; }
-    char letter() const { return memo_ ? 'M' : typeLetter(tag_); }
-    bool isMemo() const { return memo_; }
-    bool isNil() const { return tag_ == Type::Nil; }
-    bool isText() const { return tag_ == Type::Text; }
-    bool isNumber() const { return tag_ == Type::Number; }
-    bool isDate() const { return tag_ == Type::Date; }
-    bool isLogical() const { return tag_ == Type::Logical; }
-    bool isArray() const { return tag_ == Type::Array; }
-    bool isBlock() const { return tag_ == Type::Block; }
-    bool isObject() const { return tag_ == Type::Object; }
+  Type type() const { return tag_; }
+  char letter() const { return memo_ ? 'M' : typeLetter(tag_); }
+  bool isMemo() const { return memo_; }
+  bool isNil() const { return tag_ == Type::Nil; }
+  bool isText() const { return tag_ == Type::Text; }
+  bool isNumber() const { return tag_ == Type::Number; }
+  bool isDate() const { return tag_ == Type::Date; }
+  bool isLogical() const { return tag_ == Type::Logical; }
+  bool isArray() const { return tag_ == Type::Array; }
+  bool isBlock() const { return tag_ == Type::Block; }
+  bool isObject() const { return tag_ == Type::Object; }
 
-    // Accessors assert the tag; check it first (Args in registry.h raises the
-    // argument error for natives).
-    const std::string& asText() const {
-        assert(tag_ == Type::Text);
-        return str_;
-    }
-    std::string& mutableText() {
-        assert(tag_ == Type::Text);
-        return str_;
-    }
-    double asNumber() const {
-        assert(tag_ == Type::Number);
-        return num_;
-    }
-    int width() const { return width_; }
-    int decimals() const { return decimals_; }
-    std::int32_t asDate() const {
-        assert(tag_ == Type::Date);
-        return julian_;
-    }
-    bool asLogical() const {
-        assert(tag_ == Type::Logical);
-        return logical_;
-    }
-    ArrayRef asArray() const;
-    // The elements, without copying the reference (the array must be alive).
-    std::vector<Value>& items() const;
-    BlockRef asBlock() const;
-    ObjectRef asObject() const;
+  // Accessors assert the tag; check it first (Args in registry.h raises the
+  // argument error for natives).
+  const std::string& asText() const {
+    assert(tag_ == Type::Text);
+    return str_;
+  }
+  std::string& mutableText() {
+    assert(tag_ == Type::Text);
+    return str_;
+  }
+  double asNumber() const {
+    assert(tag_ == Type::Number);
+    return num_;
+  }
+  int width() const { return width_; }
+  int decimals() const { return decimals_; }
+  std::int32_t asDate() const {
+    assert(tag_ == Type::Date);
+    return julian_;
+  }
+  bool asLogical() const {
+    assert(tag_ == Type::Logical);
+    return logical_;
+  }
+  ArrayRef asArray() const;
+  // The elements, without copying the reference (the array must be alive).
+  std::vector<Value>& items() const;
+  BlockRef asBlock() const;
+  ObjectRef asObject() const;
 
-    // The number with a new width/decimals (the value unchanged otherwise).
-    Value withFormat(int width, int decimals) const;
+  // The number with a new width/decimals (the value unchanged otherwise).
+  Value withFormat(int width, int decimals) const;
 
-    // Identity for arrays, blocks and objects; equal content otherwise
-    // (texts byte for byte, no EXACT rule). For the evaluator's == see eval.
-    bool same(const Value& other) const;
+  // Identity for arrays, blocks and objects; equal content otherwise
+  // (texts byte for byte, no EXACT rule). For the evaluator's == see eval.
+  bool same(const Value& other) const;
 
-private:
-    Type tag_ = Type::Nil;
-    bool memo_ = false;  // Text only
-    std::int16_t width_ = 0;
-    std::int16_t decimals_ = 0;
-    union {
-        double num_ = 0;
-        std::int32_t julian_;
-        bool logical_;
-    };
-    std::string str_;
-    std::shared_ptr<void> ref_;  // Array, Block or Object by tag
+ private:
+  Type tag_ = Type::Nil;
+  bool memo_ = false;  // Text only
+  std::int16_t width_ = 0;
+  std::int16_t decimals_ = 0;
+  union {
+    double num_ = 0;
+    std::int32_t julian_;
+    bool logical_;
+  };
+  std::string str_;
+  std::shared_ptr<void> ref_;  // Array, Block or Object by tag
 };
 
 // Builds an empty array literal's Value from C++: arrayOf({Value::text("a"), ...}).
@@ -188,11 +188,11 @@ std::string numberToStr(double n, int width, int decimals);
 
 // A code block: parameters by position, evaluated in the caller's dynamic scope.
 class Block {
-public:
-    virtual ~Block() = default;
-    virtual Value call(Runtime& rt, std::vector<Value>& args) = 0;
-    // The source text ("{|a| a + 1}"), empty for native callbacks.
-    virtual std::string source() const { return {}; }
+ public:
+  virtual ~Block() = default;
+  virtual Value call(Runtime& rt, std::vector<Value>& args) = 0;
+  // The source text ("{|a| a + 1}"), empty for native callbacks.
+  virtual std::string source() const { return {}; }
 };
 
 // Wraps a C++ callable as a block (callbacks handed to xBase code).
@@ -206,13 +206,13 @@ BlockRef makeNativeBlock(F f);
 // An object that does not know a message calls noMethod() (general code 13),
 // which raises through the error handler and returns its substitute.
 class Object {
-public:
-    virtual ~Object() = default;
-    virtual std::string className() const = 0;
-    virtual Value send(Runtime& rt, std::string_view message, std::vector<Value>& args) = 0;
+ public:
+  virtual ~Object() = default;
+  virtual std::string className() const = 0;
+  virtual Value send(Runtime& rt, std::string_view message, std::vector<Value>& args) = 0;
 
-protected:
-    Value noMethod(Runtime& rt, std::string_view message, const std::vector<Value>& args);
+ protected:
+  Value noMethod(Runtime& rt, std::string_view message, const std::vector<Value>& args);
 };
 
 // --- implementation of makeNativeBlock --------------------------------------
@@ -220,18 +220,18 @@ protected:
 namespace detail {
 template <class F>
 class NativeBlock final : public Block {
-public:
-    explicit NativeBlock(F f) : f_(std::move(f)) {}
-    Value call(Runtime& rt, std::vector<Value>& args) override { return f_(rt, args); }
+ public:
+  explicit NativeBlock(F f) : f_(std::move(f)) {}
+  Value call(Runtime& rt, std::vector<Value>& args) override { return f_(rt, args); }
 
-private:
-    F f_;
+ private:
+  F f_;
 };
 }  // namespace detail
 
 template <class F>
 BlockRef makeNativeBlock(F f) {
-    return std::make_shared<detail::NativeBlock<F>>(std::move(f));
+  return std::make_shared<detail::NativeBlock<F>>(std::move(f));
 }
 
 }  // namespace xb

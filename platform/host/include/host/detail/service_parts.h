@@ -23,17 +23,16 @@ std::string parseDefaultPrinter(std::string_view lpstatD);
 
 // An executable tool by bare name in the given folders, or an absolute path
 // as it is; nothing for relative paths with a folder part.
-std::optional<std::filesystem::path> findTool(std::string_view name,
-                                              const std::vector<std::filesystem::path>& folders);
+std::optional<std::filesystem::path> findTool(std::string_view name, const std::vector<std::filesystem::path>& folders);
 
 // Starts argv[0] with the arguments (no shell). stdinData, when given, is
 // written to the child's standard input. With wait, returns only when the
 // child has ended, and true only when it exited with status 0; without,
 // true when it started. capture receives the child's standard output.
 struct SpawnOptions {
-    bool wait = false;
-    const std::string* stdinData = nullptr;
-    std::string* capture = nullptr;
+  bool wait = false;
+  const std::string* stdinData = nullptr;
+  std::string* capture = nullptr;
 };
 bool spawnProgram(const std::vector<std::string>& argv, const SpawnOptions& options);
 
