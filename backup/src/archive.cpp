@@ -25,8 +25,6 @@ namespace {
 
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-
 std::string zipMessage(zip_t* za) { return host::cp1252(zip_strerror(za)); }
 
 std::string zipOpenMessage(int code) {
@@ -125,7 +123,7 @@ Outcome makeFolders(const fs::path& folder, std::vector<fs::path>& made) {
     if (host::Status s = host::makeFolder(*it); !s) return Outcome::fail(s.message());
     made.push_back(*it);
   }
-  if (!fs::is_directory(folder, ec)) return Outcome::fail(u("No es una carpeta: ") + fileName(folder));
+  if (!fs::is_directory(folder, ec)) return Outcome::fail(host::cp1252("No es una carpeta: ") + fileName(folder));
   return {};
 }
 
@@ -148,7 +146,7 @@ Outcome extractEntry(zip_t* za, zip_uint64_t index, std::uint64_t size, const fs
     if (n == 0) break;
     // Never more than the entry says it holds.
     if (done + static_cast<std::uint64_t>(n) > size) {
-      result = Outcome::fail(u("Entrada dañada: más datos de los declarados"));
+      result = Outcome::fail(host::cp1252("Entrada dañada: más datos de los declarados"));
       break;
     }
     if (host::Status s = out.write(done, buffer.data(), static_cast<std::size_t>(n)); !s) {
@@ -158,7 +156,7 @@ Outcome extractEntry(zip_t* za, zip_uint64_t index, std::uint64_t size, const fs
     done += static_cast<std::uint64_t>(n);
   }
   zip_fclose(zf);
-  if (result && done != size) result = Outcome::fail(u("Entrada dañada: faltan datos"));
+  if (result && done != size) result = Outcome::fail(host::cp1252("Entrada dañada: faltan datos"));
   if (host::Status s = out.close(); result && !s) result = Outcome::fail(s.message());
   return result;
 }
@@ -166,7 +164,7 @@ Outcome extractEntry(zip_t* za, zip_uint64_t index, std::uint64_t size, const fs
 }  // namespace
 
 Outcome makeArchive(const std::vector<ListedFile>& files, const fs::path& target, const PackProgress& progress) {
-  if (files.empty()) return Outcome::fail(u("La lista de respaldo no selecciona ningún archivo."));
+  if (files.empty()) return Outcome::fail(host::cp1252("La lista de respaldo no selecciona ningún archivo."));
   const fs::path temp = uniqueBeside(target);
   int code = 0;
   zip_t* za = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
@@ -255,7 +253,7 @@ std::uint64_t freeSpaceOf(const fs::path& folder) {
 
 Outcome entryTarget(const fs::path& root, const std::string& name, fs::path* target) {
   const std::string shown = host::fromUtf8(name);
-  const Outcome refused = Outcome::fail(u("Nombre no permitido en la copia: ") + shown);
+  const Outcome refused = Outcome::fail(host::cp1252("Nombre no permitido en la copia: ") + shown);
   if (name.empty() || isSeparator(name.front()) || name.find(':') != std::string::npos) return refused;
   std::vector<std::string> parts;
   std::size_t b = 0;
@@ -293,7 +291,7 @@ Outcome restoreArchive(const fs::path& archive, const fs::path& root, const Rest
     if (!e.folder) total += e.size;
   }
   if (total > freeSpace(root))
-    return Outcome::fail(u("No hay espacio libre suficiente para restaurar la copia: se necesitan ") +
+    return Outcome::fail(host::cp1252("No hay espacio libre suficiente para restaurar la copia: se necesitan ") +
                          withThousands(total) + " bytes.");
 
   int code = 0;

@@ -34,8 +34,6 @@ namespace {
 using kit::nRGB;
 using xb::Value;
 
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-
 constexpr int kUnit = 2;  // screen pixels per dialog unit of the code
 constexpr kit::Color kSand = nRGB(224, 214, 143);
 constexpr kit::Color kFieldText = nRGB(80, 80, 80);
@@ -177,7 +175,8 @@ bool nobodyElseActive(xb::Runtime& rt) {
   }
   rt.evalText("tmp->(DBCLOSEAREA())");
   if (busy)
-    kit::MsgStop(u("Por favor reintente más tarde.\r\nEn el momento hay Usuarios usando el Sistema."), u(kNoticeTitle));
+    kit::MsgStop(host::cp1252("Por favor reintente más tarde.\r\nEn el momento hay Usuarios usando el Sistema."),
+                 host::cp1252(kNoticeTitle));
   return !busy;
 }
 
@@ -204,14 +203,16 @@ bool saveToMedia(const fs::path& mount, kit::TSay* status, kit::TMeter* bar) {
   MediaDialog d = mediaDialog([bar](int p) { bar->Set(p); });
   d.insert = [&](int n) {
     tone(1);
-    return kit::ALERT(u("Introduzca el diskette de COPIA ") + pieceId(n) + ";     En la unidad " + where,
-                      {"&Continuar", "&Salir"}, u("Seleccione una opción")) == 1;
+    return kit::ALERT(host::cp1252("Introduzca el diskette de COPIA ") + pieceId(n) + ";     En la unidad " + where,
+                      {"&Continuar", "&Salir"}, host::cp1252("Seleccione una opción")) == 1;
   };
-  d.notPresent = [] { kit::MsgInfo(u("Verifique que el diskette se encuentre en la unidad"), "Error....."); };
+  d.notPresent = [] {
+    kit::MsgInfo(host::cp1252("Verifique que el diskette se encuentre en la unidad"), "Error.....");
+  };
   d.overwrite = [&] {
     tone(3);
-    return kit::ALERT(u("El diskette de la unidad ") + where + u(" ya contiene datos."),
-                      {"&Sobreescribirlos", "&Salir sin respaldar"}, u("Seleccione una opción")) == 1;
+    return kit::ALERT(host::cp1252("El diskette de la unidad ") + where + host::cp1252(" ya contiene datos."),
+                      {"&Sobreescribirlos", "&Salir sin respaldar"}, host::cp1252("Seleccione una opción")) == 1;
   };
   d.status = [status](const std::string& s) { status->SetText(s); };
   const bool ok = spreadOverMedia(workFile(), *medium, d);
@@ -224,11 +225,12 @@ bool saveToFolder(const fs::path& folder) {
   Outcome o = copyWhole(workFile(), target);
   if (!o) {
     kit::MSGBEEP();
-    kit::MsgStop(u("No se pudo guardar la copia en ") + shown(target) + "\r\n" + o.error, "Error");
+    kit::MsgStop(host::cp1252("No se pudo guardar la copia en ") + shown(target) + "\r\n" + o.error, "Error");
     return false;
   }
   if (!host::services().playWave("LASER.WAV")) kit::MSGBEEP();
-  kit::MsgInfo(u("Copia terminada. Ficheros respaldados en ") + shown(target), u("Copia terminada"));
+  kit::MsgInfo(host::cp1252("Copia terminada. Ficheros respaldados en ") + shown(target),
+               host::cp1252("Copia terminada"));
   return true;
 }
 
@@ -239,12 +241,14 @@ void destinationDialog(BackupRun& run) {
   kit::TDialog* d =
       codeDialog(235, 400, std::string(kBackupTitle) + "  -  Guardar Copia de Seguridad", Frame::FrameOnly);
   group(d, 0, 5, 82, 195);
-  say(d, 7, 9, 180, 10, u("Empresa:  ") + kCompanyText, font);
-  say(d, 17, 9, 180, 10, u("Tamaño del archivo comprimido:  ") + withThousands(run.archiveSize) + " bytes", font);
+  say(d, 7, 9, 180, 10, host::cp1252("Empresa:  ") + kCompanyText, font);
+  say(d, 17, 9, 180, 10, host::cp1252("Tamaño del archivo comprimido:  ") + withThousands(run.archiveSize) + " bytes",
+      font);
   say(d, 29, 9, 28, 10, "Destino:", font);
   auto destText = [&run] {
-    return run.destination.kind == DestinationKind::Removable ? shown(run.destination.path) + u(" (extraíble)")
-                                                              : shown(run.destination.path);
+    return run.destination.kind == DestinationKind::Removable
+               ? shown(run.destination.path) + host::cp1252(" (extraíble)")
+               : shown(run.destination.path);
   };
   kit::TSay* dest = field(d, 28, 38, 70, 10, destText(), font);
   dest->setObjectName(QStringLiteral("destino"));
@@ -258,7 +262,7 @@ void destinationDialog(BackupRun& run) {
         dest->SetText(destText());
       },
       font);
-  say(d, 42, 9, 180, 10, u("Nombre de la Copia:  ") + kBaseName, font);
+  say(d, 42, 9, 180, 10, host::cp1252("Nombre de la Copia:  ") + kBaseName, font);
   double barValue = 0;
   auto* bar = new kit::TMeter(d, 57 * kUnit, 20 * kUnit, 160 * kUnit, 8 * kUnit, kit::Binding::of(barValue), 100);
   kit::TSay* status = say(d, 67, 9, 170, 12, " ", font);
@@ -301,7 +305,7 @@ void compressionDialog(BackupRun& run) {
   const kit::TFont font("Ms Sans Serif", 0, -12);
   kit::TDialog* d = codeDialog(220, 400, std::string(kBackupTitle) + "  -  Comprimiendo Archivos", Frame::FrameOnly);
   group(d, 0, 5, 78, 195);
-  say(d, 7, 9, 180, 10, u("Empresa:  ") + kCompanyText, font);
+  say(d, 7, 9, 180, 10, host::cp1252("Empresa:  ") + kCompanyText, font);
   field(d, 18, 30, 60, 10, countText(run.list.files.size()), font);
   field(d, 18, 100, 76, 10, bytesText(run.list.totalBytes), font);
   kit::TSay* line1 = say(d, 30, 6, 189, 10, " ", font);
@@ -351,7 +355,7 @@ void compressionDialog(BackupRun& run) {
       fileBar->Set(100);
       std::error_code ec;
       run.archiveSize = fs::file_size(workFile(), ec);
-      line1->SetText(u("Compresión terminada."));
+      line1->SetText(host::cp1252("Compresión terminada."));
       line2->SetText(withThousands(run.archiveSize) + " bytes");
       // The program folder keeps the latest archive.
       o = copyWhole(workFile(), programFolder() / (std::string(kBaseName) + ".PK1"));
@@ -359,7 +363,7 @@ void compressionDialog(BackupRun& run) {
     cancel->Enable();
     kit::CursorArrow();
     if (!o) {
-      line1->SetText(u("No se pudo comprimir."));
+      line1->SetText(host::cp1252("No se pudo comprimir."));
       kit::MSGBEEP();
       kit::MsgStop(o.error, "Error");
       return;
@@ -380,7 +384,7 @@ void compressionDialog(BackupRun& run) {
 // The origin dialog; false when the user left.
 bool originDialog(Destination& origin) {
   const kit::TFont font("Ms Sans Serif", 0, -12);
-  kit::TDialog* d = codeDialog(141, 400, u("Seleccione origen"), Frame::FrameOnly);
+  kit::TDialog* d = codeDialog(141, 400, host::cp1252("Seleccione origen"), Frame::FrameOnly);
   group(d, 0, 3, 58, 197);
   say(d, 8, 9, 30, 10, "Origen:", font);
   auto text = [&origin] {
@@ -401,14 +405,14 @@ bool originDialog(Destination& origin) {
       font);
   bool closing = false, left = false;
   button(
-      d, 41, 25, 60, 12, "&Continuar", "Ok1", "Ok2", u("Continúa proceso de restauración"),
+      d, 41, 25, 60, 12, "&Continuar", "Ok1", "Ok2", host::cp1252("Continúa proceso de restauración"),
       [&] {
         closing = true;
         d->End(kit::IDOK);
       },
       font);
   button(
-      d, 41, 110, 60, 12, "&Salir", "Exit1", "Exit2", u("Cancela proceso de restauración"),
+      d, 41, 110, 60, 12, "&Salir", "Exit1", "Exit2", host::cp1252("Cancela proceso de restauración"),
       [&] {
         closing = left = true;
         d->End(kit::IDCANCEL);
@@ -440,7 +444,7 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
   const kit::TFont font("Arial", 0, -14);
   kit::TDialog* d = codeDialog(118, 400, kRestoreTitle, Frame::FrameOnly);
   group(d, 0, 5, 44, 195);
-  say(d, 7, 12, 185, 10, u("Carpeta de destino: ") + shown(programFolder()), font);
+  say(d, 7, 12, 185, 10, host::cp1252("Carpeta de destino: ") + shown(programFolder()), font);
   kit::TSay* name = say(d, 17, 12, 180, 12, " ", font);
   name->setObjectName(QStringLiteral("nombre"));
   ui::MeterOptions mo;
@@ -452,7 +456,7 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
     kit::CursorWait();
     fs::path archive = archiveFile;
     bool ready = true;
-    name->SetText(u("Archivo Origen: ") + shown(archiveFile));
+    name->SetText(host::cp1252("Archivo Origen: ") + shown(archiveFile));
     if (origin.kind == DestinationKind::Removable) {
       bar->SetCaptionText("Leyendo diskette...");
       bar->Set(0);
@@ -461,12 +465,12 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
       MediaDialog md = mediaDialog([bar](int p) { bar->Set(p); });
       md.insert = [&](int n) {
         kit::MSGBEEP();
-        return kit::ALERT(u("Inserte el diskette de COPIA ") + pieceId(n) + ";En la unidad " + where,
-                          {"&Continuar", "&Salir"}, u("Selecciona una opción")) == 1;
+        return kit::ALERT(host::cp1252("Inserte el diskette de COPIA ") + pieceId(n) + ";En la unidad " + where,
+                          {"&Continuar", "&Salir"}, host::cp1252("Selecciona una opción")) == 1;
       };
       md.outOfSequence = [](int n) {
         kit::MSGBEEP();
-        kit::MsgStop(u("Disquete fuera de secuencia. REEMPLAZALO por el disquete ") + pieceId(n), "Error");
+        kit::MsgStop(host::cp1252("Disquete fuera de secuencia. REEMPLAZALO por el disquete ") + pieceId(n), "Error");
       };
       ready = joinFromMedia(*medium, workFile(), md);
       archive = workFile();
@@ -483,7 +487,7 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
           });
       if (!o) {
         kit::MSGBEEP();
-        kit::MsgStop(u("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
+        kit::MsgStop(host::cp1252("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
       }
     }
     closing = true;
@@ -510,8 +514,8 @@ void runBackup(xb::Runtime&) {
   if (!masks.refused.empty()) {
     std::string lines;
     for (const std::string& l : masks.refused) lines += "\r\n" + l;
-    kit::MsgStop(u("BACKUP.LST tiene máscaras que salen de la carpeta del programa; no se usan:") + lines,
-                 u(kNoticeTitle));
+    kit::MsgStop(host::cp1252("BACKUP.LST tiene máscaras que salen de la carpeta del programa; no se usan:") + lines,
+                 host::cp1252(kNoticeTitle));
   }
   kit::CursorWait();
   run.list = scanFiles(programFolder(), masks);
@@ -531,7 +535,7 @@ void runBackup(xb::Runtime&) {
       d, 40, 35, 45, 12, "&Aceptar", "Ok1", "Ok2", "Comprime datos e inicia BackUp",
       [&] {
         if (run.list.files.empty()) {
-          kit::MsgStop(u("La lista de respaldo no selecciona ningún archivo."), u(kNoticeTitle));
+          kit::MsgStop(host::cp1252("La lista de respaldo no selecciona ningún archivo."), host::cp1252(kNoticeTitle));
           return;
         }
         next = true;
@@ -554,9 +558,9 @@ void runRestore(xb::Runtime& rt) {
 
   fs::path first;
   if (origin.kind == DestinationKind::Removable) {
-    kit::MsgInfo(u("Inserte el disquete No. 1 de la copia en la unidad ") + shown(origin.path) +
-                     u(" de su sistema y pulse Aceptar para continuar"),
-                 u("Restauración de datos"));
+    kit::MsgInfo(host::cp1252("Inserte el disquete No. 1 de la copia en la unidad ") + shown(origin.path) +
+                     host::cp1252(" de su sistema y pulse Aceptar para continuar"),
+                 host::cp1252("Restauración de datos"));
     std::error_code ec;
     for (fs::directory_iterator it(origin.path, ec), end; !ec && it != end; it.increment(ec))
       if (host::wildcardMatch("*.PK1", host::fileNameToRuntime(it->path().filename().string())) &&
@@ -569,21 +573,22 @@ void runRestore(xb::Runtime& rt) {
     if (fs::is_regular_file(origin.path, ec)) first = origin.path;
   }
   if (first.empty()) {
-    refuse(rt, u("Diskette no es el primero de la serie o no es del tipo Zip\r\nPor favor verifique el orden...."));
+    refuse(rt, host::cp1252(
+                   "Diskette no es el primero de la serie o no es del tipo Zip\r\nPor favor verifique el orden...."));
     return;
   }
   std::string base = host::fileNameToRuntime(first.filename().string());
   base = host::upper1252(base.substr(0, base.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   if (base != kBaseName) {
-    refuse(rt, u("Datos a restaurar no corresponden a la empresa seleccionada"));
+    refuse(rt, host::cp1252("Datos a restaurar no corresponden a la empresa seleccionada"));
     return;
   }
   restoreDialog(origin, first);
-  kit::MsgInfo(u("Para que los datos recuperados queden adecuadamente restaurados,\r\n"
-                 "es INDISPENSABLE PROCEDER CON AUTOMANTENIMIENTO GENERAL\r\n"
-                 "ANTES DE INGRESAR A LA EMPRESA QUE RESTAURO."),
-               u("Atención..... MUY IMPORTANTE"));
+  kit::MsgInfo(host::cp1252("Para que los datos recuperados queden adecuadamente restaurados,\r\n"
+                            "es INDISPENSABLE PROCEDER CON AUTOMANTENIMIENTO GENERAL\r\n"
+                            "ANTES DE INGRESAR A LA EMPRESA QUE RESTAURO."),
+               host::cp1252("Atención..... MUY IMPORTANTE"));
 }
 
 void runBackupOrRestore(xb::Runtime& rt, char mode) {
@@ -599,8 +604,9 @@ void runBackupOrRestore(xb::Runtime& rt, char mode) {
 
 void selectBackupRestore(xb::Runtime& rt) {
   if (base::anyTableOpen(rt)) {
-    kit::MsgStop(u("Cierre todos los procesos que estén en uso para proceder a Respaldar o Recuperar datos."),
-                 u(kNoticeTitle));
+    kit::MsgStop(
+        host::cp1252("Cierre todos los procesos que estén en uso para proceder a Respaldar o Recuperar datos."),
+        host::cp1252(kNoticeTitle));
     return;
   }
   if (!nobodyElseActive(rt)) return;
@@ -643,7 +649,8 @@ void selectBackupRestore(xb::Runtime& rt) {
       },
       bold);
   button(
-      d, 110, 15, 95, 20, "&Cancelar", "Exit1", "Exit2", u("Cancela acción"), [&] { d->End(kit::IDCANCEL); }, bold);
+      d, 110, 15, 95, 20, "&Cancelar", "Exit1", "Exit2", host::cp1252("Cancela acción"), [&] { d->End(kit::IDCANCEL); },
+      bold);
   kit::TDialog::Activation how;
   how.centered = false;
   d->Activate(how);

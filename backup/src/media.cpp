@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 namespace backup {
 namespace {
 
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-
 std::string shown(const fs::path& p) { return host::fileNameToRuntime(p.string()); }
 
 // "Hay demasiados archivos abiertos." (4), "Acceso denegado." (5) or "Error n".
@@ -99,7 +97,7 @@ Outcome Medium::eraseRootFiles() {
   // The root itself must be the configured folder, not a link to elsewhere.
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(root_, ec)))
-    return Outcome::fail(u("La unidad configurada no es una carpeta: ") + shown(root_));
+    return Outcome::fail(host::cp1252("La unidad configurada no es una carpeta: ") + shown(root_));
   for (const std::string& name : rootFiles()) {
     if (host::Status s = host::eraseFile(root_ / name); !s) return Outcome::fail(s.message());
   }
@@ -118,7 +116,7 @@ bool spreadOverMedia(const fs::path& archive, Medium& medium, const MediaDialog&
   if (d.progress) d.progress(0);
   for (int n = 1; remaining > 0; ++n) {
     if (pieceId(n).empty()) {
-      d.error(u("La copia necesita más piezas de las que admite el nombre."), "Error");
+      d.error(host::cp1252("La copia necesita más piezas de las que admite el nombre."), "Error");
       return false;
     }
     if (!d.insert(n)) return false;
@@ -140,7 +138,7 @@ bool spreadOverMedia(const fs::path& archive, Medium& medium, const MediaDialog&
       }
     }
     if (*room == 0) {
-      d.error(u("El medio no tiene espacio libre."), "Error");
+      d.error(host::cp1252("El medio no tiene espacio libre."), "Error");
       return false;
     }
     std::uint64_t size = std::min(*room, remaining);
@@ -149,7 +147,7 @@ bool spreadOverMedia(const fs::path& archive, Medium& medium, const MediaDialog&
     if (host::Status s =
             out.open(piece, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
         !s) {
-      d.error(u("No se puede crear el archivo en diskette."), createErrorTitle(s.code()));
+      d.error(host::cp1252("No se puede crear el archivo en diskette."), createErrorTitle(s.code()));
       return false;
     }
     const std::uint64_t from = done;
@@ -179,14 +177,14 @@ bool joinFromMedia(Medium& medium, const fs::path& workFile, const MediaDialog& 
   if (host::Status s =
           out.open(workFile, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways);
       !s) {
-    d.error(u("No se puede crear el archivo de trabajo."), createErrorTitle(s.code()));
+    d.error(host::cp1252("No se puede crear el archivo de trabajo."), createErrorTitle(s.code()));
     return false;
   }
   std::uint64_t written = 0;
   std::vector<char> buffer(blockSize);
   for (int n = 1;; ++n) {
     if (pieceId(n).empty()) {
-      d.error(u("La copia tiene más piezas de las que admite el nombre."), "Error");
+      d.error(host::cp1252("La copia tiene más piezas de las que admite el nombre."), "Error");
       return false;
     }
     if (n > 1) {

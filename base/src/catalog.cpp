@@ -12,6 +12,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "xb/registry.h"
+#include "xb/call.h"
 
 namespace base {
 
@@ -79,7 +80,7 @@ std::vector<CatalogTable> makeCatalog() {
 // Reindex pass: which catalogue row each step rebuilds; 0 is an idle step.
 constexpr int kIndexSteps[kCatalogSteps] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 17, 18, 0, 0, 0, 19, 20, 21};
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
 // A message to the progress dialog's bar or text; nothing without an object.
 void send(Runtime& rt, const Value& target, std::string_view message, std::vector<Value> args = {}) {

@@ -12,6 +12,7 @@
 #include "xb/error.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
+#include "xb/call.h"
 
 namespace base {
 
@@ -24,7 +25,7 @@ namespace {
 // Texts this long or longer are read one field array at a time.
 constexpr std::size_t kWholeTextLimit = 498;
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
 std::string trim(const std::string& s) {
   std::size_t b = s.find_first_not_of(' ');

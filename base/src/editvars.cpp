@@ -8,6 +8,7 @@
 #include "xb/areas.h"
 #include "xb/error.h"
 #include "xb/registry.h"
+#include "xb/call.h"
 
 namespace base {
 
@@ -25,7 +26,7 @@ struct FieldEntry {
 
 bool hasFieldList(const Value* me) { return me && me->isArray() && !me->items().empty(); }
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
 // The field list in _ME, taken from the current table while it is empty.
 std::vector<FieldEntry> fieldList(Runtime& rt) {

@@ -13,6 +13,7 @@
 #include "ui/meter_dialog.h"
 #include "xb/registry.h"
 #include "host/blanks.h"
+#include "xb/call.h"
 
 namespace base {
 
@@ -25,7 +26,7 @@ namespace {
 constexpr int kRegistryAreas = 15;
 constexpr long long kReadWriteExclusive = 2 | 0x10;  // FOPEN: read and write, nobody else
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
 std::string textVariable(Runtime& rt, std::string_view name) {
   Value* v = rt.findVariable(name);

@@ -11,6 +11,7 @@
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "host/blanks.h"
+#include "xb/call.h"
 
 namespace base {
 
@@ -23,9 +24,9 @@ namespace {
 constexpr int kRegistryAreas = 15;
 constexpr int kMaxIndexes = 6;
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
-bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
+using xb::truthy;
 
 using host::rtrimmed;
 

@@ -10,6 +10,7 @@
 #include "util_internal.h"
 #include "xb/ops.h"
 #include "xb/registry.h"
+#include "host/codepage.h"
 
 namespace base {
 
@@ -26,11 +27,11 @@ UtilState& utilState(Runtime& rt) { return rt.extension<UtilState>("base.util");
 // --- questions, notices, sounds -------------------------------------------
 
 std::string decis(const std::string& question) {
-  int chosen = kit::ALERT(question, {"   &Si   ", "   &No   "}, kit::W("Seleccione su opción"));
+  int chosen = kit::ALERT(question, {"   &Si   ", "   &No   "}, host::cp1252("Seleccione su opción"));
   return chosen == 1 ? "S" : "N";
 }
 
-void pare(const std::string& message) { kit::ALERT(message, {"&Aceptar"}, kit::W("Atención.....!!!")); }
+void pare(const std::string& message) { kit::ALERT(message, {"&Aceptar"}, host::cp1252("Atención.....!!!")); }
 
 void vkBell() {
   // One tick of the PC clock (1/18.2 s) per tone.

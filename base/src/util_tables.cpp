@@ -24,6 +24,8 @@
 #include "xb/error.h"
 #include "xb/lib_areas.h"
 #include "host/blanks.h"
+#include "host/codepage.h"
+#include "xb/call.h"
 
 namespace base {
 
@@ -51,7 +53,7 @@ void waitHalfSecond() {
 
 // --- calls into the runtime's work-area functions ---------------------------
 
-Value call(Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
 bool netErr(Runtime& rt) {
   Value v = call(rt, "NETERR");
@@ -516,7 +518,7 @@ Value fnGetNewAlias(Runtime& rt, Args& a) { return Value::text(getNewAlias(rt, a
 Value fnVacio(Runtime& rt, Args&) {
   Value eof = call(rt, "EOF");
   if (!eof.isLogical() || !eof.asLogical()) return Value::logical(false);
-  kit::MsgInfo("<<< Archivo sin registros >>>", kit::W("Atención......"));
+  kit::MsgInfo("<<< Archivo sin registros >>>", host::cp1252("Atención......"));
   return Value::logical(true);
 }
 

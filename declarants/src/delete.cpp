@@ -12,6 +12,8 @@
 #include "internal.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
+#include "xb/call.h"
 
 namespace declarants {
 
@@ -35,9 +37,9 @@ constexpr ReturnTable kReturns[] = {
     {"DatRentaNt", "DATRTANT", "DATRTANX", "Renta y Complementarios Naturales"},
 };
 
-Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
-bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
+using xb::truthy;
 
 std::string variableText(xb::Runtime& rt, const char* name) {
   const Value* v = rt.findVariable(name);
@@ -48,11 +50,12 @@ void select(xb::Runtime& rt, const std::string& alias) { call(rt, "DBSELECTAREA"
 
 // "Impuesto sobre las Ventas I.V.A. año 2011 período 03" for a return that stays.
 std::string describe(xb::Runtime& rt, const ReturnTable& t) {
-  std::string line = kit::W(t.form);
+  std::string line = host::cp1252(t.form);
   Value year = aliasField(rt, t.alias, "ANIO");
-  if (year.isText() && !allTrim(year.asText()).empty()) line += kit::W(" año ") + allTrim(year.asText());
+  if (year.isText() && !allTrim(year.asText()).empty()) line += host::cp1252(" año ") + allTrim(year.asText());
   Value period = aliasField(rt, t.alias, "PER");
-  if (period.isText() && !allTrim(period.asText()).empty()) line += kit::W(" período ") + allTrim(period.asText());
+  if (period.isText() && !allTrim(period.asText()).empty())
+    line += host::cp1252(" período ") + allTrim(period.asText());
   return line;
 }
 
@@ -84,14 +87,14 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   const Value name = aliasField(rt, kAlias, "NOMBREFORM");
   const std::string question =
       "Seguro desea borrar datos del declarante;" + (name.isText() ? allTrim(name.asText()) : std::string());
-  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, kit::W("Atención.....")) != 2) return;
+  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, host::cp1252("Atención.....")) != 2) return;
 
   std::size_t opened = 0;
   for (const ReturnTable& t : kReturns) {
     if (!base::abrir(rt, t.alias, variableText(rt, t.fileVar), "S", {variableText(rt, t.indexVar)})) {
       closeReturns(rt, opened);
       select(rt, kAlias);
-      kit::MsgStop("Error en la apertura de Base de Datos. Por favor reintente.", kit::W("Atención....."));
+      kit::MsgStop("Error en la apertura de Base de Datos. Por favor reintente.", host::cp1252("Atención....."));
       return;
     }
     ++opened;
@@ -137,7 +140,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
         "No se pudieron borrar las siguientes declaraciones del declarante,\r\n"
         "en uso en otra terminal:\r\n";
     for (const std::string& line : kept) text += "\r\n" + line;
-    kit::MsgStop(text, kit::W("Atención....."));
+    kit::MsgStop(text, host::cp1252("Atención....."));
   }
   if (grid) repositionAfterDelete(*grid, keyNo);
 }

@@ -20,17 +20,18 @@
 #include "xb/lib.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
+#include "xb/call.h"
 
 namespace declarants {
 
 namespace {
 
-using kit::W;
 using xb::Value;
 
 constexpr kit::Color kPane = kit::nRGB(245, 255, 235);
 
-Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
 Value editVar(xb::Runtime& rt, const std::string& field) {
   const Value* v = rt.findVariable("M" + field);
@@ -216,9 +217,9 @@ int kindOfCode(const Value& v, int highest) {
 std::vector<std::string> missingItems(int kind, double docNum, const std::string& razonSoc, const std::string& apellid1,
                                       const std::string& nombre1) {
   std::vector<std::string> out;
-  if (docNum == 0) out.push_back(W("- Número de documento"));
+  if (docNum == 0) out.push_back(host::cp1252("- Número de documento"));
   if (kind == 1) {
-    if (allTrim(razonSoc).empty()) out.push_back(W("- Razón Social"));
+    if (allTrim(razonSoc).empty()) out.push_back(host::cp1252("- Razón Social"));
   } else {
     if (allTrim(apellid1).empty()) out.push_back("- Primer apellido");
     if (allTrim(nombre1).empty()) out.push_back("- Primer nombre");
@@ -251,7 +252,7 @@ bool numberUsable(xb::Runtime& rt, char mode) {
   if (found)
     kit::MsgInfo(
         "\r\n*** Documento  " + allTrim(number) + "  ya existe. ***\r\n\r\nPor favor verifique sus datos.\r\n\r\n",
-        W("Atención....."));
+        host::cp1252("Atención....."));
   return !found;
 }
 
@@ -262,7 +263,7 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
   if (!missing.empty()) {
     std::string text = "Debe ingresar los siguientes datos:\r\n";
     for (const std::string& m : missing) text += "\r\n" + m;
-    kit::MsgStop(text, W("Atención....."));
+    kit::MsgStop(text, host::cp1252("Atención....."));
     return false;
   }
   if (!numberUsable(rt, mode)) return false;
@@ -275,8 +276,9 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
     if (call(rt, "NETERR").asLogical()) {
       // Nothing was added: writing now would overwrite another record.
       kit::MsgStop(
-          W("No se pudo agregar el declarante: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
-          W("Atención....."));
+          host::cp1252(
+              "No se pudo agregar el declarante: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
+          host::cp1252("Atención....."));
       return false;
     }
   }
@@ -416,8 +418,8 @@ void editDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid) {
     bulb.lBorder = true;
     auto* debtor = new ui::TGradeButton(
         &dlg, kDebtorButton,
-        W("Pulse aquí para ingresar datos adicionales de\r\nRecibo Oficial de Pago Impuestos Nacionales"), bulb,
-        kit::nRGB(255, 255, 255), kit::nRGB(116, 146, 46), [&rt, mode] { editDebtor(rt, mode); });
+        host::cp1252("Pulse aquí para ingresar datos adicionales de\r\nRecibo Oficial de Pago Impuestos Nacionales"),
+        bulb, kit::nRGB(255, 255, 255), kit::nRGB(116, 146, 46), [&rt, mode] { editDebtor(rt, mode); });
     debtor->SetToolTip("Datos adicionales para\r\nRecibo Oficial de \r\nPago Impuestos Nacionales");
     kit::TFont bold("Ms Sans Serif", 0, -8, true);
     debtor->SetFont(bold);

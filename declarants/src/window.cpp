@@ -23,12 +23,12 @@
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace declarants {
 
 namespace {
 
-using kit::W;
 using xb::Value;
 
 constexpr kit::Color kBackground = kit::nRGB(255, 247, 223);
@@ -116,8 +116,8 @@ constexpr BarButton kBarButtons[] = {
 };
 
 const std::vector<std::string>& orderItems() {
-  static const std::vector<std::string> items = {W("Número Documento"), "Nombre", W("Ultimo dígito"),
-                                                 W("Dígito verificador")};
+  static const std::vector<std::string> items = {host::cp1252("Número Documento"), "Nombre",
+                                                 host::cp1252("Ultimo dígito"), host::cp1252("Dígito verificador")};
   return items;
 }
 
@@ -187,7 +187,7 @@ QPointer<DeclarantsWindow>& current() {
 
 DeclarantsWindow::DeclarantsWindow(xb::Runtime& rt, kit::TMdiFrame* frame)
     : QObject(nullptr), rt_(rt), cursor_(std::make_shared<AliasCursor>(rt, kAlias)) {
-  child = new kit::TMdiChild(frame, W(kWindowTitle));
+  child = new kit::TMdiChild(frame, host::cp1252(kWindowTitle));
   setParent(child);
   child->setObjectName(QStringLiteral("declarantsWindow"));
   child->setWindowIcon(kit::TIcon::fromResource("dornavel").icon());
@@ -213,9 +213,9 @@ void DeclarantsWindow::buildBar() {
   bar_ = new kit::TBar(client_, 45, 34);
   bar_->setObjectName(QStringLiteral("declarantsBar"));
   for (const BarButton& b : kBarButtons) {
-    auto* btn = new kit::TBtnBmp(bar_, b.bitmap, W(b.tooltip), {}, b.gap);
-    btn->setAccessibleName(kit::toQt(W(b.tooltip)));
-    btn->installEventFilter(new BarMessage(btn, W(b.message)));
+    auto* btn = new kit::TBtnBmp(bar_, b.bitmap, host::cp1252(b.tooltip), {}, b.gap);
+    btn->setAccessibleName(kit::toQt(host::cp1252(b.tooltip)));
+    btn->installEventFilter(new BarMessage(btn, host::cp1252(b.message)));
     const std::string bitmap = b.bitmap;
     btn->bAction = [this, bitmap] {
       if (bitmap == "NUEVO") {
@@ -231,7 +231,7 @@ void DeclarantsWindow::buildBar() {
         editDeclarant(rt_, 'B', grid);
         refreshGrid(true);
       } else if (bitmap == "BUSCAR") {
-        searchDialog(rt_, nullptr, grid, kAlias, {"DOC_NUM", "NOMBREFORM"}, {W("Núm. Doc."), "Nombre"});
+        searchDialog(rt_, nullptr, grid, kAlias, {"DOC_NUM", "NOMBREFORM"}, {host::cp1252("Núm. Doc."), "Nombre"});
         applyOrder();
         refreshGrid(true);
       } else {
@@ -265,7 +265,7 @@ void DeclarantsWindow::buildPanel() {
     kit::TSButton::Look look;
     look.lBorder = false;
     look.lRoundRect = true;
-    auto* b = new kit::TSButton(client_, f.row, 4, 216, 28, W(f.prompt), look, [this, f] { openForm(f); });
+    auto* b = new kit::TSButton(client_, f.row, 4, 216, 28, host::cp1252(f.prompt), look, [this, f] { openForm(f); });
     b->SetFont(buttonFont_);
     b->SetColor(kit::nRGB(0, 0, 0), kit::nRGB(235, 235, 250));
     b->bClrPane = [](const kit::TSButton& s) {
@@ -278,8 +278,8 @@ void DeclarantsWindow::buildPanel() {
     look.lBorder = false;
     look.lRoundRect = true;
     static constexpr FormButton kImport{298, "Parametrizar importación de datos", "PARAMFORMU1"};
-    auto* b =
-        new kit::TSButton(client_, kImport.row, 12, 190, 28, W(kImport.prompt), look, [this] { openForm(kImport); });
+    auto* b = new kit::TSButton(client_, kImport.row, 12, 190, 28, host::cp1252(kImport.prompt), look,
+                                [this] { openForm(kImport); });
     b->SetFont(buttonFont_);
     b->SetColor(kit::nRGB(0, 0, 0), kit::nRGB(235, 235, 250));
     b->setObjectName(QStringLiteral("PARAMFORMU1"));
@@ -303,7 +303,7 @@ void DeclarantsWindow::buildGrid() {
   grid->AddColumn(std::make_shared<kit::TSColumn>(
       "Tipo\r\nDoc.", [text] { return kit::Value(idTypeText(allTrim(text("DOC_T")))); }, "", kit::Align::Center, 35));
   grid->AddColumn(std::make_shared<kit::TSColumn>(
-      W("Número  "),
+      host::cp1252("Número  "),
       [area, text] {
         dbf::WorkArea* a = area();
         const int i = a ? a->fieldIndex("DOC_NUM") : -1;
@@ -382,7 +382,7 @@ void DeclarantsWindow::chooseOrder(const std::string& item) {
 
 void DeclarantsWindow::openForm(const FormButton& f) {
   if (!rt_.functions().contains(f.entry)) {
-    shell::notAvailableYet(W(f.prompt));
+    shell::notAvailableYet(host::cp1252(f.prompt));
     return;
   }
   // Forms of a declarant take 2 as their caller's mark.
@@ -403,17 +403,17 @@ void DeclarantsWindow::onClose() {
 
 int orderOfChoice(const std::string& item) {
   const std::string two = item.substr(0, 2);
-  if (two == W("Nú")) return 1;
+  if (two == host::cp1252("Nú")) return 1;
   if (two == "No") return 4;
   if (two == "Ul") return 6;
-  if (two == W("Dí")) return 7;
+  if (two == host::cp1252("Dí")) return 7;
   return 1;
 }
 
 void openDeclarantsWindow(xb::Runtime& rt) {
   // The record dialog takes the declarant table's fields.
   rt.declarePublic("_ME", Value());
-  if (shell::existsWindow(W(kWindowTitle))) return;
+  if (shell::existsWindow(host::cp1252(kWindowTitle))) return;
   kit::TMdiFrame* frame = shell::mainWindow();
   if (!frame) return;
   const Value* file = rt.findVariable("DATDECLA");

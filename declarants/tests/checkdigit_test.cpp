@@ -10,6 +10,7 @@
 #include "gui_test.h"
 #include "xb/lib.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(CalculatorTest, EachNumberLeftShowsItsDigitAndTabComesBack) {
     EXPECT_EQ(result->GetText(), "1");
     QApplication::processEvents();
     EXPECT_EQ(w->focusWidget(), field);
-    EXPECT_EQ(dlg->control(101)->GetText(), kit::W("Cálculo del Dígito de Verificación de"));
+    EXPECT_EQ(dlg->control(101)->GetText(), host::cp1252("Cálculo del Dígito de Verificación de"));
     QTest::mouseClick(dlg->item(200), Qt::LeftButton, {}, QPoint(5, 5));
   });
   std::vector<xb::Value> none;

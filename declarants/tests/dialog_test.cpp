@@ -65,7 +65,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
     EXPECT_FALSE(visible(w, 402));  // no debtor data for a declarant not yet saved
     EXPECT_EQ(item(w, 241)->accessibleName(), QStringLiteral("Primer apellido"));
     EXPECT_EQ(shown(w, 201), "NIT");
-    EXPECT_EQ(shown(w, 125), kit::W("Cédula Ciudadanía"));
+    EXPECT_EQ(shown(w, 125), host::cp1252("Cédula Ciudadanía"));
     EXPECT_TRUE(checked(w, 94));
     EXPECT_TRUE(visible(w, 204));
     EXPECT_FALSE(visible(w, 98));

@@ -12,6 +12,7 @@
 #include "tables.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
+#include "xb/areas.h"
 
 namespace imp {
 
@@ -287,7 +288,7 @@ double PeriodBalances::balanceOf(const std::string& code) {
 double previewValue(xb::Runtime& rt, const std::string& code) {
   dbf::WorkArea* params = d::area(rt, "ParmFor1");
   if (!params) return 0;
-  d::KeepSelection keep(rt);
+  xb::KeepArea keep(rt);
   std::uint32_t recno = findLineRecord(*params, code);
   if (recno == 0) return 0;
   (void)params->goTo(recno);
@@ -308,7 +309,7 @@ double previewValue(xb::Runtime& rt, const std::string& code) {
 std::optional<std::vector<ComputedLine>> computeImport(xb::Runtime& rt, const std::string& parmFile,
                                                        const std::string& period, int lineCount,
                                                        const std::function<void(int, int)>& progress) {
-  d::KeepSelection keep(rt);
+  xb::KeepArea keep(rt);
   // Closes the tables of the import whatever happens.
   struct Closer {
     xb::Runtime& rt;

@@ -24,6 +24,7 @@
 #include "tables.h"
 #include "widgets.h"
 #include "xb/registry.h"
+#include "xb/areas.h"
 
 namespace imp {
 
@@ -283,7 +284,7 @@ bool storeChoice(xb::Runtime& rt, const Edition& edition, const Company& company
     return false;
   }
   {
-    d::KeepSelection keep(rt);
+    xb::KeepArea keep(rt);
     (void)d::workspace(rt).select(decl->number());
     if (!base::recLock(rt)) return false;
     d::putText(*decl, "IMPORT1", c.company);
@@ -323,7 +324,7 @@ struct CompanyList {
 }  // namespace
 
 void chooseCompany(xb::Runtime& rt, const ChoiceScreen& screen) {
-  d::KeepSelection keep(rt);
+  xb::KeepArea keep(rt);
   const bool quadrantis = flagOn(rt, kEditions[0].flag);
   const bool dozireda = flagOn(rt, kEditions[1].flag);
   const Edition* edition = &defaultEdition(rt);
@@ -435,7 +436,7 @@ Value fnSeleccEmpr0(xb::Runtime& rt, xb::Args& a) {
 
 Value fnCargaVkCtl(xb::Runtime& rt, xb::Args& a) {
   xb::Frame frame(rt, "CARGAVKCTL");
-  d::KeepSelection keep(rt);
+  xb::KeepArea keep(rt);
   const Edition& e = kEditions[a.optInt(1, 1) == 2 ? 1 : 0];
   d::setGlobal(rt, "CPATHORIGEN", e.root);
   std::vector<Value> rows;

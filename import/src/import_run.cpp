@@ -20,6 +20,7 @@
 #include "ui/meter.h"
 #include "widgets.h"
 #include "xb/registry.h"
+#include "xb/areas.h"
 
 namespace imp {
 
@@ -105,7 +106,7 @@ std::string periodText(const std::string& typed) {
 }
 
 void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int form, const std::string& parmVar) {
-  d::KeepSelection keep(rt);
+  xb::KeepArea keep(rt);
   Context ctx = currentContext(rt);
   if (trimmed(ctx.cEmpresa).empty() || trimmed(ctx.cElPath).empty() || trimmed(ctx.cPathOrigen).empty() ||
       trimmed(ctx.cPeriodo).empty()) {

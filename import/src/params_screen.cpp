@@ -29,6 +29,7 @@
 #include "widgets.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
+#include "xb/areas.h"
 
 namespace imp {
 
@@ -58,7 +59,7 @@ struct ClosesAtEnd {
   xb::Runtime& rt;
   const char* alias;
   ~ClosesAtEnd() {
-    d::KeepSelection keep(rt);
+    xb::KeepArea keep(rt);
     base::cerrar(rt, alias);
   }
 };
@@ -237,7 +238,7 @@ class ParameterScreen {
 };
 
 bool ParameterScreen::loadLines() {
-  d::KeepSelection keep(rt_);
+  xb::KeepArea keep(rt_);
   Value* file = rt_.findVariable("BDFORMU" + std::to_string(lines_.form));
   if (!file || !file->isText() || !base::abrir(rt_, "BDForm1", file->asText(), "S")) return false;
   dbf::WorkArea* table = d::area(rt_, "BDForm1");
@@ -257,7 +258,7 @@ bool ParameterScreen::loadLines() {
 }
 
 bool ParameterScreen::fillParameterTable() {
-  d::KeepSelection keep(rt_);
+  xb::KeepArea keep(rt_);
   if (!base::abrir(rt_, "ParmFor1", parmFile(), "S")) return false;
   dbf::Status st = fillEmptyTable(*d::area(rt_, "ParmFor1"), codes());
   base::cerrar(rt_, "ParmFor1");
@@ -354,7 +355,7 @@ void ParameterScreen::changeCompany() {
   chooseCompany(rt_, choice);
   if (!changed) return;
   // The picker and the preview work on the chart of the company chosen now.
-  d::KeepSelection keep(rt_);
+  xb::KeepArea keep(rt_);
   base::cerrar(rt_, "Maestro");
   openChartCopy(rt_);
 }
@@ -394,7 +395,7 @@ LineParameters LineEditor::stored() {
 
 void LineEditor::run(QWidget* parent) {
   {
-    d::KeepSelection keep(rt_);
+    xb::KeepArea keep(rt_);
     if (!base::abrir(rt_, "ParmFor1", parmFile_, "S")) return;
     if (dbf::Status st = fillEmptyTable(*table(), codes_); !st.ok()) d::fileNotice(st, parmFile_);
     recno_ = findLineRecord(*table(), line_.item);
@@ -454,7 +455,7 @@ bool LineEditor::save() {
     return false;
   }
   {
-    d::KeepSelection keep(rt_);
+    xb::KeepArea keep(rt_);
     dbf::WorkArea* t = table();
     recno_ = t ? findLineRecord(*t, line_.item) : 0;
     if (recno_) {
@@ -471,7 +472,7 @@ bool LineEditor::save() {
 void LineEditor::preview() {
   double value = 0;
   {
-    d::KeepSelection keep(rt_);
+    xb::KeepArea keep(rt_);
     if (dbf::WorkArea* t = table()) (void)d::workspace(rt_).select(t->number());
     value = previewValue(rt_, line_.item);
   }
@@ -500,7 +501,7 @@ void LineEditor::pickFor(int slot) {
   if (!chart || !get) return;
   const std::string text = get->GetText();
   {
-    d::KeepSelection keep(rt_);
+    xb::KeepArea keep(rt_);
     if (!seekAccount(*chart, text, true)) (void)chart->goTop();
   }
   std::string chosen = pickAccount(rt_, dlg_, text);
@@ -515,7 +516,7 @@ bool LineEditor::checkSlot(int slot) {
   std::string text = buffer_.codes[static_cast<std::size_t>(slot)];
   bool found = false;
   {
-    d::KeepSelection keep(rt_);
+    xb::KeepArea keep(rt_);
     found = seekAccount(*chart, text, false);
     if (!found) seekAccount(*chart, text, true);
   }
@@ -570,7 +571,7 @@ bool parameterScreen(xb::Runtime& rt) {
   xb::Frame frame(rt, "PARAMFORMU1");
   rt.declarePrivate("ABDFORM1", Value::newArray());
   rt.declarePrivate("NOPCIONRAD", Value::number(1));
-  d::KeepSelection keep(rt);
+  xb::KeepArea keep(rt);
   if (d::area(rt, "DatosDecl")) loadContext(rt);
   if (!declarantPresent(rt)) return false;
 

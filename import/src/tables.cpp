@@ -47,13 +47,6 @@ void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& valu
     rt.declarePublic(name, xb::Value::text(value));
 }
 
-KeepSelection::KeepSelection(xb::Runtime& rt) : rt_(rt), area_(workspace(rt).selected()) {}
-
-KeepSelection::~KeepSelection() {
-  (void)workspace(rt_).select(area_);
-  if (xb::DbfAreas* areas = xb::dbfAreas(rt_)) areas->layoutChanged();
-}
-
 std::string hostPath(const std::string& windowsPath) {
   host::Result<std::filesystem::path> p = host::resolve(windowsPath);
   return p.isOk() ? p.value().string() : std::string();

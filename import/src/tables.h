@@ -29,19 +29,6 @@ bool putText(dbf::WorkArea& a, std::string_view field, std::string_view value);
 // Sets a program-wide text variable, creating it public when missing.
 void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& value);
 
-// Selects again, when it ends, the work area that was current when it began.
-class KeepSelection {
- public:
-  explicit KeepSelection(xb::Runtime& rt);
-  ~KeepSelection();
-  KeepSelection(const KeepSelection&) = delete;
-  KeepSelection& operator=(const KeepSelection&) = delete;
-
- private:
-  xb::Runtime& rt_;
-  int area_;
-};
-
 struct OpenOptions {
   bool readOnly = false;
   bool exclusive = false;

@@ -26,6 +26,7 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
+#include "host/codepage.h"
 
 namespace render {
 namespace {
@@ -203,8 +204,8 @@ QToolButton* barButton(QToolBar* bar, const char* bitmap, const char* tip, std::
   auto* b = new QToolButton(bar);
   kit::TBitmap bmp = kit::TBitmap::fromResource(bitmap);
   if (bmp.valid()) b->setIcon(QIcon(bmp.pixmap()));
-  b->setToolTip(kit::toQt(kit::W(tip)));
-  b->setAccessibleName(kit::toQt(kit::W(tip)));
+  b->setToolTip(kit::toQt(host::cp1252(tip)));
+  b->setAccessibleName(kit::toQt(host::cp1252(tip)));
   b->setFixedSize(30, 32);
   b->setAutoRaise(false);
   QObject::connect(b, &QToolButton::clicked, b, [action = std::move(action)] { xb::protectedCall([&] { action(); }); });
@@ -337,12 +338,12 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   KeepArea keep(rt);
   const std::string printer = trimmed(textVar(rt, "lParmImpNr"));
   if (printer.empty()) {
-    kit::MsgStop(kit::W("Debe seleccionar Impresora Normal por [Otros - Instalación Periféricos]"),
-                 kit::W("Atención....."));
+    kit::MsgStop(host::cp1252("Debe seleccionar Impresora Normal por [Otros - Instalación Periféricos]"),
+                 host::cp1252("Atención....."));
     return;
   }
   if (!print) {
-    kit::MsgInfo(kit::W("Impresión terminada..."), kit::W("Información"));
+    kit::MsgInfo(host::cp1252("Impresión terminada..."), host::cp1252("Información"));
     return;
   }
   kit::CursorWait();
@@ -413,7 +414,7 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   grid->SetRowHeight(16);
   grid->SetHeaderHeight(grid->view()->horizontalHeader()->sizeHint().height() + 10);
   grid->view()->horizontalHeader()->setStretchLastSection(true);
-  grid->widget()->setAccessibleName(kit::toQt(kit::W(kViewerTitle)));
+  grid->widget()->setAccessibleName(kit::toQt(host::cp1252(kViewerTitle)));
   layout->addWidget(grid->widget(), 1);
 
   // From the top left corner to 120 pixels above the frame's bottom, 10

@@ -36,6 +36,7 @@
 #include "scripts/channel.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace render {
 namespace {
@@ -64,37 +65,37 @@ std::string text(int n) {
     case 9:
       return "Siguiente";
     case 10:
-      return kit::W("Última");
+      return host::cp1252("Última");
     case 11:
       return "Zoom";
     case 12:
       return "Normal";
     case 13:
-      return kit::W("Dos páginas");
+      return host::cp1252("Dos páginas");
     case 14:
-      return kit::W("Una página");
+      return host::cp1252("Una página");
     case 15:
       return "Imprimir";
     case 16:
       return "Salir";
     case 19:
-      return kit::W("Página: ");
+      return host::cp1252("Página: ");
     case 21:
-      return kit::W("Ir a la primera página");
+      return host::cp1252("Ir a la primera página");
     case 22:
-      return kit::W("Ir a la página anterior");
+      return host::cp1252("Ir a la página anterior");
     case 23:
-      return kit::W("Ir a la página siguiente");
+      return host::cp1252("Ir a la página siguiente");
     case 24:
-      return kit::W("Ir a la última página");
+      return host::cp1252("Ir a la última página");
     case 25:
-      return kit::W("Ampliar la página");
+      return host::cp1252("Ampliar la página");
     case 26:
-      return kit::W("Volver al tamaño normal");
+      return host::cp1252("Volver al tamaño normal");
     case 27:
-      return kit::W("Ver dos páginas");
+      return host::cp1252("Ver dos páginas");
     case 28:
-      return kit::W("Ver una página");
+      return host::cp1252("Ver una página");
     case 29:
       return "Imprimir el documento";
     case 30:
@@ -102,9 +103,9 @@ std::string text(int n) {
     case 32:
       return "Error";
     case 33:
-      return kit::W("no se encuentra: no se puede mostrar la vista preliminar");
+      return host::cp1252("no se encuentra: no se puede mostrar la vista preliminar");
     case 34:
-      return kit::W("Hay demasiadas vistas preliminares abiertas. Cierre alguna e intente de nuevo.");
+      return host::cp1252("Hay demasiadas vistas preliminares abiertas. Cierre alguna e intente de nuevo.");
     default:
       return {};
   }
@@ -174,7 +175,7 @@ PageView::PageView(TMultiPreview* preview, QWidget* parent, bool left)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(left ? Qt::StrongFocus : Qt::NoFocus);
   setCursor(kit::TCursor("Lupa").cursor());
-  setAccessibleName(kit::toQt(kit::W(left ? "Página" : "Página siguiente")));
+  setAccessibleName(kit::toQt(host::cp1252(left ? "Página" : "Página siguiente")));
 }
 
 void PageView::setPage(int index) {
@@ -757,7 +758,8 @@ bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies) {
   const QString name = kit::toQt(doc_->cModel).trimmed();
   if (QPrinterInfo::printerInfo(name).isNull()) {
     // No such printer on this workstation: the pages go to a PDF file.
-    std::string file = kit::cGetFile("PDF (*.pdf)|*.pdf", kit::W("Guardar como PDF"), doc_->cDocument + ".pdf", true);
+    std::string file =
+        kit::cGetFile("PDF (*.pdf)|*.pdf", host::cp1252("Guardar como PDF"), doc_->cDocument + ".pdf", true);
     if (file.empty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));

@@ -15,6 +15,7 @@
 #include "gui/printer.h"
 #include "gui/text.h"
 #include "render_test.h"
+#include "host/codepage.h"
 
 namespace render::test {
 namespace {
@@ -45,7 +46,7 @@ class PreviewTest : public RenderTest {
 
   static QToolButton* button(TMultiPreview* p, const char* tip) {
     for (QToolButton* b : p->findChildren<QToolButton*>())
-      if (b->toolTip() == kit::toQt(kit::W(tip))) return b;
+      if (b->toolTip() == kit::toQt(host::cp1252(tip))) return b;
     ADD_FAILURE() << "no button " << tip;
     return nullptr;
   }
@@ -65,7 +66,7 @@ class PreviewTest : public RenderTest {
 TEST_F(PreviewTest, OnePageDocumentHasNothingToTurn) {
   TMultiPreview* p = open(1);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->pageLabel(), kit::toQt(kit::W("Página: 1 / 1")));
+  EXPECT_EQ(p->pageLabel(), kit::toQt(host::cp1252("Página: 1 / 1")));
   EXPECT_EQ(p->windowTitle(), QString("TEMP\\AI000001.txt"));
   for (const char* tip : {"Primera", "Anterior", "Siguiente", "Última", "Dos páginas"})
     EXPECT_FALSE(button(p, tip)->isEnabled()) << tip;
@@ -107,7 +108,7 @@ TEST_F(PreviewTest, OpensZoomedAndTheFactorSetsTheScrollRanges) {
   EXPECT_EQ(p->vScroll()->maximum(), 0);
   key(p, Qt::Key_PageDown);
   EXPECT_EQ(p->nPage(), 2);
-  EXPECT_EQ(p->pageLabel(), kit::toQt(kit::W("Página: 2 / 2")));
+  EXPECT_EQ(p->pageLabel(), kit::toQt(host::cp1252("Página: 2 / 2")));
 }
 
 TEST_F(PreviewTest, TurningPagesByButtonsKeysAndWheel) {

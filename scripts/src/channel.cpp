@@ -126,7 +126,7 @@ void decide(xb::Runtime& rt, const std::string& message, bool withoutAsking) {
     return;
   }
   kit::MSGBEEP();
-  int choice = kit::ALERT(message, {"&Continuar", "Ca&ncelar"}, kit::W("Atención....."));
+  int choice = kit::ALERT(message, {"&Continuar", "Ca&ncelar"}, host::cp1252("Atención....."));
   assignCallers(rt, "Conforme", Value::text(choice == 1 ? "S" : "N"));
 }
 
@@ -153,7 +153,7 @@ std::optional<std::filesystem::path> printFile(xb::Runtime& rt) {
   if (folder && path && !name.empty() && settled(path->parent_path()) == settled(*folder)) return *path;
   auto err = std::make_shared<xb::Error>(
       xb::kErrCreate, "VKCONFIR",
-      kit::W("El archivo de impresión debe estar en la carpeta ") + textVar(rt, "cDirTmpImpr", "TEMP\\"));
+      host::cp1252("El archivo de impresión debe estar en la carpeta ") + textVar(rt, "cDirTmpImpr", "TEMP\\"));
   err->fileName = name;
   err->osCode = host::win::kAccessDenied;
   err->canDefault = true;
@@ -165,7 +165,7 @@ void confirm(xb::Runtime& rt, bool ask) {
   xb::Settings& s = rt.settings();
   if (auto folder = host::resolve("TEMP"); folder && !host::folderExists("TEMP")) host::makeFolder(*folder);
   if (ask)
-    decide(rt, kit::W(kDefaultQuestion), false);
+    decide(rt, host::cp1252(kDefaultQuestion), false);
   else
     assignCallers(rt, "Conforme", Value::text("S"));
   assignCallers(rt, "ReciboPV", Value::text("RPV40"));
@@ -177,7 +177,7 @@ void confirm(xb::Runtime& rt, bool ask) {
   if (logicalVar(rt, "IMPRE") && !logicalVar(rt, "DISCO")) {
     while (!portReady()) {
       showInMessageBar(rt, "Impresora no esta en linea");
-      decide(rt, kit::W(kDefaultQuestion), false);
+      decide(rt, host::cp1252(kDefaultQuestion), false);
       if (textVar(rt, "Conforme") != "S") {
         rt.assign("IMPRE", Value::logical(false));
         std::vector<Value> args{Value::integer(kSetPrintFile), Value::text("")};
@@ -214,7 +214,7 @@ Value fnVkConfir(xb::Runtime& rt, xb::Args& a) {
 }
 
 Value fnVkDecis(xb::Runtime& rt, xb::Args& a) {
-  std::string message = a[1].isText() ? a[1].asText() : kit::W(kDefaultQuestion);
+  std::string message = a[1].isText() ? a[1].asText() : host::cp1252(kDefaultQuestion);
   decide(rt, message, a.optLogical(2, true));
   return {};
 }
@@ -316,7 +316,8 @@ void runEnded(xb::Runtime& rt) {
 
 bool sendToPrinterPort(std::string_view bytes) {
   if (host::services().printRaw(bytes)) return true;
-  kit::MsgStop(kit::W("No se pudo enviar la impresión al puerto de la impresora."), kit::W("Atención....."));
+  kit::MsgStop(host::cp1252("No se pudo enviar la impresión al puerto de la impresora."),
+               host::cp1252("Atención....."));
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "xb/lines.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/call.h"
 
 namespace scripts {
 namespace {
@@ -36,9 +37,9 @@ std::string trimBlanks(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-Value call(xb::Runtime& rt, const char* name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+using xb::call;
 
-bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
+using xb::truthy;
 
 std::optional<std::string> readWholeFile(const std::string& windowsPath) {
   auto path = host::resolve(windowsPath);

@@ -323,8 +323,8 @@ void createProgramWideVariables(xb::Runtime& rt) {
   std::string printer = host::services().defaultPrinter();
   rt.assign("lParmImpNr", Value::text(printer));
   if (printer.empty()) {
-    using namespace host::literals;
-    kit::MsgStop("Para poder imprimir formularios debe instalar una impresora en su Computador."_w, "Atención....."_w);
+    kit::MsgStop(host::cp1252("Para poder imprimir formularios debe instalar una impresora en su Computador."),
+                 host::cp1252("Atención....."));
   }
 
   // 5. The stored parameters win over the defaults; the first start stores them.

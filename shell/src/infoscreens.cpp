@@ -29,8 +29,6 @@ namespace {
 using kit::nRGB;
 using xb::Value;
 
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-
 constexpr int kUnit = 2;  // screen pixels per dialog unit of the code
 
 kit::Value textValue(const std::string& s) { return kit::Value(s); }
@@ -125,7 +123,7 @@ void buildCalendarTree(ui::TTreeView& tree) {
   std::vector<ui::TTreeLink*> made;
   for (const CalendarNode& n : kCalendar) {
     ui::TTreeLink* parent = n.parent < 0 ? tree.GetRoot() : made[static_cast<std::size_t>(n.parent)];
-    ui::TTreeLink* link = parent->AddLastChild(u(n.text), n.bmpOpen, n.bmpClose);
+    ui::TTreeLink* link = parent->AddLastChild(host::cp1252(n.text), n.bmpOpen, n.bmpClose);
     // The page belongs to the node: a number 0 for none, as the calendar keeps it.
     link->TreeItem->Cargo = *n.page ? kit::Value(std::string(n.page)) : kit::Value(0.0);
     made.push_back(link);
@@ -143,16 +141,16 @@ std::string calendarPage(const ui::TTreeView& tree, int row) {
 
 const std::vector<std::string>& otherProducts() {
   static const std::vector<std::string> products = {
-      u("Dornavelle Contabilidad General"),
-      u("Dornavelle Nómina"),
-      u("Dornavelle Inventarios"),
-      u("Dornavelle Facturación"),
-      u("Dornavelle Activos Fijos"),
-      u("Dornavelle Cartera"),
-      u("Dornavelle Tesorería"),
-      u("Dornavelle Presupuesto"),
-      u("Dornavelle Costos"),
-      u("Dornavelle Tributario"),
+      host::cp1252("Dornavelle Contabilidad General"),
+      host::cp1252("Dornavelle Nómina"),
+      host::cp1252("Dornavelle Inventarios"),
+      host::cp1252("Dornavelle Facturación"),
+      host::cp1252("Dornavelle Activos Fijos"),
+      host::cp1252("Dornavelle Cartera"),
+      host::cp1252("Dornavelle Tesorería"),
+      host::cp1252("Dornavelle Presupuesto"),
+      host::cp1252("Dornavelle Costos"),
+      host::cp1252("Dornavelle Tributario"),
   };
   return products;
 }
@@ -236,8 +234,8 @@ void showAbout(xb::Runtime& rt, const std::string& title, const std::string& ver
     return l;
   };
   raised(31, title, nRGB(0, 0, 125), true)->setObjectName(QStringLiteral("aboutTitle"));
-  raised(41, u("Versión ") + version, nRGB(0, 0, 125), true)->setObjectName(QStringLiteral("aboutVersion"));
-  raised(55, u("Dornavelle. Todos los derechos reservados."), nRGB(0, 0, 75), false);
+  raised(41, host::cp1252("Versión ") + version, nRGB(0, 0, 125), true)->setObjectName(QStringLiteral("aboutVersion"));
+  raised(55, host::cp1252("Dornavelle. Todos los derechos reservados."), nRGB(0, 0, 75), false);
   const std::string address = webAddress(rt);
   ui::TSSay::Options web;
   web.oFont = kit::TFont("Arial", 0, -14, false, false, true);
@@ -269,7 +267,7 @@ void showOtherProducts(xb::Runtime&) {
   try {
     d = new kit::TDialog("Dlg_Productos");
   } catch (const kit::ResourceError& e) {
-    kit::MsgStop(e.what(), u("Atención....."));
+    kit::MsgStop(e.what(), host::cp1252("Atención....."));
     return;
   }
   kit::TBrush brick = kit::TBrush::fromResource("BlueBrick");

@@ -32,7 +32,6 @@
 namespace shell {
 namespace {
 
-using kit::W;
 using xb::Value;
 
 constexpr const char* kHelpTitle = "CHM Dornavelle Help";
@@ -104,10 +103,11 @@ std::string withoutAmpersand(std::string s) {
   return s;
 }
 
-void notAvailable(const Command& c) { notAvailableYet(W(withoutAmpersand(c.caption))); }
+void notAvailable(const Command& c) { notAvailableYet(host::cp1252(withoutAmpersand(c.caption))); }
 
 void notStarted(const Command& c) {
-  kit::MsgStop(W("No se pudo iniciar: ") + W(withoutAmpersand(c.caption)), W(kNoticeTitle));
+  kit::MsgStop(host::cp1252("No se pudo iniciar: ") + host::cp1252(withoutAmpersand(c.caption)),
+               host::cp1252(kNoticeTitle));
 }
 
 bool connected(xb::Runtime& rt) {
@@ -137,8 +137,8 @@ class WebLabelClick final : public QObject {
     if (e->type() != QEvent::MouseButtonRelease) return false;
     kit::protectedCall("web label", [&] {
       if (!connected(rt_)) {
-        kit::MsgStop(W("No está conectado a Internet.\r\n\r\nPor favor conéctese y vuelva a intentarlo."),
-                     W(kNoticeTitle));
+        kit::MsgStop(host::cp1252("No está conectado a Internet.\r\n\r\nPor favor conéctese y vuelva a intentarlo."),
+                     host::cp1252(kNoticeTitle));
       } else {
         kit::ShellExecute("open", webAddress(rt_));
       }
@@ -241,7 +241,8 @@ void showMessageWhileOver(QWidget* w, const std::string& message) {
 }
 
 void notAvailableYet(const std::string& caption) {
-  kit::MsgInfo(W("La opción \"") + caption + W("\" aún no está disponible."), W(kNoticeTitle));
+  kit::MsgInfo(host::cp1252("La opción \"") + caption + host::cp1252("\" aún no está disponible."),
+               host::cp1252(kNoticeTitle));
 }
 
 std::string webAddress(xb::Runtime& rt) {
@@ -302,7 +303,7 @@ QMenu* makeSupportMenu(xb::Runtime& rt, QWidget* parent) {
   kit::TMenu m(menu);
   for (const Command& c : kSupport)
     m.AddItem(
-        W(c.caption), [&rt, &c] { runCommand(rt, c, nullptr); }, c.bitmap);
+        host::cp1252(c.caption), [&rt, &c] { runCommand(rt, c, nullptr); }, c.bitmap);
   return menu;
 }
 
@@ -315,14 +316,14 @@ void buildMenu(xb::Runtime& rt, kit::TMdiFrame* frame) {
   frame->menuBar()->clear();
   for (const MenuCommands& m : kMenu) {
     if (m.items.empty()) {
-      frame->AddMenuAction(W(m.prompt), [frame] { frame->End(); });
+      frame->AddMenuAction(host::cp1252(m.prompt), [frame] { frame->End(); });
       continue;
     }
-    kit::TMenu menu = frame->AddMenu(W(m.prompt));
+    kit::TMenu menu = frame->AddMenu(host::cp1252(m.prompt));
     for (const Command& c : m.items)
       menu.AddItem(
-          W(c.caption), [&rt, &c, frame] { runCommand(rt, c, frame); }, c.bitmap,
-          c.message ? W(c.caption) : std::string());
+          host::cp1252(c.caption), [&rt, &c, frame] { runCommand(rt, c, frame); }, c.bitmap,
+          c.message ? host::cp1252(c.caption) : std::string());
   }
 }
 
@@ -338,15 +339,15 @@ kit::TMdiFrame* buildMainWindow(xb::Runtime& rt) {
   parts->font = kit::TFont("Ms Sans Serif", 0, -8);
   parts->webFont = kit::TFont("Arial", 0, -20, true);
 
-  auto* frame = new kit::TMdiFrame(W(kMainTitle));
+  auto* frame = new kit::TMdiFrame(host::cp1252(kMainTitle));
   frame->setObjectName(QStringLiteral("mainWindow"));
   // The message bar first: menu items that carry a message show it there.
-  frame->SetMsgBar(W(kDefaultMessage));
+  frame->SetMsgBar(host::cp1252(kDefaultMessage));
   buildMenu(rt, frame);
 
   kit::TBar* bar = frame->SetBar(58, 60);
   for (const Command& c : kBar) {
-    auto* b = new kit::TBtnBmp(bar, c.bitmap, W(c.caption), {}, c.group);
+    auto* b = new kit::TBtnBmp(bar, c.bitmap, host::cp1252(c.caption), {}, c.group);
     b->bAction = [&rt, &c, frame, b] { runCommand(rt, c, frame, b); };
     if (c.kind == CommandKind::SupportMenu) b->SetMenu(makeSupportMenu(rt, b));
   }
@@ -357,7 +358,7 @@ kit::TMdiFrame* buildMainWindow(xb::Runtime& rt) {
   frame->SetIcon(parts->icon);
 
   QWidget* client = frame->oWndClient()->viewport();
-  auto* contact = new kit::TSay(client, 547, 645, 93, 20, [] { return kit::Value(W("Contáctenos:")); });
+  auto* contact = new kit::TSay(client, 547, 645, 93, 20, [] { return kit::Value(host::cp1252("Contáctenos:")); });
   contact->setObjectName(QStringLiteral("contactLabel"));
   contact->setFrameStyle(QFrame::Panel | QFrame::Raised);
   contact->SetColor(kit::nRGB(175, 0, 0), kit::GetSysColor(kit::COLOR_BTNFACE));
@@ -391,7 +392,7 @@ void openMainWindow(xb::Runtime& rt, kit::TMdiFrame* frame) {
     callIfRegistered(rt, "CHECHAPRIMVEZ");
   };
   how.valid = [](kit::TMdiFrame&) {
-    return kit::ALERT(W(kCloseQuestion), {"   &Si   ", "   &No   "}, W(kCloseTitle)) == 1;
+    return kit::ALERT(host::cp1252(kCloseQuestion), {"   &Si   ", "   &No   "}, host::cp1252(kCloseTitle)) == 1;
   };
   how.paint = [parts](kit::TMdiFrame& f, QPainter& p) {
     if (!parts->logo.valid()) return;

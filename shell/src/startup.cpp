@@ -30,7 +30,6 @@ namespace shell {
 namespace {
 
 using xb::Value;
-using namespace host::literals;
 
 // F5 anywhere in the program: the memory report, Ctrl+F5 the alias report.
 // The key is taken before any window sees it, as a global key setting is.
@@ -214,7 +213,8 @@ void storeDesktopSize(xb::Runtime& rt) {
 
 bool loadConversionTable(xb::Runtime& rt) {
   if (!host::fileExists(kCodCharFile)) {
-    kit::MsgStop("Falta archivo [CodChar.dbf] necesario para conversión de Informes"_w, "Atención....."_w);
+    kit::MsgStop(host::cp1252("Falta archivo [CodChar.dbf] necesario para conversión de Informes"),
+                 host::cp1252("Atención....."));
     return false;
   }
   Value* codes = rt.findVariable("aCodigos");

@@ -20,6 +20,7 @@
 #include "ui/alphabmp.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, IniciaRunsMaximisedUntilTheUserConfirms) {
     QApplication::processEvents();
     EXPECT_TRUE(f->isMaximized());
     EXPECT_EQ(f->windowTitle(), qt("Sistema Dornavelle Tributario 2011"));
-    EXPECT_EQ(f->oMsgBar()->cMsg(), kit::W("Seleccione su opción"));
+    EXPECT_EQ(f->oMsgBar()->cMsg(), host::cp1252("Seleccione su opción"));
     EXPECT_TRUE(rt.variable("oWin").isObject());
 
     const QImage shot = f->grab().toImage();
@@ -158,9 +159,9 @@ TEST_F(MainWindowTest, EveryMenuShowsItsItemsAndTheBarItsButtons) {
 
   // Only the items of "&Formularios" speak in the message bar.
   menuItem(f, "&Formularios", "Datos básicos del Declarantes Impuesto Predial Unificado")->hover();
-  EXPECT_EQ(f->oMsgBar()->cMsg(), kit::W("Datos básicos del Declarantes Impuesto Predial Unificado"));
+  EXPECT_EQ(f->oMsgBar()->cMsg(), host::cp1252("Datos básicos del Declarantes Impuesto Predial Unificado"));
   menuItem(f, "&Parametrización", "&Impresora")->hover();
-  EXPECT_EQ(f->oMsgBar()->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(f->oMsgBar()->cMsg(), host::cp1252("Seleccione su opción"));
 
   // Thirteen buttons of 58 x 60 in table order; gaps before 4, 7 and 10.
   const auto& buttons = f->oBar()->aControls();
@@ -223,12 +224,12 @@ TEST_F(MainWindowTest, CommandsCallTheirScreensOrSayTheyAreMissing) {
 
 TEST_F(MainWindowTest, NoKeepsTheFrameAndItsChildrenOpen) {
   kit::TMdiFrame* f = open();
-  auto* child = new kit::TMdiChild(f, kit::W("Datos básicos del Declarantes Impuestos Generales"));
+  auto* child = new kit::TMdiChild(f, host::cp1252("Datos básicos del Declarantes Impuestos Generales"));
   child->Activate();
-  EXPECT_TRUE(shell::existsWindow(kit::W("Datos básicos del Declarante")));
+  EXPECT_TRUE(shell::existsWindow(host::cp1252("Datos básicos del Declarante")));
   EXPECT_TRUE(shell::existsWindow(""));
-  EXPECT_FALSE(shell::existsWindow(kit::W("Datos básicos del Declarantes Impuesto Predial")));
-  std::vector<xb::Value> args{xb::Value::text(kit::W("Datos básicos"))};
+  EXPECT_FALSE(shell::existsWindow(host::cp1252("Datos básicos del Declarantes Impuesto Predial")));
+  std::vector<xb::Value> args{xb::Value::text(host::cp1252("Datos básicos"))};
   EXPECT_TRUE(rt.callFunction("EXISTEWIND", args).asLogical());
 
   modal.on(ModalKind::Alert, "Desea terminar").press(2);
@@ -246,7 +247,7 @@ TEST_F(MainWindowTest, WebLabelOpensTheSiteOnlyWhenConnected) {
   ASSERT_NE(web, nullptr);
   auto* contact = f->findChild<kit::TSay*>(QStringLiteral("contactLabel"));
   ASSERT_NE(contact, nullptr);
-  EXPECT_EQ(contact->GetText(), kit::W("Contáctenos:"));
+  EXPECT_EQ(contact->GetText(), host::cp1252("Contáctenos:"));
   EXPECT_EQ(contact->geometry(), QRect(645, 547, 93, 20));
 
   services.internet = false;

@@ -19,6 +19,7 @@
 #include "xb/lib_date.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace ui {
 
@@ -32,7 +33,7 @@ constexpr std::array<const char*, 12> kMonths = {"Enero", "Febrero", "Marzo",   
                                                  "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
 // Weeks start on Monday; "Sá" is written in the program's code page.
 const std::array<std::string, 7>& dayInitials() {
-  static const std::array<std::string, 7> names = {"Lu", "Ma", "Mi", "Ju", "Vi", kit::W("Sá"), "Do"};
+  static const std::array<std::string, 7> names = {"Lu", "Ma", "Mi", "Ju", "Vi", host::cp1252("Sá"), "Do"};
   return names;
 }
 
@@ -231,7 +232,7 @@ xb::Value miCalendar(xb::Runtime& rt) {
     months[static_cast<std::size_t>(i)] = new TMonthCal(&dlg, kFirstMonth + i);
     months[static_cast<std::size_t>(i)]->bAction = [&rt, &picked](std::int32_t day) {
       picked = day;
-      kit::MsgInfo("Fecha seleccionada:\r\n" + dateText(rt, day), kit::W("Atención....."));
+      kit::MsgInfo("Fecha seleccionada:\r\n" + dateText(rt, day), host::cp1252("Atención....."));
     };
   }
   auto* year = new kit::TSay(
@@ -280,12 +281,12 @@ xb::Value miCalendar(xb::Runtime& rt) {
   arrow.lTransparent = true;
   arrow.cBmpNormal = "Retrocede";
   auto* back = new kit::TSButton(&dlg, kBack, {}, arrow, [&] { shift(-1); });
-  back->SetToolTip(kit::W("Año anterior"));
-  back->setAccessibleName(kit::toQt(kit::W("Año anterior")));
+  back->SetToolTip(host::cp1252("Año anterior"));
+  back->setAccessibleName(kit::toQt(host::cp1252("Año anterior")));
   arrow.cBmpNormal = "Avanza";
   auto* forward = new kit::TSButton(&dlg, kForward, {}, arrow, [&] { shift(1); });
-  forward->SetToolTip(kit::W("Año siguiente"));
-  forward->setAccessibleName(kit::toQt(kit::W("Año siguiente")));
+  forward->SetToolTip(host::cp1252("Año siguiente"));
+  forward->setAccessibleName(kit::toQt(host::cp1252("Año siguiente")));
   for (kit::TSButton* b : {back, forward}) b->setFocusPolicy(Qt::NoFocus);
 
   new kit::TSLines(&dlg, kFrameTop, kit::TSLines::Kind::Box, nRGB(255, 255, 255), kGreen);

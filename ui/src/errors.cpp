@@ -17,6 +17,7 @@
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
+#include "xb/areas.h"
 
 namespace ui {
 
@@ -141,14 +142,6 @@ std::filesystem::path findFile(const std::filesystem::path& folder, const std::s
   return folder / name;
 }
 
-// Restores the selected area when a routine that moved it returns.
-struct KeepSelection {
-  dbf::Workspace& ws;
-  int selected;
-  explicit KeepSelection(dbf::Workspace& w) : ws(w), selected(w.selected()) {}
-  ~KeepSelection() { (void)ws.select(selected); }
-};
-
 bool createErrorTable(xb::DbfAreas& areas, const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
@@ -192,7 +185,7 @@ bool openErrorTable(xb::Runtime& rt) {
   dbf::Workspace& ws = areas->workspace();
   if (ws.area(std::string_view(kErrorAlias))) return true;
   const std::string path = findFile(errorFolder(), "Error.Dbf").string();
-  KeepSelection keep(ws);
+  xb::KeepArea keep(areas);
   if (!createErrorTable(*areas, path)) return false;
   dbf::UseOptions opt;
   opt.alias = kErrorAlias;

@@ -81,8 +81,6 @@ class Lines {
   std::string text_;
 };
 
-std::string cp(const char* utf8) { return host::cp1252(utf8); }
-
 // The frames of the call list, innermost first (the handler has no frame of
 // its own, so the innermost frame is the routine that raised the error).
 std::vector<const xb::FrameInfo*> callFrames(xb::Runtime& rt) {
@@ -228,7 +226,7 @@ std::string spanishPlace(std::string place) {
       {"page", "página"}, {"header", "cabecera"}, {"record", "registro"}, {"block", "bloque"}};
   for (const auto& [english, spanish] : words) {
     const std::string e = english;
-    if (place.compare(0, e.size() + 1, "(" + e) == 0) return "(" + cp(spanish) + place.substr(e.size() + 1);
+    if (place.compare(0, e.size() + 1, "(" + e) == 0) return "(" + host::cp1252(spanish) + place.substr(e.size() + 1);
   }
   return place;
 }
@@ -239,7 +237,7 @@ std::string shownDescription(const xb::Error& err) {
   const std::string& d = err.description;
   if (d.empty()) {
     const char* spanish = spanishDescription(err.genCode);
-    return spanish ? cp(spanish) : std::string(xb::genCodeDescription(err.genCode));
+    return spanish ? host::cp1252(spanish) : std::string(xb::genCodeDescription(err.genCode));
   }
   // A standard text, maybe followed by " (where)"; the codes run to 41.
   for (int code = 1; code <= xb::kErrLock; ++code) {
@@ -247,8 +245,8 @@ std::string shownDescription(const xb::Error& err) {
     const std::string_view english = xb::genCodeDescription(code);
     if (!spanish || d.compare(0, english.size(), english) != 0) continue;
     const std::string rest = d.substr(english.size());
-    if (rest.empty()) return cp(spanish);
-    if (rest.compare(0, 2, " (") == 0) return cp(spanish) + " " + spanishPlace(rest.substr(1));
+    if (rest.empty()) return host::cp1252(spanish);
+    if (rest.compare(0, 2, " (") == 0) return host::cp1252(spanish) + " " + spanishPlace(rest.substr(1));
   }
   return d;  // the program's own words
 }
@@ -256,7 +254,7 @@ std::string shownDescription(const xb::Error& err) {
 std::string errorMessageLine(const xb::Error& err) {
   std::string line;
   if (err.osCode == 0)
-    line = err.severity > xb::kSevWarning ? "Error " : cp("Atención ");
+    line = err.severity > xb::kSevWarning ? "Error " : host::cp1252("Atención ");
   else
     line = "(DOS Error " + std::to_string(err.osCode) + ") ";
   line += err.subSystem.empty() ? "???" : err.subSystem;
@@ -348,12 +346,12 @@ ErrorReport errorReport(xb::Runtime& rt, const xb::Error& err, const SystemFigur
   const std::string messageLine = errorMessageLine(err);
 
   Lines app;
-  app.add(cp("Aplicación:"));
+  app.add(host::cp1252("Aplicación:"));
   app.add("===========");
   app.add("   Path y nombre: " + sys.programPath);
   app.add("   Tam.: " + withThousands(sys.programSize) + " bytes");
-  app.add(cp("   Máximo de ficheros abiertos: ( SetHandleCount() ) ") + num(sys.fileHandleLimit, 3));
-  app.add(cp("   Error ocurrido el día: ") + date + ", a la hora: " + time);
+  app.add(host::cp1252("   Máximo de ficheros abiertos: ( SetHandleCount() ) ") + num(sys.fileHandleLimit, 3));
+  app.add(host::cp1252("   Error ocurrido el día: ") + date + ", a la hora: " + time);
   app.add("   Nombre del error: " + messageLine);
   if (err.hasArgs) {
     app.add("   Args:");
@@ -425,18 +423,18 @@ ErrorReport errorReport(xb::Runtime& rt, const xb::Error& err, const SystemFigur
     ++publics;
     publicBytes += sizeof(Value) + (var.value.isText() ? var.value.asText().size() : 0);
   });
-  rest.heading(cp("Análisis de Memoria"), '=');
-  rest.add(cp("   Memoria estática:"));
+  rest.heading(host::cp1252("Análisis de Memoria"), '=');
+  rest.add(host::cp1252("   Memoria estática:"));
   rest.add("      Segmento de datos: 64k");
-  rest.add(cp("      Tamaño inicial:       ") + std::to_string(sys.programSize) +
+  rest.add(host::cp1252("      Tamaño inicial:       ") + std::to_string(sys.programSize) +
            " bytes  (SYMP=" + std::to_string(symbols) + ", Stack=" + std::to_string(sys.stackLimit) +
            ", Heap=" + std::to_string(sys.memoryInUse) + ")");
   rest.add("      Velmora Stack:      " + std::to_string(sys.stackLimit) + " bytes");
   rest.add("      " + std::to_string(publics) + " Static variables: " + std::to_string(publicBytes) + " bytes");
   rest.add("");
-  rest.add(cp("   Memoria dinámica consumida:"));
+  rest.add(host::cp1252("   Memoria dinámica consumida:"));
   rest.add("      Valor actual  : " + std::to_string(sys.memoryInUse) + " bytes");
-  rest.add(cp("      Valor más alto: ") + std::to_string(sys.memoryPeak) + " bytes");
+  rest.add(host::cp1252("      Valor más alto: ") + std::to_string(sys.memoryPeak) + " bytes");
 
   report.printout = app.text() + kEol + calls.text();
   report.text = app.text() + calls.text() + system.text() + rest.text();

@@ -25,6 +25,7 @@
 #include "gui/xbase_bridge.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace ui {
 namespace {
@@ -294,7 +295,7 @@ QDialog* openFiveLightBox(xb::Runtime& rt) {
     showBulb(l, true, QSize(12, 12));
     lights.push_back(l);
   }
-  auto* label = new QLabel(kit::toQt(kit::W("Procesando. Por favor espere...")), box);
+  auto* label = new QLabel(kit::toQt(host::cp1252("Procesando. Por favor espere...")), box);
   label->setGeometry(16, 16, 186, 20);
   QFont f = label->font();
   f.setPointSize(8);

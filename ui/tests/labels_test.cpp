@@ -14,6 +14,7 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "gui_test.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -180,8 +181,8 @@ TEST_F(LabelsTest, RaisedAndShadedLabelsDrawTheirCopiesAroundTheText) {
 
 TEST_F(LabelsTest, RaisedLabelsStayWhereTheyArePlaced) {
   kit::useResources(kit::ResourceLibrary::parse(
-      kit::W("DLG_T DIALOG 0, 0, 200, 100\nCAPTION \"T\"\nFONT 8, \"MS Sans Serif\"\nBEGIN\n"
-             "  LTEXT \"Cédula o NIT\", 102, 20, 30, 80, 10\nEND\n"),
+      host::cp1252("DLG_T DIALOG 0, 0, 200, 100\nCAPTION \"T\"\nFONT 8, \"MS Sans Serif\"\nBEGIN\n"
+                   "  LTEXT \"Cédula o NIT\", 102, 20, 30, 80, 10\nEND\n"),
       "t.rc", "."));
   kit::TDialog dlg("DLG_T");
   auto* onDialog = new TRSay(&dlg, 102);
@@ -220,7 +221,7 @@ TEST_F(LabelsTest, HoverMovesFromOneLabelToTheNextInOrder) {
   TSSay* b = make(120, "B");
   a->cMsg = "Visite nuestra web";
   kit::TMdiFrame frame("Sistema");
-  frame.SetMsgBar(kit::W("Seleccione su opción"));
+  frame.SetMsgBar(host::cp1252("Seleccione su opción"));
   frame.show();
   shot(w);
 
@@ -238,7 +239,7 @@ TEST_F(LabelsTest, HoverMovesFromOneLabelToTheNextInOrder) {
   EXPECT_FALSE(extentOf(over, nRGB(255, 0, 0)).isEmpty());
 
   moveOnto(b, {5, 5});
-  EXPECT_EQ(frame.oMsgBar()->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(frame.oMsgBar()->cMsg(), host::cp1252("Seleccione su opción"));
   EXPECT_FALSE(a->lOver);
   EXPECT_TRUE(b->lOver);
   EXPECT_EQ(TSSay::underMouse(), b);

@@ -20,6 +20,7 @@
 #include "ui/record.h"
 #include "xb/lib.h"
 #include "xb/runtime.h"
+#include "host/codepage.h"
 
 namespace ui {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(WaitTest, NoticeAlsoGoesToTheScriptsGaugeDialog) {
   EXPECT_EQ(third->GetText(), "Calculando totales");
   eval("VkMensaj('Seleccione su opci' + Chr(243) + 'n')");
   EXPECT_EQ(third->GetText(), "");
-  EXPECT_EQ(frame->oMsgBar()->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(frame->oMsgBar()->cMsg(), host::cp1252("Seleccione su opción"));
   delete gauge;
 }
 

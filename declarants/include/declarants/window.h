@@ -12,6 +12,7 @@
 
 #include <string>
 #include <vector>
+#include "host/codepage.h"
 
 class QWidget;
 
@@ -26,7 +27,7 @@ class Runtime;
 
 namespace declarants {
 
-// UTF-8; the window's title in the runtime's code page is kit::W(kWindowTitle).
+// UTF-8; the window's title in the runtime's code page is host::cp1252(kWindowTitle).
 inline constexpr const char* kWindowTitle = "Datos básicos del Declarante Impuestos Generales";
 
 // DATOSBASEDEC: opens the window unless one is open (then nothing happens).

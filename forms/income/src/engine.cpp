@@ -20,10 +20,10 @@
 #include "xb/lib.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
+#include "host/codepage.h"
 
 namespace forms {
 
-using kit::W;
 using xb::Value;
 
 namespace {
@@ -122,7 +122,7 @@ std::vector<std::string> stickerNumberMissing(xb::Runtime& rt) {
   std::vector<std::string> items;
   std::string sticker = textVariable(rt, "MNUMADHE");
   sticker.erase(std::remove(sticker.begin(), sticker.end(), ' '), sticker.end());
-  if (logicalVariable(rt, "MCORRECC") && sticker.empty()) items.push_back(W("- Núm. Autoadhesivo"));
+  if (logicalVariable(rt, "MCORRECC") && sticker.empty()) items.push_back(host::cp1252("- Núm. Autoadhesivo"));
   return items;
 }
 
@@ -245,9 +245,10 @@ void FormWindow::buildGrid() {
   g.view()->setFont(gridFont_.font());
   g.SetArray(std::make_shared<kit::XbArrayRows>(list.asArray()));
   // The headings are not shown; they name the columns for screen readers.
-  g.AddColumn(kit::TSColumn::Element(kConcept, W("Concepto"), 500));
-  g.AddColumn(kit::TSColumn::Element(kItem, W("Renglón"), 33, kit::Align::Center));
-  auto valueColumn = kit::TSColumn::Element(kValue, W("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
+  g.AddColumn(kit::TSColumn::Element(kConcept, host::cp1252("Concepto"), 500));
+  g.AddColumn(kit::TSColumn::Element(kItem, host::cp1252("Renglón"), 33, kit::Align::Center));
+  auto valueColumn =
+      kit::TSColumn::Element(kValue, host::cp1252("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
   auto isTotal = [this] {
@@ -285,7 +286,8 @@ void FormWindow::buildGrid() {
     }
   };
   g.AddColumn(valueColumn);
-  if (def_.positionColumn) g.AddColumn(kit::TSColumn::Element(kPosition, W("Línea"), 20, kit::Align::Center, "99"));
+  if (def_.positionColumn)
+    g.AddColumn(kit::TSColumn::Element(kPosition, host::cp1252("Línea"), 20, kit::Align::Center, "99"));
   g.SetColor(kit::CLR_TEXT, kit::ColorValue(kit::nRGB(0, 0, 0)));
   g.SetColor(kit::CLR_PANE, kit::ColorBlock([this](long nAt, int) -> kit::ColorValue {
                xb::Value l = lineList();
@@ -299,7 +301,7 @@ void FormWindow::buildGrid() {
   g.SetNoHScroll(true);
   g.SetRowHeight(g.view()->fontMetrics().height() + 5);
   g.SetFreeze(2, true);
-  g.view()->setAccessibleName(kit::toQt(W("Líneas del formulario")));
+  g.view()->setAccessibleName(kit::toQt(host::cp1252("Líneas del formulario")));
   dlg_->redefine(350, g.widget());
   g.GoTop();
 }
@@ -330,33 +332,35 @@ void buildBar(FormWindow& w) {
   w.bar_ = bar;
   bar->bRClicked = [](const QPoint&) {};
   auto button = [bar](const char* bitmap, const char* tip, bool group, std::function<void()> action) {
-    auto* b = new kit::TBtnBmp(bar, bitmap, W(tip), std::move(action), group);
-    b->setAccessibleName(kit::toQt(W(tip)));
+    auto* b = new kit::TBtnBmp(bar, bitmap, host::cp1252(tip), std::move(action), group);
+    b->setAccessibleName(kit::toQt(host::cp1252(tip)));
     return b;
   };
   button("CALCUL", "Calculadora", false, [] {
-    if (!host::services().startProgram("calculadora")) kit::MsgStop(W("No se pudo iniciar: Calculadora"), W(kNotice));
+    if (!host::services().startProgram("calculadora"))
+      kit::MsgStop(host::cp1252("No se pudo iniciar: Calculadora"), host::cp1252(kNotice));
   });
   button("CALENDAR", "Calendario", false, [&rt] {
     Value date;
     if (callIfRegistered(rt, "MICALENDAR", {}, &date))
       rt.assign("dFecha", date);
     else
-      shell::notAvailableYet(W("Calendario"));
+      shell::notAvailableYet(host::cp1252("Calendario"));
   });
   auto* save =
       button("SAVEDISK2", "Guardar Datos ingresados", true, [&rt, &constants] { call(rt, constants.guardaform()); });
-  shell::showMessageWhileOver(save, W("Guardar Datos ingresados"));
+  shell::showMessageWhileOver(save, host::cp1252("Guardar Datos ingresados"));
   auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
     if (!callIfRegistered(rt, "EJECUTAR", {Value::text(constants.printScript)}))
-      shell::notAvailableYet(W("Imprimir Formulario"));
+      shell::notAvailableYet(host::cp1252("Imprimir Formulario"));
   });
-  shell::showMessageWhileOver(print, W("Imprimir Formulario"));
+  shell::showMessageWhileOver(print, host::cp1252("Imprimir Formulario"));
   if (constants.hasImport() && (logicalVariable(rt, "LHAYQUADRANT") || logicalVariable(rt, "LHAYCONTABLE"))) {
     button("Form32", "Importar datos desde Dornavelle", true, [&w, &rt, &constants] {
       std::vector<Value> args{kit::objectOf(w.dialog()), kit::browseObject(*w.grid()),
                               Value::text(constants.importCode), Value::text(constants.importParm)};
-      if (!callIfRegistered(rt, "IMPORTADATOS2", args)) shell::notAvailableYet(W("Importar datos desde Dornavelle"));
+      if (!callIfRegistered(rt, "IMPORTADATOS2", args))
+        shell::notAvailableYet(host::cp1252("Importar datos desde Dornavelle"));
     });
   }
   button("EXIT", "Cerrar Formulario", true,
@@ -373,7 +377,8 @@ bool saveForm(FormWindow& w) {
   const int remembered = rt.workAreas()->currentArea();
   std::vector<std::string> missing = def.missingItems ? def.missingItems(rt) : stickerNumberMissing(rt);
   if (!missing.empty()) {
-    kit::MsgStop(W("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing), W(kNotice));
+    kit::MsgStop(host::cp1252("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing),
+                 host::cp1252(kNotice));
     return false;
   }
   selectAlias(rt, w.constants().dataAlias);
@@ -382,7 +387,8 @@ bool saveForm(FormWindow& w) {
   if (call(rt, "EOF").asLogical()) {
     call(rt, "DBAPPEND");
     if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
-      kit::MsgStop(W("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."), W(kNotice));
+      kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
+                   host::cp1252(kNotice));
       selectArea(rt, remembered);
       return false;
     }
@@ -427,8 +433,8 @@ void closeForm(FormWindow& w) {
   }
   kit::MSGBEEP();
   const int answer =
-      kit::ALERT(W("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
-                 {"   &Si   ", "   &No   ", "&Cancelar"}, W("Atención, tiene modificaciones pendientes"));
+      kit::ALERT(host::cp1252("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
+                 {"   &Si   ", "   &No   ", "&Cancelar"}, host::cp1252("Atención, tiene modificaciones pendientes"));
   if (answer == 1) {
     Value saved = call(rt, w.constants().guardaform());
     if (saved.isLogical() && saved.asLogical()) leave();
@@ -449,7 +455,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   if (master) {
     selectArea(rt, master);
     if (call(rt, "EOF").asLogical()) {
-      kit::MsgStop(W(kNoDeclarant), W(kNotice));
+      kit::MsgStop(host::cp1252(kNoDeclarant), host::cp1252(kNotice));
       return;
     }
     // The edit variables follow the declarants table, whatever was edited before.
@@ -479,7 +485,8 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   } else {
     const Found f = findOrAppendDeclarantRecord(rt, def);
     if (f == Found::Refused) {
-      kit::MsgStop(W("El registro de la declaración está en uso en otra terminal.\r\nIntente de nuevo."), W(kNotice));
+      kit::MsgStop(host::cp1252("El registro de la declaración está en uso en otra terminal.\r\nIntente de nuevo."),
+                   host::cp1252(kNotice));
       closeData();
       return;
     }

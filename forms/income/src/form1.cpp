@@ -16,10 +16,10 @@
 #include "income_tax.h"
 #include "runtime_access.h"
 #include "xb/registry.h"
+#include "host/codepage.h"
 
 namespace forms {
 
-using kit::W;
 using xb::Value;
 
 namespace {
@@ -74,11 +74,11 @@ void chooseDeclarationType(xb::Runtime& rt, kit::TSBrowse* grid, kit::Control* b
   radio->bChange = [&](kit::Control&) {
     const int chosen = radio->nOption();
     setIncomeAndAssetsOnly(rt, chosen == 2);
-    if (button) button->SetText(W(chosen == 2 ? kTypeAssets : kTypeIncome));
+    if (button) button->SetText(host::cp1252(chosen == 2 ? kTypeAssets : kTypeIncome));
     std::vector<Value> args{Value::integer(chosen), grid ? kit::browseObject(*grid) : Value()};
     rt.callFunction("ACTUASUMAS1", args);
   };
-  new kit::TSButton(&dlg, 200, W("&Salir"), {"OK1", "OK2", {}}, [&dlg] { dlg.End(kit::IDOK); });
+  new kit::TSButton(&dlg, 200, host::cp1252("&Salir"), {"OK1", "OK2", {}}, [&dlg] { dlg.End(kit::IDOK); });
   kit::TDialog::Activation how;
   how.centered = false;
   how.init = [](kit::TDialog& d) { d.move(460, 150); };
@@ -110,12 +110,13 @@ const FormDefinition& form1Definition() {
       w.field(216, "MCLADECL", "@ 99", 114);
       w.checkBox(231, "MSALV");
       kit::TSButton::Look look{"Bombi1", "Bombi2", {}};
-      auto* type =
-          new kit::TSButton(w.dialog(), 300, W(incomeAndAssetsOnly(rt) ? kTypeAssets : kTypeIncome), look, nullptr);
+      auto* type = new kit::TSButton(w.dialog(), 300, host::cp1252(incomeAndAssetsOnly(rt) ? kTypeAssets : kTypeIncome),
+                                     look, nullptr);
       type->bClrPane = [](const kit::TSButton& b) {
         return b.lMouseOver() ? kit::nRGB(190, 210, 150) : kit::nRGB(126, 156, 56);
       };
-      type->SetToolTip(W("Define tipo de Declaración:\r\nRenta y Complementarios\r\nó\r\nIngresos y Patrimonio"));
+      type->SetToolTip(
+          host::cp1252("Define tipo de Declaración:\r\nRenta y Complementarios\r\nó\r\nIngresos y Patrimonio"));
       type->bAction = [&w, &rt, type] {
         std::vector<Value> args{kit::browseObject(*w.grid()), kit::objectOf(type)};
         rt.callFunction("CAMBTIPODEC", args);

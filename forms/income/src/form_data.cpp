@@ -10,6 +10,7 @@
 #include "runtime_access.h"
 #include "xb/lib_format.h"
 #include "host/blanks.h"
+#include "host/codepage.h"
 
 namespace forms {
 
@@ -117,10 +118,10 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
   }
   base::cerrar(rt, constants.lineAlias);
   if (static_cast<int>(defs.size()) != constants.values) {
-    kit::MsgStop(kit::W("La tabla de líneas ") + file + kit::W(" tiene ") + std::to_string(defs.size()) +
-                     kit::W(" líneas y el formulario necesita ") + std::to_string(constants.values) +
-                     kit::W(".\r\n\r\nEl formulario no se puede abrir."),
-                 kit::W("Atención....."));
+    kit::MsgStop(host::cp1252("La tabla de líneas ") + file + host::cp1252(" tiene ") + std::to_string(defs.size()) +
+                     host::cp1252(" líneas y el formulario necesita ") + std::to_string(constants.values) +
+                     host::cp1252(".\r\n\r\nEl formulario no se puede abrir."),
+                 host::cp1252("Atención....."));
     return std::nullopt;
   }
   return defs;

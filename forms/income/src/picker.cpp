@@ -19,10 +19,10 @@
 #include "xb/lib_areas.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
+#include "host/codepage.h"
 
 namespace forms {
 
-using kit::W;
 using xb::Value;
 
 namespace {
@@ -44,7 +44,7 @@ bool pickDeclarant(xb::Runtime& rt) {
   call(rt, "ORDSETFOCUS", {Value::text("Nombre")});
   call(rt, "DBGOTOP");
   if (call(rt, "EOF").asLogical()) {
-    kit::MsgStop(W("No hay datos básicos de Declarantes"), W("Atención....."));
+    kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), host::cp1252("Atención....."));
     base::cerrar(rt, kAlias);
     back();
     return false;
@@ -53,19 +53,19 @@ bool pickDeclarant(xb::Runtime& rt) {
   bool picked = false;
   {
     kit::TDialog dlg("SelecEmpr");
-    dlg.SetTitle(W("Seleccione Declarante"));
+    dlg.SetTitle(host::cp1252("Seleccione Declarante"));
     dlg.SetBrush(kit::TBrush("DIAGCROSS", kit::nRGB(192, 160, 128)));
     auto* grid = new kit::TSBrowse(&dlg);
     grid->SetAlias(std::make_shared<kit::WorkAreaCursor>(*xb::dbfAreas(rt)->area(areas.areaOfAlias(kAlias))));
     grid->AddColumn(std::make_shared<kit::TSColumn>(
-        W("Nombre"), [&rt] { return kit::Value(declarants::poneNombre(rt, kAlias)); }, std::string(), kit::Align::Left,
-        415));
+        host::cp1252("Nombre"), [&rt] { return kit::Value(declarants::poneNombre(rt, kAlias)); }, std::string(),
+        kit::Align::Left, 415));
     grid->AddColumn(std::make_shared<kit::TSColumn>(
-        W("Tipo Doc."),
+        host::cp1252("Tipo Doc."),
         [&rt] { return kit::Value(declarants::idTypeText(declarants::allTrim(textOf(fieldByName(rt, "DOC_T"))))); },
         std::string(), kit::Align::Center, 63));
     grid->AddColumn(std::make_shared<kit::TSColumn>(
-        W("Número  "),
+        host::cp1252("Número  "),
         [&rt] {
           Value n = fieldByName(rt, "DOC_NUM");
           return kit::Value(
@@ -81,7 +81,7 @@ bool pickDeclarant(xb::Runtime& rt) {
     grid->SetRowHeight(grid->view()->fontMetrics().height() + 7);
     grid->SetHeaderHeight(grid->view()->fontMetrics().height() + 22);
     grid->SetNoHScroll(true);
-    grid->view()->setAccessibleName(kit::toQt(W("Declarantes")));
+    grid->view()->setAccessibleName(kit::toQt(host::cp1252("Declarantes")));
     auto pick = [&] {
       picked = true;
       dlg.End(kit::IDOK);

@@ -6,15 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "xb/call.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 
 namespace forms {
 
-// A registered function called with these arguments.
-inline xb::Value call(xb::Runtime& rt, std::string_view name, std::vector<xb::Value> args = {}) {
-  return rt.callFunction(name, args);
-}
+using xb::call;
+using xb::truthy;
 
 inline std::string textOf(const xb::Value& v) { return v.isText() ? v.asText() : std::string(); }
 

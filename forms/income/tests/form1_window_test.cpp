@@ -18,6 +18,7 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "income/income.h"
+#include "host/codepage.h"
 
 namespace forms::test {
 namespace {
@@ -237,7 +238,7 @@ TEST_F(Form1WindowTest, TheDeclarationTypeGoesToTheDeclarantAtOnceAndDrivesTheAr
     EXPECT_EQ(value(31), 3000);
     auto* button = dynamic_cast<kit::TSButton*>(window(1)->dialog()->item(300));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->GetText(), kit::W("Tipo de Declaración:   Renta y Complementarios"));
+    EXPECT_EQ(button->GetText(), host::cp1252("Tipo de Declaración:   Renta y Complementarios"));
 
     modal.on(ModalKind::Dialog, "DLG_TIPDECLA").drive([](QWidget* d) {
       auto* assets = d->findChild<QRadioButton*>();
@@ -251,7 +252,7 @@ TEST_F(Form1WindowTest, TheDeclarationTypeGoesToTheDeclarantAtOnceAndDrivesTheAr
       QTest::mouseClick(leave, Qt::LeftButton);
     });
     button->Click();
-    EXPECT_EQ(button->GetText(), kit::W("Tipo de Declaración:   Ingresos y Patrimonio"));
+    EXPECT_EQ(button->GetText(), host::cp1252("Tipo de Declaración:   Ingresos y Patrimonio"));
     for (int line : {28, 29, 31, 35}) EXPECT_EQ(value(line), 0) << line;
     EXPECT_TRUE(eval("DatosDecl->ING_PAT").asLogical()) << "written at once";
     // Later edits keep the income lines at 0; line 31 is then -r30.

@@ -17,6 +17,7 @@
 #include "gui/responder.h"
 #include "gui/services.h"
 #include "gui/text.h"
+#include "host/codepage.h"
 
 namespace kit {
 
@@ -86,8 +87,8 @@ int ALERT(const std::string& cMessage, const std::vector<std::string>& aOptions,
 
 int alertBox(const std::optional<std::string>& cMessage, const std::vector<std::string>& aOptions,
              const std::optional<std::string>& cTitle, int nFocus) {
-  const std::string message = oemToAnsi(cMessage ? *cMessage : W("Diálogo de Alerta"));
-  const std::string title = oemToAnsi(cTitle ? *cTitle : W("Atención..."));
+  const std::string message = oemToAnsi(cMessage ? *cMessage : host::cp1252("Diálogo de Alerta"));
+  const std::string title = oemToAnsi(cTitle ? *cTitle : host::cp1252("Atención..."));
   std::vector<std::string> options = aOptions.empty() ? std::vector<std::string>{"&Aceptar"} : aOptions;
 
   QDialog box;

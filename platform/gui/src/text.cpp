@@ -10,8 +10,6 @@ QString toQt(std::string_view cp1252) {
 
 std::string fromQt(const QString& text) { return host::fromUtf16(text.toStdU16String(), host::CodePage::Cp1252); }
 
-std::string W(std::string_view utf8) { return host::cp1252(utf8); }
-
 std::string oemToAnsi(std::string_view text) {
   for (unsigned char b : text)
     if (b >= 0x81 && b <= 0xA8) return host::oemToAnsi(text);

@@ -9,6 +9,7 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "gui_test.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ class AccessibleTest : public kit::test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    frame = std::make_unique<kit::TMdiFrame>(kit::W("Sistema Dornavelle Tributario 2011"));
-    frame->SetMsgBar(kit::W("Seleccione su opción"));
+    frame = std::make_unique<kit::TMdiFrame>(host::cp1252("Sistema Dornavelle Tributario 2011"));
+    frame->SetMsgBar(host::cp1252("Seleccione su opción"));
     bar = frame->SetBar(58, 60);
     frame->resize(800, 600);
     child = new kit::TMdiChild(frame.get(), "Fichas");
@@ -61,8 +62,8 @@ TEST_F(AccessibleTest, EveryControlIsNamedByItsCaptionElseItsTooltip) {
       {tooltipOnly[2]->widget(), "Nueva ficha"},
       {new kit::TButton(c, 80, 10, 80, 24, "&Guardar", {}), "Guardar"},
       {new kit::TSButton(c, 80, 100, 80, 24, "&Salir", {}, {}), "Salir"},
-      {new kit::TSay(c, 110, 10, 200, 20, [] { return kit::Value(kit::W("Ordenado por:")); }), "Ordenado por:"},
-      {new kit::TGroup(c, 140, 10, 200, 300, kit::W("Dirección")), "Dirección"},
+      {new kit::TSay(c, 110, 10, 200, 20, [] { return kit::Value(host::cp1252("Ordenado por:")); }), "Ordenado por:"},
+      {new kit::TGroup(c, 140, 10, 200, 300, host::cp1252("Dirección")), "Dirección"},
       {new kit::TCheckBox(c, 210, 10, 200, 20, kit::Binding::of(name), "Contribuyente &&Cia"), "Contribuyente &Cia"},
   };
   show();
@@ -98,10 +99,10 @@ TEST_F(AccessibleTest, TheMessageBarTextIsTheDescriptionAndShowsWhileTheMouseIsO
   EXPECT_EQ(msgBar->cMsg(), "Crea Ficha de un nuevo Declarante");
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(nuevo, &leave);
-  EXPECT_EQ(msgBar->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(msgBar->cMsg(), host::cp1252("Seleccione su opción"));
   // A control without a message leaves the bar as it is.
   QApplication::sendEvent(plain, &enter);
-  EXPECT_EQ(msgBar->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(msgBar->cMsg(), host::cp1252("Seleccione su opción"));
 }
 
 }  // namespace

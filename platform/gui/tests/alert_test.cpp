@@ -16,6 +16,7 @@
 #include "gui/text.h"
 #include "gui_test.h"
 #include "host/paths.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ TEST_F(AlertTest, ResultIsTheButtonPressedAndZeroOnEscOrClose) {
   };
   for (const Case& c : cases) {
     modal.on(ModalKind::Alert, "Desea terminar").drive(c.act);
-    EXPECT_EQ(kit::ALERT(kit::W("Desea terminar su sesión ?"), {kit::W("&Sí"), "&No"}), c.expected) << c.name;
+    EXPECT_EQ(kit::ALERT(host::cp1252("Desea terminar su sesión ?"), {host::cp1252("&Sí"), "&No"}), c.expected)
+        << c.name;
   }
 }
 
@@ -166,7 +168,7 @@ TEST_F(AlertTest, TheBoxIsWideEnoughForItsTitleAsTheTitleBarDrawsIt) {
     title = w->windowTitle();
     w->close();
   });
-  kit::ALERT("Hola", {"   &Si   ", "   &No   "}, kit::W("Seleccione su opción"));
+  kit::ALERT("Hola", {"   &Si   ", "   &No   "}, host::cp1252("Seleccione su opción"));
   EXPECT_EQ(title, QString::fromUtf8("Seleccione su opción"));
   EXPECT_GE(width, kit::titleTextWidth(title) + 80);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/text.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ TEST(CodePages, Windows1252RoundTripsThroughQt) {
   }
   EXPECT_EQ(kit::toQt("\x80\x93\xF1"), QString::fromUtf8("€“ñ"));
   EXPECT_EQ(kit::fromQt(QString::fromUtf8("Ω")), "?");
-  EXPECT_EQ(kit::W("Configuración Año"), "Configuraci\xF3n A\xF1o");
+  EXPECT_EQ(host::cp1252("Configuración Año"), "Configuraci\xF3n A\xF1o");
 }
 
 TEST(CodePages, OemToAnsiConvertsOnlyTextsWithOemLetters) {

@@ -15,6 +15,7 @@
 #include "gui/timer.h"
 #include "gui/window.h"
 #include "gui_test.h"
+#include "host/codepage.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ class WindowTest : public kit::test::GuiTest {
     GuiTest::TearDown();
   }
   void makeFrame() {
-    frame = std::make_unique<kit::TMdiFrame>(kit::W("Sistema Dornavelle Tributario 2011"));
-    frame->SetMsgBar(kit::W("Seleccione su opción"));
+    frame = std::make_unique<kit::TMdiFrame>(host::cp1252("Sistema Dornavelle Tributario 2011"));
+    frame->SetMsgBar(host::cp1252("Seleccione su opción"));
     frame->resize(800, 600);
   }
   std::unique_ptr<kit::TMdiFrame> frame;
@@ -37,11 +38,11 @@ class WindowTest : public kit::test::GuiTest {
 TEST_F(WindowTest, TheFrameClosesOnlyWhenTheQuestionSaysSo) {
   makeFrame();
   auto askToEnd = [](kit::TMdiFrame&) {
-    return kit::ALERT(kit::W("Desea terminar su sesión ?"), {"   &Si   ", "   &No   "},
-                      kit::W("Seleccione su opción")) == 1;
+    return kit::ALERT(host::cp1252("Desea terminar su sesión ?"), {"   &Si   ", "   &No   "},
+                      host::cp1252("Seleccione su opción")) == 1;
   };
   frame->Activate({.maximized = false, .centered = true, .init = {}, .valid = askToEnd, .paint = {}});
-  auto* child = new kit::TMdiChild(frame.get(), kit::W("Datos básicos del Declarante"));
+  auto* child = new kit::TMdiChild(frame.get(), host::cp1252("Datos básicos del Declarante"));
   child->Activate();
 
   modal.on(ModalKind::Alert, "Desea terminar").withTitle("Seleccione su opción").press(2);
@@ -77,7 +78,7 @@ TEST_F(WindowTest, BarButtonsRunTheirActionsAndGroupWithGaps) {
   auto* calc = new kit::TBtnBmp(bar, "CALC2", "Calculadora", [&] { ran.push_back("calc"); });
   new kit::TBtnBmp(bar, "CALEND2", "Calendario", [&] { ran.push_back("cal"); });
   auto* decl = new kit::TBtnBmp(
-      bar, "General1", kit::W("Datos Básicos Declarantes"), [&] { ran.push_back("decl"); }, true);
+      bar, "General1", host::cp1252("Datos Básicos Declarantes"), [&] { ran.push_back("decl"); }, true);
   frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
   QTest::mouseClick(decl, Qt::LeftButton);
   QTest::mouseClick(calc, Qt::LeftButton);
@@ -96,17 +97,17 @@ TEST_F(WindowTest, TheMessageBarShowsMenuMessagesTheDateAndInsertMode) {
   kit::TMenu forms = frame->AddMenu("&Formularios");
   int opened = 0;
   QAction* item = forms.AddItem(
-      kit::W("Datos básicos del Declarantes Impuestos Generales"), [&] { ++opened; }, "MN_GENERAL1",
-      kit::W("Datos básicos del Declarantes Impuestos Generales"));
+      host::cp1252("Datos básicos del Declarantes Impuestos Generales"), [&] { ++opened; }, "MN_GENERAL1",
+      host::cp1252("Datos básicos del Declarantes Impuestos Generales"));
   frame->Activate({.maximized = false, .centered = false, .init = {}, .valid = {}, .paint = {}});
   kit::TMsgBar* bar = frame->oMsgBar();
-  EXPECT_EQ(bar->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(bar->cMsg(), host::cp1252("Seleccione su opción"));
   EXPECT_EQ(bar->cDate(), "15-03-2011");  // the fake clock's day
 
   item->hover();
-  EXPECT_EQ(bar->cMsg(), kit::W("Datos básicos del Declarantes Impuestos Generales"));
+  EXPECT_EQ(bar->cMsg(), host::cp1252("Datos básicos del Declarantes Impuestos Generales"));
   emit forms.menu()->aboutToHide();
-  EXPECT_EQ(bar->cMsg(), kit::W("Seleccione su opción"));
+  EXPECT_EQ(bar->cMsg(), host::cp1252("Seleccione su opción"));
   item->trigger();
   EXPECT_EQ(opened, 1);
 

@@ -24,7 +24,7 @@
 
 #include "host/codepage.h"
 #include "host/confine.h"
-#include "host/detail/service_parts.h"
+#include "host/detail/service_helpers.h"
 #include "host/paths.h"
 #include "host/services.h"
 

@@ -110,10 +110,9 @@ TEST(HostCodePage, OemAnsiConversionKeepsSpanishLettersAndMarksTheRest) {
 }
 
 TEST(HostCodePage, SourceLiteralsBecomeWindows1252) {
-  using namespace host::literals;
   EXPECT_EQ(cp1252("Atención"), "Atenci\xF3n");
-  EXPECT_EQ("Desea terminar su sesión ?"_w, "Desea terminar su sesi\xF3n ?");
-  EXPECT_EQ("AÑO €"_w, "A\xD1O \x80");
+  EXPECT_EQ(host::cp1252("Desea terminar su sesión ?"), "Desea terminar su sesi\xF3n ?");
+  EXPECT_EQ(host::cp1252("AÑO €"), "A\xD1O \x80");
   EXPECT_EQ(toUtf8(cp1252("Jurídicas")), "Jurídicas");
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host/confine.h"
-#include "host/detail/service_parts.h"
+#include "host/detail/service_helpers.h"
 #include "host/fake_services.h"
 #include "scratch.h"
 

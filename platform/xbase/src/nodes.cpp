@@ -36,17 +36,6 @@ bool retryLookup(Runtime& rt, ErrorRef& err, int gen, const std::string& name, i
   return false;
 }
 
-// Selects an area for the life of the guard and selects the previous one again.
-class AreaGuard {
- public:
-  AreaGuard(WorkAreas* wa, int area) : wa_(wa), saved_(wa->currentArea()) { wa_->selectArea(area); }
-  ~AreaGuard() { wa_->selectArea(saved_); }
-
- private:
-  WorkAreas* wa_;
-  int saved_;
-};
-
 // Cached field position of a name in one area, recomputed when the layout
 // changes or the area differs.
 struct FieldCache {
@@ -260,7 +249,7 @@ class AliasExprNode final : public Node {
       WorkAreas* wa = c.rt.workAreas();
       int area = wa ? aliases_.lookup(wa, alias_) : 0;
       if (area > 0) {
-        AreaGuard guard(wa, area);
+        KeepArea keep(wa, area);
         return expr_->eval(c);
       }
       Value out;

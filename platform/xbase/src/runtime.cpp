@@ -4,9 +4,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "xb/areas.h"
 #include "xb/error.h"
 
 namespace xb {
+
+KeepArea::KeepArea(Runtime& rt) : KeepArea(rt.workAreas()) {}
 
 std::string upperName(std::string_view s) {
   std::string out(s);

@@ -8,7 +8,7 @@
 // becomes '?'.
 //
 // C++ sources are UTF-8: a Spanish literal reaches the runtime through
-// cp1252("Atención") or "Atención"_w.
+// cp1252("Atención"), the one conversion of source literals in every layer.
 #pragma once
 
 #include <string>
@@ -39,11 +39,6 @@ std::string ansiToOem(std::string_view cp1252);
 
 // A UTF-8 literal of the sources as Windows-1252 bytes.
 std::string cp1252(std::string_view utf8);
-
-namespace literals {
-// "Atención"_w == cp1252("Atención")
-inline std::string operator""_w(const char* text, std::size_t length) { return cp1252(std::string_view(text, length)); }
-}  // namespace literals
 
 // Letter case of Windows-1252: ASCII letters plus the accented letters
 // (á/Á, ñ/Ñ, š/Š, œ/Œ, ž/Ž, ÿ/Ÿ). Other bytes are returned unchanged.

@@ -42,4 +42,27 @@ class WorkAreas {
   virtual std::uint64_t layoutVersion() const = 0;
 };
 
+// Selects again, when it ends, the work area that was current when it began;
+// given an area, selects that one meanwhile. Code of every layer that moves
+// the current area for its own table work keeps the caller's this way.
+class KeepArea {
+ public:
+  explicit KeepArea(WorkAreas* areas) : areas_(areas), saved_(areas ? areas->currentArea() : 0) {}
+  explicit KeepArea(Runtime& rt);
+  KeepArea(WorkAreas* areas, int select) : KeepArea(areas) {
+    if (areas_) areas_->selectArea(select);
+  }
+  ~KeepArea() {
+    if (areas_) areas_->selectArea(saved_);
+  }
+  KeepArea(const KeepArea&) = delete;
+  KeepArea& operator=(const KeepArea&) = delete;
+
+  int saved() const { return saved_; }
+
+ private:
+  WorkAreas* areas_;
+  int saved_;
+};
+
 }  // namespace xb

@@ -1,4 +1,5 @@
-// Pieces of the real services, apart so tests can check them.
+// What the real services are built from (tones, /proc and lpstat parsing,
+// tool search, child processes), apart so tests can check each one.
 #pragma once
 
 #include <filesystem>
