@@ -11,6 +11,7 @@
 #include "declarants/module.h"
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
+#include "engine/engine.h"
 #include "income/income.h"
 #include "render/leame.h"
 #include "render/preview.h"
@@ -42,6 +43,7 @@ void registerProgramModules(xb::Runtime& rt) {
   backup::registerBackup(rt);
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
+  forms::registerEngine(rt);
   forms::registerIncomeForms(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);

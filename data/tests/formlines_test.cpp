@@ -1,6 +1,7 @@
 // The forms' line definitions held against what each form's arithmetic and
 // grid rely on, and the reader of their source.
 #include "formlines.h"
+#include "engine/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +24,25 @@ const std::vector<LineTable>& installed() {
   return tables;
 }
 
+// The number of lines of each form is its row in the forms' registry.
 struct FormCase {
   int form;
-  int lines;
   std::set<int> totals;             // positions the form computes and never lets the user type
   std::set<std::string> darkCodes;  // forms 4, 5, 7, 8 shade these codes (empty: by total codes)
 };
 
 const std::vector<FormCase> kForms = {
-    {1, 59, {10, 12, 16, 19, 22, 27, 28, 29, 31, 35, 39, 42, 45, 50, 52, 54, 55, 59}, {}},
-    {2, 43, {6, 8, 13, 15, 25, 30, 31, 32, 35, 37, 38, 43}, {}},
+    {1, {10, 12, 16, 19, 22, 27, 28, 29, 31, 35, 39, 42, 45, 50, 52, 54, 55, 59}, {}},
+    {2, {6, 8, 13, 15, 25, 30, 31, 32, 35, 37, 38, 43}, {}},
     // Lines 29, 31, 32 and 33 are prefilled but may be typed over.
-    {3, 34, {18, 22, 25, 26, 28, 34}, {}},
-    {4, 21, {3, 6, 10, 14, 17, 21}, {"BT", "BE", "FU", "HA", "TP", "TA"}},
-    {5, 10, {4, 7, 10}, {"BH", "HA", "TP"}},
-    {6, 45, {6, 11, 13, 16, 17, 18, 20, 24, 28, 31, 33, 38, 40, 41, 45}, {}},
+    {3, {18, 22, 25, 26, 28, 34}, {}},
+    {4, {3, 6, 10, 14, 17, 21}, {"BT", "BE", "FU", "HA", "TP", "TA"}},
+    {5, {4, 7, 10}, {"BH", "HA", "TP"}},
+    {6, {6, 11, 13, 16, 17, 18, 20, 24, 28, 31, 33, 38, 40, 41, 45}, {}},
     // Rows 2 and 5 are recomputed as soon as an edit ends.
-    {7, 14, {2, 5, 6, 10, 14}, {"HA", "TP", "TA"}},
-    {8, 14, {4, 6, 10, 14}, {"FU", "HA", "VP", "TP", "TA"}},
-    {9, 4, {4}, {}},
+    {7, {2, 5, 6, 10, 14}, {"HA", "TP", "TA"}},
+    {8, {4, 6, 10, 14}, {"FU", "HA", "VP", "TP", "TA"}},
+    {9, {4}, {}},
 };
 
 TEST(LineSource, EachFormHasItsLinesWithTheTotalsItsArithmeticComputes) {
@@ -51,12 +52,15 @@ TEST(LineSource, EachFormHasItsLinesWithTheTotalsItsArithmeticComputes) {
     SCOPED_TRACE(file);
     const LineTable* t = findLineTable(installed(), file);
     ASSERT_NE(t, nullptr);
-    ASSERT_EQ(static_cast<int>(t->lines.size()), c.lines);
+    const forms::FormConstants& form = forms::formConstants(c.form);
+    ASSERT_EQ(static_cast<int>(t->lines.size()), form.values);
     std::set<int> totals;
     std::set<std::string> codes;
-    for (int i = 1; i <= c.lines; ++i) {
+    for (int i = 1; i <= form.values; ++i) {
       const FormLine& l = t->lines[static_cast<size_t>(i - 1)];
       if (l.total) totals.insert(i);
+      // A line the registry gives another kind is no total line.
+      if (form.kindOf(i, false) != forms::LineKind::Amount) EXPECT_FALSE(l.total) << "line " << i;
       codes.insert(l.item);
       EXPECT_FALSE(l.concepto.empty()) << "line " << i;
     }
@@ -68,8 +72,8 @@ TEST(LineSource, EachFormHasItsLinesWithTheTotalsItsArithmeticComputes) {
 TEST(LineSource, NumberedFormsCodeTheirLinesWithTheBoxNumbersTheyAreStoredUnder) {
   // Value i of forms 1, 2, 3, 6 and 9 lives in the field F(first F + i - 1),
   // and the form's box i carries that number.
-  const std::vector<std::pair<int, int>> firstF = {{1, 30}, {2, 27}, {3, 27}, {6, 29}, {9, 34}};
-  for (auto [form, first] : firstF) {
+  for (int form : {1, 2, 3, 6, 9}) {
+    const int first = forms::formConstants(form).firstF;
     const LineTable* t = findLineTable(installed(), "BDFORMU" + std::to_string(form) + ".DBF");
     ASSERT_NE(t, nullptr);
     for (size_t i = 0; i < t->lines.size(); ++i)

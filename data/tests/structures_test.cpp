@@ -2,6 +2,7 @@
 // and index keys of the program rely on, and the reader of their source.
 
 #include "structures.h"
+#include "engine/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -78,110 +79,81 @@ TEST(StructureSource, CatalogueHoldsEveryTemplateNameAndText) {
 
 // --- Return tables: header fields, then the values by the positional rule ------
 
+// Each form's layout (N, H, first F, its table) is its row in the forms'
+// registry; what this table adds is the header fields the form names.
 struct FormCase {
   int form;
-  const char* table;
-  int values;                            // N
-  int header;                            // H
-  int firstF;                            // number of the field that holds value 1
   int leftAlone;                         // header fields the form neither reads nor writes
   std::vector<std::string> namedHeader;  // the other header fields
+
+  const forms::FormConstants& constants() const { return forms::formConstants(form); }
+  std::string table() const { return std::string(constants().tableVar) + ".INI"; }
 };
 
 const std::vector<FormCase> kForms = {
     {1,
-     "DATRTAJR.INI",
-     59,
-     16,
-     30,
      2,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC", "LAUD", "LEXT",
       "CODCORR", "SALV"}},
-    {2,
-     "DATIMPVT.INI",
-     43,
-     11,
-     27,
-     1,
-     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
-    {3,
-     "DATRETFT.INI",
-     34,
-     11,
-     27,
-     1,
-     {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
-    {4, "DATIMPIC.INI", 21, 29, 1, 2, {"ANIO",       "DOC_NUM",    "DIGV",       "NOMBRE",     "LCORR",
-                                       "AUTOADH",    "PER",        "TIP_DECL",   "ANIO_ANTRS", "ANIO_ANTDA",
-                                       "OPCION",     "TP_ACT",     "NUM_ACT",    "FEC_ACT",    "COD_SAN",
-                                       "COD_ACTI01", "BAS_GRAV01", "COD_ACTI02", "BAS_GRAV02", "COD_ACTI03",
-                                       "BAS_GRAV03", "COD_ACTI04", "BAS_GRAV04", "NUM_ESTB",   "LPAG_VOL",
-                                       "NUM_PROY",   "USO_DECL"}},
+    {2, 1, {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
+    {3, 1, {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "CODCORR", "SALV", "PER"}},
+    {4, 2, {"ANIO",       "DOC_NUM",    "DIGV",       "NOMBRE",     "LCORR",      "AUTOADH",    "PER",
+            "TIP_DECL",   "ANIO_ANTRS", "ANIO_ANTDA", "OPCION",     "TP_ACT",     "NUM_ACT",    "FEC_ACT",
+            "COD_SAN",    "COD_ACTI01", "BAS_GRAV01", "COD_ACTI02", "BAS_GRAV02", "COD_ACTI03", "BAS_GRAV03",
+            "COD_ACTI04", "BAS_GRAV04", "NUM_ESTB",   "LPAG_VOL",   "NUM_PROY",   "USO_DECL"}},
     {5,
-     "DATRETIC.INI",
-     10,
-     16,
-     1,
      1,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "AUTOADHSP", "PER", "TIP_DECL", "OPCION", "TP_ACT",
       "NUM_ACT", "FEC_ACT", "COD_SAN", "USO_DECL"}},
     {6,
-     "DATRTANT.INI",
-     45,
-     15,
-     29,
      2,
      {"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH", "LTRA", "CLADEC", "LFRACC", "LAUD", "LEXT",
       "CODCORR"}},
     {7,
-     "DATIMPRE.INI",
-     14,
-     17,
-     1,
      1,
      {"MATINM", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT", "FEC_ACT",
       "LPAG_VOL", "NUM_PROY", "TARIFPLE", "AJTARIF", "PORCEXEN", "USO_DECL"}},
     {8,
-     "DATIMVEH.INI",
-     14,
-     15,
-     1,
      1,
      {"PLACA", "ANIO", "TIP_DECL", "OPCION", "LCORR", "AUTOADH", "AUTOADHSP", "TP_ACT", "NUM_ACT", "FEC_ACT",
       "LPAG_VOL", "USO_DECL", "NUM_PROY", "TARIFPLE"}},
     {9,
-     "DATRCPAG.INI",
-     4,
-     13,
-     34,
      0,
      {"ANIO", "CONCEP", "PER", "DOC_NUM", "DIGV", "NOMBRE", "NO_TITJUD", "FEC_JUD", "CUOT_NO", "TOT_CUOT", "NO_FORMUL",
       "NO_ACTOFI", "FEC_ACTOF"}},
 };
 
+TEST(ReturnTables, EveryFormOfTheRegistryHasItsHeader) {
+  std::set<int> covered;
+  for (const FormCase& c : kForms) covered.insert(c.form);
+  for (const forms::FormConstants& f : forms::allForms()) EXPECT_TRUE(covered.count(f.number)) << "form " << f.number;
+  EXPECT_EQ(covered.size(), forms::allForms().size());
+}
+
 TEST(ReturnTables, HeaderThenValuesByThePositionalRule) {
   for (const FormCase& c : kForms) {
-    SCOPED_TRACE("form " + std::to_string(c.form) + " " + c.table);
-    const Structure& s = get(c.table);
-    ASSERT_EQ(static_cast<int>(s.fields.size()), c.header + c.values);
+    SCOPED_TRACE("form " + std::to_string(c.form) + " " + c.table());
+    const Structure& s = get(c.table());
+    const forms::FormConstants& form = c.constants();
+    ASSERT_EQ(static_cast<int>(s.fields.size()), form.header + form.values);
 
     // Value i is read at position H + i and written to F(first F + i - 1):
     // both must name the same field.
-    for (int i = 1; i <= c.values; ++i) {
-      const Field& f = s.fields[c.header + i - 1];
-      EXPECT_EQ(f.name, "F" + std::to_string(c.firstF + i - 1)) << "value " << i;
+    for (int i = 1; i <= form.values; ++i) {
+      const Field& f = s.fields[form.header + i - 1];
+      EXPECT_EQ(f.name, form.valueField(i)) << "value " << i;
       EXPECT_EQ(f.type, 'N') << f.name;
       EXPECT_EQ(f.dec, 0) << f.name << " holds whole pesos";
     }
 
     // Every field the form names stands among the H header fields, and the
     // rest of the header are the fields it leaves alone; none looks like a value.
-    ASSERT_EQ(c.header, static_cast<int>(c.namedHeader.size()) + c.leftAlone);
+    ASSERT_EQ(form.header, static_cast<int>(c.namedHeader.size()) + c.leftAlone);
     std::set<std::string> header;
-    for (int i = 0; i < c.header; ++i) header.insert(s.fields[i].name);
+    for (int i = 0; i < form.header; ++i) header.insert(s.fields[i].name);
     for (const std::string& name : c.namedHeader) {
       int pos = s.position(name);
-      EXPECT_TRUE(pos >= 0 && pos < c.header) << name << " must stand among the header fields";
+      EXPECT_TRUE(pos >= 0 && pos < form.header) << name << " must stand among the header fields";
     }
     for (const std::string& name : header)
       EXPECT_FALSE(std::regex_match(name, std::regex("F[0-9]+"))) << name << " in the header";
@@ -195,9 +167,9 @@ TEST(ReturnTables, ValuesAreWideEnoughForTheirTotals) {
   // values in less than N(15,0) (the forms' own tests hold each form's
   // totals against its field width).
   for (const FormCase& c : kForms) {
-    const Structure& s = get(c.table);
-    for (int i = c.header; i < static_cast<int>(s.fields.size()); ++i)
-      EXPECT_GE(s.fields[i].len, 15) << c.table << " " << s.fields[i].name;
+    const Structure& s = get(c.table());
+    for (int i = c.constants().header; i < static_cast<int>(s.fields.size()); ++i)
+      EXPECT_GE(s.fields[i].len, 15) << c.table() << " " << s.fields[i].name;
   }
 }
 
@@ -439,9 +411,9 @@ TEST(RecordTables, DisplayNameFitsWhereverItIsStored) {
     EXPECT_GE(s.field("NOMBREFORM")->len, longest);
     if (std::string(owner) == "DATDECLA.INI") {
       for (const FormCase& c : kForms) {
-        const Field* nombre = get(c.table).field("NOMBRE");
+        const Field* nombre = get(c.table()).field("NOMBRE");
         if (nombre) {
-          EXPECT_GE(nombre->len, longest) << c.table;
+          EXPECT_GE(nombre->len, longest) << c.table();
         }
       }
     }

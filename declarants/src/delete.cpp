@@ -14,6 +14,7 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "engine/registry.h"
 
 namespace declarants {
 
@@ -21,21 +22,16 @@ namespace {
 
 using xb::Value;
 
-// The returns of forms 1 to 6, in the order they are opened and emptied.
-struct ReturnTable {
-  const char* alias;
-  const char* fileVar;
-  const char* indexVar;
-  const char* form;  // UTF-8, as the window's panel names the form
-};
-constexpr ReturnTable kReturns[] = {
-    {"DatRentaJr", "DATRTAJR", "DATRTAJX", "Renta y Complementarios Jurídicas"},
-    {"DatIVA", "DATIMPVT", "DATIMPVX", "Impuesto sobre las Ventas I.V.A."},
-    {"DatRetF", "DATRETFT", "DATRETFX", "Retenciones en la fuente"},
-    {"DatImpIC", "DATIMPIC", "DATIMPIX", "Impuesto Industria y Comercio"},
-    {"DatRetIC", "DATRETIC", "DATRETIX", "Retenciones Impuesto Industria y Comercio"},
-    {"DatRentaNt", "DATRTANT", "DATRTANX", "Renta y Complementarios Naturales"},
-};
+using ReturnTable = forms::FormConstants;
+
+// The returns deleted with their declarant (forms 1 to 6), in form order,
+// which is the order they are opened and emptied.
+std::vector<ReturnTable> returnTables() {
+  std::vector<ReturnTable> out;
+  for (const forms::FormConstants& f : forms::allForms())
+    if (f.deletedWithSubject() && f.subject.kind == forms::SubjectKind::Declarant) out.push_back(f);
+  return out;
+}
 
 using xb::call;
 
@@ -50,17 +46,17 @@ void select(xb::Runtime& rt, const std::string& alias) { call(rt, "DBSELECTAREA"
 
 // "Impuesto sobre las Ventas I.V.A. año 2011 período 03" for a return that stays.
 std::string describe(xb::Runtime& rt, const ReturnTable& t) {
-  std::string line = host::cp1252(t.form);
-  Value year = aliasField(rt, t.alias, "ANIO");
+  std::string line = host::cp1252(t.panelPrompt);
+  Value year = aliasField(rt, t.deleteAlias, "ANIO");
   if (year.isText() && !allTrim(year.asText()).empty()) line += host::cp1252(" año ") + allTrim(year.asText());
-  Value period = aliasField(rt, t.alias, "PER");
+  Value period = aliasField(rt, t.deleteAlias, "PER");
   if (period.isText() && !allTrim(period.asText()).empty())
     line += host::cp1252(" período ") + allTrim(period.asText());
   return line;
 }
 
-void closeReturns(xb::Runtime& rt, std::size_t opened) {
-  for (std::size_t i = 0; i < opened; ++i) base::cerrar(rt, kReturns[i].alias);
+void closeReturns(xb::Runtime& rt, const std::vector<ReturnTable>& returns, std::size_t opened) {
+  for (std::size_t i = 0; i < opened; ++i) base::cerrar(rt, returns[i].deleteAlias);
 }
 
 }  // namespace
@@ -89,10 +85,11 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
       "Seguro desea borrar datos del declarante;" + (name.isText() ? allTrim(name.asText()) : std::string());
   if (kit::ALERT(question, {"   &No   ", "   &Si   "}, host::cp1252("Atención.....")) != 2) return;
 
+  const std::vector<ReturnTable> returns = returnTables();
   std::size_t opened = 0;
-  for (const ReturnTable& t : kReturns) {
-    if (!base::abrir(rt, t.alias, variableText(rt, t.fileVar), "S", {variableText(rt, t.indexVar)})) {
-      closeReturns(rt, opened);
+  for (const ReturnTable& t : returns) {
+    if (!base::abrir(rt, t.deleteAlias, variableText(rt, t.tableVar), "S", {variableText(rt, t.indexVar)})) {
+      closeReturns(rt, returns, opened);
       select(rt, kAlias);
       kit::MsgStop("Error en la apertura de Base de Datos. Por favor reintente.", host::cp1252("Atención....."));
       return;
@@ -103,7 +100,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   select(rt, kAlias);
   if (!base::recLock(rt)) {
     // REC_LOCK has told the user; nothing is deleted.
-    closeReturns(rt, opened);
+    closeReturns(rt, returns, opened);
     select(rt, kAlias);
     return;
   }
@@ -114,8 +111,8 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   const std::string key = xb::numberToStr(number) + (digit.isText() ? digit.asText() : std::string());
 
   std::vector<std::string> kept;
-  for (const ReturnTable& t : kReturns) {
-    select(rt, t.alias);
+  for (const ReturnTable& t : returns) {
+    select(rt, t.deleteAlias);
     call(rt, "ORDSCOPE", {Value::integer(0), Value::text(key)});
     call(rt, "ORDSCOPE", {Value::integer(1), Value::text(key)});
     std::vector<Value> records;
@@ -132,7 +129,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
       call(rt, "DBUNLOCK");
     }
   }
-  closeReturns(rt, opened);
+  closeReturns(rt, returns, opened);
   select(rt, kAlias);
 
   if (!kept.empty()) {

@@ -24,6 +24,7 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "engine/registry.h"
 
 namespace declarants {
 
@@ -89,17 +90,16 @@ class AliasCursor final : public kit::AreaCursor {
 struct FormButton {
   int row;
   const char* prompt;  // UTF-8
-  const char* entry;
+  std::string entry;
 };
-constexpr FormButton kForms[] = {
-    {65, "Renta y Complementarios Jurídicas", "FORMULAR1"},
-    {96, "Impuesto sobre las Ventas I.V.A.", "FORMULAR2"},
-    {127, "Retenciones en la fuente", "FORMULAR3"},
-    {158, "Impuesto Industria y Comercio", "FORMULAR4"},
-    {189, "Retenciones Impuesto Industria y Comercio", "FORMULAR5"},
-    {220, "Renta y Complementarios Naturales", "FORMULAR6"},
-    {251, "Recibo Oficial Pago Impuestos Nacionales", "FORMULAR9"},
-};
+
+// A button for each form of a declarant, as the registry places it.
+std::vector<FormButton> formButtons() {
+  std::vector<FormButton> out;
+  for (const forms::FormConstants& f : forms::allForms())
+    if (f.subject.kind == forms::SubjectKind::Declarant) out.push_back({f.panelRow, f.panelPrompt, f.formular()});
+  return out;
+}
 
 struct BarButton {
   const char* bitmap;
@@ -257,7 +257,7 @@ void DeclarantsWindow::buildPanel() {
   label->SetColor(kit::nRGB(0, 0, 120), kBackground);
   label->Refresh();
   panelLabel_ = label;
-  std::vector<FormButton> buttons(std::begin(kForms), std::end(kForms));
+  const std::vector<FormButton> buttons = formButtons();
   // The import parameters, when an accounting edition was installed as the
   // window opened.
   const bool accounting = flagOn(rt_, "LHAYQUADRANT") || flagOn(rt_, "LHAYCONTABLE");
@@ -271,13 +271,13 @@ void DeclarantsWindow::buildPanel() {
     b->bClrPane = [](const kit::TSButton& s) {
       return s.lMouseOver() ? kit::nRGB(255, 238, 194) : kit::nRGB(235, 235, 250);
     };
-    b->setObjectName(QString::fromLatin1(f.entry));
+    b->setObjectName(QString::fromStdString(f.entry));
   }
   if (accounting) {
     kit::TSButton::Look look;
     look.lBorder = false;
     look.lRoundRect = true;
-    static constexpr FormButton kImport{298, "Parametrizar importación de datos", "PARAMFORMU1"};
+    static const FormButton kImport{298, "Parametrizar importación de datos", "PARAMFORMU1"};
     auto* b = new kit::TSButton(client_, kImport.row, 12, 190, 28, host::cp1252(kImport.prompt), look,
                                 [this] { openForm(kImport); });
     b->SetFont(buttonFont_);
@@ -387,7 +387,7 @@ void DeclarantsWindow::openForm(const FormButton& f) {
   }
   // Forms of a declarant take 2 as their caller's mark.
   std::vector<Value> args;
-  if (std::string_view(f.entry) != "PARAMFORMU1") args.push_back(Value::text("2"));
+  if (f.entry != "PARAMFORMU1") args.push_back(Value::text("2"));
   rt_.callFunction(f.entry, args);
   refreshGrid(true);
 }

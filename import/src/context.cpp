@@ -1,5 +1,8 @@
 #include "import/context.h"
 
+#include <tuple>
+#include <vector>
+
 #include <QTableView>
 #include <QWidget>
 
@@ -25,6 +28,7 @@
 #include "widgets.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
+#include "engine/registry.h"
 
 namespace imp {
 
@@ -91,6 +95,21 @@ const Edition& editionOf(std::string_view root) {
 
 bool editionInstalled(const Edition& e) { return host::fileExists(e.exe) && host::fileExists(e.dll); }
 
+namespace {
+
+// The forms with an import button, each with its parameter table.
+std::vector<forms::FormConstants> importForms() {
+  std::vector<forms::FormConstants> out;
+  for (const forms::FormConstants& f : forms::allForms())
+    if (f.hasImport() && f.number <= static_cast<int>(std::tuple_size_v<decltype(Context::parmFor)>)) out.push_back(f);
+  return out;
+}
+
+// PARMFOR1 ..: the program-wide variable naming a form's parameter table.
+std::string parmForVariable(const forms::FormConstants& f) { return xb::upperName(f.importParm); }
+
+}  // namespace
+
 bool Context::hasCompany() const { return !trimmed(cEmpresa).empty() && !trimmed(cElPath).empty(); }
 
 Context contextOf(const SourceChoice& choice) {
@@ -110,8 +129,8 @@ Context contextOf(const SourceChoice& choice) {
     c.cLaCarpeta = carpeta + "\\";
     c.gCamino = c.cLaCarpeta + (c.cPathOrigen.empty() ? "" : c.cPathOrigen.substr(1)) + folder;
   }
-  for (int n = 1; n <= 6; ++n)
-    c.parmFor[static_cast<std::size_t>(n - 1)] = c.gCamino + "ParmFor" + std::to_string(n) + ".dbf";
+  for (const forms::FormConstants& f : importForms())
+    c.parmFor[static_cast<std::size_t>(f.number - 1)] = c.gCamino + f.importParm + ".dbf";
   return c;
 }
 
@@ -125,8 +144,8 @@ void publish(xb::Runtime& rt, const Context& c) {
   d::setGlobal(rt, "CLACARPETA", c.cLaCarpeta);
   d::setGlobal(rt, "CLARUTA", c.cLaRuta);
   d::setGlobal(rt, "G_CAMINO", c.gCamino);
-  for (int n = 1; n <= 6; ++n)
-    d::setGlobal(rt, "PARMFOR" + std::to_string(n), c.parmFor[static_cast<std::size_t>(n - 1)]);
+  for (const forms::FormConstants& f : importForms())
+    d::setGlobal(rt, parmForVariable(f), c.parmFor[static_cast<std::size_t>(f.number - 1)]);
 }
 
 Context currentContext(xb::Runtime& rt) {
@@ -140,8 +159,8 @@ Context currentContext(xb::Runtime& rt) {
   c.cLaCarpeta = globalText(rt, "CLACARPETA");
   c.cLaRuta = globalText(rt, "CLARUTA");
   c.gCamino = globalText(rt, "G_CAMINO");
-  for (int n = 1; n <= 6; ++n)
-    c.parmFor[static_cast<std::size_t>(n - 1)] = globalText(rt, "PARMFOR" + std::to_string(n));
+  for (const forms::FormConstants& f : importForms())
+    c.parmFor[static_cast<std::size_t>(f.number - 1)] = globalText(rt, parmForVariable(f));
   return c;
 }
 

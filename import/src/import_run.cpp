@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 
+#include "gui/browse_object.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/services.h"
@@ -21,6 +22,7 @@
 #include "widgets.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
+#include "engine/engine.h"
 
 namespace imp {
 
@@ -61,9 +63,7 @@ bool askPeriod(QWidget* parent, std::string& period) {
 // The progress bar on the form's button bar, while the import computes.
 class ImportMeter {
  public:
-  ImportMeter(xb::Runtime& rt, const std::string& period) : period_(period) {
-    Value* bar = rt.findVariable("OBAR2");
-    QWidget* host = bar ? kit::widgetOf(*bar) : nullptr;
+  ImportMeter(QWidget* host, const std::string& period) : period_(period) {
     if (!host) return;
     ui::MeterOptions o;
     o.nTotal = 1;
@@ -117,8 +117,8 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
     noticeRefusedFolder("");
     return;
   }
-  Value* list = rt.findVariable("ABDFORM" + std::to_string(form));
-  if (!list || !list->isArray() || formLines(form) == 0) return;
+  Value list = openLineList(rt, form);
+  if (!list.isArray() || formLines(form) == 0) return;
 
   // The default period is the company's last period when it was chosen.
   std::string period = ctx.cPeriodo;
@@ -139,15 +139,16 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
 
   std::optional<std::vector<ComputedLine>> lines;
   {
-    ImportMeter meter(rt, period);
-    lines = computeImport(rt, parmFile->asText(), period, static_cast<int>(list->items().size()),
+    ImportMeter meter(openFormBar(rt, form), period);
+    lines = computeImport(rt, parmFile->asText(), period, static_cast<int>(list.items().size()),
                           [&](int i, int n) { meter.step(i, n); });
   }
   if (!lines) return;
-  std::vector<Value>& rows = list->items();
+  std::vector<Value>& rows = list.items();
+  const forms::FormConstants& constants = forms::formConstants(form);
   for (const ComputedLine& l : *lines) {
-    // Form 4's line 18 is the "S"/"N" choice of the voluntary contribution.
-    if (form == 4 && l.line == 18) continue;
+    // A choice line ("S"/"N") takes no imported amount.
+    if (constants.kindOf(l.line, false) == forms::LineKind::Choice) continue;
     Value& row = rows[static_cast<std::size_t>(l.line - 1)];
     if (row.isArray() && row.items().size() >= 3) row.items()[2] = Value::number(l.value);
   }
@@ -174,6 +175,14 @@ const xb::FunctionEntry kImportFunctions[] = {
 }  // namespace
 
 void registerImport(xb::Runtime& rt) {
+  // The engine's import button and its loading of the declarant's context.
+  forms::ImportService service;
+  service.importInto = [](forms::FormWindow& w) {
+    const forms::FormConstants& c = w.constants();
+    importIntoForm(w.rt(), kit::objectOf(w.dialog()), kit::browseObject(*w.grid()), c.number, c.importParm);
+  };
+  service.loadContext = loadContext;
+  forms::setImportService(rt, std::move(service));
   registerContext(rt);
   registerBalances(rt);
   registerTotals(rt);

@@ -12,7 +12,7 @@
 #include "gui/dialog.h"
 #include "gui/xbase_bridge.h"
 #include "import/formula.h"
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "tables.h"
 #include "xb/registry.h"
 
@@ -21,8 +21,6 @@ namespace imp {
 using xb::Value;
 
 namespace {
-
-constexpr int kLines[] = {59, 43, 34, 21, 10, 45};
 
 double max0(double x) { return x > 0 ? x : 0; }
 
@@ -90,7 +88,24 @@ bool isYes(const Value& v) { return v.isText() && trimmed(v.asText()) == "S"; }
 
 }  // namespace
 
-int formLines(int form) { return form >= 1 && form <= 6 ? kLines[form - 1] : 0; }
+Value openLineList(xb::Runtime& rt, int form) {
+  if (forms::FormWindow* w = forms::openFormWindow(rt, form)) return w->lineList();
+  // A form whose window is not built on the engine yet keeps its list itself.
+  Value* list = rt.findVariable(forms::formConstants(form).lineList());
+  return list ? *list : Value();
+}
+
+QWidget* openFormBar(xb::Runtime& rt, int form) {
+  if (forms::FormWindow* w = forms::openFormWindow(rt, form)) return w->bar();
+  Value* bar = rt.findVariable("OBAR2");
+  return bar ? kit::widgetOf(*bar) : nullptr;
+}
+
+int formLines(int form) {
+  return form >= 1 && form <= forms::kFormCount && forms::formConstants(form).hasImport()
+             ? forms::formConstants(form).values
+             : 0;
+}
 
 bool recomputeTotals(int form, std::vector<double>& r, const TotalsInput& in) {
   if (form < 2 || form > 5 || static_cast<int>(r.size()) < formLines(form)) return false;
@@ -113,7 +128,12 @@ bool recomputeTotals(int form, std::vector<double>& r, const TotalsInput& in) {
 
 namespace {
 
-// The rules kept here, on the line list ABDFORMn.
+bool isChoice(int form, std::size_t index) {
+  return forms::formConstants(form).kindOf(static_cast<int>(index) + 1, false) == forms::LineKind::Choice;
+}
+
+// The rules kept here, on the form's line list, for the forms whose own
+// module does not recompute them yet.
 void recomputeLineList(xb::Runtime& rt, int form, std::vector<Value>& lines) {
   std::vector<double> r(lines.size(), 0.0);
   TotalsInput in;
@@ -121,7 +141,7 @@ void recomputeLineList(xb::Runtime& rt, int form, std::vector<Value>& lines) {
     if (!lines[i].isArray() || lines[i].items().size() < 3) continue;
     const Value& v = lines[i].items()[2];
     if (v.isNumber()) r[i] = v.asNumber();
-    if (form == 4 && i == 17) in.voluntaryContribution = isYes(v);
+    if (form == 4 && isChoice(form, i)) in.voluntaryContribution = isYes(v);
   }
   in.taxableBases = numberOf(rt, "MBAS_GRAV01") + numberOf(rt, "MBAS_GRAV02") + numberOf(rt, "MBAS_GRAV03") +
                     numberOf(rt, "MBAS_GRAV04");
@@ -129,8 +149,8 @@ void recomputeLineList(xb::Runtime& rt, int form, std::vector<Value>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].isArray() || lines[i].items().size() < 3) continue;
     Value& v = lines[i].items()[2];
-    // Form 4's line 18 holds the "S"/"N" choice, never a number.
-    if (form == 4 && i == 17) continue;
+    // A choice line holds "S" or "N", never a number.
+    if (isChoice(form, i)) continue;
     if (!v.isNumber() || v.asNumber() != r[i]) v = Value::number(r[i]);
   }
 }
@@ -138,14 +158,15 @@ void recomputeLineList(xb::Runtime& rt, int form, std::vector<Value>& lines) {
 }  // namespace
 
 void recomputeOpenForm(xb::Runtime& rt, int form, const Value& dialog, const Value& grid) {
-  Value* list = rt.findVariable("ABDFORM" + std::to_string(form));
-  if (!list || !list->isArray()) return;
-  if (!forms::recomputeImportedLines(rt, form)) recomputeLineList(rt, form, list->items());
+  Value list = openLineList(rt, form);
+  if (!list.isArray()) return;
+  // The open form's own hook; the rules kept here only for a form whose
+  // module does not recompute yet.
+  if (!forms::recomputeImportedLines(rt, form)) recomputeLineList(rt, form, list.items());
 
   if (kit::TSBrowse* browse = kit::browseOf(grid)) {
     auto* rows = dynamic_cast<kit::XbArrayRows*>(browse->aArray());
-    if (!rows || rows->array() != list->asArray())
-      browse->SetArray(std::make_shared<kit::XbArrayRows>(list->asArray()));
+    if (!rows || rows->array() != list.asArray()) browse->SetArray(std::make_shared<kit::XbArrayRows>(list.asArray()));
     browse->Refresh();
     if (QWidget* w = browse->widget()) w->setFocus();
   }

@@ -16,7 +16,7 @@
 #include "import/formula.h"
 #include "import/import.h"
 #include "import_test_support.h"
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "income/income.h"
 #include "ui/meter.h"
 

@@ -25,6 +25,7 @@
 #include "xb/lines.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "engine/registry.h"
 
 namespace shell {
 namespace {
@@ -170,8 +171,14 @@ const xb::FunctionEntry kStartupFunctions[] = {
 }  // namespace
 
 const std::vector<std::string>& mainTableVariables() {
-  static const std::vector<std::string> names{"DATRTAJR", "DATIMPVT", "DATRETFT", "DATIMPIC",
-                                              "DATRETIC", "DATRTANT", "DATDECLA"};
+  // The returns kept with their declarant, then the declarants.
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const forms::FormConstants& f : forms::allForms())
+      if (f.deletedWithSubject()) out.push_back(f.tableVar);
+    out.push_back("DATDECLA");
+    return out;
+  }();
   return names;
 }
 

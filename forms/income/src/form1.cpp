@@ -10,11 +10,12 @@
 #include "gui/sbutton.h"
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "income/form1_rules.h"
 #include "income/income.h"
 #include "income_tax.h"
-#include "runtime_access.h"
+#include "engine/runtime_access.h"
+#include "xb/areas.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
 
@@ -34,8 +35,7 @@ int masterArea(xb::Runtime& rt) { return rt.workAreas()->areaOfAlias("DatosDecl"
 bool incomeAndAssetsOnly(xb::Runtime& rt) {
   xb::WorkAreas& areas = *rt.workAreas();
   if (const int area = masterArea(rt)) {
-    Value v = areas.fieldGet(rt, area, areas.fieldPos(area, "ING_PAT"));
-    return v.isLogical() && v.asLogical();
+    return truthy(areas.fieldGet(rt, area, areas.fieldPos(area, "ING_PAT")));
   }
   // Opened through the picker: the declarant's copy in the edit variables.
   return logicalVariable(rt, "MING_PAT");
@@ -44,14 +44,12 @@ bool incomeAndAssetsOnly(xb::Runtime& rt) {
 void setIncomeAndAssetsOnly(xb::Runtime& rt, bool on) {
   xb::WorkAreas& areas = *rt.workAreas();
   if (const int area = masterArea(rt)) {
-    const int remembered = areas.currentArea();
-    areas.selectArea(area);
+    xb::KeepArea keep(&areas, area);
     if (!call(rt, "EOF").asLogical() && base::recLock(rt)) {
       areas.fieldPut(rt, area, areas.fieldPos(area, "ING_PAT"), Value::logical(on));
       call(rt, "DBCOMMIT");
       call(rt, "DBUNLOCK");
     }
-    if (remembered) areas.selectArea(remembered);
   }
   rt.assign("MING_PAT", Value::logical(on));
 }

@@ -2,11 +2,11 @@
 // form 1 with its own arithmetic and a column of line numbers.
 #include "gui/controls.h"
 #include "gui/xbase_bridge.h"
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "income/form6_rules.h"
 #include "income/income.h"
 #include "income_tax.h"
-#include "runtime_access.h"
+#include "engine/runtime_access.h"
 #include "xb/registry.h"
 
 namespace forms {
@@ -52,7 +52,6 @@ void registerForm6(xb::Runtime& rt) {
 void registerIncomeForms(xb::Runtime& rt) {
   registerForm1(rt);
   registerForm6(rt);
-  registerPicker(rt);
 }
 
 }  // namespace forms

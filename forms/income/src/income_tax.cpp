@@ -2,7 +2,7 @@
 
 #include "gui/controls.h"
 #include "gui/xbase_bridge.h"
-#include "runtime_access.h"
+#include "engine/runtime_access.h"
 
 namespace forms {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 

@@ -23,6 +23,7 @@ class FromDeclarantsWindowTest : public declarants::test::DeclarantsTest {
  protected:
   void SetUp() override {
     DeclarantsTest::SetUp();
+    registerEngine(*rt);
     registerIncomeForms(*rt);
     rt->declarePublic("ANIOFISCRT", Value::text("2010"));
   }

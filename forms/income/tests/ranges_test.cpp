@@ -9,8 +9,8 @@
 
 #include "income/form1_rules.h"
 #include "income/form6_rules.h"
-#include "income/form_data.h"
-#include "income/form_constants.h"
+#include "engine/form_data.h"
+#include "engine/registry.h"
 #include "structures.h"
 
 namespace forms {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "xb/runtime.h"
+#include "xb/value.h"
+
+class QWidget;
 
 namespace imp {
 
@@ -24,6 +27,12 @@ struct TotalsInput {
 // The rules of forms 2 to 5: r[i - 1] is the value of line i. Other forms,
 // or fewer lines than the form has, leave r as it is and return false.
 bool recomputeTotals(int form, std::vector<double>& r, const TotalsInput& in);
+
+// The line list of the open form n, as its window on the engine keeps it
+// (a form whose window is not built on the engine yet keeps ABDFORMn itself),
+// and the bar the import shows its progress on; NIL and null when none.
+xb::Value openLineList(xb::Runtime& rt, int form);
+QWidget* openFormBar(xb::Runtime& rt, int form);
 
 // The number of lines of forms 1 to 6 (0 for any other form).
 int formLines(int form);

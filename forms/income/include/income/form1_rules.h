@@ -9,7 +9,7 @@
 // and 29 stay 0.
 #pragma once
 
-#include "income/rules.h"
+#include "engine/rules.h"
 
 namespace forms {
 

@@ -3,7 +3,7 @@
 // serve every edit and the recomputation after an import.
 #pragma once
 
-#include "income/rules.h"
+#include "engine/rules.h"
 
 namespace forms {
 

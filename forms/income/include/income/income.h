@@ -1,8 +1,8 @@
-// The income-tax returns (forms 1 and 6) and the fallback declarant picker:
-// registration of their routines, and what other modules call of them.
+// The income-tax returns (forms 1 and 6): registration of their routines,
+// and what other modules call of them.
 #pragma once
 
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "xb/runtime.h"
 
 namespace kit {
@@ -14,12 +14,11 @@ namespace forms {
 
 // Registers FORMULAR1, PONECTRL1, SUMALINEAS, GUARDAFORM1, SALEFORMU1,
 // CHECKCAMBFIELD, ACTUASUMAS1, CAMBTIPODEC, ESCONDE1_2008, FORMULAR6,
-// PONECTRL6, SUMALINEAS6, GUARDAFORM6, SALEFORMU6, CHECKCAMBFIELD6,
-// ESCONDE2_2008 and SELEDECLA.
+// PONECTRL6, SUMALINEAS6, GUARDAFORM6, SALEFORMU6, CHECKCAMBFIELD6 and
+// ESCONDE2_2008.
 void registerIncomeForms(xb::Runtime& rt);
 void registerForm1(xb::Runtime& rt);
 void registerForm6(xb::Runtime& rt);
-void registerPicker(xb::Runtime& rt);
 
 const FormDefinition& form1Definition();
 const FormDefinition& form6Definition();
@@ -33,9 +32,5 @@ void setIncomeAndAssetsOnly(xb::Runtime& rt, bool on);
 void applyDeclarationType(xb::Runtime& rt, int type, kit::TSBrowse* grid);
 // CAMBTIPODEC: the declaration-type dialog; button is the type button.
 void chooseDeclarationType(xb::Runtime& rt, kit::TSBrowse* grid, kit::Control* button);
-
-// SELEDECLA: the declarant picker forms use when no declarants window is
-// open; true when a declarant was picked and loaded into the edit variables.
-bool pickDeclarant(xb::Runtime& rt);
 
 }  // namespace forms

@@ -17,7 +17,7 @@
 #include "gui/xbase_bridge.h"
 #include "gui_test.h"
 #include "host/paths.h"
-#include "income/engine.h"
+#include "engine/engine.h"
 #include "xb/lib_areas.h"
 #include "xb/runtime.h"
 

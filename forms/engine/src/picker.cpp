@@ -14,8 +14,9 @@
 #include "gui/services.h"
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
-#include "income/income.h"
-#include "runtime_access.h"
+#include "engine/engine.h"
+#include "engine/runtime_access.h"
+#include "xb/areas.h"
 #include "xb/lib_areas.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
@@ -33,12 +34,8 @@ constexpr const char* kAlias = "DatosDcl2";
 
 bool pickDeclarant(xb::Runtime& rt) {
   xb::WorkAreas& areas = *rt.workAreas();
-  const int remembered = areas.currentArea();
-  auto back = [&] {
-    if (remembered) areas.selectArea(remembered);
-  };
+  xb::KeepArea keep(&areas);
   if (!base::abrir(rt, kAlias, catalogFile(rt, "DATDECLA"), "S", {catalogFile(rt, "DATDECLX")})) {
-    back();
     return false;
   }
   call(rt, "ORDSETFOCUS", {Value::text("Nombre")});
@@ -46,7 +43,6 @@ bool pickDeclarant(xb::Runtime& rt) {
   if (call(rt, "EOF").asLogical()) {
     kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), host::cp1252("Atención....."));
     base::cerrar(rt, kAlias);
-    back();
     return false;
   }
 
@@ -103,12 +99,7 @@ bool pickDeclarant(xb::Runtime& rt) {
     rt.assign("_ME", Value());
   }
   base::cerrar(rt, kAlias);
-  back();
   return picked;
-}
-
-void registerPicker(xb::Runtime& rt) {
-  rt.functions().add("SELEDECLA", [](xb::Runtime& rt, xb::Args&) { return Value::logical(pickDeclarant(rt)); });
 }
 
 }  // namespace forms

@@ -1,4 +1,4 @@
-#include "income/engine.h"
+#include "engine/engine.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,8 +15,9 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/services.h"
-#include "runtime_access.h"
+#include "engine/runtime_access.h"
 #include "shell/mainwin.h"
+#include "xb/areas.h"
 #include "xb/lib.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
@@ -37,6 +38,8 @@ struct OpenForms {
   std::vector<FormWindow*> stack;
 };
 OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>("forms.open"); }
+
+ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>("forms.import"); }
 
 struct OpenScope {
   OpenScope(xb::Runtime& rt, FormWindow* w) : rt_(rt) { openForms(rt).stack.push_back(w); }
@@ -80,15 +83,18 @@ void declareEngineVariables(xb::Runtime& rt, const FormConstants& constants) {
   rt.declarePrivate("MSALV", Value::logical(false));
 }
 
-enum class Found { Stored, Appended, Refused };
+enum class Found { Stored, Appended, Missing, Refused };
 
-// Forms 1 and 6: one return per declarant, found by the declarant key and
-// appended, with the declarant's identity, the first time the form opens.
-Found findOrAppendDeclarantRecord(xb::Runtime& rt, const FormDefinition& def) {
-  if (call(rt, "DBSEEK", {Value::text(declarantKey(rt))}).asLogical()) {
+// The return found by the subject's key. A form with one return per subject
+// (forms 1 and 6) appends it, with the subject's identity, the first time it
+// opens; another form stands at the end of the table until it saves.
+Found findSubjectRecord(xb::Runtime& rt, const FormDefinition& def) {
+  const Subject& subject = def.constants->subject;
+  if (call(rt, "DBSEEK", {Value::text(subjectKey(rt, subject))}).asLogical()) {
     loadHeader(rt, def.header);
     return Found::Stored;
   }
+  if (!subject.onePerSubject) return Found::Missing;
   call(rt, "DBAPPEND");
   if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) return Found::Refused;
   std::vector<HeaderField> identity;
@@ -142,8 +148,9 @@ xb::Value FormWindow::lineList() const {
   return v ? *v : Value();
 }
 
-Lines FormWindow::values() const { return valuesOf(lineList()); }
-void FormWindow::setValues(const Lines& r) { forms::setValues(lineList(), r); }
+Lines FormWindow::values() const { return valuesOf(lineList(), kinds_); }
+void FormWindow::setValues(const Lines& r) { forms::setValues(lineList(), r, kinds_); }
+LineKind FormWindow::kindOf(int position) const { return kindAt(kinds_, position); }
 
 kit::Control* FormWindow::value(int id, std::function<xb::Value()> text, const std::string& picture) {
   auto* say = new kit::TSay(
@@ -251,24 +258,23 @@ void FormWindow::buildGrid() {
       kit::TSColumn::Element(kValue, host::cp1252("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
-  auto isTotal = [this] {
+  auto typed = [this] {
     xb::Value l = lineList();
     long n = grid_->nAt();
-    if (!l.isArray() || n < 1 || n > static_cast<long>(l.items().size())) return true;
-    const xb::Value& row = l.items()[static_cast<size_t>(n - 1)];
-    return !row.isArray() || row.items().size() < kTotal || !row.items()[kTotal - 1].isLogical() ||
-           row.items()[kTotal - 1].asLogical();
+    if (!l.isArray() || n < 1 || n > static_cast<long>(l.items().size())) return false;
+    const LineKind kind = kindOf(static_cast<int>(n));
+    return kind == LineKind::Amount || kind == LineKind::Unrounded;
   };
-  // Total lines are computed, never typed.
-  c.bWhen = [isTotal] { return !isTotal(); };
+  // Computed lines are never typed, nor is a choice.
+  c.bWhen = [typed] { return typed(); };
   c.bPrevEdit = [this](const kit::Value& v) {
     if (auto* n = std::get_if<double>(&v)) editOld_ = *n;
     return true;
   };
-  c.bValid = [](kit::Value& v) {
+  c.bValid = [this](kit::Value& v) {
     auto* n = std::get_if<double>(&v);
     if (!n) return true;
-    *n = roundThousands(*n);
+    *n = typedValue(kindOf(static_cast<int>(grid_->nAt())), *n);
     // A value the cell cannot show would not fit the stored field either.
     if (std::abs(*n) > kLargestAmount) {
       QApplication::beep();
@@ -308,6 +314,7 @@ void FormWindow::buildGrid() {
 
 void FormWindow::build(const std::vector<LineDef>& defs) {
   totals_ = totalListsOf(defs);
+  kinds_ = lineKindsOf(constants(), defs);
   dlg_ = new kit::TDialog(constants().templ);
   dlg_->SetTitle(constants().cTitle());
   dlg_->SetColor(kit::nRGB(0, 0, 0), constants().background);
@@ -356,16 +363,17 @@ void buildBar(FormWindow& w) {
   });
   shell::showMessageWhileOver(print, host::cp1252("Imprimir Formulario"));
   if (constants.hasImport() && (logicalVariable(rt, "LHAYQUADRANT") || logicalVariable(rt, "LHAYCONTABLE"))) {
-    button("Form32", "Importar datos desde Dornavelle", true, [&w, &rt, &constants] {
-      std::vector<Value> args{kit::objectOf(w.dialog()), kit::browseObject(*w.grid()),
-                              Value::text(constants.importCode), Value::text(constants.importParm)};
-      if (!callIfRegistered(rt, "IMPORTADATOS2", args))
+    button("Form32", "Importar datos desde Dornavelle", true, [&w, &rt] {
+      if (const ImportService& import = importService(rt); import.importInto)
+        import.importInto(w);
+      else
         shell::notAvailableYet(host::cp1252("Importar datos desde Dornavelle"));
     });
   }
   button("EXIT", "Cerrar Formulario", true,
          [&w, &rt, &constants] { call(rt, constants.saleformu(), {kit::objectOf(w.dialog())}); });
-  // The import puts its progress bar on the form's bar.
+  // The print scripts see the bar as OBAR2; the import finds it through
+  // FormWindow::bar().
   rt.declarePublic("OBAR2", kit::objectOf(bar));
 }
 
@@ -374,7 +382,7 @@ void buildBar(FormWindow& w) {
 bool saveForm(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   const FormDefinition& def = w.definition();
-  const int remembered = rt.workAreas()->currentArea();
+  xb::KeepArea keep(rt);
   std::vector<std::string> missing = def.missingItems ? def.missingItems(rt) : stickerNumberMissing(rt);
   if (!missing.empty()) {
     kit::MsgStop(host::cp1252("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing),
@@ -389,32 +397,23 @@ bool saveForm(FormWindow& w) {
     if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
                    host::cp1252(kNotice));
-      selectArea(rt, remembered);
       return false;
     }
   } else if (!base::recLock(rt)) {
-    selectArea(rt, remembered);
     return false;
   }
   writeHeader(rt, def.header);
   writeValues(rt, w.constants(), w.values());
   call(rt, "DBCOMMIT");
   call(rt, "DBUNLOCK");
-  selectArea(rt, remembered);
   return true;
 }
 
 bool formChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
-  const int remembered = rt.workAreas()->currentArea();
+  xb::KeepArea keep(rt);
   selectAlias(rt, w.constants().dataAlias);
-  bool changed = !headerDifference(rt, w.definition().header).empty();
-  if (!changed) {
-    Value differs = call(rt, w.constants().checkcambfield());
-    changed = differs.isLogical() && differs.asLogical();
-  }
-  selectArea(rt, remembered);
-  return changed;
+  return !headerDifference(rt, w.definition().header).empty() || truthy(call(rt, w.constants().checkcambfield()));
 }
 
 void closeForm(FormWindow& w) {
@@ -437,7 +436,7 @@ void closeForm(FormWindow& w) {
                  {"   &Si   ", "   &No   ", "&Cancelar"}, host::cp1252("Atención, tiene modificaciones pendientes"));
   if (answer == 1) {
     Value saved = call(rt, w.constants().guardaform());
-    if (saved.isLogical() && saved.asLogical()) leave();
+    if (truthy(saved)) leave();
   } else if (answer == 2) {
     leave();
   }
@@ -451,7 +450,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   declareEngineVariables(rt, constants);
   if (def.declareVariables) def.declareVariables(rt);
 
-  const int master = findMasterArea(rt, constants.masterAlias);
+  const int master = findMasterArea(rt, constants.masterAlias());
   if (master) {
     selectArea(rt, master);
     if (call(rt, "EOF").asLogical()) {
@@ -463,11 +462,12 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     base::igualVar(rt);
   } else {
     Value picked;
-    if (!callIfRegistered(rt, constants.picker, {}, &picked) || !(picked.isLogical() && picked.asLogical())) return;
+    if (!callIfRegistered(rt, constants.picker(), {}, &picked) || !truthy(picked)) return;
   }
   rt.assign("CMNOMBRE", Value::text(displayName(rt)));
   // The import context belongs to the declarant of the master window.
-  if (constants.hasImport() && master) callIfRegistered(rt, "ACTUDATIMPOR", {});
+  if (constants.hasImport() && master)
+    if (const ImportService& import = importService(rt); import.loadContext) import.loadContext(rt);
 
   auto closeData = [&] {
     base::cerrar(rt, constants.dataAlias);
@@ -483,7 +483,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   if (def.findRecord) {
     found = def.findRecord(rt);
   } else {
-    const Found f = findOrAppendDeclarantRecord(rt, def);
+    const Found f = findSubjectRecord(rt, def);
     if (f == Found::Refused) {
       kit::MsgStop(host::cp1252("El registro de la declaración está en uso en otra terminal.\r\nIntente de nuevo."),
                    host::cp1252(kNotice));
@@ -506,8 +506,10 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     closeData();
     return;
   }
-  xb::Value list = makeLineList(*defs);
-  if (found) forms::setValues(list, stored);
+  const LineKinds kinds = lineKindsOf(constants, *defs);
+  xb::Value list = makeLineList(*defs, kinds);
+  if (found) forms::setValues(list, stored, kinds);
+  if (def.shapeLines) def.shapeLines(rt, list);
   rt.assign(constants.lineList(), list);
   selectArea(rt, master ? master : dataArea);
 
@@ -560,15 +562,17 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
     return Value();
   });
   // (aLines, oBrw, nNew, nOld): the grid's row is the line just edited.
-  r.add(constants.sumalineas(), [&def](xb::Runtime& rt, xb::Args& a) {
+  r.add(constants.sumalineas(), [&def, n](xb::Runtime& rt, xb::Args& a) {
     xb::Value list = a[1];
     if (!list.isArray() || !def.afterEdit) return Value();
     kit::TSBrowse* grid = kit::browseOf(a[2]);
     const int position = grid ? static_cast<int>(grid->nAt()) : 0;
-    Lines r = valuesOf(list);
+    FormWindow* w = openFormWindow(rt, n);
+    const LineKinds kinds = w ? w->kinds() : LineKinds();
+    Lines r = valuesOf(list, kinds);
     if (static_cast<int>(r.size()) <= def.constants->values) return Value();
     def.afterEdit(rt, r, position, a.optNumber(3, 0), a.optNumber(4, 0));
-    setValues(list, r);
+    setValues(list, r, kinds);
     return Value();
   });
   r.add(constants.guardaform(), [n](xb::Runtime& rt, xb::Args&) {
@@ -583,12 +587,16 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
   r.add(constants.checkcambfield(), [n](xb::Runtime& rt, xb::Args&) {
     FormWindow* w = openFormWindow(rt, n);
     if (!w) return Value::logical(false);
-    const int remembered = rt.workAreas()->currentArea();
+    xb::KeepArea keep(rt);
     selectAlias(rt, w->constants().dataAlias);
-    const bool differs = valuesDiffer(rt, w->constants(), w->values());
-    selectArea(rt, remembered);
-    return Value::logical(differs);
+    return Value::logical(valuesDiffer(rt, w->constants(), w->values()));
   });
+}
+
+void setImportService(xb::Runtime& rt, ImportService service) { importService(rt) = std::move(service); }
+
+void registerEngine(xb::Runtime& rt) {
+  rt.functions().add("SELEDECLA", [](xb::Runtime& rt, xb::Args&) { return Value::logical(pickDeclarant(rt)); });
 }
 
 }  // namespace forms

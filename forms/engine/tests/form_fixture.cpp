@@ -113,6 +113,7 @@ void FormTest::SetUp() {
     errors.push_back(std::to_string(e->genCode) + " " + e->operation + " " + e->description);
     return e->canDefault ? Value::logical(false) : Value();
   })));
+  registerEngine(*rt);
   registerIncomeForms(*rt);
   binding.emplace(*rt);
   kit::setResourceFolder(std::string(DRN_SOURCE_DIR) + "/data/resources");

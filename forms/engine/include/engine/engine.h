@@ -1,4 +1,7 @@
-// The form engine: the machinery the tax-form screens share.
+// The form engine: the machinery the tax-form screens share. What a form is
+// (its constants, line kinds, subject) is its row in engine/registry.h; what
+// it does is its FormDefinition below, built and registered by its family's
+// folder (see the guide at the top of registry.h).
 //
 // A form is a modal dialog over one stored return: a header with the
 // declarant's data and the form's own fields, a grid of numbered lines from
@@ -15,11 +18,19 @@
 // MFECHADH, MCODCORR, MSALV and the form's own header variables. Every
 // routine the form calls, the import and the print script see them by name.
 //
-// Opening (FORMULARn): the declarant under the master window's cursor (or
+// Opening (FORMULARn): the subject under the master window's cursor (or
 // the fallback picker's choice) is copied into the edit variables, the data
-// table is opened and the return found (forms 1 and 6 append it when
-// missing), the line list is read from the line table, and the dialog runs
-// until the close button lets it go (Esc and the close box are refused).
+// table is opened and the return found (a form with one return per subject
+// appends it when missing), the line list is read from the line table, and
+// the dialog runs until the close button lets it go (Esc and the close box
+// are refused).
+//
+// Line kinds: the engine keeps each line's kind (registry.h) beside the line
+// list. An amount is rounded to thousands when typed, an unrounded line kept
+// as typed, a choice holds "S" or "N" in the list and 1 or 0 in Lines and in
+// the stored record, a computed line is never typed. A value cell refuses a
+// value of more than 13 digits, which neither the cell's picture nor the
+// stored field could hold.
 #pragma once
 
 #include <QPointer>
@@ -33,8 +44,9 @@
 #include "gui/dialog.h"
 #include "gui/gdi.h"
 #include "gui/window.h"
-#include "income/form_data.h"
-#include "income/form_constants.h"
+#include "engine/form_data.h"
+#include "engine/registry.h"
+#include "engine/rules.h"
 #include "xb/runtime.h"
 
 namespace forms {
@@ -53,14 +65,18 @@ struct FormDefinition {
   std::vector<HeaderField> header;
   // Finds the return when the form opens, with the data table current;
   // true when a stored record was found (its values are then loaded). The
-  // default (forms 1 and 6) seeks the declarant key and, when missing,
-  // appends the declarant's record at once.
+  // default seeks the subject's key (subjectKey) and, for a form with one
+  // return per subject, appends the subject's record at once when missing.
   std::function<bool(xb::Runtime&)> findRecord;
   // The form's line arithmetic after a typed edit of line `position`
   // (nNew and nOld already rounded): updates the derived lines.
   std::function<void(xb::Runtime&, Lines&, int position, double nNew, double nOld)> afterEdit;
-  // The recomputation of the derived lines after an import.
+  // The import's hook: the recomputation of the derived lines once an
+  // import has filled the lines of the open form.
   std::function<void(xb::Runtime&, Lines&)> afterImport;
+  // Shapes the line list once it is built and its values loaded: forms whose
+  // grids number their rows or hold heading rows add or change elements.
+  std::function<void(xb::Runtime&, xb::Value& list)> shapeLines;
   // The save's checks: one item per missing datum ("- Núm. Autoadhesivo").
   // The default asks for the previous form number when the correction box
   // is ticked.
@@ -103,11 +119,14 @@ class FormWindow {
   kit::TSBrowse* grid() const { return grid_; }
   kit::TBar* bar() const { return bar_; }
   const TotalLists& totals() const { return totals_; }
+  // The kind of each line, by position (element 0 unused).
+  const LineKinds& kinds() const { return kinds_; }
+  LineKind kindOf(int position) const;
 
   // A grid the form built itself (FormDefinition::buildGrid).
   void setGrid(kit::TSBrowse* grid) { grid_ = grid; }
 
-  // The line list (the private ABDFORMn) and its values.
+  // The line list (the private ABDFORMn) and its values (a choice as 1 or 0).
   xb::Value lineList() const;
   Lines values() const;
   void setValues(const Lines& r);
@@ -136,6 +155,7 @@ class FormWindow {
   QPointer<kit::TSBrowse> grid_;  // a child of the dialog
   kit::TBar* bar_ = nullptr;
   TotalLists totals_;
+  LineKinds kinds_;
   double editOld_ = 0;
   kit::TFont valueFont_;
   kit::TFont gridFont_;
@@ -161,10 +181,27 @@ FormWindow* openFormWindow(xb::Runtime& rt, int form);
 void registerForm(xb::Runtime& rt, const FormDefinition& def);
 
 // For the import: recomputes the derived lines of the open form `form`
-// from its line list (ABDFORMn) with the form's own recomputation, and
-// redraws its grid. False when that form is not open or has no
-// recomputation.
+// from its line list (ABDFORMn) with the form's own hook (afterImport), and
+// redraws its grid. False when that form is not open or has no hook.
 bool recomputeImportedLines(xb::Runtime& rt, int form);
+
+// What the engine asks of the import, which sits above it: the import
+// module hands these over when it registers.
+struct ImportService {
+  // The bar's import button on the open form.
+  std::function<void(FormWindow&)> importInto;
+  // Loads the import context of the declarant just settled (forms with an
+  // import button, opened from the declarants window).
+  std::function<void(xb::Runtime&)> loadContext;
+};
+void setImportService(xb::Runtime& rt, ImportService service);
+
+// Registers what the engine itself answers to by name: the fallback
+// declarant picker SELEDECLA.
+void registerEngine(xb::Runtime& rt);
+// SELEDECLA: the declarant picker forms use when no declarants window is
+// open; true when a declarant was picked and loaded into the edit variables.
+bool pickDeclarant(xb::Runtime& rt);
 
 // The standard save check: "- Núm. Autoadhesivo" while the correction box
 // (MCORRECC) is ticked and MNUMADHE is empty.

@@ -8,7 +8,7 @@
 //   element  content                          type
 //   1        CONCEPTO, trimmed                text
 //   2        ITEM, trimmed                    text
-//   3        the value in whole pesos         number
+//   3        the value in whole pesos         number ("S"/"N" on a choice line)
 //   4        the position, 1 .. N             number
 //   5        COLOR as stored                  text
 //   6        LSUMA: a total line              logical
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "gui/colors.h"
-#include "income/form_constants.h"
-#include "income/rules.h"
+#include "engine/registry.h"
+#include "engine/rules.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 
@@ -37,12 +37,27 @@ struct LineDef {
   bool total = false;
 };
 
-// The line list of these definitions, every value 0.
-xb::Value makeLineList(const std::vector<LineDef>& defs);
-// Element 3 of every line as Lines (a value that is not a number reads 0).
-Lines valuesOf(const xb::Value& list);
-// Writes r[i] into element 3 of line i, for every line of the list.
-void setValues(const xb::Value& list, const Lines& r);
+// The kind of each line by position (element 0 unused): the registry's for
+// the lines it names, else Computed for a total line and Amount for the rest.
+using LineKinds = std::vector<LineKind>;
+LineKinds lineKindsOf(const FormConstants& constants, const std::vector<LineDef>& defs);
+// The kind of line `position`; Amount for a line the list does not know.
+inline LineKind kindAt(const LineKinds& kinds, int position) {
+  return position > 0 && static_cast<std::size_t>(position) < kinds.size() ? kinds[static_cast<std::size_t>(position)]
+                                                                           : LineKind::Amount;
+}
+
+// The line list of these definitions, every value 0 (a choice "N").
+xb::Value makeLineList(const std::vector<LineDef>& defs, const LineKinds& kinds = {});
+// Element 3 of every line as Lines: a choice "S" reads 1, any other choice
+// 0; any other value that is not a number reads 0.
+Lines valuesOf(const xb::Value& list, const LineKinds& kinds = {});
+// Writes r[i] into element 3 of line i, for every line of the list: a
+// choice as "S" for 1 and "N" otherwise.
+void setValues(const xb::Value& list, const Lines& r, const LineKinds& kinds = {});
+// A value typed into a line of that kind as the cell keeps it: an amount
+// rounded to thousands, an unrounded one as it is.
+double typedValue(LineKind kind, double typed);
 
 // The codes (numeric value of ITEM) and positions of the total lines; a row
 // whose code has the value of a total code is shaded darker.
@@ -113,5 +128,8 @@ std::string catalogFile(xb::Runtime& rt, const char* variable);
 std::string displayName(xb::Runtime& rt);
 // Str(MDOC_NUM, 11, 0) + MDIGV.
 std::string declarantKey(xb::Runtime& rt);
+// The key the subject's return is found by, from the edit variables: the
+// declarant key, or the trimmed MMATINM of a property or MPLACA of a vehicle.
+std::string subjectKey(xb::Runtime& rt, const Subject& subject);
 
 }  // namespace forms

@@ -1,4 +1,4 @@
-#include "income/form_data.h"
+#include "engine/form_data.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "declarants/record.h"
 #include "gui/services.h"
 #include "gui/text.h"
-#include "runtime_access.h"
+#include "engine/runtime_access.h"
 #include "xb/lib_format.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
@@ -46,35 +46,56 @@ bool isEmptyValue(const Value& v) {
 
 // --- the line list ------------------------------------------------------------
 
-xb::Value makeLineList(const std::vector<LineDef>& defs) {
+LineKinds lineKindsOf(const FormConstants& constants, const std::vector<LineDef>& defs) {
+  LineKinds kinds(1, LineKind::Amount);
+  for (size_t i = 0; i < defs.size(); ++i) kinds.push_back(constants.kindOf(static_cast<int>(i) + 1, defs[i].total));
+  return kinds;
+}
+
+xb::Value makeLineList(const std::vector<LineDef>& defs, const LineKinds& kinds) {
   std::vector<Value> rows;
   rows.reserve(defs.size());
   int position = 0;
   for (const LineDef& d : defs) {
-    rows.push_back(xb::arrayOf({Value::text(d.concepto), Value::text(d.item), Value::integer(0),
-                                Value::integer(++position), Value::text(d.color), Value::logical(d.total)}));
+    ++position;
+    const Value start = kindAt(kinds, position) == LineKind::Choice ? Value::text("N") : Value::integer(0);
+    rows.push_back(xb::arrayOf({Value::text(d.concepto), Value::text(d.item), start, Value::integer(position),
+                                Value::text(d.color), Value::logical(d.total)}));
   }
   return Value::array(std::move(rows));
 }
 
-Lines valuesOf(const xb::Value& list) {
+Lines valuesOf(const xb::Value& list, const LineKinds& kinds) {
   Lines r(1, 0.0);
   if (!list.isArray()) return r;
   for (const Value& row : list.items()) {
     double v = 0;
-    if (row.isArray() && row.items().size() >= kValue && row.items()[kValue - 1].isNumber())
-      v = row.items()[kValue - 1].asNumber();
+    if (row.isArray() && row.items().size() >= kValue) {
+      const Value& cell = row.items()[kValue - 1];
+      if (kindAt(kinds, static_cast<int>(r.size())) == LineKind::Choice)
+        v = cell.isText() && alltrim(cell.asText()) == "S" ? 1 : 0;
+      else if (cell.isNumber())
+        v = cell.asNumber();
+    }
     r.push_back(v);
   }
   return r;
 }
 
-void setValues(const xb::Value& list, const Lines& r) {
+void setValues(const xb::Value& list, const Lines& r, const LineKinds& kinds) {
   if (!list.isArray()) return;
   auto& rows = list.items();
-  for (size_t i = 0; i < rows.size() && i + 1 < r.size(); ++i)
-    if (rows[i].isArray() && rows[i].items().size() >= kValue) rows[i].items()[kValue - 1] = Value::number(r[i + 1]);
+  for (size_t i = 0; i < rows.size() && i + 1 < r.size(); ++i) {
+    if (!rows[i].isArray() || rows[i].items().size() < kValue) continue;
+    Value& cell = rows[i].items()[kValue - 1];
+    if (kindAt(kinds, static_cast<int>(i) + 1) == LineKind::Choice)
+      cell = Value::text(r[i + 1] == 1 ? "S" : "N");
+    else
+      cell = Value::number(r[i + 1]);
+  }
 }
+
+double typedValue(LineKind kind, double typed) { return kind == LineKind::Unrounded ? typed : roundThousands(typed); }
 
 double codeValue(const std::string& item) { return xb::fmt::valText(item); }
 
@@ -224,6 +245,17 @@ std::string declarantKey(xb::Runtime& rt) {
   Value* doc = rt.findVariable("MDOC_NUM");
   const double n = doc && doc->isNumber() ? doc->asNumber() : 0.0;
   return xb::fmt::strNumber(n, 11, 0) + textVariable(rt, "MDIGV");
+}
+
+std::string subjectKey(xb::Runtime& rt, const Subject& subject) {
+  switch (subject.kind) {
+    case SubjectKind::Property:
+      return alltrim(textVariable(rt, "MMATINM"));
+    case SubjectKind::Vehicle:
+      return alltrim(textVariable(rt, "MPLACA"));
+    default:
+      return declarantKey(rt);
+  }
 }
 
 }  // namespace forms

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "form_fixture.h"
-#include "income/form_data.h"
+#include "engine/form_data.h"
 #include "gui/browse_xbase.h"
 #include "income/income.h"
 #include "xb/lib_format.h"

@@ -1,0 +1,125 @@
+// The forms' registry held against the table catalogue, and the line list's
+// values by line kind, without widgets.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "base/catalog.h"
+#include "engine/form_data.h"
+#include "engine/registry.h"
+
+namespace forms {
+namespace {
+
+using xb::Value;
+
+const base::CatalogTable* catalogued(const std::string& var) {
+  for (const base::CatalogTable& t : base::catalogTables())
+    if (var == t.tableVar || var == t.indexVar) return &t;
+  return nullptr;
+}
+
+TEST(FormRegistry, EveryFormsTablesAreInTheCatalogue) {
+  ASSERT_EQ(allForms().size(), static_cast<std::size_t>(kFormCount));
+  for (const FormConstants& f : allForms()) {
+    SCOPED_TRACE("form " + std::to_string(f.number));
+    EXPECT_EQ(&formConstants(f.number), &f);
+    const base::CatalogTable* data = catalogued(f.tableVar);
+    ASSERT_NE(data, nullptr);
+    EXPECT_STREQ(data->indexVar, f.indexVar);
+    const base::CatalogTable* lines = catalogued(f.lineVar);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_STREQ(lines->indexVar, "") << "line tables have no index";
+    // The forms found by the declarant key seek it in the catalogue's tag.
+    if (f.subject.kind == SubjectKind::Declarant && f.subject.onePerSubject) {
+      ASSERT_FALSE(data->tags.empty());
+      EXPECT_STREQ(data->tags.front().key, "Str(DOC_NUM)+DIGV");
+    }
+  }
+  EXPECT_THROW(formConstants(0), std::out_of_range);
+  EXPECT_THROW(formConstants(10), std::out_of_range);
+}
+
+TEST(FormRegistry, RowsAgreeWithThemselves) {
+  std::set<std::string> deleteAliases, buttons;
+  for (const FormConstants& f : allForms()) {
+    SCOPED_TRACE("form " + std::to_string(f.number));
+    // Form n's routines and line list carry its number.
+    EXPECT_EQ(f.formular(), "FORMULAR" + std::to_string(f.number));
+    EXPECT_EQ(f.lineList(), "ABDFORM" + std::to_string(f.number));
+    EXPECT_EQ(f.valueField(1), "F" + std::to_string(f.firstF));
+    // The import's parameter table is ParmForn of the same form.
+    EXPECT_EQ(f.hasImport(), f.number <= 6);
+    if (f.hasImport()) EXPECT_EQ(std::string(f.importParm), "ParmFor" + std::string(f.importCode));
+    for (const LineKindAt& k : f.kinds)
+      if (k.position != 0) EXPECT_TRUE(k.position >= 1 && k.position <= f.values) << k.position;
+    if (f.deletedWithSubject()) EXPECT_TRUE(deleteAliases.insert(f.deleteAlias).second) << f.deleteAlias;
+    // Each master window's buttons stand on rows of their own.
+    EXPECT_TRUE(buttons.insert(std::string(f.masterAlias()) + std::to_string(f.panelRow)).second);
+  }
+  EXPECT_STREQ(formConstants(1).sumalineas().c_str(), "SUMALINEAS");
+  EXPECT_STREQ(formConstants(6).checkcambfield().c_str(), "CHECKCAMBFIELD6");
+}
+
+TEST(FormRegistry, KindsOfTheFormsThatKeepValuesAsTyped) {
+  struct Case {
+    int form, position;
+    bool total;
+    LineKind kind;
+  };
+  const Case cases[] = {
+      {1, 10, true, LineKind::Computed},   {1, 4, false, LineKind::Amount},     {4, 18, false, LineKind::Choice},
+      {4, 13, false, LineKind::Unrounded}, {4, 19, false, LineKind::Unrounded}, {5, 6, false, LineKind::Unrounded},
+      {7, 11, false, LineKind::Choice},    {7, 12, false, LineKind::Unrounded}, {8, 12, false, LineKind::Unrounded},
+      {4, 21, true, LineKind::Computed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(formConstants(c.form).kindOf(c.position, c.total), c.kind) << c.form << " " << c.position;
+}
+
+// A line list of form 4's shape: line 18 a choice, 13 unrounded, 21 a total.
+std::vector<LineDef> form4Lines() {
+  std::vector<LineDef> defs(21);
+  for (int i = 1; i <= 21; ++i) defs[static_cast<std::size_t>(i - 1)] = {"Renglon", std::to_string(i), "1", i == 21};
+  return defs;
+}
+
+TEST(LineKinds, AChoiceStaysSOrNThroughTheRulesValues) {
+  const LineKinds kinds = lineKindsOf(formConstants(4), form4Lines());
+  EXPECT_EQ(kindAt(kinds, 18), LineKind::Choice);
+  EXPECT_EQ(kindAt(kinds, 21), LineKind::Computed);
+  EXPECT_EQ(kindAt(kinds, 99), LineKind::Amount);
+
+  Value list = makeLineList(form4Lines(), kinds);
+  ASSERT_EQ(list.items().size(), 21u);
+  EXPECT_EQ(list.items()[17].items()[kValue - 1].asText(), "N");
+  EXPECT_TRUE(list.items()[16].items()[kValue - 1].isNumber());
+
+  list.items()[17].items()[kValue - 1] = Value::text("S");
+  Lines r = valuesOf(list, kinds);
+  EXPECT_EQ(r[18], 1);
+  r[17] = 1234;
+  setValues(list, r, kinds);
+  EXPECT_EQ(list.items()[17].items()[kValue - 1].asText(), "S");
+  EXPECT_EQ(list.items()[16].items()[kValue - 1].asNumber(), 1234);
+
+  r[18] = 0;
+  setValues(list, r, kinds);
+  EXPECT_EQ(list.items()[17].items()[kValue - 1].asText(), "N");
+  // Without kinds every line is a number, as for forms 1 and 6.
+  EXPECT_EQ(valuesOf(list)[18], 0);
+}
+
+TEST(LineKinds, TypedValuesAreRoundedByKind) {
+  const std::tuple<LineKind, double, double> cases[] = {
+      {LineKind::Amount, 1499, 1000},   {LineKind::Amount, 1500, 2000},    {LineKind::Amount, -1500, -2000},
+      {LineKind::Amount, 0, 0},         {LineKind::Unrounded, 1499, 1499}, {LineKind::Unrounded, -1500, -1500},
+      {LineKind::Computed, 2500, 3000},
+  };
+  for (auto [kind, typed, kept] : cases)
+    EXPECT_EQ(typedValue(kind, typed), kept) << static_cast<int>(kind) << " " << typed;
+}
+
+}  // namespace
+}  // namespace forms
