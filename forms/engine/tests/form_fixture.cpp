@@ -1,5 +1,7 @@
 #include "form_fixture.h"
 
+#include "form_folder.h"
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -31,63 +33,31 @@ using xb::Value;
 
 namespace {
 
-// The runtime as the program's start-up leaves it, for the parts these
-// tests touch.
-void makeRuntime(std::unique_ptr<xb::Runtime>& rt, std::unique_ptr<xb::DbfAreas>& areas) {
-  rt = std::make_unique<xb::Runtime>();
-  xb::registerLibrary(*rt);
-  xb::applyStartupSettings(*rt);
-  areas = std::make_unique<xb::DbfAreas>(*rt);
-  base::registerUtil(*rt);
-  base::registerEditVars(*rt);
-  base::registerOpener(*rt);
-  base::registerCatalog(*rt);
-  base::registerCreate(*rt);
-  base::makeOpenRegistry(*rt);
-  rt->declarePublic("NETER", Value::logical(false));
-  rt->declarePublic("G_CAMINO", Value::text(""));
-  rt->declarePublic("_ME", Value());
-  rt->declarePublic("ANIOFISCRT", Value::text("2010"));
-  rt->declarePublic("LHAYQUADRANT", Value::logical(false));
-  rt->declarePublic("LHAYCONTABLE", Value::logical(false));
-  base::publiBases(*rt);
-}
-
-// A program folder with the catalogue, the line tables and the declarants
-// and income-tax tables with their index files, made once per test program
-// and copied for each test.
+// A program folder made once per test program and copied for each test:
+// the one the build prepared (prepare_forms_folder), else one of its own.
 class PreparedFolder {
  public:
   PreparedFolder() {
-    folder_ = fs::temp_directory_path() / ("forms_prepared_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    setup::InstallResult r = setup::prepareInstallation(folder_);
-    if (!r.ok()) {
-      error_ = r.error;
+#ifdef DRN_FORMS_FOLDER
+    if (fs::exists(fs::path(DRN_FORMS_FOLDER) / kPreparedMark)) {
+      folder_ = DRN_FORMS_FOLDER;
       return;
     }
-    host::PathScope paths({folder_, {}, {}});
-    std::unique_ptr<xb::Runtime> rt;
-    std::unique_ptr<xb::DbfAreas> areas;
-    makeRuntime(rt, areas);
-    for (const base::CatalogTable& t : base::catalogTables()) {
-      const std::string name = t.tableVar;
-      if (name != "DATDECLA" && name != "DATRTAJR" && name != "DATRTANT") continue;
-      base::creaFic(*rt, Value::text(t.templ), t.file, "");
-      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
-    }
-    areas.reset();
-    rt.reset();
+#endif
+    folder_ = fs::temp_directory_path() / ("forms_prepared_" + std::to_string(::getpid()));
+    owned_ = true;
+    error_ = prepareFormsFolder(folder_);
   }
   ~PreparedFolder() {
     std::error_code ec;
-    fs::remove_all(folder_, ec);
+    if (owned_) fs::remove_all(folder_, ec);
   }
   const fs::path& folder() const { return folder_; }
   const std::string& error() const { return error_; }
 
  private:
   fs::path folder_;
+  bool owned_ = false;
   std::string error_;
 };
 

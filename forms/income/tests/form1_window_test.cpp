@@ -1,6 +1,7 @@
-// Form 1 as the user works it: typing into the line grid, saving, closing
-// with changes pending, the declaration type, the correction fields, the
-// bar's print and import buttons and what a screen reader finds.
+// Form 1 as the user works it, beyond the scenarios every form goes through
+// (form_table_test.cpp): what a change of the correction code or of the
+// reservations saves, the declaration type, the bar's print and import
+// buttons and what a screen reader finds.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -43,133 +44,6 @@ class Form1WindowTest : public FormTest {
   bool visible(int id) { return window(1)->visible(id); }
 };
 
-TEST_F(Form1WindowTest, ValuesTypedIntoTheGridAreRoundedSavedAndFoundOnReopening) {
-  withForm([this](QWidget* dlg) {
-    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Declaración de Renta y Complementarios  -  Jurídicas"));
-    EXPECT_EQ(cell(1, 0), QString::fromUtf8("Total costos y gastos de nómina"));
-    EXPECT_EQ(cell(1, 1), QStringLiteral("30"));
-    type(5, "1499");    // 1,000
-    type(6, "2500");    // 3,000
-    type(11, "-1500");  // -2,000
-    type(13, "10000");
-    type(20, "4000");
-    EXPECT_EQ(value(5), 1000);
-    EXPECT_EQ(value(6), 3000);
-    EXPECT_EQ(cell(11, 2), QStringLiteral("(2,000)"));
-    EXPECT_EQ(cell(10, 2), QStringLiteral("4,000"));
-    EXPECT_EQ(cell(12, 2), QStringLiteral("6,000"));
-    EXPECT_EQ(cell(28, 2), QStringLiteral("6,000"));
-
-    // A total line does not open for typing.
-    goToLine(1, 10);
-    QTest::keyClicks(gridView(1), "7");
-    EXPECT_EQ(window(1)->grid()->editor(), nullptr);
-    EXPECT_EQ(value(10), 4000);
-
-    // A value the cell cannot show is refused; Esc drops it.
-    goToLine(1, 14);
-    QTest::keyClicks(gridView(1), "1");
-    ASSERT_NE(window(1)->grid()->editor(), nullptr);
-    QTest::keyClicks(window(1)->grid()->editor(), "2345678901234567");
-    QTest::keyClick(window(1)->grid()->editor(), Qt::Key_Return);
-    ASSERT_NE(window(1)->grid()->editor(), nullptr) << "the editor stays open";
-    QTest::keyClick(window(1)->grid()->editor(), Qt::Key_Escape);
-    EXPECT_EQ(value(14), 0);
-
-    pressBarButton(1, "Guardar Datos ingresados");  // no message, the form stays
-    EXPECT_TRUE(dlg->isVisible());
-    close();  // saved: closes without the question
-  });
-  auto t = storedReturn("DATA/DatRtaJr.dbf", 900123456);
-  ASSERT_TRUE(t);
-  EXPECT_EQ(t->getNumber(t->fieldIndex("F34")), 1000);
-  EXPECT_EQ(t->getNumber(t->fieldIndex("F40")), -2000);
-  EXPECT_EQ(t->getNumber(t->fieldIndex("F39")), 4000);
-  EXPECT_EQ(t->getNumber(t->fieldIndex("F57")), 6000);
-  t.reset();
-
-  withForm([this](QWidget*) {
-    EXPECT_EQ(value(5), 1000);
-    EXPECT_EQ(value(6), 3000);
-    EXPECT_EQ(value(13), 10000);
-    EXPECT_EQ(cell(28, 2), QStringLiteral("6,000"));
-    close();
-  });
-  EXPECT_EQ(returnCount("DATA/DatRtaJr.dbf"), 1);
-}
-
-TEST_F(Form1WindowTest, ClosingWithChangesPendingAsksWhatToDo) {
-  const struct {
-    const char* what;
-    std::vector<int> answers;  // to each question in turn, until the form closes
-    double stored;             // line 13 afterwards
-  } cases[] = {
-      {"Si saves and closes", {1}, 7000},
-      {"No closes without saving", {2}, 0},
-      {"Cancelar keeps the form open", {3, 2}, 0},
-      {"closing the question keeps the form open", {0, 1}, 7000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    storeReturn("DATRTAJR", 900123456, "7", {{"F42", Value::number(0)}});
-    withForm([&](QWidget* dlg) {
-      type(13, "7000");
-      for (size_t i = 0; i < c.answers.size(); ++i) {
-        if (c.answers[i] == 0)
-          modal.on(ModalKind::Alert, kQuestion).withTitle("tiene modificaciones pendientes").cancel();
-        else
-          modal.on(ModalKind::Alert, kQuestion).withTitle("tiene modificaciones pendientes").press(c.answers[i]);
-        close();
-        EXPECT_EQ(dlg->isVisible(), i + 1 < c.answers.size()) << "after answer " << i;
-      }
-    });
-    auto t = storedReturn("DATA/DatRtaJr.dbf", 900123456);
-    ASSERT_TRUE(t);
-    EXPECT_EQ(t->getNumber(t->fieldIndex("F42")), c.stored);
-  }
-}
-
-TEST_F(Form1WindowTest, EscAndTheCloseBoxLeaveTheFormOpen) {
-  withForm([this](QWidget* dlg) {
-    QTest::keyClick(dlg, Qt::Key_Escape);
-    EXPECT_TRUE(dlg->isVisible());
-    dlg->close();
-    EXPECT_TRUE(dlg->isVisible());
-    close();
-  });
-}
-
-TEST_F(Form1WindowTest, ASaveWithTheCorrectionBoxTickedNeedsThePreviousFormNumber) {
-  withForm([this](QWidget* dlg) {
-    auto* box = qobject_cast<QCheckBox*>(window(1)->dialog()->item(210));
-    ASSERT_NE(box, nullptr);
-    for (int id : {125, 110, 230, 211}) EXPECT_FALSE(visible(id)) << id;
-    QTest::mouseClick(box, Qt::LeftButton);
-    for (int id : {125, 110, 230, 211}) EXPECT_TRUE(visible(id)) << id;
-    modal.on(ModalKind::MsgStop, "Debe ingresar los siguientes datos:").withText("- Núm. Autoadhesivo").press(1);
-    pressBarButton(1, "Guardar Datos ingresados");
-    // The same refusal when the closing question is answered "Si".
-    modal.on(ModalKind::Alert, kQuestion).press(1);
-    modal.on(ModalKind::MsgStop, "- Núm. Autoadhesivo").press(1);
-    close();
-    EXPECT_TRUE(dlg->isVisible());
-    auto* sticker = qobject_cast<QLineEdit*>(window(1)->dialog()->item(211));
-    ASSERT_NE(sticker, nullptr);
-    sticker->setFocus();
-    QTest::keyClicks(sticker, "a1234");
-    QTest::keyClick(sticker, Qt::Key_Tab);
-    QTest::mouseClick(box, Qt::LeftButton);
-    for (int id : {125, 110, 230, 211}) EXPECT_FALSE(visible(id)) << id;
-    QTest::mouseClick(box, Qt::LeftButton);
-    pressBarButton(1, "Guardar Datos ingresados");
-    close();
-  });
-  auto t = storedReturn("DATA/DatRtaJr.dbf", 900123456);
-  ASSERT_TRUE(t);
-  EXPECT_TRUE(t->getLogical(t->fieldIndex("LCORR")));
-  EXPECT_EQ(t->getString(t->fieldIndex("AUTOADH")).substr(0, 5), "A1234");
-}
-
 TEST_F(Form1WindowTest, ChangingOnlyTheCorrectionCodeOrTheReservationsIsNotLost) {
   const struct {
     const char* what;
@@ -204,28 +78,6 @@ TEST_F(Form1WindowTest, ChangingOnlyTheCorrectionCodeOrTheReservationsIsNotLost)
     ASSERT_TRUE(t);
     EXPECT_TRUE(c.saved(*t));
   }
-}
-
-TEST_F(Form1WindowTest, TheBoxesItNeverShowsKeepTheirStoredValues) {
-  storeReturn("DATRTAJR", 900123456, "7",
-              {{"ANIO", Value::text("2010")},
-               {"NOMBRE", Value::text("COMERCIALIZADORA ANDINA S.A.")},
-               {"LTRA", Value::logical(true)},
-               {"LAUD", Value::logical(true)},
-               {"CLADEC", Value::text("07")}});
-  withForm([this](QWidget*) {
-    for (int id : {114, 215, 216, 218}) EXPECT_FALSE(visible(id)) << id;
-    for (int id : {217, 219, 231, 300, 350}) EXPECT_TRUE(visible(id)) << id;
-    type(1, "5000");
-    pressBarButton(1, "Guardar Datos ingresados");
-    close();
-  });
-  auto t = storedReturn("DATA/DatRtaJr.dbf", 900123456);
-  ASSERT_TRUE(t);
-  EXPECT_TRUE(t->getLogical(t->fieldIndex("LTRA")));
-  EXPECT_TRUE(t->getLogical(t->fieldIndex("LAUD")));
-  EXPECT_EQ(t->getString(t->fieldIndex("CLADEC")), "07");
-  EXPECT_EQ(t->getNumber(t->fieldIndex("F30")), 5000);
 }
 
 TEST_F(Form1WindowTest, TheDeclarationTypeGoesToTheDeclarantAtOnceAndDrivesTheArithmetic) {
@@ -271,7 +123,7 @@ TEST_F(Form1WindowTest, TheDeclarationTypeGoesToTheDeclarantAtOnceAndDrivesTheAr
   EXPECT_TRUE(decl->getLogical(decl->fieldIndex("ING_PAT")));
 }
 
-TEST_F(Form1WindowTest, PrintAndImportButtonsCallTheirRoutinesByName) {
+TEST_F(Form1WindowTest, PrintButtonRunsItsScriptByNameAndImportButtonTheImport) {
   // Without them the user is told they are not there yet.
   withForm([this](QWidget*) {
     modal.on(ModalKind::MsgInfo, "Imprimir Formulario").withText("aún no está disponible").press(1);
@@ -282,35 +134,37 @@ TEST_F(Form1WindowTest, PrintAndImportButtonsCallTheirRoutinesByName) {
     close();
   });
 
-  // A print script sees the open form's variables by name; the import
-  // writes into the line list and has the totals recomputed.
+  // A print script sees the open form's variables by name; the import,
+  // handed over to the engine, writes into the line list and has the totals
+  // recomputed.
   std::vector<std::string> seen;
   rt->functions().add("EJECUTAR", [&](xb::Runtime& r, xb::Args& a) {
     seen.push_back(a.text(1) + " " + std::to_string(static_cast<int>(r.variable("ABDFORM1").items().size())) + " " +
                    (r.variable("MCORRECC").asLogical() ? "T" : "F"));
     return Value();
   });
-  rt->functions().add("IMPORTADATOS2", [&](xb::Runtime& r, xb::Args& a) {
-    seen.push_back(a.text(3) + " " + a.text(4) + " " + std::string(a[1].isObject() ? "dlg" : "-") + " " +
-                   std::string(a[2].isObject() ? "grid" : "-"));
-    xb::Value list = r.variable("ABDFORM1");
-    list.items()[3].items()[2] = Value::number(4000);   // line 4
-    list.items()[12].items()[2] = Value::number(9000);  // line 13
-    recomputeImportedLines(r, 1);
-    return Value();
-  });
-  rt->assign("LHAYQUADRANT", Value::logical(true));
-  withForm([&, this](QWidget*) {
-    pressBarButton(1, "Imprimir Formulario");
-    pressBarButton(1, "Importar datos desde Dornavelle");
-    EXPECT_EQ(cell(10, 2), QStringLiteral("4,000"));
-    EXPECT_EQ(cell(19, 2), QStringLiteral("9,000"));
-    EXPECT_EQ(eval("ValType(OBAR2)").asText(), "O");
-    modal.on(ModalKind::Alert, kQuestion).press(2);
-    close();
-  });
-  EXPECT_EQ(seen, (std::vector<std::string>{"vkImRtJr 59 F", "1 ParmFor1 dlg grid"}));
-}
+  ImportService import;
+  import.importInto = [&](FormWindow & w) {
+    seen.push_back(std::string(w.constants().importCode) + " " + w.constants().importParm + " " +
+                   (w.dialog() ? "dlg" : "-") + " " + (w.grid() ? "grid" : "-"));
+  xb::Value list = w.lineList();
+  list.items()[3].items()[2] = Value::number(4000);   // line 4
+  list.items()[12].items()[2] = Value::number(9000);  // line 13
+  recomputeImportedLines(w.rt(), 1);
+};
+setImportService(*rt, std::move(import));
+rt->assign("LHAYQUADRANT", Value::logical(true));
+withForm([&, this](QWidget*) {
+  pressBarButton(1, "Imprimir Formulario");
+  pressBarButton(1, "Importar datos desde Dornavelle");
+  EXPECT_EQ(cell(10, 2), QStringLiteral("4,000"));
+  EXPECT_EQ(cell(19, 2), QStringLiteral("9,000"));
+  EXPECT_EQ(eval("ValType(OBAR2)").asText(), "O");
+  modal.on(ModalKind::Alert, kQuestion).press(2);
+  close();
+});
+EXPECT_EQ(seen, (std::vector<std::string>{"vkImRtJr 59 F", "1 ParmFor1 dlg grid"}));
+}  // namespace
 
 TEST_F(Form1WindowTest, AScreenReaderFindsEachLinesConceptAndValueAndEveryControlsName) {
   withForm([this](QWidget* dlg) {
@@ -354,5 +208,5 @@ TEST_F(Form1WindowTest, AScreenReaderFindsEachLinesConceptAndValueAndEveryContro
   });
 }
 
-}  // namespace
+}  // namespace forms::test
 }  // namespace forms::test
