@@ -13,7 +13,7 @@
 #include <array>
 
 #include "ica/rows.h"
-#include "income/rules.h"
+#include "engine/rules.h"
 
 namespace forms {
 

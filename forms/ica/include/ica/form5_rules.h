@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ica/rows.h"
-#include "income/rules.h"
+#include "engine/rules.h"
 
 namespace forms {
 

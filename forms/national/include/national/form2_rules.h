@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "income/rules.h"
+#include "engine/rules.h"
 
 namespace forms {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "income/rules.h"
+#include "engine/rules.h"
 
 namespace forms {
 

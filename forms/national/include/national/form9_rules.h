@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "income/form_data.h"
-#include "income/rules.h"
+#include "engine/form_data.h"
+#include "engine/rules.h"
 
 namespace forms {
 

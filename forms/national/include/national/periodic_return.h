@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "income/form_data.h"
-#include "income/rules.h"
+#include "engine/form_data.h"
+#include "engine/rules.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 
