@@ -60,7 +60,9 @@ TEST(LineSource, EachFormHasItsLinesWithTheTotalsItsArithmeticComputes) {
       const FormLine& l = t->lines[static_cast<size_t>(i - 1)];
       if (l.total) totals.insert(i);
       // A line the registry gives another kind is no total line.
-      if (form.kindOf(i, false) != forms::LineKind::Amount) EXPECT_FALSE(l.total) << "line " << i;
+      if (form.kindOf(i, false) != forms::LineKind::Amount) {
+        EXPECT_FALSE(l.total) << "line " << i;
+      }
       codes.insert(l.item);
       EXPECT_FALSE(l.concepto.empty()) << "line " << i;
     }

@@ -135,8 +135,12 @@ class FormScenario : public FormTest, public testing::WithParamInterface<FormRow
 
   // What the lines hold, as values and as the grid shows them.
   void expectLines() {
-    for (auto [line, v] : row().values) EXPECT_EQ(value(line), v) << "line " << line;
-    for (auto [line, text] : row().shown) EXPECT_EQ(cell(line, 2), QString::fromUtf8(text)) << "line " << line;
+    for (auto [line, v] : row().values) {
+      EXPECT_EQ(value(line), v) << "line " << line;
+    }
+    for (auto [line, text] : row().shown) {
+      EXPECT_EQ(cell(line, 2), QString::fromUtf8(text)) << "line " << line;
+    }
   }
 };
 
@@ -144,13 +148,17 @@ TEST_P(FormScenario, TypedValuesAreRoundedSavedAndFoundOnReopening) {
   const FormConstants& constants = row().constants();
   withForm([&](QWidget* dlg) {
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(row().title));
-    if (*row().firstLine) EXPECT_EQ(cell(1, 0), QString::fromUtf8(row().firstLine));
+    if (*row().firstLine) {
+      EXPECT_EQ(cell(1, 0), QString::fromUtf8(row().firstLine));
+    }
     EXPECT_EQ(cell(1, 1), QString::number(constants.firstF));
     if (row().positionColumn) {
       EXPECT_EQ(cell(1, 3), QStringLiteral("1"));
       EXPECT_EQ(cell(constants.values, 3), QString::number(constants.values));
     }
-    if (*row().shownName) EXPECT_EQ(item(204)->property("text").toString(), QString::fromUtf8(row().shownName));
+    if (*row().shownName) {
+      EXPECT_EQ(item(204)->property("text").toString(), QString::fromUtf8(row().shownName));
+    }
     for (auto [line, text] : row().typed) type(line, text);
     expectLines();
 
@@ -178,7 +186,9 @@ TEST_P(FormScenario, TypedValuesAreRoundedSavedAndFoundOnReopening) {
   });
   auto t = stored();
   ASSERT_TRUE(t);
-  for (auto [field, v] : row().stored) EXPECT_EQ(t->getNumber(t->fieldIndex(field)), v) << field;
+  for (auto [field, v] : row().stored) {
+    EXPECT_EQ(t->getNumber(t->fieldIndex(field)), v) << field;
+  }
   t.reset();
 
   withForm([this](QWidget*) {
@@ -235,9 +245,13 @@ TEST_P(FormScenario, ASaveWithTheCorrectionBoxTickedNeedsThePreviousFormNumber) 
   withForm([this](QWidget* dlg) {
     auto* box = qobject_cast<QCheckBox*>(item(210));
     ASSERT_NE(box, nullptr);
-    for (int id : {125, 110, 230, 211}) EXPECT_FALSE(visible(id)) << id;
+    for (int id : {125, 110, 230, 211}) {
+      EXPECT_FALSE(visible(id)) << id;
+    }
     QTest::mouseClick(box, Qt::LeftButton);
-    for (int id : {125, 110, 230, 211}) EXPECT_TRUE(visible(id)) << id;
+    for (int id : {125, 110, 230, 211}) {
+      EXPECT_TRUE(visible(id)) << id;
+    }
     modal.on(ModalKind::MsgStop, "Debe ingresar los siguientes datos:").withText("- Núm. Autoadhesivo").press(1);
     save();
     // The same refusal when the closing question is answered "Si".
@@ -251,7 +265,9 @@ TEST_P(FormScenario, ASaveWithTheCorrectionBoxTickedNeedsThePreviousFormNumber) 
     QTest::keyClicks(sticker, "a1234");
     QTest::keyClick(sticker, Qt::Key_Tab);
     QTest::mouseClick(box, Qt::LeftButton);
-    for (int id : {125, 110, 230, 211}) EXPECT_FALSE(visible(id)) << id;
+    for (int id : {125, 110, 230, 211}) {
+      EXPECT_FALSE(visible(id)) << id;
+    }
     QTest::mouseClick(box, Qt::LeftButton);
     save();
     close();
@@ -265,9 +281,15 @@ TEST_P(FormScenario, ASaveWithTheCorrectionBoxTickedNeedsThePreviousFormNumber) 
 TEST_P(FormScenario, TheBoxesItNeverShowsKeepTheirStoredValues) {
   store(row().kept);
   withForm([this](QWidget*) {
-    for (int id : row().hidden) EXPECT_FALSE(visible(id)) << id;
-    for (int id : row().visible) EXPECT_TRUE(visible(id)) << id;
-    for (int id : row().ticked) EXPECT_TRUE(qobject_cast<QCheckBox*>(item(id))->isChecked()) << id;
+    for (int id : row().hidden) {
+      EXPECT_FALSE(visible(id)) << id;
+    }
+    for (int id : row().visible) {
+      EXPECT_TRUE(visible(id)) << id;
+    }
+    for (int id : row().ticked) {
+      EXPECT_TRUE(qobject_cast<QCheckBox*>(item(id))->isChecked()) << id;
+    }
     type(row().plainLine, "5000");
     save();
     close();
@@ -276,10 +298,11 @@ TEST_P(FormScenario, TheBoxesItNeverShowsKeepTheirStoredValues) {
   ASSERT_TRUE(t);
   for (const auto& [field, v] : row().kept) {
     const int i = t->fieldIndex(field);
-    if (v.isLogical())
+    if (v.isLogical()) {
       EXPECT_EQ(t->getLogical(i), v.asLogical()) << field;
-    else
+    } else {
       EXPECT_EQ(t->getString(i).substr(0, v.asText().size()), v.asText()) << field;
+    }
   }
   EXPECT_EQ(t->getNumber(t->fieldIndex(row().constants().valueField(row().plainLine))), 5000);
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "base/catalog.h"
 #include "engine/form_data.h"
@@ -51,10 +52,17 @@ TEST(FormRegistry, RowsAgreeWithThemselves) {
     EXPECT_EQ(f.valueField(1), "F" + std::to_string(f.firstF));
     // The import's parameter table is ParmForn of the same form.
     EXPECT_EQ(f.hasImport(), f.number <= 6);
-    if (f.hasImport()) EXPECT_EQ(std::string(f.importParm), "ParmFor" + std::string(f.importCode));
-    for (const LineKindAt& k : f.kinds)
-      if (k.position != 0) EXPECT_TRUE(k.position >= 1 && k.position <= f.values) << k.position;
-    if (f.deletedWithSubject()) EXPECT_TRUE(deleteAliases.insert(f.deleteAlias).second) << f.deleteAlias;
+    if (f.hasImport()) {
+      EXPECT_EQ(std::string(f.importParm), "ParmFor" + std::string(f.importCode));
+    }
+    for (const LineKindAt& k : f.kinds) {
+      if (k.position != 0) {
+        EXPECT_TRUE(k.position >= 1 && k.position <= f.values) << k.position;
+      }
+    }
+    if (f.deletedWithSubject()) {
+      EXPECT_TRUE(deleteAliases.insert(f.deleteAlias).second) << f.deleteAlias;
+    }
     // Each master window's buttons stand on rows of their own.
     EXPECT_TRUE(buttons.insert(std::string(f.masterAlias()) + std::to_string(f.panelRow)).second);
   }

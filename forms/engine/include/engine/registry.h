@@ -19,7 +19,14 @@
 //    app/modules.cpp calls the register function. From then on the form
 //    answers to its routine names (FORMULARn ...), the master window's button
 //    opens it, and an import into the open form ends in its recompute hook.
-// 4. Its scenarios join the form table of forms/engine/tests (one row).
+// 4. Its scenarios join the table of forms/engine/tests/form_table_test.cpp
+//    (one row; the test target links the family's library).
+//
+// The engine handles the kinds: a choice line holds "S"/"N" in the line list
+// and 1/0 in Lines and in the stored field, an unrounded line keeps what was
+// typed, a computed line is never typed. Forms whose grids number their rows
+// or hold heading rows reshape the line list in FormDefinition::shapeLines
+// and may build their own grid (buildGrid).
 #pragma once
 
 #include <cstdint>
