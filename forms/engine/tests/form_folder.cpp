@@ -10,6 +10,7 @@
 #include "host/paths.h"
 #include "install.h"
 #include "xb/lib.h"
+#include "xb/lines.h"
 
 namespace forms::test {
 
