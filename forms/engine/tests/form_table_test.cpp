@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,9 @@ struct FormRow {
   std::string digit() const { return declarant.digit; }
   const FormConstants& constants() const { return formConstants(form); }
 };
+
+// Names the row in test names and messages (not its bytes).
+void PrintTo(const FormRow& row, std::ostream* os) { *os << "form " << row.form; }
 
 std::string nameOf(const testing::TestParamInfo<FormRow>& info) { return "Form" + std::to_string(info.param.form); }
 
