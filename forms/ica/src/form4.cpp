@@ -250,22 +250,12 @@ void buildGrid(FormWindow& w) {
 
 const FormDefinition& form4Definition() {
   static const FormDefinition def = [] {
-    FormDefinition d;
-    d.constants = &formConstants(4);
+    FormDefinition d = ica::icaDefinition(kSpec);
     d.declareVariables = declareVariables;
     d.header = header();
-    // No return is current when the form opens: the choices pick one.
-    d.findRecord = [](xb::Runtime& rt) {
-      call(rt, "DBGOBOTTOM");
-      call(rt, "DBSKIP", {Value::integer(1)});
-      return false;
-    };
     d.afterEdit = [](xb::Runtime&, Lines& r, int row, double, double) { form4AfterEdit(r, row); };
     d.afterImport = [](xb::Runtime& rt, Lines& r) { form4AfterImport(r, basesOf(rt)); };
     d.missingItems = [](xb::Runtime& rt) { return isRs(rt) ? std::vector<std::string>{} : ica::periodMissing(rt); };
-    d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return ica::chosenPeriod(rt).empty() && !form4Entered(r); };
-    d.headerValues = ica::declarantBlocks();
-    d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "CANIOFORM4")); };
     for (int id = 225; id <= 232; ++id) d.headerValues.erase(id);
     d.buildHeader = buildPages;
     d.buildGrid = buildGrid;

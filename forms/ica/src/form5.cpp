@@ -94,21 +94,12 @@ void buildChoices(FormWindow& w) {
 
 const FormDefinition& form5Definition() {
   static const FormDefinition def = [] {
-    FormDefinition d;
-    d.constants = &formConstants(5);
+    FormDefinition d = ica::icaDefinition(kSpec);
     d.declareVariables = declareVariables;
     d.header = header();
-    d.findRecord = [](xb::Runtime& rt) {
-      call(rt, "DBGOBOTTOM");
-      call(rt, "DBSKIP", {Value::integer(1)});
-      return false;
-    };
     d.afterEdit = [](xb::Runtime&, Lines& r, int row, double, double) { form5AfterEdit(r, row); };
     d.afterImport = [](xb::Runtime&, Lines& r) { form5AfterImport(r); };
     d.missingItems = ica::periodMissing;
-    d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return ica::chosenPeriod(rt).empty() && !form5Entered(r); };
-    d.headerValues = ica::declarantBlocks();
-    d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MANIOFORM5")); };
     d.buildHeader = buildChoices;
     d.buildGrid = [](FormWindow& w) {
       ica::shapeLineList(w, false);

@@ -320,6 +320,20 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   return grid;
 }
 
+FormDefinition icaDefinition(const IcaSpec& spec) {
+  FormDefinition d;
+  d.constants = &formConstants(spec.number);
+  d.findRecord = [](xb::Runtime& rt) {
+    call(rt, "DBGOBOTTOM");
+    call(rt, "DBSKIP", {Value::integer(1)});
+    return false;
+  };
+  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return chosenPeriod(rt).empty() && !anyEntered(r); };
+  d.headerValues = declarantBlocks();
+  d.headerValues[201] = [year = spec.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };
+  return d;
+}
+
 std::map<int, std::function<Value(xb::Runtime&)>> declarantBlocks() {
   auto text = [](const char* name) {
     return [name](xb::Runtime& rt) {

@@ -77,6 +77,11 @@ kit::Control* pageValue(kit::TDialog* page, int id, std::function<xb::Value(xb::
 kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::string& variable,
                      const std::string& picture);
 
+// What the two definitions share: no return current at opening (the
+// choices pick one), the close at once while no period is chosen and nothing
+// entered, the header's year and the declarant's blocks.
+FormDefinition icaDefinition(const IcaSpec& spec);
+
 // "- Debe seleccionar período" while no period is chosen.
 std::vector<std::string> periodMissing(xb::Runtime& rt);
 // The period code of MPER ("" when none is chosen).
