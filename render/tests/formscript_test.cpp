@@ -195,81 +195,51 @@ struct PrintedForm {
   std::vector<std::string> signatures;  // in reading order
 };
 
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The boxes both forms have, caption row then value row.
+const std::vector<std::string> kNumberRow = {
+    "1. Año", "4. Número de formulario",      "5. Número de Identificación Tributaria (NIT)",
+    "6. DV",  "12. Cód. Dirección Seccional", "2010"};
+const std::vector<std::string> kCorrectionRow = {"24. Actividad económica", "25. Cód.", "26. No. Formulario anterior",
+                                                 "27. Fracción año gravable siguiente"};
+const std::vector<std::string> kSignatureCaptions = {"Firma del declarante o de quien lo representa",
+                                                     "Firma del contador o revisor fiscal"};
+const std::vector<std::string> kSignatureCodes = {"981. Cód. representación", "982. Código contador o revisor fiscal",
+                                                  "983. No. tarjeta profesional", "994. Con salvedades"};
+
 const std::vector<PrintedForm>& printedForms() {
   static const std::vector<PrintedForm> cases = {
-      {1,
-       "vkImRtJr",
-       "formulario110.png",
-       "57",
-       {"DIAN",
-        "Declaración de renta y complementarios o de ingresos y patrimonio",
-        "Formulario",
-        "para personas jurídicas",
-        "110",
-        "1. Año",
-        "4. Número de formulario",
-        "5. Número de Identificación Tributaria (NIT)",
-        "6. DV",
-        "12. Cód. Dirección Seccional",
-        "2010",
-        "900.123.456",
-        "7",
-        "03",
-        "11. Razón social",
-        "Declaración de",
-        "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
-        "[X] Renta y complementarios [ ] Ingresos y patrimonio",
-        "24. Actividad económica",
-        "25. Cód.",
-        "26. No. Formulario anterior",
-        "27. Fracción año gravable siguiente",
-        "29. Cambio de titular",
-        "4711",
-        "1",
-        "9100012345678",
-        "X"},
-       {"Firma del declarante o de quien lo representa", "Firma del contador o revisor fiscal", "GARCIA LÓPEZ ANA",
-        "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3", "981. Cód. representación",
-        "982. Código contador o revisor fiscal", "983. No. tarjeta profesional", "994. Con salvedades", "18",
-        "5 Revisor fiscal", "12345-T", "X"}},
-      {6,
-       "vkImRtNt",
-       "formulario210.png",
-       "53",
-       {"DIAN",
-        "Declaración de renta y complementarios para personas naturales y asimiladas residentes",
-        "Formulario",
-        "y sucesiones ilíquidas de causantes residentes no obligadas a llevar contabilidad",
-        "210",
-        "1. Año",
-        "4. Número de formulario",
-        "5. Número de Identificación Tributaria (NIT)",
-        "6. DV",
-        "12. Cód. Dirección Seccional",
-        "2010",
-        "79.555.444",
-        "1",
-        "03",
-        "7. Primer apellido",
-        "8. Segundo apellido",
-        "9. Primer nombre",
-        "10. Otros nombres",
-        "PÉREZ",
-        "JOSÉ",
-        "24. Actividad económica",
-        "25. Cód.",
-        "26. No. Formulario anterior",
-        "27. Fracción año gravable siguiente",
-        "28. Cambio de titular",
-        "4711",
-        "1",
-        "9100012345678",
-        "X"},
-       // Without a representative the declarant signs.
-       {"Firma del declarante o de quien lo representa", "Firma del contador o revisor fiscal", "PÉREZ JOSÉ",
-        "RUIZ LUIS", "C.C. o NIT 79.555.444-1", "C.C. o NIT 52.111.222-3", "981. Cód. representación",
-        "982. Código contador o revisor fiscal", "983. No. tarjeta profesional", "994. Con salvedades", "4 Contador",
-        "12345-T", "X"}},
+      {1, "vkImRtJr", "formulario110.png", "57",
+       joined({{"DIAN", "Declaración de renta y complementarios o de ingresos y patrimonio", "Formulario",
+                "para personas jurídicas", "110"},
+               kNumberRow,
+               {"900.123.456", "7", "03", "11. Razón social", "Declaración de", "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
+                "[X] Renta y complementarios [ ] Ingresos y patrimonio"},
+               kCorrectionRow,
+               {"29. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+       joined({kSignatureCaptions,
+               {"GARCIA LÓPEZ ANA", "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3"},
+               kSignatureCodes,
+               {"18", "5 Revisor fiscal", "12345-T", "X"}})},
+      // Without a representative the declarant signs.
+      {6, "vkImRtNt", "formulario210.png", "53",
+       joined(
+           {{"DIAN", "Declaración de renta y complementarios para personas naturales y asimiladas residentes",
+             "Formulario", "y sucesiones ilíquidas de causantes residentes no obligadas a llevar contabilidad", "210"},
+            kNumberRow,
+            {"79.555.444", "1", "03", "7. Primer apellido", "8. Segundo apellido", "9. Primer nombre",
+             "10. Otros nombres", "PÉREZ", "JOSÉ"},
+            kCorrectionRow,
+            {"28. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+       joined({kSignatureCaptions,
+               {"PÉREZ JOSÉ", "RUIZ LUIS", "C.C. o NIT 79.555.444-1", "C.C. o NIT 52.111.222-3"},
+               kSignatureCodes,
+               {"4 Contador", "12345-T", "X"}})},
   };
   return cases;
 }
