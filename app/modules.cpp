@@ -14,6 +14,7 @@
 #include "income/income.h"
 #include "render/leame.h"
 #include "render/preview.h"
+#include "reports/manager.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
@@ -49,4 +50,5 @@ void registerProgramModules(xb::Runtime& rt) {
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
+  reports::registerStoreManager(rt);
 }
