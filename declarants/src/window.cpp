@@ -37,13 +37,6 @@ bool flagOn(xb::Runtime& rt, const char* name) {
   return v && v->isLogical() && v->asLogical();
 }
 
-std::string numberCell(dbf::WorkArea& a) {
-  const int i = a.fieldIndex("DOC_NUM");
-  if (i < 0) return {};
-  const dbf::Field& f = a.field(i);
-  return formatDocument(xb::numberToStr(a.getNumber(i), f.length, f.decimals), fieldText(a, "DIGV"));
-}
-
 MasterWindowSpec declarantsSpec(xb::Runtime& rt) {
   MasterWindowSpec s;
   s.title = W(kWindowTitle);
@@ -60,7 +53,7 @@ MasterWindowSpec declarantsSpec(xb::Runtime& rt) {
        kit::Align::Center, 40},
       {"Tipo\r\nDoc.", [](dbf::WorkArea& a) { return idTypeText(allTrim(fieldText(a, "DOC_T"))); }, kit::Align::Center,
        35},
-      {W("Número  "), numberCell, kit::Align::Right, 120},
+      {W("Número  "), documentCell, kit::Align::Right, 120},
       {"Nombre", personOrCompany, kit::Align::Left, 445},
   };
   s.gradeTo = kit::nRGB(220, 220, 255);
@@ -79,6 +72,13 @@ std::string personOrCompany(dbf::WorkArea& a) {
   NameParts p{fieldText(a, "RAZONSOC"), fieldText(a, "APELLID1"), fieldText(a, "APELLID2"), fieldText(a, "NOMBRE1"),
               fieldText(a, "NOMBRE2")};
   return displayName(allTrim(fieldText(a, "TIP_DECLA")), p);
+}
+
+std::string documentCell(dbf::WorkArea& a) {
+  const int i = a.fieldIndex("DOC_NUM");
+  if (i < 0) return {};
+  const dbf::Field& f = a.field(i);
+  return formatDocument(xb::numberToStr(a.getNumber(i), f.length, f.decimals), fieldText(a, "DIGV"));
 }
 
 int orderOfChoice(const std::string& item) {

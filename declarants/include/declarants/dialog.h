@@ -9,12 +9,16 @@
 // another declarant already has.
 #pragma once
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
 class TSBrowse;
-}
+class TDialog;
+struct Binding;
+}  // namespace kit
 namespace xb {
 class Runtime;
 }
@@ -54,6 +58,14 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
 // writes the fourteen debtor fields into the declarant's record at once.
 void editDebtor(xb::Runtime& rt, char mode);
 bool saveDebtor(xb::Runtime& rt, int debtorKind, int personKind, const std::string& documentText);
+
+// A control's get/set binding over the edit variable "M" + field; a number
+// keeps its field's width and decimals. The record dialogs of the
+// master-data windows bind their fields with it.
+kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field);
+// Each field of the pairs (field id, label id) shows its label's caption,
+// without "&" and the closing ":", to the accessibility interface.
+void nameFieldsAfterLabels(kit::TDialog& dlg, std::span<const std::pair<int, int>> pairs);
 
 // FICHADECLA, GRABADATBASE, VALIDANIT, DATRECPAGO and GRABADATPAGO.
 void registerDialog(xb::Runtime& rt);

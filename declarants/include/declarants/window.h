@@ -47,6 +47,8 @@ int orderOfChoice(const std::string& item);
 // The "Propietario" / "Nombre" cell of the master-data grids: the display
 // name rule applied to the current record of the area.
 std::string personOrCompany(dbf::WorkArea& area);
+// The "Número" cell: DOC_NUM grouped in thousands, " - " and DIGV.
+std::string documentCell(dbf::WorkArea& area);
 
 // BUSCA1: the modal dialog "Buscar texto" over the table open under alias;
 // fields are field names, titles their titles. On return the table stands on
