@@ -32,19 +32,10 @@ constexpr kit::Color kPane = kit::nRGB(245, 255, 235);
 
 Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
-Value editVar(xb::Runtime& rt, const std::string& field) {
-  const Value* v = rt.findVariable("M" + field);
-  return v ? *v : Value();
-}
-std::string editText(xb::Runtime& rt, const std::string& field) {
-  Value v = editVar(rt, field);
-  return v.isText() ? v.asText() : std::string();
-}
 double editNumber(xb::Runtime& rt, const std::string& field) {
   Value v = editVar(rt, field);
   return v.isNumber() ? v.asNumber() : 0;
 }
-void setEditVar(xb::Runtime& rt, const std::string& field, Value v) { rt.declarePublic("M" + field, std::move(v)); }
 
 // Areas of the runtime are reached by alias without changing the selection.
 int areaOf(xb::Runtime& rt, std::string_view alias) {
@@ -181,6 +172,16 @@ int kindOfCode(const Value& v, int highest) {
 }
 
 }  // namespace
+
+Value editVar(xb::Runtime& rt, const std::string& field) {
+  const Value* v = rt.findVariable("M" + field);
+  return v ? *v : Value();
+}
+std::string editText(xb::Runtime& rt, const std::string& field) {
+  Value v = editVar(rt, field);
+  return v.isText() ? v.asText() : std::string();
+}
+void setEditVar(xb::Runtime& rt, const std::string& field, Value v) { rt.declarePublic("M" + field, std::move(v)); }
 
 kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field) {
   const std::string name = "M" + field;

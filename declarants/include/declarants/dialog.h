@@ -21,7 +21,8 @@ struct Binding;
 }  // namespace kit
 namespace xb {
 class Runtime;
-}
+class Value;
+}  // namespace xb
 
 namespace declarants {
 
@@ -58,6 +59,12 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
 // writes the fourteen debtor fields into the declarant's record at once.
 void editDebtor(xb::Runtime& rt, char mode);
 bool saveDebtor(xb::Runtime& rt, int debtorKind, int personKind, const std::string& documentText);
+
+// The edit variable "M" + field (NIL when missing), its text ("" when not
+// a text), and a new value for it.
+xb::Value editVar(xb::Runtime& rt, const std::string& field);
+std::string editText(xb::Runtime& rt, const std::string& field);
+void setEditVar(xb::Runtime& rt, const std::string& field, xb::Value v);
 
 // A control's get/set binding over the edit variable "M" + field; a number
 // keeps its field's width and decimals. The record dialogs of the

@@ -25,22 +25,15 @@ namespace {
 
 using declarants::allTrim;
 using declarants::bindEditVar;
+using declarants::editText;
+using declarants::editVar;
+using declarants::setEditVar;
 using kit::W;
 using xb::Value;
 
 constexpr kit::Color kPane = kit::nRGB(245, 255, 235);
 
 Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
-
-Value editVar(xb::Runtime& rt, const std::string& field) {
-  const Value* v = rt.findVariable("M" + field);
-  return v ? *v : Value();
-}
-std::string editText(xb::Runtime& rt, const std::string& field) {
-  Value v = editVar(rt, field);
-  return v.isText() ? v.asText() : std::string();
-}
-void setEditVar(xb::Runtime& rt, const std::string& field, Value v) { rt.declarePublic("M" + field, std::move(v)); }
 
 struct FieldItem {
   int id;

@@ -25,10 +25,13 @@
 namespace {
 
 using declarants::test::activate;
+using declarants::test::checked;
 using declarants::test::clickItem;
 using declarants::test::item;
 using declarants::test::OtherWorkstation;
+using declarants::test::shown;
 using declarants::test::typeInto;
+using declarants::test::visible;
 using kit::ModalKind;
 using propveh::Subject;
 using xb::Value;
@@ -103,11 +106,6 @@ class RecordsTest : public declarants::test::DeclarantsTest {
                       {"RAZONSOC", Value::text(name)},
                       {"NOMBREFORM", Value::text(name)}});
   }
-  static std::string shown(QWidget* dlg, int id) {
-    return declarants::allTrim(kit::Control::of(item(dlg, id))->GetText());
-  }
-  static bool checked(QWidget* dlg, int id) { return qobject_cast<QAbstractButton*>(item(dlg, id))->isChecked(); }
-  static bool visible(QWidget* dlg, int id) { return !item(dlg, id)->isHidden(); }
 };
 
 TEST_F(RecordsTest, APropertyIsCreatedChangedAndDeleted) {
