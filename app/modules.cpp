@@ -11,6 +11,7 @@
 #include "declarants/module.h"
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
+#include "ica/ica.h"
 #include "income/income.h"
 #include "property_vehicle/records.h"
 #include "render/leame.h"
@@ -44,6 +45,7 @@ void registerProgramModules(xb::Runtime& rt) {
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
+  forms::registerIcaForms(rt);
   propveh::registerRecords(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
