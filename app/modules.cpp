@@ -13,6 +13,7 @@
 #include "import/import.h"
 #include "ica/ica.h"
 #include "income/income.h"
+#include "property_vehicle/records.h"
 #include "render/leame.h"
 #include "render/preview.h"
 #include "reports/manager.h"
@@ -46,6 +47,7 @@ void registerProgramModules(xb::Runtime& rt) {
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
   forms::registerIcaForms(rt);
+  propveh::registerRecords(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
