@@ -12,6 +12,7 @@
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
 #include "income/income.h"
+#include "national/national.h"
 #include "render/leame.h"
 #include "render/preview.h"
 #include "scripts/channel.h"
@@ -43,6 +44,7 @@ void registerProgramModules(xb::Runtime& rt) {
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
+  forms::registerNationalForms(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
