@@ -27,6 +27,12 @@ bool flagOf(xb::Runtime& rt, std::string_view name) {
   return v && v->isLogical() && v->asLogical();
 }
 
+bool allZero(const Lines& r) {
+  for (size_t i = 1; i < r.size(); ++i)
+    if (r[i] != 0) return false;
+  return true;
+}
+
 void findAgain(xb::Runtime& rt) { call(rt, "DBGOTOP"); }
 
 void filterNothing(xb::Runtime& rt) {

@@ -25,6 +25,9 @@ bool flagOf(xb::Runtime& rt, std::string_view name);
 bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice,
                 const std::vector<std::pair<const char*, xb::Value>>& blanks);
 
+// True when every value is 0.
+bool allZero(const Lines& r);
+
 // FormDefinition::findForSave of these forms: the data table is filtered
 // to the present choice, so its first record is the one to write.
 void findAgain(xb::Runtime& rt);

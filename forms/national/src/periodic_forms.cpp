@@ -139,12 +139,6 @@ std::vector<std::string> missingItems(xb::Runtime& rt) {
   return items;
 }
 
-bool allZero(const Lines& r) {
-  for (size_t i = 1; i < r.size(); ++i)
-    if (r[i] != 0) return false;
-  return true;
-}
-
 void buildHeader(FormWindow& w, const std::vector<std::string>& periods) {
   xb::Runtime& rt = w.rt();
   auto* period = new kit::TComboBox(w.dialog(), 210, variableBinding(rt, "MPER"), periods);

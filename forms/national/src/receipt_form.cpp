@@ -82,12 +82,6 @@ Choice withConcept(xb::Runtime& rt) {
   return c;
 }
 
-bool allZero(const Lines& r) {
-  for (size_t i = 1; i < r.size(); ++i)
-    if (r[i] != 0) return false;
-  return true;
-}
-
 void buildHeader(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   ReceiptControls& c = controls(rt);
