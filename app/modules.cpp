@@ -11,6 +11,7 @@
 #include "declarants/module.h"
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
+#include "ica/ica.h"
 #include "income/income.h"
 #include "national/national.h"
 #include "render/leame.h"
@@ -45,6 +46,7 @@ void registerProgramModules(xb::Runtime& rt) {
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
   forms::registerNationalForms(rt);
+  forms::registerIcaForms(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
