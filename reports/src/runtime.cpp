@@ -8,6 +8,8 @@
 #include "gui/sbutton.h"
 #include "gui/services.h"
 #include "gui/xbase_bridge.h"
+#include "common.h"
+#include "host/blanks.h"
 #include "host/codepage.h"
 #include "reports/lookup.h"
 #include "reports/selection.h"
@@ -20,20 +22,9 @@
 namespace reports {
 namespace {
 
+using namespace detail;
 using kit::nRGB;
 using xb::Value;
-
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-constexpr const char* kNoticeTitle = "Atención.....";
-
-Value call(xb::Runtime& rt, const char* name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
-bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
-
-std::string trimBoth(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 std::string collapseBlanks(const std::string& s) {
   std::string out;
@@ -146,7 +137,7 @@ class PrePrint {
 };
 
 void PrePrint::leaveInterval(int which) {
-  const std::string typed = trimBoth(shown_[which].isText() ? shown_[which].asText() : std::string());
+  const std::string typed = host::trimmed(shown_[which].isText() ? shown_[which].asText() : std::string());
   if (typed.empty()) {
     bound_[which].clear();
     return;
@@ -232,7 +223,7 @@ void PrePrint::run() {
   for (int w = 0; w < 2; ++w) {
     const Value v = startValue(static_cast<std::size_t>(w));
     std::string text = v.isText() ? v.asText() : std::string();
-    bound_[w] = trimBoth(text);
+    bound_[w] = host::trimmed(text);
     text.resize(std::max<std::size_t>(text.size(), 30), ' ');
     shown_[w] = Value::text(text);
   }
@@ -278,7 +269,7 @@ void PrePrint::run() {
     look.cBmpNormal = "Buscar1";
     look.cBmpOver = "Buscar2";
     auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "...", look, [this, w] {
-      if (trimBoth(shown_[w].asText()).empty()) {
+      if (host::trimmed(shown_[w].asText()).empty()) {
         if (w == 0) call(rt_, "DBGOTOP");
       } else {
         call(rt_, "DBSEEK", {Value::text(bound_[w])});
@@ -353,7 +344,7 @@ void PrePrint::run() {
 
 Value fnPantaInf1(xb::Runtime& rt, xb::Args& a) {
   xb::Frame frame(rt, "PANTAINF1");
-  if (a[15].isText() && !trimBoth(a[15].asText()).empty()) call(rt, "DBSELECTAREA", {a[15]});
+  if (a[15].isText() && !host::trimmed(a[15].asText()).empty()) call(rt, "DBSELECTAREA", {a[15]});
   PrePrintArgs p;
   p.orders = texts(a[1]);
   p.fields = texts(a[2]);

@@ -1,6 +1,8 @@
 #include "reports/selection.h"
 
 #include "dbf/workarea.h"
+#include "common.h"
+#include "host/blanks.h"
 #include "host/codepage.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -10,18 +12,8 @@
 namespace reports {
 namespace {
 
+using namespace detail;
 using xb::Value;
-
-std::string trimBoth(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
-
-std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 xb::BinOp binOp(const std::string& op) {
   if (op == "==") return xb::BinOp::ExactEq;
@@ -34,15 +26,11 @@ xb::BinOp binOp(const std::string& op) {
   return xb::BinOp::Eq;
 }
 
-Value call(xb::Runtime& rt, const char* name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
-
-bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
-
-std::string typedText(const Value& v) { return v.isText() ? trimBoth(v.asText()) : std::string(); }
+std::string typedText(const Value& v) { return v.isText() ? host::trimmed(v.asText()) : std::string(); }
 
 bool filled(const Value& v) {
   if (v.isDate()) return v.asDate() != 0;
-  if (v.isText()) return !trimBoth(v.asText()).empty();
+  if (v.isText()) return !host::trimmed(v.asText()).empty();
   return !v.isNil();
 }
 
@@ -95,8 +83,8 @@ std::string filterTitle(xb::Runtime& rt, const Selection& s) {
   if (!filled(s.value1)) return {};
   const Value sample = s.field.empty() ? Value() : evalField(rt, s.field);
   const Value& second = sample.isLogical() ? s.value1 : s.value2;
-  std::string title = "Filtro: Desde " + trimBoth(s.field + s.op1 + shown(rt, s.value1)) + " Hasta " +
-                      trimBoth(s.field + s.op2 + shown(rt, second));
+  std::string title = "Filtro: Desde " + host::trimmed(s.field + s.op1 + shown(rt, s.value1)) + " Hasta " +
+                      host::trimmed(s.field + s.op2 + shown(rt, second));
   if (filled(s.date1) && filled(s.date2))
     title += host::cp1252(" - Período del ") + shown(rt, s.date1) + "  al  " + shown(rt, s.date2);
   return title;
@@ -128,7 +116,7 @@ std::function<bool(const Value&)> criteriaTest(xb::Runtime& rt, const Selection&
   auto side = [&rt, upperField](xb::BinOp op, std::string value) {
     return [&rt, op, value, upperField](const Value& field) {
       std::string f = upperField(field);
-      if (op == xb::BinOp::ExactEq) return trimRight(f) == value;
+      if (op == xb::BinOp::ExactEq) return host::rtrimmed(f) == value;
       return truthy(xb::applyBinary(rt, op, Value::text(f), Value::text(value)));
     };
   };
@@ -137,7 +125,7 @@ std::function<bool(const Value&)> criteriaTest(xb::Runtime& rt, const Selection&
 }
 
 bool inInterval(const std::string& key, const std::string& key1, const std::string& key2) {
-  return xb::compareText(key, trimBoth(key1), false) >= 0 && xb::compareText(key, trimBoth(key2), false) <= 0;
+  return xb::compareText(key, host::trimmed(key1), false) >= 0 && xb::compareText(key, host::trimmed(key2), false) <= 0;
 }
 
 bool applySelection(xb::Runtime& rt, const Selection& s) {
@@ -147,7 +135,7 @@ bool applySelection(xb::Runtime& rt, const Selection& s) {
   call(rt, "DBGOTOP");
 
   std::function<bool()> interval;
-  if (!trimBoth(s.key1).empty() && !trimBoth(s.key2).empty() && area->order() > 0) {
+  if (!host::trimmed(s.key1).empty() && !host::trimmed(s.key2).empty() && area->order() > 0) {
     xb::ExprRef key = rt.compile(area->orderKey(area->order()));
     interval = [&rt, key, k1 = s.key1, k2 = s.key2] {
       const Value v = rt.eval(key);

@@ -9,6 +9,7 @@
 #include "gui/controls.h"
 #include "gui/sbutton.h"
 #include "reports/selection.h"
+#include "clicks.h"
 #include "script_test.h"
 
 namespace reports {
@@ -163,23 +164,18 @@ TEST_F(ReportTest, AReportScriptPrintsTheChosenRecords) {
     QTest::keyClicks(g, text);
     QTest::keyClick(g, Qt::Key_Tab);
   };
-  auto click = [](QWidget* w, const char* caption) {
-    for (auto* b : w->findChildren<kit::TSButton*>())
-      if (b->GetText() == caption) return QTest::mouseClick(b, Qt::LeftButton);
-    ADD_FAILURE() << "no button " << caption;
-  };
   modal.on(ModalKind::Dialog).withTitle("Interface Preimpresión  :  Clientes").drive([&](QWidget* w) {
     type(field(w, "Desde"), "C002");
     type(field(w, "Hasta"), "C009");  // not a code: the list opens
     type(field(w, "Valor 1"), "bogota");
     EXPECT_EQ(field(w, "Valor 2")->text().trimmed(), "BOGOTA") << "the first value is copied";
-    click(w, "&Imprimir");
+    test::clickDrawn(w, "&Imprimir");
     EXPECT_EQ(read("TEMP/AI000001.txt"),
               "\r\n[CLIENTES]\r\nFiltro: Desde CIUDAD=BOGOTA Hasta CIUDAD=BOGOTA\r\nC003  BETA \"X\"\r\nC004  GAMMA");
 
     type(field(w, "Valor 1"), "zzz   ");
-    click(w, "&Imprimir");
-    click(w, "&Cancelar");
+    test::clickDrawn(w, "&Imprimir");
+    test::clickDrawn(w, "&Cancelar");
   });
   modal.on(ModalKind::Dialog).withTitle("Seleccione Segundo dato  -  [Ordenado por Codigo]").drive([](QWidget* w) {
     auto* grid = w->findChild<QTableWidget*>();
@@ -203,18 +199,6 @@ TEST_F(ReportTest, AReportScriptPrintsTheChosenRecords) {
 namespace reports {
 namespace {
 
-void clickCaption(QWidget* w, const char* caption) {
-  for (auto* b : w->findChildren<kit::TSButton*>())
-    if (b->GetText() == caption) return QTest::mouseClick(b, Qt::LeftButton);
-  ADD_FAILURE() << "no button " << caption;
-}
-
-void chooseRadio(QWidget* w, const char* caption) {
-  for (auto* r : w->findChildren<QRadioButton*>())
-    if (r->text() == caption) return QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
-  ADD_FAILURE() << "no option " << caption;
-}
-
 TEST_F(ReportTest, ThePrintChoiceStopsTheScriptWhenCancelled) {
   write("FORMS/ELIGE", "PUBLICA('nOpc', SELECCFRM('Original', 'Copia'))\r\nPUBLICA('cSigue', 'si')\r\n");
   const struct {
@@ -227,8 +211,8 @@ TEST_F(ReportTest, ThePrintChoiceStopsTheScriptWhenCancelled) {
     modal.on(ModalKind::Dialog).drive([&](QWidget* w) {
       w->close();  // the close box does nothing here
       EXPECT_TRUE(w->isVisible());
-      chooseRadio(w, "Copia");
-      clickCaption(w, c.cancel ? "&Cancelar" : "&Imprimir");
+      test::chooseOption(w, "Copia");
+      test::clickDrawn(w, c.cancel ? "&Cancelar" : "&Imprimir");
     });
     run("ELIGE");
     modal.verify();
@@ -244,12 +228,12 @@ TEST_F(ReportTest, TheDestinationDialogTakesCopiesOnlyForThePrinter) {
     auto* copies = w->findChild<kit::TGet*>();
     ASSERT_NE(copies, nullptr);
     EXPECT_FALSE(copies->isEnabled());
-    chooseRadio(w, "Impresora");
+    test::chooseOption(w, "Impresora");
     ASSERT_TRUE(copies->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), copies);
     QTest::keyClicks(copies, "3");  // the first key replaces the 1
     QTest::keyClick(copies, Qt::Key_Tab);
-    clickCaption(w, "&Aceptar");
+    test::clickDrawn(w, "&Aceptar");
   });
   const Value r = eval("CNTCOPIAS()");
   modal.verify();
