@@ -684,7 +684,8 @@ Status WorkArea::rebuildBag(size_t b) {
       result = buildEntries(*o, &entries);
       if (!result) break;
       const CdxTagInfo& info = o->tag->info();
-      CdxTagSpec def{info.name, info.keyExpr, info.forExpr, o->type, uint16_t(o->keyLen), info.unique, info.descending};
+      CdxTagDefinition def{info.name,           info.keyExpr, info.forExpr,   o->type,
+                           uint16_t(o->keyLen), info.unique,  info.descending};
       result = bag->createTagFrom(def, std::move(entries), nullptr);
     }
     if (result) result = bag->flush();
