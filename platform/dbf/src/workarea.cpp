@@ -744,6 +744,14 @@ Status WorkArea::zap() {
   return goTop();
 }
 
+Status WorkArea::reindex() {
+  if (Status s = flushRecord(); !s) return s;
+  if (table_->shared()) return Status::make(Errc::notExclusive, table_->path(), "reindex", "needs exclusive use");
+  if (table_->readOnly()) return Status::make(Errc::readOnly, table_->path(), "reindex", "table opened read-only");
+  if (Status s = rebuildTags(); !s) return s;
+  return goTop();
+}
+
 Status WorkArea::appendFrom(const std::string& path) {
   if (Status s = flushRecord(); !s) return s;
   if (orders_.empty()) {
