@@ -11,6 +11,7 @@
 #include "declarants/module.h"
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
+#include "ica/ica.h"
 #include "income/income.h"
 #include "render/leame.h"
 #include "render/preview.h"
@@ -43,6 +44,7 @@ void registerProgramModules(xb::Runtime& rt) {
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
+  forms::registerIcaForms(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
