@@ -62,8 +62,9 @@ class MemoFile {
   // Stores text; *block holds the memo's current block (0 none) on entry and
   // the block now holding it on return (0 for the empty text). The text
   // always goes to new blocks at the next free block, which must be the
-  // file's end; the old blocks are checked, never written. A damaged old
-  // block or header is reported and nothing is written.
+  // file's end; the old blocks are checked, never written (the same text
+  // again keeps them). A damaged old block or header is reported and
+  // nothing is written.
   Status write(std::string_view text, uint32_t* block);
   // Empties the file back to its header (zap).
   Status reset();

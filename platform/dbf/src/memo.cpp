@@ -156,6 +156,16 @@ Status MemoFile::write(std::string_view text, uint32_t* block) {
   if (*block != 0) {
     uint32_t oldLen = 0;
     if (Status s = checkBlock(*block, &oldLen); !s) return s;
+    // The same text again stays where it is: the record does not change.
+    if (oldLen == text.size() && !text.empty()) {
+      std::string old(oldLen, '\0');
+      const std::string where = "block " + std::to_string(*block);
+      if (Status s =
+              readExact(*file_, uint64_t(*block) * blockSize_ + kFptBlockHeaderSize, old.data(), oldLen, where.c_str());
+          !s)
+        return s;
+      if (old == text) return {};
+    }
   }
   if (text.empty()) {
     *block = 0;
