@@ -12,9 +12,14 @@
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
 #include "engine/engine.h"
+#include "ica/ica.h"
 #include "income/income.h"
+#include "national/national.h"
+#include "property_vehicle/records.h"
 #include "render/leame.h"
 #include "render/preview.h"
+#include "reports/manager.h"
+#include "reports/runtime.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
@@ -45,10 +50,15 @@ void registerProgramModules(xb::Runtime& rt) {
   declarants::registerDeclarants(rt);
   forms::registerEngine(rt);
   forms::registerIncomeForms(rt);
+  forms::registerNationalForms(rt);
+  forms::registerIcaForms(rt);
+  propveh::registerRecords(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
+  reports::registerStoreManager(rt);
+  reports::registerReportRuntime(rt);
 }

@@ -148,7 +148,7 @@ xb::Value FormWindow::lineList() const {
   return v ? *v : Value();
 }
 
-Lines FormWindow::values() const { return valuesOf(lineList(), kinds_); }
+Lines FormWindow::values() const { return valuesOf(lineList()); }
 void FormWindow::setValues(const Lines& r) { forms::setValues(lineList(), r, kinds_); }
 LineKind FormWindow::kindOf(int position) const { return kindAt(kinds_, position); }
 
@@ -383,6 +383,13 @@ bool saveForm(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   const FormDefinition& def = w.definition();
   xb::KeepArea keep(rt);
+  if (def.refusal) {
+    const std::string why = def.refusal(rt, w.values());
+    if (!why.empty()) {
+      kit::MsgStop(why, host::cp1252(kNotice));
+      return false;
+    }
+  }
   std::vector<std::string> missing = def.missingItems ? def.missingItems(rt) : stickerNumberMissing(rt);
   if (!missing.empty()) {
     kit::MsgStop(host::cp1252("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing),
@@ -390,6 +397,11 @@ bool saveForm(FormWindow& w) {
     return false;
   }
   selectAlias(rt, w.constants().dataAlias);
+  const bool tableLocked = static_cast<bool>(def.findForSave);
+  if (tableLocked) {
+    if (!base::proteger(rt, 1)) return false;
+    def.findForSave(rt);
+  }
   // The table engine writes a shared table only under a record lock; a
   // record another workstation holds makes the save wait, then give up.
   if (call(rt, "EOF").asLogical()) {
@@ -397,9 +409,10 @@ bool saveForm(FormWindow& w) {
     if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
                    host::cp1252(kNotice));
+      if (tableLocked) call(rt, "DBUNLOCK");
       return false;
     }
-  } else if (!base::recLock(rt)) {
+  } else if (!tableLocked && !base::recLock(rt)) {
     return false;
   }
   writeHeader(rt, def.header);
@@ -416,6 +429,12 @@ bool formChanged(FormWindow& w) {
   return !headerDifference(rt, w.definition().header).empty() || truthy(call(rt, w.constants().checkcambfield()));
 }
 
+int askUnsavedChanges() {
+  kit::MSGBEEP();
+  return kit::ALERT(host::cp1252("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
+                    {"   &Si   ", "   &No   ", "&Cancelar"}, host::cp1252("Atención, tiene modificaciones pendientes"));
+}
+
 void closeForm(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   auto leave = [&] {
@@ -430,10 +449,7 @@ void closeForm(FormWindow& w) {
     leave();
     return;
   }
-  kit::MSGBEEP();
-  const int answer =
-      kit::ALERT(host::cp1252("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
-                 {"   &Si   ", "   &No   ", "&Cancelar"}, host::cp1252("Atención, tiene modificaciones pendientes"));
+  const int answer = askUnsavedChanges();
   if (answer == 1) {
     Value saved = call(rt, w.constants().guardaform());
     if (truthy(saved)) leave();
@@ -569,7 +585,7 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
     const int position = grid ? static_cast<int>(grid->nAt()) : 0;
     FormWindow* w = openFormWindow(rt, n);
     const LineKinds kinds = w ? w->kinds() : LineKinds();
-    Lines r = valuesOf(list, kinds);
+    Lines r = valuesOf(list);
     if (static_cast<int>(r.size()) <= def.constants->values) return Value();
     def.afterEdit(rt, r, position, a.optNumber(3, 0), a.optNumber(4, 0));
     setValues(list, r, kinds);

@@ -65,17 +65,15 @@ xb::Value makeLineList(const std::vector<LineDef>& defs, const LineKinds& kinds)
   return Value::array(std::move(rows));
 }
 
-Lines valuesOf(const xb::Value& list, const LineKinds& kinds) {
+Lines valuesOf(const xb::Value& list) {
   Lines r(1, 0.0);
   if (!list.isArray()) return r;
   for (const Value& row : list.items()) {
     double v = 0;
     if (row.isArray() && row.items().size() >= kValue) {
-      const Value& cell = row.items()[kValue - 1];
-      if (kindAt(kinds, static_cast<int>(r.size())) == LineKind::Choice)
-        v = cell.isText() && alltrim(cell.asText()) == "S" ? 1 : 0;
-      else if (cell.isNumber())
-        v = cell.asNumber();
+      const Value& x = row.items()[kValue - 1];
+      if (x.isNumber()) v = x.asNumber();
+      if (x.isText()) v = choiceValue(x.asText());
     }
     r.push_back(v);
   }
@@ -87,11 +85,10 @@ void setValues(const xb::Value& list, const Lines& r, const LineKinds& kinds) {
   auto& rows = list.items();
   for (size_t i = 0; i < rows.size() && i + 1 < r.size(); ++i) {
     if (!rows[i].isArray() || rows[i].items().size() < kValue) continue;
-    Value& cell = rows[i].items()[kValue - 1];
-    if (kindAt(kinds, static_cast<int>(i) + 1) == LineKind::Choice)
-      cell = Value::text(r[i + 1] == 1 ? "S" : "N");
-    else
-      cell = Value::number(r[i + 1]);
+    Value& x = rows[i].items()[kValue - 1];
+    // A choice line keeps its "S"/"N": it never receives a number.
+    const bool choice = kindAt(kinds, static_cast<int>(i) + 1) == LineKind::Choice || x.isText();
+    x = choice ? Value::text(choiceText(r[i + 1])) : Value::number(r[i + 1]);
   }
 }
 

@@ -105,7 +105,7 @@ TEST(LineKinds, AChoiceStaysSOrNThroughTheRulesValues) {
   EXPECT_TRUE(list.items()[16].items()[kValue - 1].isNumber());
 
   list.items()[17].items()[kValue - 1] = Value::text("S");
-  Lines r = valuesOf(list, kinds);
+  Lines r = valuesOf(list);
   EXPECT_EQ(r[18], 1);
   r[17] = 1234;
   setValues(list, r, kinds);
@@ -115,8 +115,11 @@ TEST(LineKinds, AChoiceStaysSOrNThroughTheRulesValues) {
   r[18] = 0;
   setValues(list, r, kinds);
   EXPECT_EQ(list.items()[17].items()[kValue - 1].asText(), "N");
-  // Without kinds every line is a number, as for forms 1 and 6.
   EXPECT_EQ(valuesOf(list)[18], 0);
+  // Without kinds a line holding a text stays a choice.
+  r[18] = 1;
+  setValues(list, r);
+  EXPECT_EQ(list.items()[17].items()[kValue - 1].asText(), "S");
 }
 
 TEST(LineKinds, TypedValuesAreRoundedByKind) {

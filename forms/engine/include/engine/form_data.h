@@ -12,6 +12,9 @@
 //   4        the position, 1 .. N             number
 //   5        COLOR as stored                  text
 //   6        LSUMA: a total line              logical
+//
+// A choice line (the voluntary contribution of form 4) holds "S" or "N" as
+// its value; as Lines, and in the stored return, it is 1 or 0.
 #pragma once
 
 #include <functional>
@@ -47,13 +50,17 @@ inline LineKind kindAt(const LineKinds& kinds, int position) {
                                                                            : LineKind::Amount;
 }
 
-// The line list of these definitions, every value 0 (a choice "N").
+// A choice line's value: "S" is 1, anything else 0; and back.
+inline double choiceValue(const std::string& text) { return !text.empty() && text[0] == 'S' ? 1 : 0; }
+inline const char* choiceText(double value) { return value == 1 ? "S" : "N"; }
+
+// The line list of these definitions, every value 0 (a choice line "N").
 xb::Value makeLineList(const std::vector<LineDef>& defs, const LineKinds& kinds = {});
-// Element 3 of every line as Lines: a choice "S" reads 1, any other choice
-// 0; any other value that is not a number reads 0.
-Lines valuesOf(const xb::Value& list, const LineKinds& kinds = {});
-// Writes r[i] into element 3 of line i, for every line of the list: a
-// choice as "S" for 1 and "N" otherwise.
+// Element 3 of every line as Lines (a choice line's text as choiceValue, any
+// other value that is not a number as 0).
+Lines valuesOf(const xb::Value& list);
+// Writes r[i] into element 3 of line i, for every line of the list; a choice
+// line (by its kind, or a line holding a text) keeps a text (choiceText).
 void setValues(const xb::Value& list, const Lines& r, const LineKinds& kinds = {});
 // A value typed into a line of that kind as the cell keeps it: an amount
 // rounded to thousands, an unrounded one as it is.
