@@ -16,6 +16,7 @@
 #include "property_vehicle/records.h"
 #include "render/leame.h"
 #include "render/preview.h"
+#include "reports/manager.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
@@ -53,4 +54,5 @@ void registerProgramModules(xb::Runtime& rt) {
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
+  reports::registerStoreManager(rt);
 }

@@ -41,8 +41,6 @@ class CloseEverything : public kit::Responder {
 // Entry functions whose modules nobody has built yet.
 const std::set<std::string> kNotBuilt = {
     "PARAMETRIZA",
-    "MAKEVKFTE",
-    "EDITRPO",
     "IMPORFICH2006",
 };
 
