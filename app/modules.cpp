@@ -13,6 +13,7 @@
 #include "import/import.h"
 #include "ica/ica.h"
 #include "income/income.h"
+#include "national/national.h"
 #include "property_vehicle/records.h"
 #include "render/leame.h"
 #include "render/preview.h"
@@ -46,6 +47,7 @@ void registerProgramModules(xb::Runtime& rt) {
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
+  forms::registerNationalForms(rt);
   forms::registerIcaForms(rt);
   propveh::registerRecords(rt);
   imp::registerImport(rt);
