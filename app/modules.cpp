@@ -19,6 +19,7 @@
 #include "render/preview.h"
 #include "reports/manager.h"
 #include "reports/runtime.h"
+#include "reports/tools.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
@@ -59,4 +60,5 @@ void registerProgramModules(xb::Runtime& rt) {
   render::registerPreview(rt);
   reports::registerStoreManager(rt);
   reports::registerReportRuntime(rt);
+  reports::registerReportTools(rt);
 }
