@@ -18,6 +18,8 @@
 #include "render/leame.h"
 #include "render/preview.h"
 #include "reports/manager.h"
+#include "reports/runtime.h"
+#include "reports/tools.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
@@ -57,4 +59,6 @@ void registerProgramModules(xb::Runtime& rt) {
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
   reports::registerStoreManager(rt);
+  reports::registerReportRuntime(rt);
+  reports::registerReportTools(rt);
 }
