@@ -1,6 +1,8 @@
 // Form 9, the national tax payment receipt. The choice is the year, the
 // tax concept and the period; the concept sets which periods the period
 // combo offers. The payer block shows the declarant's debtor data.
+#include <QPointer>
+
 #include "choice.h"
 #include "gui/controls.h"
 #include "gui/text.h"
@@ -22,7 +24,7 @@ struct Choice {
 };
 
 struct ReceiptControls {
-  kit::TComboBox* periods = nullptr;
+  QPointer<kit::TComboBox> periods;
   Choice shown;
 };
 ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>("forms.national.receipt"); }

@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include "base/catalog.h"
-#include "base/create.h"
 #include "base/opener.h"
 #include "form_fixture.h"
 #include "national/national.h"
@@ -31,13 +30,6 @@ class NationalFormTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     registerNationalForms(*rt);
-    rt->declarePublic("ANIOFISCIV", Value::text("2011"));
-    for (const base::CatalogTable& t : base::catalogTables()) {
-      const std::string name = t.tableVar;
-      if (name != "DATIMPVT" && name != "DATRETFT" && name != "DATRCPAG") continue;
-      base::creaFic(*rt, Value::text(t.templ), t.file, "");
-      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
-    }
     addDeclarant({});
     openDeclarants(900123456);
   }
