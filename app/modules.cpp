@@ -24,6 +24,7 @@
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
 #include "shell/mainwin.h"
+#include "shell/printer_settings.h"
 #include "shell/startup.h"
 #include "ui/calendar.h"
 #include "ui/errors.h"
@@ -45,6 +46,7 @@ void registerProgramModules(xb::Runtime& rt) {
   base::registerCreate(rt);
   shell::registerShellStartup(rt);
   shell::registerMainWindow(rt);
+  shell::registerPrinterSettings(rt);
   backup::registerBackup(rt);
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
