@@ -20,10 +20,12 @@
 #include "render/preview.h"
 #include "reports/manager.h"
 #include "reports/runtime.h"
+#include "reports/tools.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
 #include "shell/mainwin.h"
+#include "shell/printer_settings.h"
 #include "shell/startup.h"
 #include "ui/calendar.h"
 #include "ui/errors.h"
@@ -45,6 +47,7 @@ void registerProgramModules(xb::Runtime& rt) {
   base::registerCreate(rt);
   shell::registerShellStartup(rt);
   shell::registerMainWindow(rt);
+  shell::registerPrinterSettings(rt);
   backup::registerBackup(rt);
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
@@ -61,4 +64,5 @@ void registerProgramModules(xb::Runtime& rt) {
   render::registerPreview(rt);
   reports::registerStoreManager(rt);
   reports::registerReportRuntime(rt);
+  reports::registerReportTools(rt);
 }

@@ -26,6 +26,7 @@
 #include "declarants/record.h"
 #include "declarants/master_window.h"
 #include "declarants/window.h"
+#include "host/codepage.h"
 #include "gui/browse.h"
 #include "gui/resources.h"
 #include "gui/text.h"

@@ -40,7 +40,6 @@ class CloseEverything : public kit::Responder {
 
 // Entry functions whose modules nobody has built yet.
 const std::set<std::string> kNotBuilt = {
-    "PARAMETRIZA",
     "IMPORFICH2006",
 };
 

@@ -12,6 +12,7 @@
 #include "base/opener.h"
 #include "dbf/workarea.h"
 #include "declarants/window.h"
+#include "host/codepage.h"
 #include "gui/browse.h"
 #include "gui/browse_area.h"
 #include "gui/controls.h"

@@ -18,6 +18,7 @@
 #include "import_test_support.h"
 #include "engine/engine.h"
 #include "income/income.h"
+#include "national/national.h"
 #include "ui/meter.h"
 
 namespace imp::test {
@@ -339,6 +340,50 @@ TEST_F(Form6ImportTest, ImportsIntoForm6WithTheContextLoadedOnOpening) {
     }
     EXPECT_EQ(cell(6, 18, 2), QStringLiteral("1,996,000"));
     closeWithoutSaving(6);
+  });
+}
+
+// Form 3 recomputes with its own rules after the import: the suggested
+// payments an import cannot have typed take their computed values. Line n
+// of form 3 has the code 26 + n.
+class Form3ImportTest : public IntoFormTest {
+ protected:
+  static std::string code3(int line) { return std::to_string(26 + line); }
+  static constexpr const char* kParameters3 = "00000123\\DRNVS\\EMPRESA1\\ParmFor3.dbf";
+
+  void SetUp() override {
+    FormTest::SetUp();
+    forms::registerNationalForms(*rt);
+    std::vector<std::string> codes;
+    for (int i = 1; i <= 34; ++i) codes.push_back(code3(i));
+    withSourceCompany({}, kParameters3, codes);
+  }
+  void set(int line, const std::vector<std::pair<int, std::string>>& accounts, const std::string& formula = {}) {
+    writeLineParameters(*areas, kParameters3, code3(line), accounts, formula);
+  }
+};
+
+TEST_F(Form3ImportTest, ImportsIntoForm3AndPrefillsTheSuggestedPayments) {
+  set(1, {{1, "1105"}});   // 2,350,400
+  set(17, {{1, "1110"}});  // 13,499,500.50
+  set(19, {{1, "1305"}});  // 6,499,500: a half, up
+  set(27, {{1, "1355"}});  // penalties 1,500,000
+  set(29, {{1, "1105"}});  // a suggestion: takes line 27
+  set(34, {{1, "1105"}});  // a total: recomputed
+  std::map<int, double> expected = {
+      {1, 2350000},  {17, 13500000}, {18, 15850000}, {19, 6500000},  {22, 6500000}, {26, 22350000},
+      {27, 1500000}, {28, 23850000}, {29, 1500000},  {31, 15850000}, {32, 6500000}, {34, 23850000},
+  };
+  withForm(3, [&](QWidget*) {
+    answerPeriodBox(modal, "03");
+    pressImport(3);
+    forms::Lines r = window(3)->values();
+    for (int i = 1; i <= 34; ++i) {
+      auto e = expected.find(i);
+      EXPECT_EQ(r[static_cast<std::size_t>(i)], e == expected.end() ? 0 : e->second) << "line " << i;
+    }
+    EXPECT_EQ(cell(3, 34, 2), QStringLiteral("23,850,000"));
+    closeWithoutSaving(3);
   });
 }
 

@@ -32,6 +32,7 @@ void makeRuntime(std::unique_ptr<xb::Runtime>& rt, std::unique_ptr<xb::DbfAreas>
   rt->declarePublic("G_CAMINO", Value::text(""));
   rt->declarePublic("_ME", Value());
   rt->declarePublic("ANIOFISCRT", Value::text("2010"));
+  rt->declarePublic("ANIOFISCIV", Value::text("2011"));
   rt->declarePublic("LHAYQUADRANT", Value::logical(false));
   rt->declarePublic("LHAYCONTABLE", Value::logical(false));
   base::publiBases(*rt);
@@ -48,7 +49,9 @@ std::string prepareFormsFolder(const fs::path& folder) {
   makeRuntime(rt, areas);
   for (const base::CatalogTable& t : base::catalogTables()) {
     const std::string name = t.tableVar;
-    if (name != "DATDECLA" && name != "DATRTAJR" && name != "DATRTANT") continue;
+    if (name != "DATDECLA" && name != "DATRTAJR" && name != "DATRTANT" && name != "DATIMPVT" && name != "DATRETFT" &&
+        name != "DATRCPAG")
+      continue;
     base::creaFic(*rt, Value::text(t.templ), t.file, "");
     for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
   }

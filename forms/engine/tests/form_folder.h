@@ -1,5 +1,6 @@
 // The program folder the form tests start from: the catalogue, the line
-// tables, and the declarants and income-tax tables with their index files.
+// tables, and the declarants, income-tax, sales-tax, withholding and receipt
+// tables with their index files.
 // The build prepares it once (prepare_forms_folder); the fixture copies it
 // for each test.
 #pragma once

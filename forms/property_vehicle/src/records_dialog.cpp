@@ -7,6 +7,7 @@
 #include "base/editvars.h"
 #include "declarants/dialog.h"
 #include "declarants/record.h"
+#include "host/codepage.h"
 #include "gui/browse.h"
 #include "gui/browse_object.h"
 #include "gui/controls.h"

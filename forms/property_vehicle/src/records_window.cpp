@@ -5,6 +5,7 @@
 #include "declarants/master_window.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
+#include "host/codepage.h"
 #include "gui/services.h"
 #include "gui/text.h"
 #include "property_vehicle/records.h"
