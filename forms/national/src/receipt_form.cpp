@@ -6,6 +6,7 @@
 #include "choice.h"
 #include "gui/controls.h"
 #include "gui/text.h"
+#include "gui/xbase_bridge.h"
 #include "host/codepage.h"
 #include "national/form9_rules.h"
 #include "national/national.h"
@@ -124,6 +125,10 @@ void buildHeader(FormWindow& w) {
       "@RE 99,999,999,999");
   w.value(218, variable("MDIGV_DEU"));
   w.value(219, variable("CMNOMBREDEU"));
+  // OAGET: the ten header controls 206 .. 215, for the routines and scripts that take them.
+  Value controls = rt.variable("OAGET");
+  for (int i = 0; i < 10 && controls.isArray() && i < static_cast<int>(controls.items().size()); ++i)
+    controls.items()[static_cast<size_t>(i)] = kit::objectOf(w.dialog()->item(206 + i));
 }
 
 FormDefinition receiptDefinition() {
