@@ -2,7 +2,10 @@
 // an independent reader.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +60,18 @@ class FailingEnv : public dbf::detail::Env {
 
   int left_;
   const bool onlyGrowth_;
+  // Only the Nth write fails, the ones after it succeed again; or, with
+  // exitAtNth, the process ends (exit code kStoppedAtWrite) just before
+  // the Nth write, as a process killed there would.
+  bool onlyNth = false;
+  bool exitAtNth = false;
+  static constexpr int kStoppedAtWrite = 77;
 };
+
+// Runs fn in a child process; its return value is the exit code.
+pid_t spawn(const std::function<int()>& fn);
+// The exit code of a child, or 100 + the signal that ended it.
+int waitFor(pid_t pid);
 
 // A whole file as bytes, and bytes as a whole file.
 std::string slurp(const std::string& path);
