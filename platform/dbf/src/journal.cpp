@@ -1,8 +1,10 @@
 #include "journal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "host/bytes.h"
@@ -32,7 +34,8 @@ bool isCounter(uint64_t off, uint64_t n) { return n == 4 && off % 512 == 8; }
 // while a change is under way.
 class JournaledFile : public File {
  public:
-  JournaledFile(std::unique_ptr<File> f, Journal* j, bool bag) : f_(std::move(f)), j_(j), bag_(bag) {}
+  JournaledFile(std::unique_ptr<File> f, std::shared_ptr<Journal> j, bool bag)
+      : f_(std::move(f)), j_(std::move(j)), bag_(bag) {}
   Status read(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->read(off, buf, n, got); }
   Status write(uint64_t off, const void* buf, size_t n) override {
     if (j_->inChange())
@@ -54,7 +57,7 @@ class JournaledFile : public File {
 
  private:
   std::unique_ptr<File> f_;
-  Journal* j_;
+  std::shared_ptr<Journal> j_;  // a bag may close after its table
   bool bag_;
 };
 
@@ -77,30 +80,51 @@ Status Journal::open(const std::string& tablePath, bool readOnly, std::shared_pt
   if (readOnly) return {};
   auto j = std::shared_ptr<Journal>(new Journal);
   j->path_ = journalPathFor(tablePath);
-  // Created by the first opener; one that loses the race to create it opens it.
-  Status s = env().open(j->path_, Access::ReadWrite, Share::Shared, false, &j->file_);
-  if (!s && s.code == Errc::notFound) {
-    s = env().open(j->path_, Access::ReadWrite, Share::Shared, true, &j->file_);
-    if (!s) s = env().open(j->path_, Access::ReadWrite, Share::Shared, false, &j->file_);
-  }
-  if (!s) return s;
   if (Status s = j->recover(); !s) return s;
   *out = std::move(j);
   return {};
 }
 
+// The journal file is made by the first change: a table only read gets none.
+Status Journal::openFile(bool create) {
+  if (file_) return {};
+  Status s;
+  // A closing owner erasing an idle journal holds it for a moment.
+  for (int tries = 0; tries < 200; ++tries) {
+    s = env().open(path_, Access::ReadWrite, Share::Shared, false, &file_);
+    if (!s && s.code == Errc::notFound && create) {
+      // One that loses the race to create it opens it.
+      s = env().open(path_, Access::ReadWrite, Share::Shared, true, &file_);
+      if (!s) s = env().open(path_, Access::ReadWrite, Share::Shared, false, &file_);
+    }
+    if (s || s.code != Errc::sharing) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (s && exclusive_) s = file_->lock(0, 1, true, false);
+  if (!s) file_.reset();
+  return s;
+}
+
 Status Journal::holdForOpen() {
-  if (Status s = file_->lock(0, 1, true, false); !s) return s;
   exclusive_ = true;
+  if (file_) return file_->lock(0, 1, true, false);
   return {};
 }
 
+// An idle journal goes with its last user (the erase is refused while any
+// other open holds it); one a dead owner left active stays to be undone.
 Journal::~Journal() {
-  if (file_ && exclusive_) file_->unlock(0, 1);
+  if (!file_) return;
+  if (exclusive_) file_->unlock(0, 1);
+  uint8_t b[8];
+  size_t got = 0;
+  const bool idle = file_->read(0, b, sizeof b, &got).ok() && (got < sizeof b || host::loadBe32(b + 4) == kIdle);
+  file_.reset();
+  if (idle && depth_ == 0) (void)env().erase(path_);
 }
 
 std::unique_ptr<File> Journal::wrap(std::unique_ptr<File> f, bool bag) {
-  return std::make_unique<JournaledFile>(std::move(f), this, bag);
+  return std::make_unique<JournaledFile>(std::move(f), shared_from_this(), bag);
 }
 
 Status Journal::writeState(uint32_t state) {
@@ -113,6 +137,10 @@ Status Journal::writeState(uint32_t state) {
 
 Status Journal::recover() {
   if (depth_ > 0 || exclusive_) return {};  // this owner is alive
+  if (!file_) {
+    if (!env().exists(path_)) return {};
+    if (Status s = openFile(false); !s) return s.code == Errc::notFound ? Status{} : s;
+  }
   uint8_t b[16];
   size_t got = 0;
   if (Status s = file_->read(0, b, sizeof b, &got); !s) return s;
@@ -138,6 +166,10 @@ Status Journal::undoLeftover() {
 
 Status Journal::begin() {
   if (depth_++ > 0) return {};
+  if (Status s = openFile(true); !s) {
+    depth_ = 0;
+    return s;
+  }
   if (!exclusive_) {
     if (Status s = file_->lock(0, 1, true, true); !s) {
       depth_ = 0;

@@ -45,10 +45,10 @@
 
 namespace dbf::detail {
 
-class Journal {
+class Journal : public std::enable_shared_from_this<Journal> {
  public:
-  // Opens (creating when missing) the journal of a table and undoes what a
-  // dead owner left; a read-only open gets none (*out null).
+  // The journal of a table, its file made by the first change; what a dead
+  // owner left is undone. A read-only open gets none (*out null).
   static Status open(const std::string& tablePath, bool readOnly, std::shared_ptr<Journal>* out);
   ~Journal();
   // Exclusive use: the owner's lock, held until the journal closes.
@@ -82,6 +82,7 @@ class Journal {
 
  private:
   Journal() = default;
+  Status openFile(bool create);
   Status undo();
   Status undoLeftover();
   Status writeState(uint32_t state);
