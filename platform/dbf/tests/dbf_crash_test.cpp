@@ -23,6 +23,7 @@
 
 using namespace dbf;
 using dbftest::FailingEnv;
+using dbftest::retry;
 using dbftest::ScratchDir;
 using dbftest::slurp;
 using dbftest::spawn;
@@ -33,6 +34,13 @@ namespace {
 
 constexpr int kClave = 0, kRazon = 1, kMonto = 2, kNotes = 3;
 
+// Opens path in a new area of ws, shared unless asked.
+Status use(Workspace& ws, const std::string& path, bool exclusive = false) {
+  UseOptions o;
+  o.exclusive = exclusive;
+  return ws.use(path, o);
+}
+
 const std::vector<std::string> kAllTags = {"CLAVE", "RAZONSOC", "MONTO", "UCLAVE"};
 
 // T.DBF with tags (of CLAVE, RAZONSOC, MONTO and a unique UCLAVE on CLAVE)
@@ -42,9 +50,7 @@ void makeTable(const std::string& path, int records, const std::vector<std::stri
       path, {{"CLAVE", 'C', 8, 0}, {"RAZONSOC", 'C', 20, 0}, {"MONTO", 'N', 12, 2}, {"NOTES", 'M', 10, 0}}));
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  UseOptions ex;
-  ex.exclusive = true;
-  ASSERT_OK(ws.use(path, ex));
+  ASSERT_OK(use(ws, path, true));
   WorkArea& a = *ws.current();
   for (int r = 1; r <= records; ++r) {
     ASSERT_OK(a.appendBlank());
@@ -63,26 +69,12 @@ void makeTable(const std::string& path, int records, const std::vector<std::stri
   ASSERT_OK(ws.closeAll());
 }
 
-// Locks and appends are retried while another writer holds what they need.
-template <typename F>
-Status retry(F f) {
-  Status s;
-  for (int i = 0; i < 4000; ++i) {
-    s = f();
-    if (s.code != Errc::lockRefused && s.code != Errc::appendLocked) return s;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return s;
-}
-
 // One writer's work: appends, replaces of key fields, memo writes and
 // deletions, chosen by seed. Returns 0, or the step that reported an error.
 int writer(const std::string& path, unsigned seed, int steps) {
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  UseOptions shared;
-  shared.exclusive = false;
-  if (!ws.use(path, shared).ok()) return 2;
+  if (!use(ws, path).ok()) return 2;
   WorkArea& a = *ws.current();
   std::mt19937 rng(seed);
   for (int step = 0; step < steps; ++step) {
@@ -124,9 +116,7 @@ int writer(const std::string& path, unsigned seed, int steps) {
 void expectWhole(const std::string& path) {
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  UseOptions shared;
-  shared.exclusive = false;
-  ASSERT_OK(ws.use(path, shared));
+  ASSERT_OK(use(ws, path));
   WorkArea& a = *ws.current();
   std::map<std::string, std::set<std::pair<std::string, uint32_t>>> want;
   std::set<std::string> uniqueSeen;
@@ -191,9 +181,7 @@ void killRounds(int rounds, unsigned seed) {
 int fixedWork(const std::string& path, bool full) {
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  UseOptions shared;
-  shared.exclusive = false;
-  if (!ws.use(path, shared).ok()) return 2;
+  if (!use(ws, path).ok()) return 2;
   WorkArea& a = *ws.current();
   Status s = a.appendBlank();
   if (s) s = a.putString(kClave, "NEW");
@@ -288,9 +276,7 @@ TEST(WritersThatDie, AChangeReportedAsFailedChangedNothing) {
       dbftest::TestCompiler compiler;
       Workspace ws(&compiler);
       detail::setEnv(&failOne);
-      UseOptions shared;
-      shared.exclusive = false;
-      s = ws.use(dir.file("T.DBF"), shared);
+      s = use(ws, dir.file("T.DBF"));
       WorkArea* a = ws.current();
       if (s) s = a->goTo(2);
       if (s) s = a->lockRecord(2);

@@ -24,6 +24,7 @@
 
 using namespace dbf;
 using dbftest::openTable;
+using dbftest::retry;
 using dbftest::ScratchDir;
 using dbftest::spawn;
 using dbftest::waitFor;
@@ -213,18 +214,6 @@ TEST(DbfSharing, MovesFindRecordsAnotherUserAppendedPastTheKnownEnd) {
 namespace {
 
 // Runs fn in a child process; returns its exit status.
-// Locks with retries, as the program's opener does.
-template <typename F>
-Status retry(F f) {
-  Status s;
-  for (int i = 0; i < 2000; ++i) {
-    s = f();
-    if (s.code != Errc::lockRefused && s.code != Errc::appendLocked) return s;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return s;
-}
-
 }  // namespace
 
 TEST(DbfSharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) {

@@ -4,10 +4,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf/env.h"
@@ -67,6 +69,19 @@ class FailingEnv : public dbf::detail::Env {
   bool exitAtNth = false;
   static constexpr int kStoppedAtWrite = 77;
 };
+
+// Runs f (a lock or an append) again while another user holds what it
+// needs, as the program's opener does.
+template <typename F>
+dbf::Status retry(F f) {
+  dbf::Status s;
+  for (int i = 0; i < 4000; ++i) {
+    s = f();
+    if (s.code != dbf::Errc::lockRefused && s.code != dbf::Errc::appendLocked) return s;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+  return s;
+}
 
 // Runs fn in a child process; its return value is the exit code.
 pid_t spawn(const std::function<int()>& fn);
