@@ -488,10 +488,60 @@ Value fnUltimNomi(xb::Runtime& rt, xb::Args&) {
 
 Value fnNothing(xb::Runtime&, xb::Args&) { return {}; }
 
+// PICTLISTB: the lists of this module draw in the list colours already.
+Value fnPictListB(xb::Runtime&, xb::Args& a) { return a[1]; }
+
+// MSGLIST: texts give the chosen position (0 when closed); rows that are
+// arrays show as a grid of up to 5 columns and give 1.
+Value fnMsgList(xb::Runtime& rt, xb::Args& a) {
+  if (!a[1].isArray() || a[1].items().empty()) {
+    kit::MsgStop(u("Alguno de los Parámetros pasados a MsgList es incorrecto"));
+    return Value::integer(0);
+  }
+  ListLook look;
+  look.title = a.optText(2, "Array list");
+  look.chooseCaption = a.optText(7, "&Close");
+  look.cancelCaption.clear();
+  const auto& items = a[1].items();
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> headers(1);
+  const bool grid = items.front().isArray();
+  if (grid) headers.resize(std::min<std::size_t>(5, items.front().items().size()));
+  for (const Value& item : items) {
+    std::vector<std::string> row;
+    if (grid) {
+      for (std::size_t c = 0; c < headers.size() && c < item.items().size(); ++c)
+        row.push_back(xb::lib::textForm(rt, item.items()[c]));
+    } else {
+      row.push_back(item.isText() ? item.asText() : xb::lib::textForm(rt, item));
+    }
+    rows.push_back(std::move(row));
+  }
+  auto chosen = pickRow(rows, headers, look);
+  if (grid) return Value::integer(1);
+  return Value::integer(chosen ? *chosen + 1 : 0);
+}
+
+// HACEBROWSE: the records of the current area, or of cAlias, in a list.
+Value fnHaceBrowse(xb::Runtime& rt, xb::Args& a) {
+  const Value before = call(rt, "SELECT");
+  if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) call(rt, "DBSELECTAREA", {a[1]});
+  if (currentArea(rt)) {
+    std::vector<std::string> fields;
+    const int count = static_cast<int>(call(rt, "FCOUNT").asNumber());
+    for (int i = 1; i <= count && i <= 7; ++i) fields.push_back(call(rt, "FIELDNAME", {Value::integer(i)}).asText());
+    chooseRecord(rt, fields, fields, call(rt, "ALIAS").asText(), 200, 80);
+  }
+  call(rt, "DBSELECTAREA", {before});
+  return {};
+}
+
 const xb::FunctionEntry kRuntimeFunctions[] = {
-    {"INFORM1", fnInform1},       {"PANTAINF1", fnPantaInf1}, {"ACTLZPARAM", fnActlzParam}, {"IMPFAC", fnImpFac},
-    {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm}, {"BROWSAUX1", fnBrowsAux1},   {"PONEINDEX", fnPoneIndex},
-    {"ACTUACDATO", fnActuacDato}, {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},
+    {"INFORM1", fnInform1},     {"PANTAINF1", fnPantaInf1},   {"ACTLZPARAM", fnActlzParam},
+    {"IMPFAC", fnImpFac},       {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm},
+    {"BROWSAUX1", fnBrowsAux1}, {"PONEINDEX", fnPoneIndex},   {"ACTUACDATO", fnActuacDato},
+    {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
+    {"MSGLIST", fnMsgList},     {"HACEBROWSE", fnHaceBrowse},
 };
 
 }  // namespace

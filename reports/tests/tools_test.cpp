@@ -1,12 +1,16 @@
 #include "reports/tools.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTableWidget>
 #include <QTest>
 
 #include "base/util.h"
 #include "gui/controls.h"
+#include "gui/browse_object.h"
 #include "gui/dialog.h"
+#include "gui/printer.h"
 #include "gui/xbase_bridge.h"
 #include "reports/runtime.h"
 #include "script_test.h"
@@ -141,6 +145,55 @@ TEST(ReportTools, QuitaChrDropsCrAndEscUpToTheFirstNul) {
       {std::string("AB\0CD", 5), std::string("AB\0", 3)},
   };
   for (const auto& c : cases) EXPECT_EQ(withoutControlBytes(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(ToolsTest, ALineDrawsInCentimetresOrPixelsOnly) {
+  const struct {
+    int unit;
+    bool drawn;
+    QPoint on;  // a pixel of the line, in printer pixels
+  } cases[] = {{1, true, QPoint(200, 118)}, {2, true, QPoint(30, 10)}, {3, false, QPoint()}};
+  for (const auto& c : cases) {
+    kit::TPrinter printer("linea", true);
+    rt->declarePublic("oPrn", kit::printerObject(printer));
+    eval("PUBLICA('oPen', ACTIVAPEN(oPrn, 3))");
+    if (c.unit == 1)
+      eval("LINEA(1, 1, 1, 3, oPrn, oPen, 1)");
+    else
+      eval("LINEA(10, 10, 10, 50, oPrn, oPen, " + std::to_string(c.unit) + ")");
+    eval("oPrn:EndPage()");
+    std::shared_ptr<kit::PrintDocument> doc = printer.document();
+    ASSERT_EQ(doc->aMeta.size(), c.drawn ? 1u : 0u) << c.unit;
+    if (!c.drawn) continue;
+    const QSize size = doc->pagePixels();
+    QImage page(size, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    doc->playPage(0, p, QSizeF(size));
+    p.end();
+    EXPECT_LT(qGray(page.pixel(c.on)), 128) << c.unit;
+    EXPECT_EQ(qGray(page.pixel(c.on + QPoint(0, 40))), 255) << c.unit;
+  }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
+  modal.on(ModalKind::MsgStop, "MsgList es incorrecto").press(1);
+  EXPECT_EQ(eval("MSGLIST({})").asNumber(), 0);
+  modal.on(ModalKind::Dialog).withTitle("Meses").drive([](QWidget* w) {
+    auto* grid = w->findChild<QTableWidget*>();
+    ASSERT_NE(grid, nullptr);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+  });
+  EXPECT_EQ(eval("MSGLIST({'Enero', 'Febrero', 'Marzo'}, 'Meses')").asNumber(), 2);
+  modal.verify();
 }
 
 }  // namespace

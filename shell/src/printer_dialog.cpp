@@ -1,5 +1,7 @@
 // The printer settings screen.
 #include <QDialog>
+#include <QToolButton>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "gui/controls.h"
@@ -51,6 +53,22 @@ kit::TSButton* textButton(kit::TDialog* dlg, int top, int left, const char* capt
   return b;
 }
 
+// Up and down arrows beside a margin field: a millimetre more or less.
+void addArrows(QWidget* parent, kit::TGet* field, double& value) {
+  const QRect r = field->geometry();
+  for (int step : {1, -1}) {
+    auto* b = new QToolButton(parent);
+    b->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+    b->setGeometry(r.right() + 2, step > 0 ? r.top() : r.top() + r.height() / 2, 16, r.height() / 2);
+    b->setToolTip(QString::fromUtf8(step > 0 ? "Aumenta un milímetro" : "Disminuye un milímetro"));
+    b->setAccessibleName(field->accessibleName() + (step > 0 ? " aumentar" : " disminuir"));
+    QObject::connect(b, &QToolButton::clicked, field, [field, &value, step] {
+      value = std::clamp(value + step, -99.99, 999.99);
+      field->Refresh();
+    });
+  }
+}
+
 xb::Value fnParametriza(xb::Runtime& rt, xb::Args&) {
   printerSettings(rt);
   return {};
@@ -100,6 +118,8 @@ void printerSettings(xb::Runtime& rt) {
     top->setAccessibleName(kit::toQt("Margen superior formulario " + n));
     left->setAccessibleName(kit::toQt("Margen izquierdo formulario " + n));
     for (kit::TGet* g : {top, left}) g->SetToolTip(u("Aumenta o disminuye milimetros de margen"));
+    addArrows(&dlg, top, choice.top[static_cast<std::size_t>(i)]);
+    addArrows(&dlg, left, choice.left[static_cast<std::size_t>(i)]);
     label(row + 2, 14, 100, "Formulario " + n, top);
   }
   new kit::TCheckBox(&dlg, 128, 380, 170, 24, kit::Binding::of(choice.separators), "Separadores de miles");

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,9 @@ TEST_F(PrinterSettingsTest, TheUserChoosesAPrinterMarginsBoldAndSeparators) {
     EXPECT_EQ(printer->currentText(), "Oficina");
     typeInto(named<kit::TGet>(w, "Margen superior formulario 1"), "  5.50");
     typeInto(named<kit::TGet>(w, "Margen izquierdo formulario 1"), " -2.00");
+    for (int i = 0; i < 2; ++i)
+      QTest::mouseClick(named<QToolButton>(w, "Margen superior formulario 3 aumentar"), Qt::LeftButton);
+    QTest::mouseClick(named<QToolButton>(w, "Margen superior formulario 3 disminuir"), Qt::LeftButton);
     for (auto* r : w->findChildren<QRadioButton*>())
       if (r->text() == "Negrita") QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
     auto* separators = w->findChild<QCheckBox*>();
@@ -115,6 +119,7 @@ TEST_F(PrinterSettingsTest, TheUserChoosesAPrinterMarginsBoldAndSeparators) {
   EXPECT_EQ(rt.variable("lParmImpNr").asText(), "Oficina");
   EXPECT_DOUBLE_EQ(rt.variable("lParmMsp01").asNumber(), 5.5);
   EXPECT_DOUBLE_EQ(rt.variable("lParmMiz01").asNumber(), -2);
+  EXPECT_DOUBLE_EQ(rt.variable("lParmMsp03").asNumber(), 1) << "two up, one down";
   EXPECT_NEAR(rt.variable("nMrgS01").asNumber(), 1.55, 1e-9);
   EXPECT_NEAR(rt.variable("nMrgI01").asNumber(), 0.2, 1e-9);
   EXPECT_TRUE(rt.variable("lParmNegra").asLogical());

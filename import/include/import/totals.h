@@ -1,15 +1,8 @@
-// The total lines of forms 1 to 6 recomputed after an import, from the
-// line values alone.
-//
-// A form whose module gives its own recomputation after an import (forms 1
-// and 6: the form's line arithmetic with line 10 of form 1 summed afresh;
-// forms 4 and 5) is recomputed by it. For forms 2 and 3 the rules are kept
-// here: the forms' line arithmetic, except that nothing depends on where the
-// grid's cursor stands (an import types no line), so the lines a user may
-// type over (form 3: 29, 31 to 33) take their computed value.
+// The total lines of forms 1 to 6 recomputed after an import: each form
+// recomputes its own from its line values through the form engine's import
+// hook (forms 1 and 6 with line 10 of form 1 summed afresh; form 3 with its
+// suggested payments, which an import never types, taken as computed).
 #pragma once
-
-#include <vector>
 
 #include "xb/runtime.h"
 #include "xb/value.h"
@@ -18,13 +11,9 @@ class QWidget;
 
 namespace imp {
 
-// The rules of forms 2 and 3: r[i - 1] is the value of line i. Other forms,
-// or fewer lines than the form has, leave r as it is and return false.
-bool recomputeTotals(int form, std::vector<double>& r);
-
 // The line list of the open form n, as its window on the engine keeps it
-// (a form whose window is not built on the engine yet keeps ABDFORMn itself),
-// and the bar the import shows its progress on; NIL and null when none.
+// (a form whose window is not on the engine keeps ABDFORMn itself), and the
+// bar the import shows its progress on; NIL and null when none.
 xb::Value openLineList(xb::Runtime& rt, int form);
 QWidget* openFormBar(xb::Runtime& rt, int form);
 
