@@ -21,8 +21,10 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
+#include "ui/record.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "render/printers.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
@@ -63,6 +65,14 @@ class FileSource final : public ByteSource {
 };
 
 Value* variable(xb::Runtime& rt, const char* name) { return rt.findVariable(name); }
+
+// The program's renderer: one state for the program, made anew by each
+// rendering; before the first, one on the device of a default printer.
+struct ProgramRendering {
+  std::unique_ptr<Renderer> renderer;
+};
+
+ProgramRendering& programRendering(xb::Runtime& rt) { return rt.extension<ProgramRendering>("render.program"); }
 
 std::string textVar(xb::Runtime& rt, const char* name) {
   Value* v = variable(rt, name);
@@ -249,6 +259,66 @@ Value fnUneaCont(xb::Runtime&, xb::Args& a) {
 
 Value fnHayLineas(xb::Runtime&, xb::Args& a) { return Value::logical(hasBoxCharacters(a.text(1))); }
 
+// PONEWIND(aElements, nOffsetAfter, nFileSize): draws one joined line.
+Value fnPoneWind(xb::Runtime& rt, xb::Args& a) {
+  Elements elements;
+  for (const Value& v : a.array(1)->items)
+    if (v.isText()) elements.push_back(elementOfText(v.asText()));
+  const double after = a.optNumber(2, 0), size = a.optNumber(3, 0);
+  programRenderer(rt).drawLine(elements, static_cast<std::uint64_t>(std::max(0.0, after)),
+                               static_cast<std::uint64_t>(std::max(0.0, size)));
+  return {};
+}
+
+// PONELAFONT(cToken): the font a font or attribute token asks for, made the
+// current one; its measures as a record (nHeight, nWidth in pixels, lBold,
+// lItalic, lUnderline, cFaceName). NIL for any other text.
+Value fnPoneLaFont(xb::Runtime& rt, xb::Args& a) {
+  const Element token = elementOfText(a.text(1));
+  if (!token.isFontOrAttribute()) return {};
+  const Font& f = programRenderer(rt).selectFont(token);
+  auto rec = std::make_shared<ui::TPublic>();
+  rec->add("nHeight", Value::integer(f.height));
+  rec->add("nWidth", Value::integer(f.width));
+  rec->add("lBold", Value::logical(f.bold));
+  rec->add("lItalic", Value::logical(f.italic));
+  rec->add("lUnderline", Value::logical(f.underline));
+  rec->add("cFaceName", Value::text(kFontFace));
+  return Value::object(rec);
+}
+
+// PINTA1(cRun, nColumn): a run holding box characters at the current row.
+Value fnPinta1(xb::Runtime& rt, xb::Args& a) {
+  programRenderer(rt).drawBoxRun(a.text(1), a.optNumber(2, 0));
+  return {};
+}
+
+// PINTALINEA(cChar | nByte, nRow, nColumn): one box character's strokes.
+Value fnPintaLinea(xb::Runtime& rt, xb::Args& a) {
+  int byte = 0;
+  if (a[1].isText())
+    byte = a[1].asText().empty() ? 0 : static_cast<unsigned char>(a[1].asText()[0]);
+  else
+    byte = static_cast<int>(a.optNumber(1, 0));
+  if (byte > 0 && byte < 256 && isBoxByte(static_cast<unsigned char>(byte)))
+    programRenderer(rt).drawBox(static_cast<unsigned char>(byte), a.optNumber(2, 0), a.optNumber(3, 0));
+  return {};
+}
+
+// LINEAINF(nRow1, nCol1, nRow2, nCol2): a line in centimetres.
+Value fnLineaInf(xb::Runtime& rt, xb::Args& a) {
+  programRenderer(rt).drawLine(a.optNumber(1, 0), a.optNumber(2, 0), a.optNumber(3, 0), a.optNumber(4, 0));
+  return {};
+}
+
+// PONEBMP(): the bitmap of oInfBmp on the current page.
+Value fnPoneBmp(xb::Runtime& rt, xb::Args&) {
+  Renderer& r = programRenderer(rt);
+  r.setStamp(stampOf(rt));
+  r.stampPage();
+  return {};
+}
+
 Value fnLeame(xb::Runtime& rt, xb::Args& a) {
   openTextViewer(rt, a[1].isText() ? a[1].asText() : std::string("a.txt"));
   return {};
@@ -276,12 +346,26 @@ Value fnFResize(xb::Runtime&, xb::Args& a) {
 }
 
 const xb::FunctionEntry kRenderFunctions[] = {
-    {"PRINTLEAME", fnPrintLeame},   {"PRT_CLOSE", fnPrtClose}, {"PRT_EJECT", fnPrtEject},  {"DECODE", fnDecode},
-    {"HACECONTROL", fnHaceControl}, {"UNEACONT", fnUneaCont},  {"HAYLINEAS", fnHayLineas}, {"LEAME", fnLeame},
+    {"PRINTLEAME", fnPrintLeame},   {"PRT_CLOSE", fnPrtClose},
+    {"PRT_EJECT", fnPrtEject},      {"DECODE", fnDecode},
+    {"HACECONTROL", fnHaceControl}, {"UNEACONT", fnUneaCont},
+    {"HAYLINEAS", fnHayLineas},     {"LEAME", fnLeame},
     {"CHECKWININF", fnCheckWinInf}, {"FRESIZE", fnFResize},
+    {"PONEWIND", fnPoneWind},       {"PONELAFONT", fnPoneLaFont},
+    {"PINTA1", fnPinta1},           {"PINTALINEA", fnPintaLinea},
+    {"LINEAINF", fnLineaInf},       {"PONEBMP", fnPoneBmp},
 };
 
 }  // namespace
+
+Renderer& programRenderer(xb::Runtime& rt) {
+  ProgramRendering& p = programRendering(rt);
+  if (!p.renderer) {
+    kit::TPrinter printer;
+    p.renderer = std::make_unique<Renderer>(deviceOf(printer));
+  }
+  return *p.renderer;
+}
 
 CodeTable programCodes(xb::Runtime& rt) {
   std::vector<std::pair<std::string, std::string>> rows;
@@ -335,12 +419,10 @@ void playPage(const Page& page, kit::TReport& report) {
 
 void printClose(xb::Runtime& rt, int width, bool print, const std::string& file, const std::string& docName) {
   KeepArea keep(rt);
-  const std::string printer = trimmed(textVar(rt, "lParmImpNr"));
-  if (printer.empty()) {
-    kit::MsgStop(kit::W("Debe seleccionar Impresora Normal por [Otros - Instalación Periféricos]"),
-                 kit::W("Atención....."));
-    return;
-  }
+  // The preview opens whatever printers there are; the stored printer
+  // counts only when it is installed here, and without one the pages can
+  // still be saved as a PDF file from the preview.
+  const std::string printer = installedPrinterFor(textVar(rt, "lParmImpNr"));
   if (!print) {
     kit::MsgInfo(kit::W("Impresión terminada..."), kit::W("Información"));
     return;
@@ -357,7 +439,15 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
 
   const CodeTable codes = programCodes(rt);
   FileSource source(file);
-  Document doc = renderText(source, width, deviceOf(device), codes, stampOf(rt), [] { kit::SysRefresh(); });
+  // The page's size, read once before the orientation is chosen, for every
+  // font of the document and for scripts (nVerResol, nHorResol).
+  const Device page = deviceOf(device);
+  rt.declarePublic("nVerResol", Value::integer(page.vertRes));
+  rt.declarePublic("nHorResol", Value::integer(page.horzRes));
+  std::unique_ptr<Renderer>& renderer = programRendering(rt).renderer;
+  renderer = std::make_unique<Renderer>(page, stampOf(rt));
+  renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
+  const Document& doc = renderer->document();
   if (doc.landscape) device.SetLandscape();
   device.SetPage(doc.paper);
   report.Activate([&] {

@@ -12,9 +12,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -32,6 +32,7 @@
 #include "gui/xbase_bridge.h"
 #include "host/paths.h"
 #include "host/services.h"
+#include "render/printers.h"
 #include "render/textpage.h"
 #include "scripts/channel.h"
 #include "xb/registry.h"
@@ -751,18 +752,25 @@ void TMultiPreview::markPrinted() {
   if (logicalVar(rt_, "lEsFacNor") || logicalVar(rt_, "lEsFacPos")) rt_.assign("lImprimio", Value::logical(true));
 }
 
-bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies) {
+bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies, const std::string& target) {
   if (pages.empty()) return false;
   QPrinter printer(QPrinter::HighResolution);
-  const QString name = kit::toQt(doc_->cModel).trimmed();
-  if (QPrinterInfo::printerInfo(name).isNull()) {
-    // No such printer on this workstation: the pages go to a PDF file.
-    std::string file = kit::cGetFile("PDF (*.pdf)|*.pdf", kit::W("Guardar como PDF"), doc_->cDocument + ".pdf", true);
+  std::string where = target;
+  if (where.empty()) {
+    const std::vector<std::string> installed = host::services().printers();
+    const bool here = std::find(installed.begin(), installed.end(), doc_->cModel) != installed.end();
+    where = here ? doc_->cModel : std::string(kPdfChoice);
+  }
+  if (where == kPdfChoice) {
+    // Proposed in the user's documents, never in the shared program folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::string proposed = (documents.isEmpty() ? std::string() : kit::fromQt(documents) + "/") + pdfFileName();
+    std::string file = kit::cGetFile("PDF (*.pdf)|*.pdf", kit::W("Guardar como PDF"), proposed, true);
     if (file.empty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));
   } else {
-    printer.setPrinterName(name);
+    printer.setPrinterName(kit::toQt(where));
   }
   printer.setDocName(kit::toQt(doc_->cDocument));
   printer.setCopyCount(std::max(1, copies));
@@ -786,6 +794,17 @@ bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies) {
   painter.end();
   markPrinted();
   return true;
+}
+
+std::string TMultiPreview::pdfFileName() const {
+  // The document's own name, never a folder: the print file's name without
+  // its folder and extension when the document has no title.
+  std::string name = doc_->cDocument;
+  if (std::size_t cut = name.find_last_of("\\/"); cut != std::string::npos) name.erase(0, cut + 1);
+  if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  for (char& c : name)
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+  return (name.empty() ? std::string("documento") : name) + ".pdf";
 }
 
 bool TMultiPreview::PrintP16() {
@@ -833,10 +852,19 @@ void TMultiPreview::PrintPage() {
   dlg->SetFont(kit::TFont(font()));
   const int count = nPages();
   const bool raw = printMode(rt_) == 2;
-  std::string model = doc_->cModel, driver = doc_->cDriver, port = doc_->cPort;
+  std::string driver = doc_->cDriver, port = doc_->cPort;
   kit::Value option = 1.0;
   kit::Value first = 1.0, last = static_cast<double>(count);
-  new kit::TSay(dlg.get(), 101, [model] { return kit::Value(model); });
+  // Where the pages go: the installed printers and a PDF file, starting on
+  // the document's printer when it is installed here.
+  const std::vector<std::string> targets = printTargets();
+  kit::Value target = std::string(kPdfChoice);
+  if (std::find(targets.begin(), targets.end(), doc_->cModel) != targets.end()) target = doc_->cModel;
+  auto* where = new kit::TComboBox(
+      dlg.get(), 101, kit::Binding{[&target] { return target; }, [&target](const kit::Value& v) { target = v; }},
+      targets);
+  where->setAccessibleName(kit::toQt(kit::W("Imprimir en")));
+  if (raw) where->setEnabled(false);  // raw text goes to the printer port
   new kit::TSay(dlg.get(), 102, [driver] { return kit::Value(driver); });
   new kit::TSay(dlg.get(), 103, [port] { return kit::Value(port); });
   auto bind = [](kit::Value& var) {
@@ -885,7 +913,8 @@ void TMultiPreview::PrintPage() {
     doc_->nCopies = copies->value();
     const int mode = printMode(rt_);
     if (mode == 1)
-      PrintPrv(chosenPages(number(option), number(first), number(last)), doc_->nCopies);
+      PrintPrv(chosenPages(number(option), number(first), number(last)), doc_->nCopies,
+               kit::isText(target) ? std::get<std::string>(target) : std::string());
     else if (mode == 2)
       PrintP16();
     doc_->nCopies = saved;

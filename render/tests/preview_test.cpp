@@ -264,6 +264,48 @@ TEST_F(PreviewTest, GraphicPrintingGoesToAPdfWhenThePrinterIsNotHere) {
   EXPECT_NE(text.str().find("PAGINA 3"), std::string::npos);
 }
 
+// The print dialog offers the printers installed here and a PDF file,
+// starting on the document's printer when it is one of them; the PDF is
+// proposed under the document's name in the user's documents.
+TEST_F(PreviewTest, ThePrintDialogOffersTheInstalledPrintersAndAPdfFile) {
+  services.printerNames = {"Epson_FX", "HP_LaserJet"};
+  struct Case {
+    const char* model;
+    const char* startsOn;
+  };
+  for (const Case& c : {Case{"HP_LaserJet", "HP_LaserJet"}, Case{"Canon", "Archivo PDF"}}) {
+    SCOPED_TRACE(c.model);
+    kit::TPrinter printer("TEMP\\AI000007.txt", true, c.model);
+    printer.StartPage();
+    printer.Say(100, 100, "PAGINA UNICA");
+    printer.EndPage();
+    TMultiPreview* p = TMultiPreview::open(*rt, printer.document());
+    ASSERT_NE(p, nullptr);
+    const std::string pdf = (folder / "unica.pdf").string();
+    std::filesystem::remove(pdf);
+    modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([&](QWidget* w) {
+      auto* where = qobject_cast<QComboBox*>(static_cast<kit::TDialog*>(w)->item(101));
+      ASSERT_NE(where, nullptr);
+      QStringList items;
+      for (int i = 0; i < where->count(); ++i) items << where->itemText(i);
+      EXPECT_EQ(items, (QStringList{"Epson_FX", "HP_LaserJet", "Archivo PDF"}));
+      EXPECT_EQ(where->currentText(), c.startsOn);
+      where->setFocus();
+      QTest::keyClick(where, Qt::Key_End);  // the user picks the PDF file
+      EXPECT_EQ(where->currentText(), "Archivo PDF");
+      kit::test::pressButton(w, "Imprimir");
+    });
+    modal.on(ModalKind::FileSave, "PDF").choose(pdf);
+    p->PrintPage();
+    modal.verify();
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    const QString proposed = modal.seen().back().initial;
+    EXPECT_TRUE(proposed.endsWith("/AI000007.pdf")) << proposed.toStdString();
+    EXPECT_FALSE(proposed.contains('\\'));
+    closePreviews();
+  }
+}
+
 TEST_F(PreviewTest, TheEleventhPreviewIsRefusedAndItsPagesGo) {
   EXPECT_EQ(setMaxPreviewWindows(), 10);
   for (int i = 0; i < 10; ++i) ASSERT_NE(open(1), nullptr);

@@ -1,7 +1,8 @@
 // The renderer's entries for scripts: PRINTLEAME and PRT_CLOSE render a
 // text print file into the print preview through the kit's report object;
 // LEAME shows such a file in the text viewer. Also the public steps of the
-// renderer (DECODE, HACECONTROL, UNEACONT, HAYLINEAS, PRT_EJECT) and the two
+// renderer (DECODE, HACECONTROL, UNEACONT, HAYLINEAS, PRT_EJECT and those of
+// programRenderer below) and the two
 // small window helpers the viewer uses (CHECKWININF, FRESIZE).
 #pragma once
 
@@ -27,6 +28,22 @@ namespace render {
 
 // The conversion table of the program (aCodigos).
 CodeTable programCodes(xb::Runtime& rt);
+
+// The program's renderer, whose state the public steps act on: made anew
+// by each rendering (PRT_CLOSE), so after one it holds that document's
+// state and pages; before the first, a renderer on a default printer's
+// page. The steps for scripts:
+//   PONEWIND(aElements, nOffsetAfter, nFileSize)  draws a joined line
+//   PONELAFONT(cToken)  makes the token's font the current one; returns a
+//     record of its measures (nHeight, nWidth, lBold, lItalic, lUnderline,
+//     cFaceName)
+//   PINTA1(cRun, nColumn)  a run with box characters at the current row
+//   PINTALINEA(cChar | nByte, nRow, nColumn)  one box character's strokes
+//   LINEAINF(nRow1, nCol1, nRow2, nCol2)  a line, in centimetres
+//   PONEBMP()  the bitmap of oInfBmp on the current page
+// Each rendering also sets nVerResol and nHorResol, the page's height and
+// width in pixels.
+Renderer& programRenderer(xb::Runtime& rt);
 
 // What the renderer reads of a printer device: its page before the
 // orientation is chosen.
