@@ -1,9 +1,12 @@
 #include "render/leame.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFont>
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QPointer>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -22,6 +25,7 @@
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "ui/record.h"
+#include "host/codepage.h"
 #include "host/file.h"
 #include "host/paths.h"
 #include "render/printers.h"
@@ -189,7 +193,7 @@ class FileLines final : public kit::ArrayRows {
     forEachLine(src, kDefaultReportWidth + 4, [&](std::string_view line, std::uint64_t) {
       std::string l(line);
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r' || l.back() == '\f')) l.pop_back();
-      lines_.push_back(kit::oemToAnsi(l));
+      lines_.push_back(std::move(l));  // shown through viewerText
     });
   }
   long count() const override { return static_cast<long>(lines_.size()); }
@@ -433,6 +437,7 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   } arrow;
   kit::TReport report(docName, true, printer);
   kit::TPrinter& device = report.oDevice();
+  device.document()->cTextFile = file;
   device.SetPortrait();
   device.SetPage(kPaperLetter);
   report.Margin(0, 0.1, 0, 0.2);
@@ -462,16 +467,51 @@ void printLeame(xb::Runtime& rt, const std::string& file) {
   Value* ancho = variable(rt, "ANCHO");
   int width = ancho && ancho->isNumber() ? static_cast<int>(ancho->asNumber()) : kDefaultReportWidth;
   if (width <= 0) width = kDefaultReportWidth;  // ANCHO's start value would cut every 4 bytes
-  printClose(rt, width, true, file, file);
+  // Named after what the screen prints, when one prints; else after the file.
+  const std::string& printed = kit::currentDocumentName();
+  printClose(rt, width, true, file, printed.empty() ? file : printed);
   clearStamp(rt);
+}
+
+std::u16string viewerText(std::string_view line) {
+  if (hasBoxCharacters(line)) return host::toUtf16(line, host::CodePage::Cp850);
+  return host::toUtf16(kit::oemToAnsi(line), host::CodePage::Cp1252);
 }
 
 QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   kit::TMdiFrame* frame = mainFrame(rt);
-  if (!frame) return nullptr;
-  auto* child = new kit::TMdiChild(frame, kViewerTitle);
-  child->setObjectName(QStringLiteral("textViewer"));
-  QWidget* client = child->client();
+  // Opened by a script of a modal screen (a form), the viewer belongs to
+  // that screen, or the screen would hold back its clicks; it goes on by
+  // itself when the screen closes. Otherwise an MDI child of the frame.
+  QWidget* modalScreen = QApplication::activeModalWidget();
+  if (!frame && !modalScreen) return nullptr;
+  QWidget* window = nullptr;
+  QWidget* client = nullptr;
+  std::function<void()> close;
+  kit::TMdiChild* child = nullptr;
+  if (modalScreen) {
+    auto* w = new QWidget(modalScreen, Qt::Window);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(kit::toQt(kit::W(kViewerTitle)));
+    if (auto* dlg = qobject_cast<QDialog*>(modalScreen)) {
+      QPointer<QWidget> keep(w);
+      QObject::connect(dlg, &QDialog::finished, w, [keep] {
+        if (!keep) return;
+        const QRect where = keep->geometry();
+        keep->setParent(nullptr, Qt::Window);
+        keep->setGeometry(where);
+        keep->show();
+      });
+    }
+    window = client = w;
+    close = [w] { w->close(); };
+  } else {
+    child = new kit::TMdiChild(frame, kViewerTitle);
+    window = child;
+    client = child->client();
+    close = [child] { child->End(); };
+  }
+  window->setObjectName(QStringLiteral("textViewer"));
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -480,7 +520,7 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   bar->setContextMenuPolicy(Qt::PreventContextMenu);  // right-clicking the bar does nothing
   layout->addWidget(bar);
   barButton(bar, "Imprimir", "Imprimir Informe", [&rt, file] { printLeame(rt, file); });
-  barButton(bar, "Cerrar", "Cerrar Informe", [child] { child->End(); });
+  barButton(bar, "Cerrar", "Cerrar Informe", close);
 
   auto* grid = new kit::TSBrowse(client);
   grid->SetArray(std::make_shared<FileLines>(file));
@@ -488,6 +528,7 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   const std::string heading = "   " + kit::fromQt(now.toString(QStringLiteral("dd-MM-yyyy"))) + " - " +
                               kit::fromQt(now.toString(QStringLiteral("HH:mm:ss"))) + "  -   " + file;
   auto column = kit::TSColumn::Element(1, heading);
+  column->bShown = viewerText;  // box characters of code page 850 as boxes
   grid->AddColumn(column);
   grid->SetColor({kit::CLR_TEXT, kit::CLR_PANE, kit::CLR_HEADTEXT, kit::CLR_HEADPANE, kit::CLR_FOCUSTEXT,
                   kit::CLR_FOCUSPANE, kit::CLR_SELTEXT, kit::CLR_SELPANE},
@@ -506,14 +547,22 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   grid->widget()->setAccessibleName(kit::toQt(kit::W(kViewerTitle)));
   layout->addWidget(grid->widget(), 1);
 
-  // From the top left corner to 120 pixels above the frame's bottom, 10
-  // short of its right edge.
-  QMdiArea* area = frame->oWndClient();
-  child->setGeometry(0, 0, std::max(200, area->width() - 10), std::max(150, area->height() - 120));
-  child->Activate();
-  frame->TileVertical();
+  if (child) {
+    // From the top left corner to 120 pixels above the frame's bottom, 10
+    // short of its right edge.
+    QMdiArea* area = frame->oWndClient();
+    child->setGeometry(0, 0, std::max(200, area->width() - 10), std::max(150, area->height() - 120));
+    child->Activate();
+    frame->TileVertical();
+  } else {
+    const QRect screen = frame ? frame->geometry() : modalScreen->geometry();
+    window->setGeometry(screen.x(), screen.y(), std::max(400, screen.width() - 10),
+                        std::max(300, screen.height() - 120));
+    window->show();
+    window->activateWindow();
+  }
   rt.settings().century = true;
-  return child;
+  return window;
 }
 
 void registerRenderFunctions(xb::Runtime& rt) { rt.functions().add(kRenderFunctions); }

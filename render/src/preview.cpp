@@ -159,9 +159,34 @@ class LibraryScope {
   bool ok_ = false;
 };
 
+// A bar button's image. Most stock images are drawn light grey, the way a
+// disabled button looks, so a working button shows such an image darkened
+// (its lighter parts stay lighter, so the shape keeps its detail); every
+// disabled button shows its image paled.
 QIcon iconOf(const char* bitmap) {
   kit::TBitmap b = kit::TBitmap::fromResource(bitmap);
-  return b.valid() ? QIcon(b.pixmap()) : QIcon();
+  if (!b.valid()) return {};
+  const QImage image = b.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  double light = 0, weight = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      light += qGray(image.pixel(x, y)) * qAlpha(image.pixel(x, y));
+      weight += qAlpha(image.pixel(x, y));
+    }
+  const bool lightImage = weight > 0 && light / weight > 140;
+  auto mapped = [&image](auto shade) {
+    QImage out = image;
+    for (int y = 0; y < out.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < out.width(); ++x)
+        line[x] = qRgba(shade(qRed(line[x])), shade(qGreen(line[x])), shade(qBlue(line[x])), qAlpha(line[x]));
+    }
+    return QPixmap::fromImage(out);
+  };
+  QIcon icon;
+  icon.addPixmap(lightImage ? mapped([](int c) { return c * c / 255 / 2; }) : QPixmap::fromImage(image), QIcon::Normal);
+  icon.addPixmap(mapped([](int c) { return 255 - (255 - c) / 3; }), QIcon::Disabled);
+  return icon;
 }
 
 enum Button { kTop, kPrevious, kNext, kBottom, kZoom, kTwoPages, kPrinter, kExit };
@@ -322,7 +347,7 @@ TMultiPreview::TMultiPreview(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument
   pal.setColor(QPalette::Window, kit::toQColor(kit::GetSysColor(kit::COLOR_BTNFACE)));
   setPalette(pal);
   setAutoFillBackground(true);
-  if (auto path = host::resolve(doc_->cDocument)) text_.open(*path, host::Access::Read, host::Share::Shared);
+  if (auto path = host::resolve(textFile())) text_.open(*path, host::Access::Read, host::Share::Shared);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -796,15 +821,26 @@ bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies, const st
   return true;
 }
 
+std::string TMultiPreview::textFile() const { return doc_->cTextFile.empty() ? doc_->cDocument : doc_->cTextFile; }
+
 std::string TMultiPreview::pdfFileName() const {
-  // The document's own name, never a folder: the print file's name without
-  // its folder and extension when the document has no title.
+  // The document's name, never a folder: a document named after its print
+  // file gives the file's name without folder and extension.
   std::string name = doc_->cDocument;
-  if (std::size_t cut = name.find_last_of("\\/"); cut != std::string::npos) name.erase(0, cut + 1);
-  if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-  for (char& c : name)
+  if (name == textFile()) {
+    if (std::size_t cut = name.find_last_of("\\/"); cut != std::string::npos) name.erase(0, cut + 1);
+    if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  }
+  // Characters no file name may hold become "_", runs of blanks one blank;
+  // no blank or point at the end, where the extension follows.
+  std::string clean;
+  for (char c : name) {
     if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-  return (name.empty() ? std::string("documento") : name) + ".pdf";
+    if (c == ' ' && (clean.empty() || clean.back() == ' ')) continue;
+    clean += c;
+  }
+  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+  return (clean.empty() ? std::string("documento") : clean) + ".pdf";
 }
 
 bool TMultiPreview::PrintP16() {

@@ -1,11 +1,14 @@
 #include "render/leame.h"
 
+#include <QPointer>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "dbf/table.h"
+#include "gui/dialog.h"
 #include "gui/printer.h"
 #include "gui/text.h"
 #include "gui/window.h"
@@ -278,6 +281,46 @@ TEST_F(ViewerTest, TheViewerShowsTheFileAndPrintsIt) {
   close->click();
   QApplication::processEvents();
   EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+}
+
+// Box characters of a print file show as boxes, and a viewer opened by the
+// script of a modal screen belongs to that screen and closes with its
+// button while the screen is still open.
+TEST_F(ViewerTest, BoxesShowAsBoxesAndAViewerOfAModalScreenCloses) {
+  EXPECT_EQ(viewerText("\xDA\xC4\xC4\xBF"), u"\u250C\u2500\u2500\u2510");
+  EXPECT_EQ(viewerText("\xB3OK\xB3 \xC0\xD9"), u"\u2502OK\u2502 \u2514\u2518");
+  EXPECT_EQ(viewerText("A\xA4O"), u"A\u00F1O");    // code page 850 text: the display rule
+  EXPECT_EQ(viewerText("CAF\xE9"), u"CAF\u00E9");  // Windows text stays (C9 would draw a box)
+
+  write("a.txt", "\r\n\xDA\xC4\xC4\xBF\r\n\xB3OK\xB3\r\n");
+  bool closed = false;
+  modal.on(ModalKind::Dialog).withTitle("Formulario").drive([&](QWidget* screen) {
+    eval("Leame('a.txt')");
+    QApplication::processEvents();
+    QWidget* viewer = screen->findChild<QWidget*>(QStringLiteral("textViewer"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+    auto* grid = viewer->findChild<QTableView*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QString::fromUtf16(u"\u250C\u2500\u2500\u2510"));
+    QToolButton* close = nullptr;
+    for (QToolButton* b : viewer->findChildren<QToolButton*>())
+      if (b->toolTip() == "Cerrar Informe") close = b;
+    ASSERT_NE(close, nullptr);
+    QPointer<QWidget> watch(viewer);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closed = !watch || !watch->isVisible();
+    static_cast<kit::TDialog*>(screen)->End(1);
+  });
+  kit::TDialog screen(0, 0, 200, 300, "Formulario", nullptr, true);
+  kit::TDialog::Activation how;
+  screen.Activate(how);
+  modal.verify();
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(ViewerTest, CheckWinInfLooksForTheDeclarantsWindow) {

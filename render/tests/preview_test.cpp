@@ -306,6 +306,33 @@ TEST_F(PreviewTest, ThePrintDialogOffersTheInstalledPrintersAndAPdfFile) {
   }
 }
 
+// A working button looks it: its image is clearly darker than the light
+// grey one it shows while disabled.
+TEST_F(PreviewTest, WorkingButtonsLookEnabled) {
+  TMultiPreview* p = open(2);
+  auto meanLight = [](const QIcon& icon, QIcon::Mode mode) {
+    const QImage img = icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, weight = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb px = img.pixel(x, y);
+        sum += qGray(px) * qAlpha(px);
+        weight += qAlpha(px);
+      }
+    return weight > 0 ? sum / weight : 255.0;
+  };
+  for (const char* tip : {"Siguiente", "Última", "Imprimir", "Salir"}) {
+    QToolButton* b = button(p, tip);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isEnabled()) << tip;
+    const double normal = meanLight(b->icon(), QIcon::Normal);
+    const double disabled = meanLight(b->icon(), QIcon::Disabled);
+    EXPECT_LT(normal, 140) << tip;
+    EXPECT_GT(disabled - normal, 60) << tip;
+  }
+  EXPECT_FALSE(button(p, "Anterior")->isEnabled());
+}
+
 TEST_F(PreviewTest, TheEleventhPreviewIsRefusedAndItsPagesGo) {
   EXPECT_EQ(setMaxPreviewWindows(), 10);
   for (int i = 0; i < 10; ++i) ASSERT_NE(open(1), nullptr);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/codes.h"
@@ -63,8 +64,16 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
 // stamp is turned off.
 void printLeame(xb::Runtime& rt, const std::string& file = "A.TXT");
 
-// LEAME([cFile]): the text viewer, an MDI child of the main window.
+// LEAME([cFile]): the text viewer, an MDI child of the main window; a
+// window of its own that belongs to the modal screen (a form) when a script
+// of that screen opens it, so it can be used and closed while the screen
+// is open.
 QWidget* openTextViewer(xb::Runtime& rt, const std::string& file = "a.txt");
+
+// A line of a print file as the viewer shows it: a line with box
+// characters in code page 850 (the boxes as boxes), any other through the
+// display rule (OEMTOANSI) in the Windows code page.
+std::u16string viewerText(std::string_view line);
 
 void registerRenderFunctions(xb::Runtime& rt);
 

@@ -93,8 +93,10 @@ class TMultiPreview : public QWidget {
   // document's printer when it is installed here, else a PDF file. False
   // when nothing was printed.
   bool PrintPrv(const std::vector<int>& pages, int copies, const std::string& target = {});
-  // The file name the PDF chooser proposes: the document's title.
+  // The file name the PDF chooser proposes: the document's name.
   std::string pdfFileName() const;
+  // The text print file the document was made from.
+  std::string textFile() const;
   // Raw printing of the whole text file to the port.
   bool PrintP16();
 

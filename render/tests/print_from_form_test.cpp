@@ -1,6 +1,7 @@
-// A print script that fails, printed from an open form as the user prints:
-// the error ends the script, is logged and shown, and the form goes on with
-// the values typed into it; the program does not end.
+// Forms printed as the user prints them, from the open form: a script that
+// fails ends without ending the program, the form keeping its values; a
+// print is named after the form and its declarant, and two prints never
+// share a print file.
 #include <QApplication>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "form_fixture.h"
 #include "gui/browse.h"
 #include "gui/sbutton.h"
+#include "gui/text.h"
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "modules.h"
@@ -27,7 +29,7 @@ namespace {
 using kit::ModalKind;
 using xb::Value;
 
-class PrintErrorTest : public declarants::test::DeclarantsTest {
+class PrintFromFormTest : public declarants::test::DeclarantsTest {
  protected:
   void SetUp() override {
     DeclarantsTest::SetUp();
@@ -41,20 +43,32 @@ class PrintErrorTest : public declarants::test::DeclarantsTest {
     rt->declarePublic("oWin", kit::objectOf(frame));
   }
   void TearDown() override {
+    for (TMultiPreview* p : previews()) p->close();
+    QApplication::processEvents();
     kit::setPreviewHook({});
     DeclarantsTest::TearDown();
   }
+  kit::TSButton* formButton(const char* entry) {
+    for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
+      if (b->objectName() == QLatin1String(entry)) return b;
+    ADD_FAILURE() << "no button " << entry;
+    return nullptr;
+  }
+  static std::vector<TMultiPreview*> previews() {
+    std::vector<TMultiPreview*> out;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* p = qobject_cast<TMultiPreview*>(w); p && p->isVisible()) out.push_back(p);
+    return out;
+  }
 };
 
-TEST_F(PrintErrorTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValues) {
+TEST_F(PrintFromFormTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValues) {
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
   std::ofstream(folder / "FORMS" / "VKIMRTJR", std::ios::binary)
       << "nAntes := 1\r\nFuncionQueNoExiste(ABDFORM1)\r\nPRINTLEAME('TEMP\\AI000001.txt')\r\n";
   call("DATOSBASEDEC");
   QApplication::processEvents();
-  kit::TSButton* open = nullptr;
-  for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
-    if (b->objectName() == QLatin1String("FORMULAR1")) open = b;
+  kit::TSButton* open = formButton("FORMULAR1");
   ASSERT_NE(open, nullptr);
 
   bool stillOpen = false;
@@ -88,7 +102,7 @@ TEST_F(PrintErrorTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValues)
   EXPECT_EQ(line4, 1235000);
   EXPECT_EQ(line13, 25000);
   EXPECT_TRUE(endCodes.empty()) << "the program ended";
-  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TMultiPreview*>(w), nullptr);
+  EXPECT_TRUE(previews().empty());
   // Logged: the trace and the error table.
   std::ifstream trace(folder / "trace.log");
   std::stringstream text;
@@ -96,6 +110,50 @@ TEST_F(PrintErrorTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValues)
   EXPECT_NE(text.str().find("FUNCIONQUENOEXISTE"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(folder / "Error" / "Error.Dbf") ||
               std::filesystem::exists(folder / "Error" / "ERROR.DBF"));
+}
+
+// Printed twice while the first preview stays open (the scripts name their
+// files from the clock, which stands still here): two print files, and each
+// preview is titled with the form and the declarant and proposes a PDF of
+// that name.
+TEST_F(PrintFromFormTest, PrintsAreNamedAfterTheFormAndNeverShareAFile) {
+  addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
+  call("DATOSBASEDEC");
+  QApplication::processEvents();
+  kit::TSButton* open = formButton("FORMULAR1");
+  ASSERT_NE(open, nullptr);
+  const QString title = QString::fromUtf8(
+      "Formulario Declaración de Renta y Complementarios  -  Jurídicas - COMERCIALIZADORA ANDINA S.A.");
+  std::vector<std::string> files;
+  modal.on(ModalKind::Dialog, "DLG_FORMUL1").drive([&](QWidget*) {
+    forms::test::goToLine(*rt, 1, 4);
+    forms::test::typeIntoCell(*rt, 1, "1234567");
+    for (int i = 0; i < 2; ++i) {
+      forms::test::pressBarButton(*rt, 1, "Imprimir Formulario");
+      QApplication::processEvents();
+    }
+    ASSERT_EQ(previews().size(), 2u);
+    for (TMultiPreview* p : previews()) {
+      EXPECT_EQ(p->windowTitle(), title);
+      files.push_back(p->textFile());
+    }
+    EXPECT_EQ(
+        previews()[0]->pdfFileName(),
+        kit::W("Formulario Declaración de Renta y Complementarios - Jurídicas - COMERCIALIZADORA ANDINA S.A.pdf"));
+    modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
+    forms::test::pressBarButton(*rt, 1, "Cerrar Formulario");
+  });
+  QTest::mouseClick(open, Qt::LeftButton);
+  modal.verify();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files[0], files[1]);
+  for (const std::string& f : files) {
+    EXPECT_TRUE(f.starts_with("TEMP\\AI")) << f;
+    std::ifstream in(folder / "TEMP" / f.substr(5), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("COMERCIALIZADORA ANDINA"), std::string::npos) << f;
+  }
 }
 
 }  // namespace
