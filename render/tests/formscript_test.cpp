@@ -8,16 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <sstream>
-
 #include "formlines.h"
 #include "gui/dialog.h"
 #include "host/codepage.h"
+#include "pdf_text.h"
 #include "render_test.h"
 #include "shell/globals.h"
 
@@ -26,13 +20,6 @@ namespace {
 
 using kit::ModalKind;
 using xb::Value;
-
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The installation's lines of a form, as the form's line list holds them.
 const setup::LineTable& lineTable(int form) {
@@ -141,33 +128,6 @@ class FormScriptTest : public RenderTest {
   Document rendered() {
     CodeTable codes = programCodes(*rt);
     return renderText(StringSource(printFile()), static_cast<int>(rt->variable("ANCHO").asNumber()), Device{}, codes);
-  }
-
-  // The text of page 1 of the PDF as rows: pdftotext's words, those said on
-  // one row of the page joined by a blank, left to right; only the words
-  // starting in [fromX, toX) points from the page's left edge. (The words'
-  // boxes, not pdftotext's own layout, which merges close rows.)
-  std::string pdfText(const std::string& pdf, double fromX = 0, double toX = 1e9) {
-    const std::string html = pdf + ".html";
-    EXPECT_EQ(std::system(("pdftotext -bbox -f 1 -l 1 '" + pdf + "' '" + html + "'").c_str()), 0);
-    const std::string text = readFile(html);
-    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
-    std::map<long, std::map<double, std::string>> rows;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
-      const double x = std::stod((*it)[1]);
-      if (x < fromX || x >= toX) continue;
-      std::string w = (*it)[3];
-      for (const auto& [entity, c] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
-        for (std::size_t at; (at = w.find(entity)) != std::string::npos;) w.replace(at, std::strlen(entity), c);
-      rows[std::lround(std::stod((*it)[2]) * 10)][x] = w;
-    }
-    std::string out;
-    for (const auto& [y, words] : rows) {
-      std::string line;
-      for (const auto& [x, w] : words) line += (line.empty() ? "" : " ") + w;
-      out += line + "\n";
-    }
-    return out;
   }
 };
 
@@ -289,9 +249,9 @@ TEST_F(FormScriptTest, EachFormPrintsOnOnePageWithEveryBoxAndValueInOrder) {
     ASSERT_TRUE(std::filesystem::exists(pdf));
     // The page as a picture beside the test, to look at.
     const std::string png = std::filesystem::path(c.png).stem().string();
-    EXPECT_EQ(std::system(("pdftoppm -png -r 110 -singlefile -f 1 -l 1 '" + pdf + "' '" + png + "'").c_str()), 0);
+    EXPECT_TRUE(keepPagePicture(pdf, png));
 
-    const std::string page = pdfText(pdf);
+    const std::string page = pdfRows(pdf);
     std::string missing;
     EXPECT_NE(findInOrder(page, c.header, &missing), std::string::npos) << missing << " is not in the header:\n"
                                                                         << page;
@@ -310,8 +270,8 @@ TEST_F(FormScriptTest, EachFormPrintsOnOnePageWithEveryBoxAndValueInOrder) {
     std::size_t split = 0;
     while (split < lines.size() && lines[split].item != c.rightColumnFrom) ++split;
     ASSERT_LT(split, lines.size());
-    expectLinesInOrder(pdfText(pdf, 0, 306), lines, 0, split);
-    expectLinesInOrder(pdfText(pdf, 306), lines, split, lines.size());
+    expectLinesInOrder(pdfRows(pdf, 0, 306), lines, 0, split);
+    expectLinesInOrder(pdfRows(pdf, 306), lines, split, lines.size());
   }
 }
 

@@ -5,15 +5,13 @@
 // runtime has the modules the program registers, so a routine the program
 // leaves out fails here. A picture of each preview is left beside the test.
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "decl_fixture.h"
 #include "declarants/window.h"
@@ -24,6 +22,7 @@
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "modules.h"
+#include "pdf_text.h"
 #include "render/preview.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -146,10 +145,20 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
 
     const std::string name = "formulario" + std::to_string(c.form);
     const std::string pdf = (folder / (name + ".pdf")).string();
+    std::vector<std::vector<std::string>> screen;
     modal.on(ModalKind::Dialog, c.dialog).drive([&](QWidget* form) {
       for (const auto& [line, text] : c.typed) {
         forms::test::goToLine(*rt, c.form, line);
         forms::test::typeIntoCell(*rt, c.form, text);
+      }
+      // What the form's grid shows, row by row: concept, box, value.
+      auto* grid = form->findChild<QTableView*>();
+      ASSERT_NE(grid, nullptr);
+      for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        std::vector<std::string> cells;
+        for (int col = 0; col < 3; ++col)
+          cells.push_back(grid->model()->index(row, col).data().toString().trimmed().toStdString());
+        screen.push_back(cells);
       }
       forms::test::pressBarButton(*rt, c.form, "Imprimir Formulario");
       QApplication::processEvents();
@@ -193,16 +202,20 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
     QApplication::processEvents();
 
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    const std::string txt = (folder / (name + ".txt")).string();
-    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
-    std::ifstream in(txt);
-    std::stringstream read;
-    read << in.rdbuf();
-    const std::string text = read.str();
+    const std::string text = pdfRows(pdf);
     for (const char* part : c.printedTexts)
       EXPECT_NE(text.find(part), std::string::npos) << part << " is not in the PDF:\n" << text;
     for (const auto& [box, value] : c.printedRows)
       EXPECT_TRUE(hasBox(text, box, value)) << "no box " << box << " with " << value << " in the PDF:\n" << text;
+    // The paper shows every line as the screen does: its concept's first
+    // words, its box and its value.
+    ASSERT_EQ(screen.size(), c.form == 1 ? 59u : 45u);
+    for (const std::vector<std::string>& line : screen) {
+      EXPECT_NE(text.find(line[0].substr(0, line[0].find(' ', 16))), std::string::npos) << line[0];
+      EXPECT_TRUE(hasBox(text, std::stoi(line[1]), std::regex_replace(line[2], std::regex(R"([()])"), R"(\$&)")))
+          << "box " << line[1] << " with " << line[2] << " is not in the PDF:\n"
+          << text;
+    }
   }
 }
 

@@ -297,7 +297,9 @@ Status Table::getMemo(int i, std::string* out) {
   if (!memo_ || fields_[size_t(i)].type != 'M') return {};
   uint32_t block = 0;
   if (Status s = memoBlock(buf_.data(), i, &block); !s) return s;
-  if (Status s = memo_->read(block, out); !s) {
+  if (block != 0)
+    if (Status s = knowMemoStart(block); !s) return s;
+  if (Status s = memo_->read(block, out, &memoStarts_); !s) {
     if (s.code == Errc::corrupt) s.where = "record " + std::to_string(recno_) + ", " + s.where;
     return s;
   }
@@ -348,7 +350,51 @@ Status Table::putMemo(int i, std::string_view text) {
   }
   setMemoBlock(buf_.data(), i, block);
   dirty_ = true;
+  // New blocks lie past every memo known: the list stays sorted.
+  if (block != 0 && memoStartsKnown_ && (memoStarts_.empty() || block > memoStarts_.back()))
+    memoStarts_.push_back(block);
   return {};
+}
+
+Status Table::gatherMemoStarts() {
+  memoStarts_.clear();
+  memoStartsKnown_ = false;
+  std::vector<int> memoFields;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].type == 'M') memoFields.push_back(int(i));
+  auto take = [&](const uint8_t* rec) {
+    for (int i : memoFields) {
+      uint32_t b = 0;
+      if (memoBlock(rec, i, &b).ok() && b != 0) memoStarts_.push_back(b);
+    }
+  };
+  // The records as the file holds them, then those not written yet.
+  uint64_t size = 0;
+  if (Status s = file_->size(&size); !s) return s;
+  const uint64_t onFile = size > headerLen_ ? (size - headerLen_) / recordLen_ : 0;
+  const uint32_t per = std::max<uint32_t>(1, 65536 / recordLen_);
+  std::vector<uint8_t> chunk;
+  for (uint64_t first = 1; first <= onFile; first += per) {
+    const uint64_t n = std::min<uint64_t>(per, onFile - first + 1);
+    chunk.resize(size_t(n) * recordLen_);
+    size_t got = 0;
+    if (Status s = file_->read(recordOffset(uint32_t(first)), chunk.data(), chunk.size(), &got); !s) return s;
+    for (size_t at = 0; at + recordLen_ <= got; at += recordLen_) take(&chunk[at]);
+  }
+  for (size_t at = 0; at + recordLen_ <= tail_.size(); at += recordLen_) take(&tail_[at]);
+  take(buf_.data());
+  std::sort(memoStarts_.begin(), memoStarts_.end());
+  memoStarts_.erase(std::unique(memoStarts_.begin(), memoStarts_.end()), memoStarts_.end());
+  memoStartsKnown_ = true;
+  return {};
+}
+
+// A memo the list does not hold was written since it was gathered: the
+// list is gathered again. Blocks are never rewritten in place, so the
+// memos the list holds keep the blocks they had.
+Status Table::knowMemoStart(uint32_t block) {
+  if (memoStartsKnown_ && std::binary_search(memoStarts_.begin(), memoStarts_.end(), block)) return {};
+  return gatherMemoStarts();
 }
 
 Status Table::setDeleted(bool del) {
@@ -624,7 +670,8 @@ Status Table::pack() {
       std::string text;
       recno_ = n;
       if (s) s = memoBlock(rec.data(), i, &block);
-      if (s) s = memo_->read(block, &text);
+      if (s && block != 0) s = knowMemoStart(block);
+      if (s) s = memo_->read(block, &text, &memoStarts_);
       if (!s && s.code == Errc::corrupt) s.where = "record " + std::to_string(n) + ", " + s.where;
       block = 0;
       if (s) s = newMemo->write(text, &block);
@@ -657,6 +704,7 @@ Status Table::pack() {
   count_ = out;
   cacheCount_ = 0;
   dropBlocks();
+  memoStartsKnown_ = false;
   uint8_t eof = detail::kEofMark;
   if (Status w = file_->write(recordOffset(out + 1), &eof, 1); !w) return w;
   if (Status w = file_->truncate(recordOffset(out + 1) + 1); !w) return w;
@@ -679,6 +727,7 @@ Status Table::zap() {
   cacheCount_ = 0;
   dropBlocks();
   tail_.clear();
+  memoStartsKnown_ = false;
   uint8_t eof = detail::kEofMark;
   if (Status s = file_->write(headerLen_, &eof, 1); !s) return s;
   if (Status s = file_->truncate(uint64_t(headerLen_) + 1); !s) return s;

@@ -684,7 +684,8 @@ Status WorkArea::rebuildBag(size_t b) {
       result = buildEntries(*o, &entries);
       if (!result) break;
       const CdxTagInfo& info = o->tag->info();
-      CdxTagSpec def{info.name, info.keyExpr, info.forExpr, o->type, uint16_t(o->keyLen), info.unique, info.descending};
+      CdxTagDefinition def{info.name,           info.keyExpr, info.forExpr,   o->type,
+                           uint16_t(o->keyLen), info.unique,  info.descending};
       result = bag->createTagFrom(def, std::move(entries), nullptr);
     }
     if (result) result = bag->flush();
@@ -739,6 +740,14 @@ Status WorkArea::pack() {
 Status WorkArea::zap() {
   if (Status s = flushRecord(); !s) return s;
   if (Status s = table_->zap(); !s) return s;
+  if (Status s = rebuildTags(); !s) return s;
+  return goTop();
+}
+
+Status WorkArea::reindex() {
+  if (Status s = flushRecord(); !s) return s;
+  if (table_->shared()) return Status::make(Errc::notExclusive, table_->path(), "reindex", "needs exclusive use");
+  if (table_->readOnly()) return Status::make(Errc::readOnly, table_->path(), "reindex", "table opened read-only");
   if (Status s = rebuildTags(); !s) return s;
   return goTop();
 }

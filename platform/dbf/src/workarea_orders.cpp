@@ -223,7 +223,7 @@ Status WorkArea::createTag(TagOptions opt) {
     at = bags_.size() - 1;
   }
 
-  CdxTagSpec def;
+  CdxTagDefinition def;
   def.name = o->name;
   def.keyExpr = opt.keyText;
   def.forExpr = opt.forText;

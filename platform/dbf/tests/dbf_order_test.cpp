@@ -211,7 +211,7 @@ TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
       std::vector<CdxEntry> es;
       ASSERT_OK(t->entries(&es));
       es[150].recno = 9000;
-      CdxTagSpec tagDef{"NOMBRE", t->info().keyExpr, t->info().forExpr, KeyType::Character, 40, false, false};
+      CdxTagDefinition tagDef{"NOMBRE", t->info().keyExpr, t->info().forExpr, KeyType::Character, 40, false, false};
       ASSERT_OK(bag->createTag(tagDef, es, nullptr));
       ASSERT_OK(bag->flush());
     } else {

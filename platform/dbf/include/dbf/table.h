@@ -225,6 +225,12 @@ class Table {
   Status memoBlock(const uint8_t* record, int i, uint32_t* block) const;
   void setMemoBlock(uint8_t* record, int i, uint32_t block) const;
   bool cached(uint32_t n) const { return n >= cacheFirst_ && n < cacheFirst_ + cacheCount_; }
+  // The blocks where memos start, from every record's pointers, sorted:
+  // a memo's stored length may not run into the next one.
+  Status gatherMemoStarts();
+  Status knowMemoStart(uint32_t block);
+  std::vector<uint32_t> memoStarts_;
+  bool memoStartsKnown_ = false;
 
   std::string path_;
   std::unique_ptr<detail::File> file_;

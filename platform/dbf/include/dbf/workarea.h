@@ -133,6 +133,9 @@ class WorkArea {
   Status recall();
   Status pack();  // exclusive only; rebuilds the open tags
   Status zap();   // exclusive only
+  // Rebuilds every open order from the records (exclusive only), each bag
+  // written afresh: repairs tags out of step with the table or damaged.
+  Status reindex();
   Status commit();
   Status appendFrom(const std::string& path);
 
