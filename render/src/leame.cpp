@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QFont>
 #include <QHeaderView>
 #include <QMdiArea>
-#include <QPointer>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +26,7 @@
 #include "host/codepage.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "render/preview.h"
 #include "render/printers.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
@@ -490,19 +489,10 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   std::function<void()> close;
   kit::TMdiChild* child = nullptr;
   if (modalScreen) {
-    auto* w = new QWidget(modalScreen, Qt::Window);
+    auto* w = new QWidget;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(kit::toQt(kit::W(kViewerTitle)));
-    if (auto* dlg = qobject_cast<QDialog*>(modalScreen)) {
-      QPointer<QWidget> keep(w);
-      QObject::connect(dlg, &QDialog::finished, w, [keep] {
-        if (!keep) return;
-        const QRect where = keep->geometry();
-        keep->setParent(nullptr, Qt::Window);
-        keep->setGeometry(where);
-        keep->show();
-      });
-    }
+    belongToModalScreen(w, modalScreen);
     window = client = w;
     close = [w] { w->close(); };
   } else {

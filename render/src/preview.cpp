@@ -298,17 +298,7 @@ TMultiPreview* TMultiPreview::open(xb::Runtime& rt, std::shared_ptr<kit::PrintDo
     // screen while it is open, or the screen would hold back its input;
     // when the screen closes the preview goes on by itself.
     if (QWidget* modalScreen = QApplication::activeModalWidget()) {
-      preview->setParent(modalScreen, Qt::Window);
-      if (auto* dlg = qobject_cast<QDialog*>(modalScreen)) {
-        QPointer<TMultiPreview> keep(preview);
-        QObject::connect(dlg, &QDialog::finished, preview, [keep] {
-          if (!keep) return;
-          const QRect where = keep->geometry();
-          keep->setParent(nullptr, Qt::Window);
-          keep->setGeometry(where);
-          keep->show();
-        });
-      }
+      belongToModalScreen(preview, modalScreen);
     } else {
       preview->setWindowFlag(Qt::Window);
     }
@@ -960,6 +950,20 @@ void TMultiPreview::PrintPage() {
   kit::TDialog::Activation how;
   how.centered = true;
   dlg->Activate(how);
+}
+
+void belongToModalScreen(QWidget* window, QWidget* screen) {
+  window->setParent(screen, Qt::Window);
+  auto* dlg = qobject_cast<QDialog*>(screen);
+  if (!dlg) return;
+  QPointer<QWidget> keep(window);
+  QObject::connect(dlg, &QDialog::finished, window, [keep] {
+    if (!keep) return;
+    const QRect where = keep->geometry();
+    keep->setParent(nullptr, Qt::Window);
+    keep->setGeometry(where);
+    keep->show();
+  });
 }
 
 // --- settings and registration ---------------------------------------------------

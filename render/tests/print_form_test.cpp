@@ -23,6 +23,7 @@
 #include "gui/xbase_bridge.h"
 #include "modules.h"
 #include "pdf_text.h"
+#include "print_fixture.h"
 #include "render/preview.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -33,39 +34,7 @@ namespace {
 using kit::ModalKind;
 using xb::Value;
 
-class PrintFormTest : public declarants::test::DeclarantsTest {
- protected:
-  void SetUp() override {
-    DeclarantsTest::SetUp();
-    // The rest of the program, as it starts: its modules, the program-wide
-    // variables (the printer the workstation has) and the conversion table.
-    registerProgramModules(*rt);
-    setMultiPreview(false);
-    services.defaultPrinterName = "PDF";  // not installed here: the preview prints into a PDF file
-    shell::registerGlobals(*rt);
-    shell::createProgramWideVariables(*rt);
-    ASSERT_TRUE(shell::loadConversionTable(*rt));
-    rt->declarePublic("oWin", kit::objectOf(frame));
-  }
-  void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<TMultiPreview*>(w) && w->isVisible()) w->close();
-    QApplication::processEvents();
-    kit::setPreviewHook({});
-    DeclarantsTest::TearDown();
-  }
-  kit::TSButton* formButton(const char* entry) {
-    for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
-      if (b->objectName() == QLatin1String(entry)) return b;
-    ADD_FAILURE() << "no button " << entry;
-    return nullptr;
-  }
-  static TMultiPreview* openPreview() {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* p = qobject_cast<TMultiPreview*>(w); p && p->isVisible()) return p;
-    return nullptr;
-  }
-};
+class PrintFormTest : public ProgramPrintTest {};
 
 // One form printed: the declarant under the cursor, values typed into lines
 // of the grid, and what its PDF must say. A printed value is checked right

@@ -10,18 +10,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "decl_fixture.h"
 #include "declarants/window.h"
 #include "form_fixture.h"
+#include "print_fixture.h"
 #include "gui/browse.h"
-#include "gui/sbutton.h"
 #include "gui/text.h"
-#include "gui/window.h"
-#include "gui/xbase_bridge.h"
-#include "modules.h"
-#include "render/preview.h"
-#include "shell/globals.h"
-#include "shell/startup.h"
 
 namespace render::test {
 namespace {
@@ -29,38 +22,7 @@ namespace {
 using kit::ModalKind;
 using xb::Value;
 
-class PrintFromFormTest : public declarants::test::DeclarantsTest {
- protected:
-  void SetUp() override {
-    DeclarantsTest::SetUp();
-    registerProgramModules(*rt);
-    setMultiPreview(false);
-    services.printerNames = {"HP_LaserJet"};
-    services.defaultPrinterName = "HP_LaserJet";
-    shell::registerGlobals(*rt);
-    shell::createProgramWideVariables(*rt);
-    ASSERT_TRUE(shell::loadConversionTable(*rt));
-    rt->declarePublic("oWin", kit::objectOf(frame));
-  }
-  void TearDown() override {
-    for (TMultiPreview* p : previews()) p->close();
-    QApplication::processEvents();
-    kit::setPreviewHook({});
-    DeclarantsTest::TearDown();
-  }
-  kit::TSButton* formButton(const char* entry) {
-    for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
-      if (b->objectName() == QLatin1String(entry)) return b;
-    ADD_FAILURE() << "no button " << entry;
-    return nullptr;
-  }
-  static std::vector<TMultiPreview*> previews() {
-    std::vector<TMultiPreview*> out;
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* p = qobject_cast<TMultiPreview*>(w); p && p->isVisible()) out.push_back(p);
-    return out;
-  }
-};
+class PrintFromFormTest : public ProgramPrintTest {};
 
 TEST_F(PrintFromFormTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValues) {
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");

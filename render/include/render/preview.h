@@ -176,6 +176,11 @@ class PageView : public QWidget {
   QPoint origin_;
 };
 
+// Makes a top-level window belong to a modal screen (a form) while that
+// screen is open, or the screen would hold back the window's input; when
+// the screen closes the window goes on by itself where it was.
+void belongToModalScreen(QWidget* window, QWidget* screen);
+
 // SETMULTIPREVIEW: the MDI mode before the call; sets it when given.
 bool setMultiPreview(std::optional<bool> mdi = std::nullopt);
 // SETMAXPRVWND: the maximum before the call; sets it when above 0.
