@@ -425,7 +425,7 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   // The preview opens whatever printers there are; the stored printer
   // counts only when it is installed here, and without one the pages can
   // still be saved as a PDF file from the preview.
-  const std::string printer = installedPrinterFor(textVar(rt, "lParmImpNr"));
+  const std::string printer = printerFor(textVar(rt, "lParmImpNr"));
   if (!print) {
     kit::MsgInfo(kit::W("Impresión terminada..."), kit::W("Información"));
     return;

@@ -21,10 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/gdi.h"
+#include "gui/printers.h"
 #include "gui/resources.h"
 #include "gui/services.h"
 #include "gui/text.h"
@@ -772,9 +774,8 @@ bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies, const st
   QPrinter printer(QPrinter::HighResolution);
   std::string where = target;
   if (where.empty()) {
-    const std::vector<std::string> installed = host::services().printers();
-    const bool here = std::find(installed.begin(), installed.end(), doc_->cModel) != installed.end();
-    where = here ? doc_->cModel : std::string(kPdfChoice);
+    const std::optional<std::string> installed = kit::installedPrinterFor(doc_->cModel);
+    where = installed ? *installed : std::string(kPdfChoice);
   }
   if (where == kPdfChoice) {
     // Proposed in the user's documents, never in the shared program folder.

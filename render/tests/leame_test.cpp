@@ -12,7 +12,7 @@
 #include "gui/printer.h"
 #include "gui/text.h"
 #include "gui/window.h"
-#include "render/printers.h"
+#include "gui/printers.h"
 #include "render_test.h"
 
 namespace render::test {
@@ -86,27 +86,6 @@ TEST_F(LeameTest, AWideReportIsLandscapeOnLegal) {
   EXPECT_EQ(previews()[0]->document().nPaper, kit::DMPAPER_LEGAL);
 }
 
-TEST(PrinterChoice, TheStoredPrinterCountsOnlyWhenInstalled) {
-  struct Case {
-    const char* stored;
-    std::vector<std::string> installed;
-    const char* defaultPrinter;
-    const char* chosen;
-  };
-  const Case cases[] = {
-      {"HP_LaserJet", {"Epson_FX", "HP_LaserJet"}, "Epson_FX", "HP_LaserJet"},
-      {"  HP_LaserJet   ", {"HP_LaserJet"}, "", "HP_LaserJet"},          // trimmed
-      {"HP_Laser", {"Epson_FX", "HP_LaserJet_4"}, "", "HP_LaserJet_4"},  // a cut name
-      {"HP_LaserJet_4_Plus", {"HP_LaserJet_4"}, "HP_LaserJet_4", "HP_LaserJet_4"},
-      {"Canon", {"Epson_FX"}, "Epson_FX", "Epson_FX"},  // gone: the default
-      {"", {"Epson_FX"}, "Epson_FX", "Epson_FX"},       // none at the first start
-      {"Canon", {}, "Canon", ""},                       // nothing installed: PDF
-      {"hp_laserjet", {"HP_LaserJet"}, "", ""},         // names are exact
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(installedPrinterFor(c.stored, c.installed, c.defaultPrinter), c.chosen) << c.stored;
-}
-
 // A workstation without a printer, or whose stored printer is gone, still
 // gets its preview; the document names the installed printer it prints on.
 TEST_F(LeameTest, ThePreviewOpensWithOrWithoutAPrinter) {
@@ -114,11 +93,19 @@ TEST_F(LeameTest, ThePreviewOpensWithOrWithoutAPrinter) {
   struct Case {
     const char* stored;
     std::vector<std::string> installed;
+    const char* defaultPrinter;
     const char* model;
   };
-  const Case cases[] = {{"   ", {}, ""}, {"PDF", {}, ""}, {"HP", {"Epson_FX", "HP_LaserJet"}, "HP_LaserJet"}};
+  const Case cases[] = {
+      {"   ", {}, "", ""},
+      {"PDF", {}, "PDF", ""},
+      {"HP", {"Epson_FX", "HP_LaserJet"}, "Epson_FX", "HP_LaserJet"},  // the start of an installed name
+      {"Canon", {"Epson_FX"}, "Epson_FX", "Epson_FX"},                 // gone: the default printer
+      {"", {"Epson_FX"}, "Epson_FX", "Epson_FX"},                      // none stored at the first start
+  };
   for (const Case& c : cases) {
-    services.printerNames = c.installed;
+    const std::vector<std::string> installed = c.installed;
+    kit::setPrinterListForTest([installed] { return installed; }, c.defaultPrinter);
     rt->assign("lParmImpNr", Value::text(c.stored));
     eval("PrintLeame('TEMP\\AI000001.txt')");
     ASSERT_EQ(previews().size(), 1u) << c.stored;
@@ -126,6 +113,7 @@ TEST_F(LeameTest, ThePreviewOpensWithOrWithoutAPrinter) {
     EXPECT_EQ(previews()[0]->nPages(), 1);
     closePreviews();
   }
+  kit::setPrinterListForTest({});
   EXPECT_TRUE(modal.seen().empty());
 
   modal.on(ModalKind::MsgInfo, "Impresi").withTitle("Informaci").press(1);

@@ -13,6 +13,7 @@
 
 #include "gui/dialog.h"
 #include "gui/printer.h"
+#include "gui/printers.h"
 #include "gui/text.h"
 #include "render_test.h"
 
@@ -268,7 +269,7 @@ TEST_F(PreviewTest, GraphicPrintingGoesToAPdfWhenThePrinterIsNotHere) {
 // starting on the document's printer when it is one of them; the PDF is
 // proposed under the document's name in the user's documents.
 TEST_F(PreviewTest, ThePrintDialogOffersTheInstalledPrintersAndAPdfFile) {
-  services.printerNames = {"Epson_FX", "HP_LaserJet"};
+  kit::setPrinterListForTest([] { return std::vector<std::string>{"Epson_FX", "HP_LaserJet"}; });
   struct Case {
     const char* model;
     const char* startsOn;
@@ -304,6 +305,7 @@ TEST_F(PreviewTest, ThePrintDialogOffersTheInstalledPrintersAndAPdfFile) {
     EXPECT_FALSE(proposed.contains('\\'));
     closePreviews();
   }
+  kit::setPrinterListForTest({});
 }
 
 // A working button looks it: its image is clearly darker than the light

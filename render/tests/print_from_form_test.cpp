@@ -12,7 +12,7 @@
 
 #include "declarants/window.h"
 #include "form_fixture.h"
-#include "print_fixture.h"
+#include "preview_print.h"
 #include "gui/browse.h"
 #include "gui/text.h"
 
@@ -22,7 +22,15 @@ namespace {
 using kit::ModalKind;
 using xb::Value;
 
-class PrintFromFormTest : public ProgramPrintTest {};
+class PrintFromFormTest : public ProgramPrintTest {
+ protected:
+  static std::vector<TMultiPreview*> previews() {
+    std::vector<TMultiPreview*> out;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* p = qobject_cast<TMultiPreview*>(w); p && p->isVisible()) out.push_back(p);
+    return out;
+  }
+};
 
 TEST_F(PrintFromFormTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValues) {
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");

@@ -14,16 +14,10 @@ namespace render {
 // file instead of printing them.
 inline constexpr const char* kPdfChoice = "Archivo PDF";
 
-// The installed printer for a stored name: the name trimmed, when a printer
-// of exactly that name is installed; else the first installed printer whose
-// name begins with it (lists of printers cut long names); else the default
-// printer when it is installed; "" when there is none (the pages then go to
-// a PDF file).
-std::string installedPrinterFor(std::string_view stored, const std::vector<std::string>& installed,
-                                std::string_view defaultPrinter);
-
-// The same with the workstation's printers (host services).
-std::string installedPrinterFor(std::string_view stored);
+// The installed printer a stored name stands for (kit::installedPrinterFor);
+// else the default printer when it is installed; "" when there is none (the
+// pages then go to a PDF file).
+std::string printerFor(std::string_view stored);
 
 // What the print dialog offers: the installed printers, then kPdfChoice.
 std::vector<std::string> printTargets();
