@@ -5,6 +5,7 @@
 
 #include "dbf/cdx.h"
 #include "host/codepage.h"
+#include "journal.h"
 #include "workarea_internal.h"
 
 namespace dbf {
@@ -204,6 +205,23 @@ Status WorkArea::updateTag(Order& o, const std::optional<std::string>& oldKey, c
 Status WorkArea::flushRecord() {
   if (!table_) return {};
   if (!table_->dirty() && !oldKeys_) return {};
+  // Shared: the record and its keys are one change of the journal, undone
+  // whole when any part fails (or the process dies half way).
+  detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
+  if (!j) return flushRecordKeys();
+  if (Status s = j->begin(); !s) return s;
+  Status s = flushRecordKeys();
+  if (s) s = j->end();
+  if (!s) {
+    (void)j->abort();
+    // The record as the file holds it again; the tags read their pages afresh.
+    (void)table_->reloadCurrent();
+    onCursor_ = false;
+  }
+  return s;
+}
+
+Status WorkArea::flushRecordKeys() {
   if (Status s = table_->flush(); !s) return s;
   if (!oldKeys_) return {};
   std::vector<std::optional<std::string>> now;
@@ -608,6 +626,32 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
 
 Status WorkArea::appendBlank() {
   if (Status s = flushRecord(); !s) return s;
+  detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
+  if (j) {
+    // Shared: the blank record and its keys are one change, so the tags
+    // hold every record whatever moment the process dies at; its fields
+    // change the keys later as any record's do.
+    if (Status s = j->begin(); !s) return s;
+    Status s = table_->appendBlank();
+    if (s) {
+      oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
+      s = flushRecordKeys();
+    }
+    if (s) s = j->end();
+    if (!s) {
+      const uint32_t n = table_->recno();
+      (void)j->abort();
+      oldKeys_.reset();
+      (void)table_->go(0);
+      if (n > 0) (void)table_->unlockRecord(n);
+      (void)phantom(true, true);
+      return s;
+    }
+    onCursor_ = false;
+    eof_ = bof_ = found_ = false;
+    if (Status p = prepareChange(); !p) return p;
+    return afterMove();
+  }
   if (Status s = table_->appendBlank(); !s) return s;
   onCursor_ = false;
   // The blank record enters every tag when it is flushed.

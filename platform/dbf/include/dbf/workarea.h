@@ -216,6 +216,7 @@ class WorkArea {
   // same record costs no status).
   bool changePrepared() const { return oldKeys_ || orders_.empty() || table_->atPhantom(); }
   Status flushRecord();
+  Status flushRecordKeys();
   Status currentKeys(std::vector<std::optional<std::string>>* out);
   Status keyOf(Order& o, std::optional<std::string>* out);
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
