@@ -23,8 +23,6 @@ namespace {
 
 using kit::nRGB;
 
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-
 // The printer-adjustment guide.
 void showGuide() {
   QDialog dlg;
@@ -90,7 +88,7 @@ void printerSettings(xb::Runtime& rt) {
     list.insert(list.begin(), choice.printer);
   double weight = choice.bold ? 2 : 1;
 
-  kit::TDialog dlg(0, 0, 470, 560, u("Configuración Impresora"), nullptr, true);
+  kit::TDialog dlg(0, 0, 470, 560, host::cp1252("Configuración Impresora"), nullptr, true);
   dlg.SetColor(nRGB(0, 0, 0), nRGB(230, 236, 245));
   auto label = [&](int top, int left, int width, const std::string& text, QWidget* buddy) {
     auto* s = new kit::TSay(&dlg, top, left, width, 20, {});
@@ -117,7 +115,7 @@ void printerSettings(xb::Runtime& rt) {
         new kit::TGet(&dlg, row, 250, 100, 24, kit::Binding::of(choice.left[static_cast<std::size_t>(i)]), "@ ###.##");
     top->setAccessibleName(kit::toQt("Margen superior formulario " + n));
     left->setAccessibleName(kit::toQt("Margen izquierdo formulario " + n));
-    for (kit::TGet* g : {top, left}) g->SetToolTip(u("Aumenta o disminuye milimetros de margen"));
+    for (kit::TGet* g : {top, left}) g->SetToolTip(host::cp1252("Aumenta o disminuye milimetros de margen"));
     addArrows(&dlg, top, choice.top[static_cast<std::size_t>(i)]);
     addArrows(&dlg, left, choice.left[static_cast<std::size_t>(i)]);
     label(row + 2, 14, 100, "Formulario " + n, top);
@@ -128,12 +126,12 @@ void printerSettings(xb::Runtime& rt) {
   kit::TSButton::Look helpLook;
   helpLook.cBmpNormal = "Help4";
   auto* help = new kit::TSButton(&dlg, 200, 400, 100, 30, "Ayuda", helpLook, showGuide);
-  help->SetToolTip(u("Guía ajuste impresora"));
-  textButton(&dlg, 420, 300, "&Grabar", "Ok1", "Ok2", u("Grabar parámetros"), [&] {
+  help->SetToolTip(host::cp1252("Guía ajuste impresora"));
+  textButton(&dlg, 420, 300, "&Grabar", "Ok1", "Ok2", host::cp1252("Grabar parámetros"), [&] {
     save = true;
     dlg.End(kit::IDOK);
   });
-  textButton(&dlg, 420, 420, "&Salir", "Exit1", "Exit2", u("Salir sin grabar parámetros"),
+  textButton(&dlg, 420, 420, "&Salir", "Exit1", "Exit2", host::cp1252("Salir sin grabar parámetros"),
              [&] { dlg.End(kit::IDCANCEL); });
   dlg.Activate();
 
