@@ -324,10 +324,9 @@ void createProgramWideVariables(xb::Runtime& rt) {
   rt.assign("lParmImpNr", Value::text(printer));
   if (printer.empty()) {
     // What the program offers without a printer, so nobody looks for one.
-    kit::MsgStop(
-        "No hay una impresora instalada en su computador. Los formularios se verán en la vista preliminar, " host::
-            cp1252("desde donde se pueden guardar como archivo PDF."),
-        host::cp1252("Atención....."));
+    kit::MsgStop(host::cp1252("No hay una impresora instalada en su computador. Los formularios se verán en la vista "
+                              "preliminar, desde donde se pueden guardar como archivo PDF."),
+                 host::cp1252("Atención....."));
   }
 
   // 5. The stored parameters win over the defaults; the first start stores them.
