@@ -34,6 +34,8 @@ class TSButton : public TControl {
   std::function<Color(const TSButton&)> bClrPane;
   std::function<void()> bAction;
   void Click();  // as the user's click
+  // Where the caption is drawn: the button less its margins and bitmap.
+  QRect captionArea() const;
 
   void Paint(QPainter& painter) override;
   void KeyDown(int nKey, int nFlags) override;
@@ -46,6 +48,7 @@ class TSButton : public TControl {
 
  private:
   void setup();
+  const TBitmap& shownBitmap() const;
   std::string caption_;
   Look look_;
   TBitmap normal_, overBmp_, disabled_;
