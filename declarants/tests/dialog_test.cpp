@@ -73,7 +73,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
     EXPECT_FALSE(visible(w, 204));
     EXPECT_TRUE(visible(w, 98) && visible(w, 127));
     typeInto(w, 202, "79123456");
-    typeInto(w, 203, "1");
+    typeInto(w, 203, "0");
     typeInto(w, 98, "perez");
     typeInto(w, 123, "juan");
     clickItem(w, 400);
@@ -84,7 +84,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
   EXPECT_EQ(r.at("TIP_DECLA"), "N");
   EXPECT_EQ(r.at("DOC_T"), "N");
   EXPECT_EQ(r.at("DOC_NUM"), "79123456");
-  EXPECT_EQ(r.at("DIGV"), "1");
+  EXPECT_EQ(r.at("DIGV"), "0");
   EXPECT_EQ(r.at("APELLID1"), "PEREZ");
   EXPECT_EQ(rows("DATDECLA", {}).size(), 1u);
   EXPECT_EQ(declarants::aliasField(*rt, "DatosDecl", "NOMBREFORM").asText().substr(0, 12), "PEREZ  JUAN ");
@@ -123,8 +123,8 @@ TEST_F(DialogTest, MissingDataIsNamedAndTheDialogStaysOpen) {
 }
 
 TEST_F(DialogTest, ANumberAnotherDeclarantHasIsRefusedOnInsertAndOnChange) {
-  addDeclarant(100, "1", "J", "UNO");
-  addDeclarant(200, "2", "J", "DOS");
+  addDeclarant(100, "9", "J", "UNO");
+  addDeclarant(200, "7", "J", "DOS");
   open();
   // Insert: leaving the number field tells at once and keeps the focus there.
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
@@ -252,7 +252,7 @@ TEST_F(DialogTest, DebtorDataAreStoredAtOnceAndCancelPutsBackWhatWasTyped) {
 }
 
 TEST_F(DialogTest, EditingWhenEveryRecordIsDeletedShowsEmptyFieldsAndWritesNothing) {
-  addDeclarant(100, "1", "J", "UNO");
+  addDeclarant(100, "9", "J", "UNO");
   call("DBUSEAREA", {Value::logical(true), Value(), Value::text("DATA\\DatDecla.dbf"), Value::text("T"),
                      Value::logical(true), Value::logical(false)});
   eval("DbGoTo(1)");
@@ -275,7 +275,7 @@ TEST_F(DialogTest, EditingWhenEveryRecordIsDeletedShowsEmptyFieldsAndWritesNothi
 // A record being saved on another workstation is waited for: the save tells
 // the user after each refused lock and writes once the other has let go.
 TEST_F(DialogTest, ASaveWaitsForTheRecordHeldByAnotherWorkstation) {
-  addDeclarant(100, "1", "J", "UNO");
+  addDeclarant(100, "9", "J", "UNO");
   OtherWorkstation other(folder, "DATA\\DatDecla.dbf", 1, "TELEF=OTRA TERMINAL");
   ASSERT_TRUE(other.holding());
   open();
