@@ -1,0 +1,31 @@
+// Line arithmetic of form 5, the industry-and-commerce withholdings return
+// (10 rows).
+//
+// Row 3 (withholdings reversed) is cut to row 2 (withholdings made) when a
+// user types more; row 8 (the value to pay) is row 7 unless typed over, and
+// a typed row 8 gives way on the next edit of any other row. Rows 1 (the
+// base) and 6 (the sanction code) take part in no rule.
+#pragma once
+
+#include "ica/rows.h"
+#include "income/rules.h"
+
+namespace forms {
+
+inline constexpr int kForm5Lines = 10;
+
+// Row i of form 5 (1 .. 10).
+const ica::RowSpec& form5Row(int i);
+// The line codes of the rows painted darker.
+const std::vector<std::string>& form5DarkerCodes();
+
+// After a typed entry in row `row` (already in r, as entryValue left it).
+void form5AfterEdit(Lines& r, int row);
+// After an import: row 3 stays as imported even above row 2 (row 4 is then
+// negative), and row 8 takes row 7.
+void form5AfterImport(Lines& r);
+
+// Something is entered: any row is not 0.
+inline bool form5Entered(const Lines& r) { return ica::anyEntered(r); }
+
+}  // namespace forms

@@ -1,0 +1,60 @@
+// Which stored return an industry-and-commerce form shows, and when it
+// changes.
+//
+// A return is kept per declarant, year, period and use option (form 4 also
+// tells a current-year return "RC" from a previous-year one "RS", always
+// under period "07"). The form shows the return of the choice it last
+// loaded; a new choice loads another return and replaces what is on screen.
+// So the form reloads only when the choice really changed (leaving a year
+// field unchanged or switching pages reloads nothing), and, with changes
+// pending, asks first whether to save them: "Cancelar" puts the changed
+// choice back.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace forms::ica {
+
+// The period list of both forms; item 0 is "no period chosen".
+const std::vector<std::string>& periodItems();
+// The two-character period code of a period text ("01  Enero-Febrero" ->
+// "01"); "" for "Seleccione período" or a blank text.
+std::string periodCode(const std::string& text);
+// The period list's item for a code ("01" -> "01  Enero-Febrero"); item 0
+// for a code not in the list.
+const std::string& periodItem(const std::string& code);
+
+struct ReturnChoice {
+  std::string year;    // ANIO, 4 characters
+  std::string period;  // PER: "01" .. "06", "07" for RS, "" when none chosen
+  std::string type;    // TIP_DECL: "RC" or "RS"
+  int use = 1;         // USO_DECL, 1 .. 3
+  bool operator==(const ReturnChoice&) const = default;
+};
+
+// What a change of the choice asks of the form.
+enum class ChoiceStep {
+  Nothing,  // the choice is the one loaded: keep everything on screen
+  Reload,   // load the return of the new choice
+  Ask,      // changes pending: ask whether to save them first
+};
+ChoiceStep stepFor(const ReturnChoice& loaded, const ReturnChoice& chosen, bool changesPending);
+
+// The answer to the unsaved-changes question (ALERT's 1, 2, 3; 0 closed).
+enum class PendingAnswer { Save, Discard, Keep };
+PendingAnswer pendingAnswer(int alertChoice);
+
+// The years a year field offers, newest first: `count` years from `newest`.
+std::vector<std::string> yearList(int newest, int count);
+
+// Leaving a year field that holds `typed`: the year it keeps. A year in
+// the list is taken as it is; else `pick` shows the list and gives the year
+// chosen, or nothing when the list was closed without a choice, and the
+// field then keeps `previous`.
+std::string yearOnLeaving(const std::vector<std::string>& list, const std::string& typed, const std::string& previous,
+                          const std::function<std::optional<std::string>()>& pick);
+
+}  // namespace forms::ica

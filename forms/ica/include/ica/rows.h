@@ -1,0 +1,59 @@
+// The rows of the industry-and-commerce forms (4 and 5): what each row of
+// the grid holds, whether the user may type into it, and the line number
+// the printed form gives it.
+//
+// Their grids mix numbered lines with unnumbered rows (a sanction code, a
+// project number) and, on form 4, the row that holds the voluntary
+// contribution's "S"/"N" choice. The rows are addressed by position, 1 .. N,
+// as the arithmetic and the stored fields F1 .. FN are.
+#pragma once
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "income/rules.h"
+
+namespace forms::ica {
+
+enum class RowKind {
+  Amount,     // typed, rounded to thousands
+  Unrounded,  // typed as it is (a code, a project number); in no rule
+  Computed,   // computed, and the user may type over it
+  Total,      // computed, never typed
+  Choice,     // "S"/"N", chosen in a dialog; stored as 1 or 0
+};
+
+struct RowSpec {
+  RowKind kind;
+  int line;   // the line number the form prints, 0 for an unnumbered row
+  int padTo;  // the concept stands right-aligned in this width, 0: as read
+};
+
+// Row i (1 .. the table's size) of a form's row table; throws
+// std::out_of_range for any other i.
+const RowSpec& rowOf(std::span<const RowSpec> rows, int i);
+
+// A row the grid lets the user type into.
+inline bool editable(const RowSpec& s) { return s.kind != RowKind::Total && s.kind != RowKind::Choice; }
+
+// The value a typed entry leaves in the row: rounded to thousands (halves
+// away from zero) except on unrounded rows.
+double entryValue(const RowSpec& s, double typed);
+
+// The line number as the grid shows it: "11", or two blanks when unnumbered.
+std::string shownLine(const RowSpec& s);
+
+// The concept text as the grid shows it: padded on the left to s.padTo.
+std::string shownConcept(const RowSpec& s, const std::string& concepto);
+
+// True when a row with this (trimmed) line code is painted darker.
+bool darkerRow(const std::vector<std::string>& darkerCodes, const std::string& item);
+
+// Something is entered: a row is not 0 (a choice row holds 1 for "S").
+inline bool anyEntered(const Lines& r) {
+  return std::any_of(r.begin() + 1, r.end(), [](double x) { return x != 0; });
+}
+
+}  // namespace forms::ica

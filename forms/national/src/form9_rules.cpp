@@ -1,0 +1,165 @@
+#include "national/form9_rules.h"
+
+#include "host/codepage.h"
+#include "national/periodic_return.h"
+
+namespace forms {
+
+using xb::Value;
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+std::string text(xb::Runtime& rt, const char* name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string();
+}
+
+double number(xb::Runtime& rt, const char* name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isNumber() ? v->asNumber() : 0.0;
+}
+
+}  // namespace
+
+const std::string& receiptPlaceholder() {
+  static const std::string placeholder = "Seleccione.....";
+  return placeholder;
+}
+
+bool receiptChosen(std::string_view entry) {
+  const std::string t = trimmed(entry);
+  return !t.empty() && t != receiptPlaceholder();
+}
+
+const std::vector<std::string>& receiptYears() {
+  static const std::vector<std::string> years = {"2011", "2010", "2009", "2008", "2007",
+                                                 "2006", "2005", "2004", "2003", "2002"};
+  return years;
+}
+
+const std::vector<std::string>& receiptConcepts() {
+  static const std::vector<std::string> concepts = entriesOf({
+      "Seleccione.....",
+      "04 - Renta",
+      "05 - Ventas (Impuesto)",
+      "07 - Sanciones",
+      "08 - Pago de Retenciones",
+      "10 - Seguridad Democrática",
+      "54 - Impuesto al Patrimonio",
+      "55 - Sanción Declaración Individual",
+      "56 - Sanción Declaración consolidada",
+      "61 - Retención Renta",
+      "62 - Retención Ventas",
+      "63 - Retención Timbre",
+      "88 - Aporte especial notarías",
+      "99 - Gravamen a los Mov. Financieros",
+  });
+  return concepts;
+}
+
+const std::vector<std::string>& receiptPeriods(ReceiptPeriods list) {
+  static const std::vector<std::string> single = {"01"};
+  static const std::vector<std::string> bimonthly = {"Seleccione.....", "01 - Ene/Feb.", "02 - Mar/Abr.",
+                                                     "03 - May/Jun.",   "04 - Jul/Ago.", "05 - Sep/Oct.",
+                                                     "06 - Nov/Dic."};
+  static const std::vector<std::string> monthly = {
+      "Seleccione.....", "01 - Enero",     "02 - Febrero",  "03 - Marzo",  "04 - Abril",
+      "05 - Mayo",       "06 - Junio",     "07 - Julio",    "08 - Agosto", "09 - Septiembre",
+      "10 - Octubre",    "11 - Noviembre", "12 - Diciembre"};
+  static const std::vector<std::string> concept99 = {"01 a 52"};
+  switch (list) {
+    case ReceiptPeriods::Single:
+      return single;
+    case ReceiptPeriods::Bimonthly:
+      return bimonthly;
+    case ReceiptPeriods::Monthly:
+      return monthly;
+    case ReceiptPeriods::Concept99:
+      break;
+  }
+  return concept99;
+}
+
+std::optional<ReceiptPeriods> receiptPeriodsFor(std::string_view code) {
+  // The codes compare as texts, as the combo's entries begin.
+  if (code == "04") return ReceiptPeriods::Single;
+  if (code == "05") return ReceiptPeriods::Bimonthly;
+  if (code >= "07" && code <= "56") return ReceiptPeriods::Single;
+  if (code >= "61" && code <= "63") return ReceiptPeriods::Monthly;
+  if (code == "99") return ReceiptPeriods::Concept99;
+  return std::nullopt;
+}
+
+std::string receiptRefusal(const Lines& r, std::string_view taxConcept, std::string_view period) {
+  bool anyValue = false;
+  for (size_t i = 1; i < r.size(); ++i) anyValue = anyValue || r[i] != 0;
+  if (!anyValue)
+    return host::cp1252("El recibo no tiene valores a pagar. Ingrese al menos un valor antes de guardarlo.");
+  if (!receiptChosen(taxConcept) || !receiptChosen(period))
+    return host::cp1252("Datos incompletos. Debe indicar Concepto y Período");
+  return {};
+}
+
+std::vector<HeaderField> receiptHeader() {
+  HeaderField taxConcept{"CONCEP", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MCONCEPTO"))); }, "",
+                       false};
+  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MPER"))); }, "", false};
+  return {fromVariable("ANIO", "MANIOIVA", false),
+          std::move(taxConcept),
+          std::move(period),
+          fromVariable("DOC_NUM", "MDOC_NUM", false),
+          fromVariable("DIGV", "MDIGV", false),
+          fromVariable("NOMBRE", "CMNOMBRE", false, true),
+          fromVariable("NO_TITJUD", "MNO_TITJUD"),
+          fromVariable("FEC_JUD", "MFEC_JUD"),
+          fromVariable("CUOT_NO", "MCUOT_NO"),
+          fromVariable("TOT_CUOT", "MTOT_CUOT"),
+          fromVariable("NO_FORMUL", "MNO_FORMUL"),
+          fromVariable("NO_ACTOFI", "MNO_ACTOFI"),
+          fromVariable("FEC_ACTOF", "MFEC_ACTOF")};
+}
+
+PayerBlock payerBlock(xb::Runtime& rt) {
+  PayerBlock p;
+  const std::string code = text(rt, "MCOD_DEU");
+  if (code == "1") return p;
+  static const char* const kDocumentTypes[] = {"31", "13", "22", "21", "41", "42"};
+  const std::string type = text(rt, "MTIP_DOCDEU");
+  p.documentType = "31";
+  if (type.size() == 1 && type[0] >= '1' && type[0] <= '6') p.documentType = kDocumentTypes[type[0] - '1'];
+  p.documentNumber = number(rt, "MNUM_DOCDEU");
+  p.checkDigit = text(rt, "MDIGV_DEU");
+  const std::string kind = text(rt, "MTIP_DEU");
+  if (kind == "1") {
+    p.name = trimmed(text(rt, "MRAZ_SOCDEU"));
+  } else if (kind == "2") {
+    p.name = trimmed(text(rt, "MAPELL1DEU")) + " " + trimmed(text(rt, "MAPELL2DEU")) + " " +
+             trimmed(text(rt, "MNOMBR1DEU")) + " " + trimmed(text(rt, "MNOMBR2DEU"));
+  }
+  p.address = text(rt, "MDIREC_DEU");
+  p.phone = text(rt, "MTELEF_DEU");
+  p.department = text(rt, "MCOD_DPTDEU");
+  p.city = text(rt, "MCOD_CIUDEU");
+  p.debtorCode = code == "2" ? "1" : code == "3" ? "2" : " ";
+  return p;
+}
+
+void assignPayerBlock(xb::Runtime& rt, const PayerBlock& p) {
+  rt.assign("CMTIPDOCDEU", Value::text(p.documentType));
+  rt.assign("MNUM_DOCDEU", Value::number(p.documentNumber));
+  rt.assign("MDIGV_DEU", Value::text(p.checkDigit));
+  rt.assign("CMNOMBREDEU", Value::text(p.name));
+  rt.assign("MDIREC_DEU", Value::text(p.address));
+  rt.assign("MTELEF_DEU", Value::text(p.phone));
+  rt.assign("MCOD_DPTDEU", Value::text(p.department));
+  rt.assign("MCOD_CIUDEU", Value::text(p.city));
+  rt.assign("CMCOD_DEU", Value::text(p.debtorCode));
+}
+
+}  // namespace forms

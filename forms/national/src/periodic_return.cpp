@@ -1,0 +1,147 @@
+#include "national/periodic_return.h"
+
+#include <cstdio>
+
+#include "dbf/workarea.h"
+#include "host/codepage.h"
+
+namespace forms {
+
+using xb::Value;
+
+namespace {
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string strDocNumber(double n) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%11.0f", n);
+  std::string s = buf;
+  // Str() shows asterisks when the number does not fit.
+  return s.size() > 11 ? std::string(11, '*') : s;
+}
+
+std::string textVariable(xb::Runtime& rt, std::string_view name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string();
+}
+
+bool logicalVariable(xb::Runtime& rt, std::string_view name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isLogical() && v->asLogical();
+}
+
+}  // namespace
+
+std::vector<std::string> entriesOf(std::initializer_list<const char*> utf8) {
+  std::vector<std::string> out;
+  for (const char* s : utf8) out.push_back(host::cp1252(s));
+  return out;
+}
+
+std::string choiceCode(std::string_view entry) { return std::string(entry.substr(0, 2)); }
+
+const std::string& periodPlaceholder() {
+  static const std::string text = host::cp1252("Seleccione período");
+  return text;
+}
+
+bool periodChosen(std::string_view entry) {
+  const auto first = entry.find_first_not_of(' ');
+  const auto last = entry.find_last_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  return entry.substr(first, last - first + 1) != periodPlaceholder();
+}
+
+const std::vector<std::string>& correctionYears() {
+  static const std::vector<std::string> years = {"2011", "2010", "2009", "2008", "2007", "2006",
+                                                 "2005", "2004", "2003", "2002", "2001", "2000"};
+  return years;
+}
+
+std::vector<FieldMatch> returnChoice(const std::string& year, const std::string& period, bool correction) {
+  return {{"ANIO", year}, {"PER", period}, {"LCORR", correction}};
+}
+
+std::vector<FieldMatch> receiptChoice(const std::string& year, const std::string& taxConcept, const std::string& period) {
+  return {{"ANIO", year}, {"CONCEP", taxConcept}, {"PER", period}};
+}
+
+RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, std::vector<FieldMatch> matches) {
+  struct Resolved {
+    int index;
+    std::variant<std::string, bool> value;
+  };
+  const int docNum = area.fieldIndex("DOC_NUM");
+  const int digv = area.fieldIndex("DIGV");
+  std::vector<Resolved> fields;
+  bool complete = docNum >= 0 && digv >= 0;
+  for (FieldMatch& m : matches) {
+    const int i = area.fieldIndex(m.field);
+    if (i < 0) complete = false;
+    if (auto* text = std::get_if<std::string>(&m.value)) *text = rtrim(*text);
+    fields.push_back({i, std::move(m.value)});
+  }
+  if (!complete) return [](dbf::WorkArea&) { return false; };
+  return [docNum, digv, key = std::move(declarantKey), fields = std::move(fields)](dbf::WorkArea& a) {
+    if (strDocNumber(a.getNumber(docNum)) + a.getString(digv) != key) return false;
+    for (const Resolved& f : fields) {
+      if (auto* text = std::get_if<std::string>(&f.value)) {
+        if (rtrim(a.getString(f.index)) != *text) return false;
+      } else if (a.getLogical(f.index) != std::get<bool>(f.value)) {
+        return false;
+      }
+    }
+    return true;
+  };
+}
+
+std::vector<HeaderField> periodicReturnHeader() {
+  HeaderField correctionCode{"CODCORR",
+                             [](xb::Runtime& rt) {
+                               return logicalVariable(rt, "MCORRECC") ? Value::text(textVariable(rt, "MCODCORR"))
+                                                                      : Value::text("");
+                             },
+                             "MCODCORR", false};
+  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(textVariable(rt, "MPER"))); }, "",
+                     false};
+  return {fromVariable("ANIO", "MANIOIVA", false),
+          fromVariable("DOC_NUM", "MDOC_NUM", false),
+          fromVariable("DIGV", "MDIGV", false),
+          fromVariable("NOMBRE", "CMNOMBRE", false, true),
+          fromVariable("LCORR", "MCORRECC", false),
+          fromVariable("AUTOADH", "MNUMADHE"),
+          fromVariable("FECHADH", "MFECHADH"),
+          std::move(correctionCode),
+          fromVariable("SALV", "MSALV"),
+          std::move(period)};
+}
+
+LoadedState loadedState(xb::Runtime& rt, const std::vector<HeaderField>& header, const Lines& values) {
+  LoadedState s;
+  for (const HeaderField& h : header)
+    if (!h.loadInto.empty()) {
+      Value* v = rt.findVariable(h.loadInto);
+      s.variables.push_back(v ? *v : Value());
+    }
+  s.values = values;
+  return s;
+}
+
+bool editedSince(xb::Runtime& rt, const std::vector<HeaderField>& header, const Lines& values,
+                 const LoadedState& loaded) {
+  if (values != loaded.values) return true;
+  size_t i = 0;
+  for (const HeaderField& h : header) {
+    if (h.loadInto.empty()) continue;
+    Value* v = rt.findVariable(h.loadInto);
+    if (i >= loaded.variables.size() || !sameStored(v ? *v : Value(), loaded.variables[i], h.trimmed)) return true;
+    ++i;
+  }
+  return false;
+}
+
+}  // namespace forms
