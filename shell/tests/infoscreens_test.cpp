@@ -75,6 +75,43 @@ std::string rows(const ui::TTreeView& t) {
   return out;
 }
 
+// The pages the installation ships: every node with a page finds it and
+// shows the year's deadlines.
+TEST_F(InfoScreensTest, EveryCalendarPageIsShippedAndShowsItsDeadlines) {
+  fs::remove_all(folder / "JPG");
+  fs::create_directories(folder / "JPG");
+  for (const auto& entry : fs::directory_iterator(fs::path(DRN_SOURCE_DIR) / "data" / "calendar"))
+    fs::copy_file(entry.path(), folder / "JPG" / entry.path().filename());
+  modal.on(kit::ModalKind::Dialog).withTitle("Calendario Tributario 2011").drive([](QWidget* w) {
+    auto* tree = w->findChild<ui::TTreeView*>("calendarTree");
+    auto* page = w->findChild<kit::TRichEdit*>("calendarPage");
+    ASSERT_TRUE(tree && page);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    int pages = 0;
+    for (int row = 0; row < tree->nCount(); ++row, QTest::keyClick(tree, Qt::Key_Down)) {
+      ASSERT_EQ(tree->GetCurSel(), row);
+      const std::string node = host::toUtf8(tree->GetLinkAt(row)->text());
+      if (calendarPage(*tree, row).empty()) continue;
+      ++pages;
+      const QString text = page->toPlainText();
+      EXPECT_TRUE(page->isVisible()) << node;
+      EXPECT_TRUE(text.contains(QStringLiteral("2011"))) << node;
+      if (row <= 6)  // the national taxes: dates by the number's last digits
+        EXPECT_TRUE(text.contains(QString::fromUtf8("dígito"))) << node << ": " << text.left(200).toStdString();
+    }
+    EXPECT_EQ(pages, 9);
+    EXPECT_NE(page->toPlainText().indexOf(QStringLiteral("Consulte")), -1) << "the local taxes point to their office";
+    QTest::keyClick(tree, Qt::Key_Home);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_NE(page->toPlainText().indexOf(QString::fromUtf8("Declaración y pago primera cuota")), -1);
+    EXPECT_NE(page->toPlainText().indexOf(QStringLiteral("11 de abril")), -1);
+    w->findChildren<kit::TSButton*>().front()->Click();
+  });
+  call("CALENDDIAN");
+}
+
 TEST_F(InfoScreensTest, TheTaxCalendarShowsThePageOfTheSelectedTax) {
   modal.on(kit::ModalKind::Dialog).withTitle("Calendario Tributario 2011").drive([](QWidget* w) {
     auto* tree = w->findChild<ui::TTreeView*>("calendarTree");
