@@ -411,7 +411,11 @@ Value fnMsgProductos(xb::Runtime& rt, xb::Args&) {
 
 Value fnSoporte(xb::Runtime& rt, xb::Args& a) {
   const std::string address = supportAddress(rt, static_cast<int>(a.optInt(1, 0)));
-  if (!address.empty()) kit::ShellExecute("open", address);
+  if (!address.empty() && kit::ShellExecute("open", address) <= 32)
+    kit::MsgStop(u("No se pudo abrir la dirección de soporte:\r\n") + address +
+                     u("\r\n\r\nÁbrala en su navegador. Para que el programa abra direcciones de internet, el equipo "
+                       "necesita el programa xdg-open (paquete xdg-utils)."),
+                 u("Atención....."));
   return {};
 }
 

@@ -18,6 +18,7 @@
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "shell/infoscreens.h"
+#include "shell/mainwin.h"
 #include "ui/labels.h"
 #include "ui/scrwnd.h"
 #include "ui/treeview.h"
@@ -110,6 +111,18 @@ TEST_F(InfoScreensTest, EveryCalendarPageIsShippedAndShowsItsDeadlines) {
     w->findChildren<kit::TSButton*>().front()->Click();
   });
   call("CALENDDIAN");
+}
+
+TEST_F(InfoScreensTest, SupportOpensItsAddressOrSaysHowToReachIt) {
+  std::vector<xb::Value> chat{xb::Value::integer(1)};
+  rt.callFunction("SOPORTE", chat);
+  ASSERT_FALSE(services.calls().empty());
+  EXPECT_EQ(services.calls().back(), std::string("open ") + kWebAddress + "/contacto01.html");
+  services.openResult = false;
+  modal.on(kit::ModalKind::MsgStop, "No se pudo abrir la dirección de soporte").withText("/phpbb3/index.php").press(1);
+  std::vector<xb::Value> forum{xb::Value::integer(2)};
+  rt.callFunction("SOPORTE", forum);
+  EXPECT_TRUE(modal.seen().back().text.contains(QStringLiteral("xdg-open")));
 }
 
 TEST_F(InfoScreensTest, TheTaxCalendarShowsThePageOfTheSelectedTax) {
