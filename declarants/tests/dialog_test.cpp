@@ -62,6 +62,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
   open();
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
     activate(w);
+    EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList());
     EXPECT_FALSE(visible(w, 402));  // no debtor data for a declarant not yet saved
     EXPECT_EQ(item(w, 241)->accessibleName(), QStringLiteral("Primer apellido"));
     EXPECT_EQ(shown(w, 201), "NIT");
@@ -96,6 +97,43 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
   // The grid shows the new declarant under its cursor; the field list is released.
   EXPECT_EQ(declarants::declarantsGrid()->nLen(), 1);
   EXPECT_TRUE(rt->findVariable("_ME")->isNil());
+}
+
+// A return with a wrong check digit is refused by the tax administration: a
+// blank digit is filled from its number, a wrong one stops the save.
+TEST_F(DialogTest, CheckDigitsAreFilledWhenBlankAndAWrongOneIsRefused) {
+  open();
+  bool refusedKeptOpen = false;
+  modal.on(ModalKind::Dialog).withTitle(kTitle).drive([&](QWidget* w) {
+    activate(w);
+    typeInto(w, 202, "890900608");
+    EXPECT_EQ(shown(w, 203), "9") << "filled on leaving the number";
+    typeInto(w, 203, "3");
+    typeInto(w, 204, "acme");
+    typeInto(w, 210, "79123456");
+    EXPECT_EQ(shown(w, 211), "0");
+    typeInto(w, 214, "860512780");
+    typeInto(w, 215, "4");
+    clickItem(w, 400);
+    refusedKeptOpen = w->isVisible();
+    EXPECT_EQ(shown(w, 203), "3") << "what was typed stays for the user to mend";
+    typeInto(w, 203, "9");
+    // A number changed after its digit was filled gets the new number's digit.
+    QTest::mouseClick(item(w, 210), Qt::LeftButton, {}, QPoint(4, item(w, 210)->height() / 2));
+    QTest::keyClicks(item(w, 210), QStringLiteral("123456789"));
+    QTest::keyClick(item(w, 210), Qt::Key_Tab);
+    EXPECT_EQ(shown(w, 211), "6");
+    clickItem(w, 400);
+  });
+  modal.on(ModalKind::MsgStop, "El dígito de verificación del número 890.900.608 del declarante es 9, no 3.").press(1);
+  press("Nueva ficha");
+  EXPECT_TRUE(refusedKeptOpen);
+  const auto r = stored(1, {"DOC_NUM", "DIGV", "NUM_NITD", "DIGVD", "NUM_NITC", "DIGVC"});
+  EXPECT_EQ(r.at("DOC_NUM"), "890900608");
+  EXPECT_EQ(r.at("DIGV"), "9");
+  EXPECT_EQ(r.at("NUM_NITD"), "123456789");
+  EXPECT_EQ(r.at("DIGVD"), "6");
+  EXPECT_EQ(r.at("DIGVC"), "4");
 }
 
 TEST_F(DialogTest, MissingDataIsNamedAndTheDialogStaysOpen) {
@@ -236,14 +274,21 @@ TEST_F(DialogTest, DebtorDataAreStoredAtOnceAndCancelPutsBackWhatWasTyped) {
     EXPECT_FALSE(visible(w, 110));
     typeInto(w, 109, "garantias s.a.");
     typeInto(w, 107, "900111222");
+    EXPECT_EQ(shown(w, 108), "1");
+    typeInto(w, 108, "5");
+    clickItem(w, 400);
+    EXPECT_TRUE(w->isVisible()) << "a wrong digit is not saved";
+    typeInto(w, 108, "1");
     clickItem(w, 400);
   });
+  modal.on(ModalKind::MsgStop, "del deudor es 1, no 5").press(1);
   press("Modificar ficha");
   const std::map<std::string, std::string> want = {{"COD_DEU", "2"},
                                                    {"TIP_DEU", "1"},
                                                    {"TIP_DOCDEU", "5"},
                                                    {"RAZ_SOCDEU", "GARANTIAS S.A."},
                                                    {"NUM_DOCDEU", "900111222"},
+                                                   {"DIGV_DEU", "1"},
                                                    {"APELL1DEU", "RUIZ"},
                                                    {"RAZONSOC", "ACME"}};
   std::vector<std::string> fields;

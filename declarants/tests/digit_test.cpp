@@ -50,7 +50,9 @@ TEST(CheckDigit, ATypedDigitIsCheckedAgainstItsNumber) {
   for (const Case& c : cases) {
     const DigitCheck got = declarants::checkTypedDigit(c.number, c.typed);
     EXPECT_EQ(got.result, c.result) << c.number << " " << c.typed;
-    if (c.result != DigitCheck::Result::NoNumber) EXPECT_EQ(got.expected, c.expected) << c.number;
+    if (c.result != DigitCheck::Result::NoNumber) {
+      EXPECT_EQ(got.expected, c.expected) << c.number;
+    }
   }
   EXPECT_NE(declarants::checkDigit("79123456"), '1');
 }

@@ -117,8 +117,8 @@ void notStarted(const Command& c, const std::string& program, const char* exampl
   if (!configured)
     text += W(".\r\n\r\nNo hay un programa configurado para esta opción. Indique su línea de comando en el "
               "archivo ") +
-            workstationFilePath() + W(", sección [programas], clave ") + program + "=" +
-            W(" (por ejemplo: ") + program + "=" + example + ").";
+            workstationFilePath() + W(", sección [programas], clave ") + program + "=" + W(" (por ejemplo: ") +
+            program + "=" + example + ").";
   kit::MsgStop(text, W(kNoticeTitle));
 }
 

@@ -98,8 +98,9 @@ TEST_F(InfoScreensTest, EveryCalendarPageIsShippedAndShowsItsDeadlines) {
       const QString text = page->toPlainText();
       EXPECT_TRUE(page->isVisible()) << node;
       EXPECT_TRUE(text.contains(QStringLiteral("2011"))) << node;
-      if (row <= 6)  // the national taxes: dates by the number's last digits
+      if (row <= 6) {  // the national taxes: dates by the number's last digits
         EXPECT_TRUE(text.contains(QString::fromUtf8("dígito"))) << node << ": " << text.left(200).toStdString();
+      }
     }
     EXPECT_EQ(pages, 9);
     EXPECT_NE(page->toPlainText().indexOf(QStringLiteral("Consulte")), -1) << "the local taxes point to their office";

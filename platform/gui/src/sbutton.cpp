@@ -122,7 +122,8 @@ void TSButton::Paint(QPainter& p) {
     const Color text = !isEnabled() ? GetSysColor(COLOR_GRAYTEXT) : bClrText ? bClrText(*this) : nClrText();
     p.setPen(toQColor(text));
     p.setFont(font());
-    p.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
+    // A caption longer than the button's line goes on as many lines as it needs.
+    p.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextWordWrap, caption);
   }
 }
 

@@ -34,7 +34,8 @@ class TSButton : public TControl {
   std::function<Color(const TSButton&)> bClrPane;
   std::function<void()> bAction;
   void Click();  // as the user's click
-  // Where the caption is drawn: the button less its margins and bitmap.
+  // Where the caption is drawn: the button less its margins and bitmap;
+  // a caption wider than that is wrapped at its blanks.
   QRect captionArea() const;
 
   void Paint(QPainter& painter) override;

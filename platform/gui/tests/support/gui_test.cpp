@@ -219,8 +219,9 @@ QStringList textsThatDoNotFit(const QWidget* window) {
       const QString text = shownCaption(kit::toQt(sbutton->GetText()));
       if (text.isEmpty()) continue;
       const QRect area = sbutton->captionArea();
-      report(w, text, widestLine(fm, text), area.width());
-      report(w, text, fm.height(), area.height());
+      const QRect need = fm.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, text);
+      report(w, text, need.width(), area.width());
+      report(w, text, need.height(), area.height());
     } else if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) {
       if (!edit->isReadOnly()) continue;
       // A message shown whole needs no scroll bar; a scrolled one has one to reach the rest.
