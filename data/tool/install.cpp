@@ -363,6 +363,26 @@ InstallResult prepareInstallation(const std::filesystem::path& folder, std::stri
   return result;
 }
 
+namespace {
+// Writes a file into dir unless one of that name (in any letter case) is
+// there; done gets shown + its name.
+std::string writeIfMissing(const std::filesystem::path& dir, const ScriptFile& file, const std::string& shown,
+                           std::vector<std::string>& done) {
+  if (findNoCase(dir, file.name)) return {};
+  const std::filesystem::path target = dir / file.name;
+  std::ofstream out(target, std::ios::binary);
+  out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+  out.close();
+  if (!out) {
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    return target.string() + ": cannot write";
+  }
+  done.push_back(shown + file.name);
+  return {};
+}
+}  // namespace
+
 std::string preparePages(const std::filesystem::path& folder, const std::vector<ScriptFile>& pages,
                          std::vector<std::string>& done) {
   std::error_code ec;
@@ -375,18 +395,8 @@ std::string preparePages(const std::filesystem::path& folder, const std::vector<
     if (ec) return jpg.string() + ": " + ec.message();
     done.push_back("JPG\\");
   }
-  for (const ScriptFile& page : pages) {
-    if (findNoCase(jpg, page.name)) continue;
-    const std::filesystem::path file = jpg / page.name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(page.bytes.data(), static_cast<std::streamsize>(page.bytes.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(file, ec);
-      return file.string() + ": cannot write";
-    }
-    done.push_back("JPG\\" + page.name);
-  }
+  for (const ScriptFile& page : pages)
+    if (std::string err = writeIfMissing(jpg, page, "JPG\\", done); !err.empty()) return err;
   return {};
 }
 
@@ -400,17 +410,7 @@ std::string prepareScripts(const std::filesystem::path& folder, const std::vecto
       if (!forms) return (folder / "FORMS").string() + ": missing";
       dir = *forms;
     }
-    if (findNoCase(dir, script.name)) continue;
-    const std::filesystem::path target = dir / script.name;
-    std::ofstream out(target, std::ios::binary);
-    out.write(script.bytes.data(), static_cast<std::streamsize>(script.bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(target, ec);
-      return target.string() + ": cannot write";
-    }
-    done.push_back(header ? script.name : "FORMS\\" + script.name);
+    if (std::string err = writeIfMissing(dir, script, header ? "" : "FORMS\\", done); !err.empty()) return err;
   }
   return {};
 }
