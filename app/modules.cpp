@@ -11,9 +11,13 @@
 #include "declarants/module.h"
 #include "gui/xbase_bridge.h"
 #include "import/import.h"
+#include "ica/ica.h"
 #include "income/income.h"
+#include "national/national.h"
+#include "property_vehicle/records.h"
 #include "render/leame.h"
 #include "render/preview.h"
+#include "reports/manager.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
@@ -43,10 +47,14 @@ void registerProgramModules(xb::Runtime& rt) {
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
   forms::registerIncomeForms(rt);
+  forms::registerNationalForms(rt);
+  forms::registerIcaForms(rt);
+  propveh::registerRecords(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
+  reports::registerStoreManager(rt);
 }

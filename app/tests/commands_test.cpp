@@ -40,7 +40,8 @@ class CloseEverything : public kit::Responder {
 
 // Entry functions whose modules nobody has built yet.
 const std::set<std::string> kNotBuilt = {
-    "DATOSBASEPRED", "DATOSBASEVEHI", "PARAMETRIZA", "MAKEVKFTE", "EDITRPO", "IMPORFICH2006",
+    "PARAMETRIZA",
+    "IMPORFICH2006",
 };
 
 class CommandsTest : public kit::test::GuiTest {

@@ -52,8 +52,9 @@ TEST(PrintScripts, TheInstallationCarriesEachScriptAsItIs) {
     names.insert(s.name);
     EXPECT_EQ(s.bytes, bytesOf(fs::path(DRN_SOURCE_DIR "/data/scripts") / s.name)) << s.name;
   }
-  // The forms built so far, and the header and title of the reports.
-  for (const char* n : {"VKIMRTJR", "VKIMRTNT", "VKHEADER.VK", "VKCABEZA.VK"}) EXPECT_TRUE(names.count(n)) << n;
+  // The forms built so far, the page they share, and the header and title of the reports.
+  for (const char* n : {"VKIMRTJR", "VKIMRTNT", "VKFORMUL.VK", "VKHEADER.VK", "VKCABEZA.VK"})
+    EXPECT_TRUE(names.count(n)) << n;
 }
 
 }  // namespace

@@ -33,37 +33,9 @@ constexpr kit::Color kPane = kit::nRGB(245, 255, 235);
 
 Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
-Value editVar(xb::Runtime& rt, const std::string& field) {
-  const Value* v = rt.findVariable("M" + field);
-  return v ? *v : Value();
-}
-std::string editText(xb::Runtime& rt, const std::string& field) {
-  Value v = editVar(rt, field);
-  return v.isText() ? v.asText() : std::string();
-}
 double editNumber(xb::Runtime& rt, const std::string& field) {
   Value v = editVar(rt, field);
   return v.isNumber() ? v.asNumber() : 0;
-}
-void setEditVar(xb::Runtime& rt, const std::string& field, Value v) { rt.declarePublic("M" + field, std::move(v)); }
-
-// A control's get/set binding over an edit variable; a number keeps its
-// field's width and decimals.
-kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field) {
-  const std::string name = "M" + field;
-  return {[&rt, name] {
-            const Value* v = rt.findVariable(name);
-            return v ? kit::fromXb(*v) : kit::Value();
-          },
-          [&rt, name](const kit::Value& nv) {
-            Value x = kit::toXb(nv);
-            Value* v = rt.findVariable(name);
-            if (v && v->isNumber() && x.isNumber()) x = x.withFormat(v->width(), v->decimals());
-            if (v)
-              *v = std::move(x);
-            else
-              rt.declarePublic(name, std::move(x));
-          }};
 }
 
 // Areas of the runtime are reached by alias without changing the selection.
@@ -145,18 +117,6 @@ constexpr std::pair<int, int> kFieldLabels[] = {
 constexpr std::pair<int, int> kDebtorFieldLabels[] = {{106, 180}, {107, 181}, {108, 182}, {109, 183},
                                                       {110, 184}, {111, 185}, {112, 186}, {113, 187},
                                                       {114, 188}, {115, 189}, {116, 190}, {117, 191}};
-
-template <std::size_t N>
-void nameFieldsAfterLabels(kit::TDialog& dlg, const std::pair<int, int> (&pairs)[N]) {
-  for (const auto& [field, label] : pairs) {
-    QWidget* w = dlg.item(field);
-    const kit::TemplateItem* it = dlg.dialogTemplate() ? dlg.dialogTemplate()->item(label) : nullptr;
-    if (!w || !it) continue;
-    QString name = kit::toQt(it->text).remove(QLatin1Char('&'));
-    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
-    w->setAccessibleName(name);
-  }
-}
 
 void applyDeclarantKind(kit::TDialog& dlg, int kind) {
   for (int id : kLegalOnly)
@@ -266,6 +226,44 @@ int kindOfCode(const Value& v, int highest) {
 }
 
 }  // namespace
+
+Value editVar(xb::Runtime& rt, const std::string& field) {
+  const Value* v = rt.findVariable("M" + field);
+  return v ? *v : Value();
+}
+std::string editText(xb::Runtime& rt, const std::string& field) {
+  Value v = editVar(rt, field);
+  return v.isText() ? v.asText() : std::string();
+}
+void setEditVar(xb::Runtime& rt, const std::string& field, Value v) { rt.declarePublic("M" + field, std::move(v)); }
+
+kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field) {
+  const std::string name = "M" + field;
+  return {[&rt, name] {
+            const Value* v = rt.findVariable(name);
+            return v ? kit::fromXb(*v) : kit::Value();
+          },
+          [&rt, name](const kit::Value& nv) {
+            Value x = kit::toXb(nv);
+            Value* v = rt.findVariable(name);
+            if (v && v->isNumber() && x.isNumber()) x = x.withFormat(v->width(), v->decimals());
+            if (v)
+              *v = std::move(x);
+            else
+              rt.declarePublic(name, std::move(x));
+          }};
+}
+
+void nameFieldsAfterLabels(kit::TDialog& dlg, std::span<const std::pair<int, int>> pairs) {
+  for (const auto& [field, label] : pairs) {
+    QWidget* w = dlg.item(field);
+    const kit::TemplateItem* it = dlg.dialogTemplate() ? dlg.dialogTemplate()->item(label) : nullptr;
+    if (!w || !it) continue;
+    QString name = kit::toQt(it->text).remove(QLatin1Char('&'));
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    w->setAccessibleName(name);
+  }
+}
 
 std::vector<std::string> missingItems(int kind, double docNum, const std::string& razonSoc, const std::string& apellid1,
                                       const std::string& nombre1) {

@@ -21,10 +21,13 @@
 namespace {
 
 using declarants::test::activate;
+using declarants::test::checked;
 using declarants::test::clickItem;
 using declarants::test::item;
 using declarants::test::OtherWorkstation;
+using declarants::test::shown;
 using declarants::test::typeInto;
+using declarants::test::visible;
 using kit::ModalKind;
 using xb::Value;
 
@@ -48,11 +51,6 @@ class DialogTest : public declarants::test::DeclarantsTest {
       if (b->toolTip() == QString::fromUtf8(tooltipUtf8)) QTest::mouseClick(b, Qt::LeftButton);
     QApplication::processEvents();
   }
-  static std::string shown(QWidget* dlg, int id) {
-    return declarants::allTrim(kit::Control::of(item(dlg, id))->GetText());
-  }
-  static bool checked(QWidget* dlg, int id) { return qobject_cast<QAbstractButton*>(item(dlg, id))->isChecked(); }
-  static bool visible(QWidget* dlg, int id) { return !item(dlg, id)->isHidden(); }
   std::map<std::string, std::string> stored(int recno, const std::vector<std::string>& fields) {
     return rows("DATDECLA", fields).at(static_cast<std::size_t>(recno - 1)).text;
   }

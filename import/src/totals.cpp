@@ -58,79 +58,33 @@ void form3(std::vector<double>& v) {
   r(34) = r(29) + r(30) + r(31) + r(32) + r(33);
 }
 
-void form4(std::vector<double>& v, const TotalsInput& in) {
-  auto r = [&](int i) -> double& { return v[static_cast<std::size_t>(i - 1)]; };
-  r(1) = in.taxableBases;
-  r(3) = r(1) - r(2);
-  r(6) = r(3) - r(4) - r(5);
-  r(8) = roundToThousands(r(7) * 0.15);
-  r(10) = r(7) + r(8) + r(9);
-  if (r(11) > r(7)) r(11) = r(7);
-  r(14) = r(10) - r(11) + r(12);
-  r(15) = r(14);
-  r(17) = r(15) + r(16);
-  r(20) = in.voluntaryContribution ? roundToThousands(r(10) * 0.1) : 0;
-  r(21) = r(17) + r(20);
-}
-
-void form5(std::vector<double>& v) {
-  auto r = [&](int i) -> double& { return v[static_cast<std::size_t>(i - 1)]; };
-  r(4) = r(2) - r(3);
-  r(7) = r(4) + r(5);
-  r(8) = r(7);
-  r(10) = r(8) + r(9);
-}
-
-double numberOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
-bool isYes(const Value& v) { return v.isText() && trimmed(v.asText()) == "S"; }
-
 }  // namespace
 
 int formLines(int form) { return form >= 1 && form <= 6 ? kLines[form - 1] : 0; }
 
-bool recomputeTotals(int form, std::vector<double>& r, const TotalsInput& in) {
-  if (form < 2 || form > 5 || static_cast<int>(r.size()) < formLines(form)) return false;
-  switch (form) {
-    case 2:
-      form2(r);
-      break;
-    case 3:
-      form3(r);
-      break;
-    case 4:
-      form4(r, in);
-      break;
-    default:
-      form5(r);
-      break;
-  }
+bool recomputeTotals(int form, std::vector<double>& r) {
+  if (form < 2 || form > 3 || static_cast<int>(r.size()) < formLines(form)) return false;
+  if (form == 2)
+    form2(r);
+  else
+    form3(r);
   return true;
 }
 
 namespace {
 
 // The rules kept here, on the line list ABDFORMn.
-void recomputeLineList(xb::Runtime& rt, int form, std::vector<Value>& lines) {
+void recomputeLineList(int form, std::vector<Value>& lines) {
   std::vector<double> r(lines.size(), 0.0);
-  TotalsInput in;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].isArray() || lines[i].items().size() < 3) continue;
     const Value& v = lines[i].items()[2];
     if (v.isNumber()) r[i] = v.asNumber();
-    if (form == 4 && i == 17) in.voluntaryContribution = isYes(v);
   }
-  in.taxableBases = numberOf(rt, "MBAS_GRAV01") + numberOf(rt, "MBAS_GRAV02") + numberOf(rt, "MBAS_GRAV03") +
-                    numberOf(rt, "MBAS_GRAV04");
-  if (!recomputeTotals(form, r, in)) return;
+  if (!recomputeTotals(form, r)) return;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].isArray() || lines[i].items().size() < 3) continue;
     Value& v = lines[i].items()[2];
-    // Form 4's line 18 holds the "S"/"N" choice, never a number.
-    if (form == 4 && i == 17) continue;
     if (!v.isNumber() || v.asNumber() != r[i]) v = Value::number(r[i]);
   }
 }
@@ -140,7 +94,7 @@ void recomputeLineList(xb::Runtime& rt, int form, std::vector<Value>& lines) {
 void recomputeOpenForm(xb::Runtime& rt, int form, const Value& dialog, const Value& grid) {
   Value* list = rt.findVariable("ABDFORM" + std::to_string(form));
   if (!list || !list->isArray()) return;
-  if (!forms::recomputeImportedLines(rt, form)) recomputeLineList(rt, form, list->items());
+  if (!forms::recomputeImportedLines(rt, form)) recomputeLineList(form, list->items());
 
   if (kit::TSBrowse* browse = kit::browseOf(grid)) {
     auto* rows = dynamic_cast<kit::XbArrayRows*>(browse->aArray());

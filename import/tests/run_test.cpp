@@ -99,17 +99,11 @@ TEST_F(ImportRunTest, Form4KeepsItsContributionChoiceOnLine18) {
   cell(18) = Value::text("S");
   setParameters(parmFile(), "7", {{1, "1105"}});
   setParameters(parmFile(), "18", {{1, "1105"}});
-  rt->declarePrivate("MBAS_GRAV01", Value::number(1000000));
-  rt->declarePrivate("MBAS_GRAV03", Value::number(234000));
   importTyping("3");
   ASSERT_TRUE(cell(18).isText());
   EXPECT_EQ(cell(18).asText(), "S");
-  EXPECT_EQ(value(1), 1234000);
+  // The totals are the open form's own (forms/ica); here no form 4 is open.
   EXPECT_EQ(value(7), 2350000);
-  EXPECT_EQ(value(8), 353000);  // 15 % of line 7, to thousands
-  EXPECT_EQ(value(10), 2703000);
-  EXPECT_EQ(value(20), 270000);  // 10 % of line 10 with the contribution
-  EXPECT_EQ(value(21), 2973000);
 }
 
 TEST(ImportPeriod, TypedPeriodBecomesTwoDigits) {

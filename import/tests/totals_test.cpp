@@ -1,6 +1,6 @@
-// The total lines of forms 2 to 5 after an import: each form's rules on a
-// small set of line values, worked out by hand. (Forms 1 and 6 recompute
-// with their own module's rules; the import's tests on form 1 check them.)
+// The total lines of forms 2 and 3 after an import: each form's rules on a
+// small set of line values, worked out by hand. (Forms 1, 4, 5 and 6
+// recompute with their own module's rules.)
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,8 +13,7 @@ namespace {
 struct Case {
   const char* what;
   int form;
-  std::map<int, double> lines;  // line -> value before (others 0)
-  TotalsInput in;
+  std::map<int, double> lines;     // line -> value before (others 0)
   std::map<int, double> expected;  // line -> value after
 };
 
@@ -36,7 +35,6 @@ TEST(Totals, EachFormsRulesOnImportedValues) {
         {36, 7},
         {40, 1},
         {42, 2}},
-       {},
        {{6, 30},
         {8, 25},
         {13, 3},
@@ -52,44 +50,16 @@ TEST(Totals, EachFormsRulesOnImportedValues) {
       {"form 2: more deductible than generated",
        2,
        {{16, 10}, {26, 40}, {36, 5}},
-       {},
        {{31, 0}, {32, 30}, {35, 0}, {37, 0}, {38, 25}}},
       {"form 3: the cursor's lines take their computed value",
        3,
        {{1, 1}, {17, 2}, {19, 10}, {21, 20}, {23, 100}, {24, 200}, {27, 1000}, {29, 77}, {30, 5000}, {31, 88}},
-       {},
        {{18, 3}, {22, 30}, {25, 300}, {26, 333}, {28, 1333}, {29, 1000}, {31, 3}, {32, 30}, {33, 300}, {34, 6333}}},
-      {"form 4: no contribution",
-       4,
-       {{2, 1000}, {4, 100}, {5, 200}, {7, 10000}, {9, 500}, {11, 20000}, {12, 3000}, {16, 40}, {20, 999}},
-       {.taxableBases = 50000},
-       {{1, 50000},
-        {3, 49000},
-        {6, 48700},
-        {8, 2000},
-        {10, 12500},
-        {11, 10000},
-        {14, 5500},
-        {15, 5500},
-        {17, 5540},
-        {20, 0},
-        {21, 5540}}},
-      {"form 4: voluntary contribution",
-       4,
-       {{7, 10000}, {9, 500}},
-       {.voluntaryContribution = true},
-       {{8, 2000}, {10, 12500}, {20, 1000}, {21, 13500}, {1, 0}}},
-      {"form 4: a fifteen percent that rounds up", 4, {{7, 13000}}, {}, {{8, 2000}, {10, 15000}}},
-      {"form 5: more withheld than owed stays negative",
-       5,
-       {{2, 1000}, {3, 3000}, {5, 500}, {8, 9}, {9, 100}},
-       {},
-       {{3, 3000}, {4, -2000}, {7, -1500}, {8, -1500}, {10, -1400}}},
   };
   for (const Case& c : cases) {
     std::vector<double> r(static_cast<std::size_t>(formLines(c.form)), 0.0);
     for (auto [line, v] : c.lines) r[static_cast<std::size_t>(line - 1)] = v;
-    ASSERT_TRUE(recomputeTotals(c.form, r, c.in)) << c.what;
+    ASSERT_TRUE(recomputeTotals(c.form, r)) << c.what;
     for (auto [line, v] : c.expected)
       EXPECT_EQ(r[static_cast<std::size_t>(line - 1)], v) << c.what << ", line " << line;
   }
@@ -97,10 +67,10 @@ TEST(Totals, EachFormsRulesOnImportedValues) {
 
 TEST(Totals, ALineListShorterThanTheFormIsLeftAlone) {
   std::vector<double> r(20, 1000.0);
-  EXPECT_FALSE(recomputeTotals(4, r, {}));
+  EXPECT_FALSE(recomputeTotals(2, r));
   EXPECT_EQ(r[0], 1000.0);
   std::vector<double> seven(20, 0.0);
-  EXPECT_FALSE(recomputeTotals(7, seven, {}));
+  EXPECT_FALSE(recomputeTotals(7, seven));
   EXPECT_EQ(formLines(4), 21);
   EXPECT_EQ(formLines(9), 0);
 }

@@ -2,15 +2,16 @@
 // over the program-wide variables start-up makes, an open form's line list
 // and header variables, and the declarant's edit variables; their text goes
 // through the output channel into the preview, and from there into a PDF.
+// Each form is one page laid out like the official form; a picture of that
+// page is left beside the test (formulario110.png, formulario210.png).
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
+#include "formlines.h"
 #include "gui/dialog.h"
+#include "host/codepage.h"
+#include "pdf_text.h"
 #include "render_test.h"
 #include "shell/globals.h"
 
@@ -19,6 +20,28 @@ namespace {
 
 using kit::ModalKind;
 using xb::Value;
+
+// The installation's lines of a form, as the form's line list holds them.
+const setup::LineTable& lineTable(int form) {
+  static const std::vector<setup::LineTable> tables = [] {
+    setup::LineTablesResult r = setup::parseLineTables(readFile(DRN_SOURCE_DIR "/data/formlines.txt"));
+    EXPECT_TRUE(r.ok()) << r.error;
+    return r.tables;
+  }();
+  const setup::LineTable* t = setup::findLineTable(tables, "BdFormu" + std::to_string(form) + ".dbf");
+  EXPECT_NE(t, nullptr);
+  return *t;
+}
+
+// Every line holds a value of its own, large enough for separators; line 2
+// is negative, as a computed line may be.
+double valueOf(int position) { return (position == 2 ? -1 : 1) * position * 1001000.0; }
+
+std::string shownValue(int position) {
+  std::string digits = std::to_string(static_cast<long long>(position * 1001000LL));
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return position == 2 ? "(" + digits + ")" : digits;
+}
 
 class FormScriptTest : public RenderTest {
  protected:
@@ -29,16 +52,12 @@ class FormScriptTest : public RenderTest {
     shell::createProgramWideVariables(*rt);
     loadCodes();  // after the program-wide variables, as start-up does
     for (const char* name : {"VKIMRTJR", "VKIMRTNT"}) install(name, std::string("FORMS/") + name);
-    install("VKHEADER.VK", "VKHEADER.VK");
-    install("VKCABEZA.VK", "VKCABEZA.VK");
+    for (const char* name : {"VKHEADER.VK", "VKCABEZA.VK", "VKFORMUL.VK"}) install(name, name);
     writeStore();
   }
 
   void install(const std::string& source, const std::string& target) {
-    std::ifstream in(std::string(DRN_SOURCE_DIR "/data/scripts/") + source, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    write(target, s.str());
+    write(target, readFile(std::string(DRN_SOURCE_DIR "/data/scripts/") + source));
   }
 
   void writeStore() {
@@ -48,129 +67,259 @@ class FormScriptTest : public RenderTest {
   }
 
   // The declarant's edit variables and the open form's variables, as the
-  // form makes them (privates of the open form).
-  void openForm(int form, int lines) {
-    auto text = [&](const char* n, const std::string& v) { rt->declarePrivate(n, Value::text(v)); };
+  // form makes them (privates of the open form); every line of the form
+  // with its installed wording and a value.
+  void openForm(int form) {
+    auto text = [&](const char* n, const std::string& v) { rt->declarePrivate(n, Value::text(host::cp1252(v))); };
     auto logical = [&](const char* n, bool v) { rt->declarePrivate(n, Value::logical(v)); };
     auto number = [&](const char* n, double v) { rt->declarePrivate(n, Value::number(v, 11, 0)); };
     text("MTIP_DECLA", form == 1 ? "J" : "N");
-    number("MDOC_NUM", 900123456);
-    text("MDIGV", "7");
-    text("CMNOMBRE", form == 1 ? "SOCIEDAD EJEMPLO S.A."
-                               : "P\xC9"
-                                 "REZ G\xD3"
-                                 "MEZ MAR\xCD"
-                                 "A");
+    number("MDOC_NUM", form == 1 ? 900123456 : 79555444);
+    text("MDIGV", form == 1 ? "7" : "1");
+    // A display name with an empty part carries two blanks in a row.
+    text("CMNOMBRE", form == 1 ? "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A." : "PÉREZ  JOSÉ");
+    text("MAPELLID1", form == 1 ? "" : "PÉREZ");
+    text("MAPELLID2", "");
+    text("MNOMBRE1", form == 1 ? "" : "JOSÉ");
+    text("MNOMBRE2", "");
     text("MACTECO", "4711 ");
     text("MCODADM", "03");
     logical("MING_PAT", false);
-    logical("MCORRECC", false);
-    text("MNUMADHE", std::string(20, ' '));
-    text("MCODCORR", " ");
+    logical("MCORRECC", true);
+    text("MNUMADHE", "9100012345678       ");
+    text("MCODCORR", "1");
     logical("MFRACCANIO", false);
-    logical("MCAMBTITUL", false);
-    logical("MSALV", false);
-    number("MNUM_NITD", 79123456);
-    text("MDIGVD", "1");
-    text("MAPELL1_D", "GARCIA");
-    text("MAPELL2_D", "LOPEZ");
-    text("MNOMBR1_D", "ANA");
+    logical("MCAMBTITUL", true);
+    logical("MSALV", true);
+    number("MNUM_NITD", form == 1 ? 79123456 : 0);
+    text("MDIGVD", form == 1 ? "1" : " ");
+    text("MAPELL1_D", form == 1 ? "GARCÍA" : "");
+    text("MAPELL2_D", form == 1 ? "LÓPEZ" : "");
+    text("MNOMBR1_D", form == 1 ? "ANA" : "");
     text("MNOMBR2_D", "");
-    text("MCODCALD", "18");
-    text("MTIP_SIG", "C");
+    text("MCODCALD", form == 1 ? "18" : "  ");
+    text("MTIP_SIG", form == 1 ? "R" : "C");
     number("MNUM_NITC", 52111222);
     text("MDIGVC", "3");
     text("MAPELL1_S", "RUIZ");
     text("MAPELL2_S", "");
     text("MNOMBR1_S", "LUIS");
     text("MNOMBR2_S", "");
-    text("MTARJ_PROF", "12345-T");
+    text("MTARJ_PROF", "12345-T   ");
     std::vector<Value> list;
-    for (int i = 1; i <= lines; ++i)
-      list.push_back(xb::arrayOf({Value::text("Concepto de la linea " + std::to_string(i)),
-                                  Value::text(std::to_string(29 + i)), Value::integer(i * 1000 * (i % 2 ? 1 : 3)),
-                                  Value::integer(i), Value::text("1"), Value::logical(false)}));
+    int position = 0;
+    for (const setup::FormLine& l : lineTable(form).lines) {
+      ++position;
+      list.push_back(xb::arrayOf({Value::text(l.concepto), Value::text(l.item), Value::number(valueOf(position), 15, 0),
+                                  Value::integer(position), Value::text(l.color), Value::logical(l.total)}));
+    }
     rt->declarePrivate(form == 1 ? "ABDFORM1" : "ABDFORM6", Value::array(std::move(list)));
   }
 
   std::string printFile() {
     for (const auto& e : std::filesystem::directory_iterator(folder / "TEMP")) {
       const std::string name = e.path().filename().string();
-      if (name.rfind("AI", 0) == 0 && name.size() == 12) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-      }
+      if (name.rfind("AI", 0) == 0 && name.size() == 12) return readFile(e.path());
     }
     return {};
   }
 
-  // The texts the renderer says on every page, joined.
-  std::string renderedText() {
+  // The page as the renderer draws it for the script's report width.
+  Document rendered() {
     CodeTable codes = programCodes(*rt);
-    Document doc = renderText(StringSource(printFile()), 96, Device{}, codes);
-    std::string all;
-    for (const Page& p : doc.pages)
-      for (const Op& op : p.ops)
-        if (const auto* t = std::get_if<TextOp>(&op)) all += t->text + "\n";
-    return all;
+    return renderText(StringSource(printFile()), static_cast<int>(rt->variable("ANCHO").asNumber()), Device{}, codes);
   }
 };
 
-TEST_F(FormScriptTest, Form1PrintsTheDeclarantAndEveryLineIntoThePreview) {
-  xb::Frame form(*rt, "FORMULAR1");
-  openForm(1, 59);
-  rt->evalText("EJECUTAR('vkImRtJr')");
-  ASSERT_EQ(previews().size(), 1u);
-  TMultiPreview* p = previews()[0];
-  EXPECT_EQ(p->nPages(), 2);  // 59 lines and the signatures do not fit one page
-  EXPECT_FALSE(p->document().lLandscape);
-
-  const std::string text = renderedText();
-  for (const char* part : {"DECLARACION DE RENTA Y COMPLEMENTARIOS - PERSONAS JURIDICAS", "Formulario 110",
-                           "900.123.456-7", "SOCIEDAD EJEMPLO S.A.", "Concepto de la linea 59", "59000", "174000",
-                           "GARCIA LOPEZ ANA", "RUIZ  LUIS", "Contador", "12345-T", "A\xF1o gravable: 2010"})
-    EXPECT_NE(text.find(part), std::string::npos) << part;
-  // Nothing of the script's own code reached the paper.
-  EXPECT_EQ(text.find("Eval("), std::string::npos);
-  EXPECT_TRUE(rt->findVariable("ABDFORM1"));  // the form's list is still there
+// Where each of the texts stands, one after the other; npos from the first
+// one missing or out of order.
+std::size_t findInOrder(const std::string& text, const std::vector<std::string>& parts, std::string* missing) {
+  std::size_t at = 0;
+  for (const std::string& p : parts) {
+    std::size_t found = text.find(p, at);
+    if (found == std::string::npos) {
+      *missing = p;
+      return std::string::npos;
+    }
+    at = found + p.size();
+  }
+  return at;
 }
 
-TEST_F(FormScriptTest, Form6PrintsWithoutTheAccentsThatAreBoxStrokes) {
-  xb::Frame form(*rt, "FORMULAR6");
-  openForm(6, 45);
-  rt->evalText("EJECUTAR('vkImRtNt')");
-  ASSERT_EQ(previews().size(), 1u);
-  const std::string text = renderedText();
-  EXPECT_NE(text.find("PERSONAS NATURALES"), std::string::npos);
-  EXPECT_NE(text.find("PEREZ G\xD3"
-                      "MEZ MARIA"),
-            std::string::npos);
-  EXPECT_NE(text.find("Concepto de la linea 45"), std::string::npos);
+struct PrintedForm {
+  int form;
+  const char* script;
+  const char* png;
+  std::string rightColumnFrom;          // the box that opens the right column
+  std::vector<std::string> header;      // captions and values, in reading order
+  std::vector<std::string> signatures;  // in reading order
+};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
 }
 
-// The user prints the preview into a PDF file; its text has the declarant's
-// name, number and values.
-TEST_F(FormScriptTest, Form1ReachesAPdfThroughThePreviewsPrintDialog) {
-  xb::Frame form(*rt, "FORMULAR1");
-  openForm(1, 59);
-  rt->evalText("EJECUTAR('vkImRtJr')");
-  ASSERT_EQ(previews().size(), 1u);
-  // A picture of the preview beside the test, to look at.
-  EXPECT_TRUE(kit::test::renderToPng(previews()[0]->frameWindow(), "preview_formulario110.png"));
-  const std::string pdf = (folder / "formulario110.pdf").string();
-  modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) { kit::test::pressButton(w, "Imprimir"); });
-  modal.on(ModalKind::FileSave).choose(pdf);
-  previews()[0]->PrintPage();
-  ASSERT_TRUE(std::filesystem::exists(pdf));
-  const std::string txt = (folder / "formulario110.txt").string();
-  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
-  std::ifstream in(txt);
-  std::stringstream s;
-  s << in.rdbuf();
-  for (const char* part : {"SOCIEDAD EJEMPLO S.A.", "900.123.456-7", "174000", "59000", "Formulario 110"})
-    EXPECT_NE(s.str().find(part), std::string::npos) << part << " not in the PDF:\n" << s.str();
+// The boxes both forms have, caption row then value row.
+const std::vector<std::string> kNumberRow = {
+    "1. Año", "4. Número de formulario",      "5. Número de Identificación Tributaria (NIT)",
+    "6. DV",  "12. Cód. Dirección Seccional", "2010"};
+const std::vector<std::string> kCorrectionRow = {"24. Actividad económica", "25. Cód.", "26. No. Formulario anterior",
+                                                 "27. Fracción año gravable siguiente"};
+const std::vector<std::string> kSignatureCaptions = {"Firma del declarante o de quien lo representa",
+                                                     "Firma del contador o revisor fiscal"};
+const std::vector<std::string> kSignatureCodes = {"981. Cód. representación", "982. Código contador o revisor fiscal",
+                                                  "983. No. tarjeta profesional", "994. Con salvedades"};
+
+const std::vector<PrintedForm>& printedForms() {
+  static const std::vector<PrintedForm> cases = {
+      {1, "vkImRtJr", "formulario110.png", "57",
+       joined({{"DIAN", "Declaración de renta y complementarios o de ingresos y patrimonio", "Formulario",
+                "para personas jurídicas", "110"},
+               kNumberRow,
+               {"900.123.456", "7", "03", "11. Razón social", "Declaración de", "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
+                "[X] Renta y complementarios [ ] Ingresos y patrimonio"},
+               kCorrectionRow,
+               {"29. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+       joined({kSignatureCaptions,
+               {"GARCIA LÓPEZ ANA", "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3"},
+               kSignatureCodes,
+               {"18", "5 Revisor fiscal", "12345-T", "X"}})},
+      // Without a representative the declarant signs.
+      {6, "vkImRtNt", "formulario210.png", "53",
+       joined(
+           {{"DIAN", "Declaración de renta y complementarios para personas naturales y asimiladas residentes",
+             "Formulario", "y sucesiones ilíquidas de causantes residentes no obligadas a llevar contabilidad", "210"},
+            kNumberRow,
+            {"79.555.444", "1", "03", "7. Primer apellido", "8. Segundo apellido", "9. Primer nombre",
+             "10. Otros nombres", "PÉREZ", "JOSÉ"},
+            kCorrectionRow,
+            {"28. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+       joined({kSignatureCaptions,
+               {"PÉREZ JOSÉ", "RUIZ LUIS", "C.C. o NIT 79.555.444-1", "C.C. o NIT 52.111.222-3"},
+               kSignatureCodes,
+               {"4 Contador", "12345-T", "X"}})},
+  };
+  return cases;
+}
+
+// Each line of a column in form order: its wording's first words, then on the
+// same row its box number and its value; the wording's last word follows
+// (a long wording goes on in the rows below, never cut).
+void expectLinesInOrder(const std::string& column, const std::vector<setup::FormLine>& lines, std::size_t first,
+                        std::size_t last) {
+  std::size_t at = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    const setup::FormLine& l = lines[i];
+    const std::string wording = host::toUtf8(l.concepto);
+    SCOPED_TRACE("line " + l.item + " " + wording);
+    const std::size_t start = column.find(wording.substr(0, wording.find(' ', 16)), at);
+    ASSERT_NE(start, std::string::npos) << "not found after the line before it:\n" << column;
+    const std::size_t rowEnd = column.find('\n', start);
+    const std::string row = column.substr(start, rowEnd - start);
+    const std::string boxAndValue = " " + l.item + " " + shownValue(static_cast<int>(i) + 1);
+    EXPECT_NE(row.find(boxAndValue), std::string::npos) << "row: " << row;
+    const std::string lastWord = wording.substr(wording.rfind(' ') + 1);
+    const std::size_t end = column.find(lastWord, start);
+    EXPECT_NE(end, std::string::npos) << lastWord;
+    at = rowEnd;
+  }
+}
+
+TEST_F(FormScriptTest, EachFormPrintsOnOnePageWithEveryBoxAndValueInOrder) {
+  for (const PrintedForm& c : printedForms()) {
+    SCOPED_TRACE("form " + std::to_string(c.form));
+    closePreviews();
+    for (const auto& e : std::filesystem::directory_iterator(folder / "TEMP")) std::filesystem::remove(e.path());
+    {
+      xb::Frame form(*rt, c.form == 1 ? "FORMULAR1" : "FORMULAR6");
+      openForm(c.form);
+      rt->evalText(std::string("EJECUTAR('") + c.script + "')");
+      ASSERT_EQ(previews().size(), 1u);
+      EXPECT_EQ(previews()[0]->nPages(), 1);
+      EXPECT_FALSE(previews()[0]->document().lLandscape);
+      EXPECT_TRUE(rt->findVariable(c.form == 1 ? "ABDFORM1" : "ABDFORM6"));  // the form's list is still there
+    }
+    const std::string pdf = (folder / (std::string(c.png) + ".pdf")).string();
+    modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) { kit::test::pressButton(w, "Imprimir"); });
+    modal.on(ModalKind::FileSave).choose(pdf);
+    previews()[0]->PrintPage();
+    modal.verify();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    // The page as a picture beside the test, to look at.
+    const std::string png = std::filesystem::path(c.png).stem().string();
+    EXPECT_TRUE(keepPagePicture(pdf, png));
+
+    const std::string page = pdfRows(pdf);
+    std::string missing;
+    EXPECT_NE(findInOrder(page, c.header, &missing), std::string::npos) << missing << " is not in the header:\n"
+                                                                        << page;
+    const std::size_t signatures = page.find("Firma del declarante");
+    ASSERT_NE(signatures, std::string::npos) << page;
+    EXPECT_NE(findInOrder(page.substr(signatures), c.signatures, &missing), std::string::npos)
+        << missing << " is not among the signatures:\n"
+        << page;
+    // Nothing of the script's own code reached the paper.
+    EXPECT_EQ(page.find("Eval("), std::string::npos);
+    EXPECT_EQ(page.find("Chr("), std::string::npos);
+
+    // The grid's two columns, each read on its own (the page is 612 points
+    // wide, the frame's middle line near 309).
+    const std::vector<setup::FormLine>& lines = lineTable(c.form).lines;
+    std::size_t split = 0;
+    while (split < lines.size() && lines[split].item != c.rightColumnFrom) ++split;
+    ASSERT_LT(split, lines.size());
+    expectLinesInOrder(pdfRows(pdf, 0, 306), lines, 0, split);
+    expectLinesInOrder(pdfRows(pdf, 306), lines, split, lines.size());
+  }
+}
+
+// The frame: sides from top to bottom, every text inside it, names with one
+// blank between their parts, the box characters never printed as letters.
+TEST_F(FormScriptTest, TheFrameHoldsEveryTextAndHasSides) {
+  for (int form : {1, 6}) {
+    SCOPED_TRACE("form " + std::to_string(form));
+    closePreviews();
+    for (const auto& e : std::filesystem::directory_iterator(folder / "TEMP")) std::filesystem::remove(e.path());
+    xb::Frame frame(*rt, form == 1 ? "FORMULAR1" : "FORMULAR6");
+    openForm(form);
+    rt->evalText(form == 1 ? "EJECUTAR('vkImRtJr')" : "EJECUTAR('vkImRtNt')");
+    const std::string file = printFile();
+    EXPECT_NE(file.find("RUIZ LUIS"), std::string::npos);
+    EXPECT_EQ(file.find("RUIZ  LUIS"), std::string::npos);
+    const Document doc = rendered();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    // The frame's sides are its outermost upright strokes.
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* l = std::get_if<LineOp>(&op); l && l->col1 == l->col2) {
+        left = std::min(left, l->col1);
+        right = std::max(right, l->col1);
+        top = std::min({top, l->row1, l->row2});
+        bottom = std::max({bottom, l->row1, l->row2});
+      }
+    // Both sides run the whole height of the frame.
+    for (double side : {left, right}) {
+      double covered = 0;
+      for (const Op& op : doc.pages[0].ops)
+        if (const auto* l = std::get_if<LineOp>(&op); l && l->col1 == side && l->col2 == side)
+          covered += std::abs(l->row2 - l->row1);
+      EXPECT_GT(covered, 0.95 * (bottom - top)) << "side at " << side;
+    }
+    EXPECT_LT(bottom, 27.94 - 1.0);  // a margin is left at the foot of the Letter page
+    const double cell = (Device{}.widthMm / 137) / 10;
+    int texts = 0;
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* t = std::get_if<TextOp>(&op)) {
+        ++texts;
+        EXPECT_GT(t->col, left) << t->text;
+        EXPECT_LE(t->col + cell * static_cast<double>(t->text.size()), right + 0.001) << t->text;
+        EXPECT_GT(t->row, top - 0.5) << t->text;
+        EXPECT_LT(t->row, bottom) << t->text;
+      }
+    EXPECT_GT(texts, 1000);
+  }
 }
 
 }  // namespace

@@ -5,15 +5,13 @@
 // runtime has the modules the program registers, so a routine the program
 // leaves out fails here. A picture of each preview is left beside the test.
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "decl_fixture.h"
 #include "declarants/window.h"
@@ -24,6 +22,7 @@
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "modules.h"
+#include "pdf_text.h"
 #include "render/preview.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -69,9 +68,8 @@ class PrintFormTest : public declarants::test::DeclarantsTest {
 };
 
 // One form printed: the declarant under the cursor, values typed into lines
-// of the grid, and what its PDF must say. A printed value is checked on the
-// row of its line ("Rgl  Concepto ... Valor"), so a value on the wrong line
-// or a missing line fails.
+// of the grid, and what its PDF must say. A printed value is checked right
+// after its box number, so a value in the wrong box or a missing box fails.
 struct PrintedForm {
   int form;
   const char* button;
@@ -82,7 +80,7 @@ struct PrintedForm {
   const char* company;
   declarants::test::Fields more;
   std::vector<std::pair<int, const char*>> typed;        // grid line, typed text
-  std::vector<std::pair<int, const char*>> printedRows;  // printed line number, value
+  std::vector<std::pair<int, const char*>> printedRows;  // box number, value
   std::vector<const char*> printedTexts;
   int pages;  // of the preview
 };
@@ -106,9 +104,9 @@ const std::vector<PrintedForm>& printedForms() {
         {"NUM_NITC", Value::number(52111222)},
         {"TARJ_PROF", Value::text("12345-T")}},
        {{4, "1234567"}, {13, "25000"}},  // 1234567 is kept as 1,235,000
-       {{33, "1235000"}, {39, "1235000"}, {42, "25000"}, {45, "25000"}, {34, "0"}},
-       {"COMERCIALIZADORA ANDINA S.A.", "900.123.456-7", "Formulario 110", "RESTREPO", "Contador"},
-       2},
+       {{33, "1,235,000"}, {39, "1,235,000"}, {42, "25,000"}, {45, "25,000"}, {34, "0"}},
+       {"COMERCIALIZADORA ANDINA S.A.", "900.123.456", "Formulario", "110", "RESTREPO ANA", "4 Contador", "12345-T"},
+       1},
       {6,
        "FORMULAR6",
        "DLG_FORMUL6",
@@ -117,18 +115,18 @@ const std::vector<PrintedForm>& printedForms() {
        "N",
        "PEREZ JUAN CARLOS",
        {},
-       {{4, "8000"}, {5, "5000"}},  // printed as lines 32 and 33, line 34 their difference
-       {{32, "8000"}, {33, "5000"}, {34, "3000"}, {31, "0"}},
-       {"PEREZ", "JUAN CARLOS", "79.555.444-1", "Formulario 210", "PERSONAS NATURALES"},
-       2},  // lines from 39 on go to a second page
+       {{4, "8000"}, {5, "5000"}},  // printed as boxes 32 and 33, box 34 their difference
+       {{32, "8,000"}, {33, "5,000"}, {34, "3,000"}, {31, "0"}},
+       {"PEREZ", "JUAN CARLOS", "79.555.444-1", "Formulario", "210", "personas naturales",
+        "Firma del contador o revisor fiscal"},
+       1},
   };
   return cases;
 }
 
-// The rows of the PDF's text whose first word is the line number and last
-// word the value.
-bool hasRow(const std::string& text, int line, const std::string& value) {
-  const std::regex row("(^|\\n)[ \\t]*" + std::to_string(line) + "[ \\t]+[^\\n]*[ \\t]" + value + "[ \\t]*(\\n|$)");
+// A box of the PDF's text: its number, then blanks only, then its value.
+bool hasBox(const std::string& text, int box, const std::string& value) {
+  const std::regex row("(^|\\s)" + std::to_string(box) + "[ \\t]+" + value + "(\\s|$)");
   return std::regex_search(text, row);
 }
 
@@ -147,10 +145,20 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
 
     const std::string name = "formulario" + std::to_string(c.form);
     const std::string pdf = (folder / (name + ".pdf")).string();
+    std::vector<std::vector<std::string>> screen;
     modal.on(ModalKind::Dialog, c.dialog).drive([&](QWidget* form) {
       for (const auto& [line, text] : c.typed) {
         forms::test::goToLine(*rt, c.form, line);
         forms::test::typeIntoCell(*rt, c.form, text);
+      }
+      // What the form's grid shows, row by row: concept, box, value.
+      auto* grid = form->findChild<QTableView*>();
+      ASSERT_NE(grid, nullptr);
+      for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        std::vector<std::string> cells;
+        for (int col = 0; col < 3; ++col)
+          cells.push_back(grid->model()->index(row, col).data().toString().trimmed().toStdString());
+        screen.push_back(cells);
       }
       forms::test::pressBarButton(*rt, c.form, "Imprimir Formulario");
       QApplication::processEvents();
@@ -163,16 +171,10 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
       EXPECT_EQ(preview->nPages(), c.pages);
       EXPECT_TRUE(kit::test::renderToPng(preview->frameWindow(), ("preview_" + name + ".png").c_str()));
       // The preview takes the user's clicks while the form is open.
-      QToolButton* next = nullptr;
       QToolButton* print = nullptr;
-      for (QToolButton* b : preview->findChildren<QToolButton*>()) {
-        if (b->toolTip() == "Siguiente") next = b;
+      for (QToolButton* b : preview->findChildren<QToolButton*>())
         if (b->toolTip() == "Imprimir") print = b;
-      }
-      ASSERT_NE(next, nullptr);
       ASSERT_NE(print, nullptr);
-      QTest::mouseClick(next, Qt::LeftButton);
-      EXPECT_EQ(preview->nPage(), 2);
 
       modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) {
         // The print button by its item number: inside the form's own modal
@@ -200,16 +202,20 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
     QApplication::processEvents();
 
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    const std::string txt = (folder / (name + ".txt")).string();
-    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
-    std::ifstream in(txt);
-    std::stringstream read;
-    read << in.rdbuf();
-    const std::string text = read.str();
+    const std::string text = pdfRows(pdf);
     for (const char* part : c.printedTexts)
       EXPECT_NE(text.find(part), std::string::npos) << part << " is not in the PDF:\n" << text;
-    for (const auto& [line, value] : c.printedRows)
-      EXPECT_TRUE(hasRow(text, line, value)) << "no row " << line << " with " << value << " in the PDF:\n" << text;
+    for (const auto& [box, value] : c.printedRows)
+      EXPECT_TRUE(hasBox(text, box, value)) << "no box " << box << " with " << value << " in the PDF:\n" << text;
+    // The paper shows every line as the screen does: its concept's first
+    // words, its box and its value.
+    ASSERT_EQ(screen.size(), c.form == 1 ? 59u : 45u);
+    for (const std::vector<std::string>& line : screen) {
+      EXPECT_NE(text.find(line[0].substr(0, line[0].find(' ', 16))), std::string::npos) << line[0];
+      EXPECT_TRUE(hasBox(text, std::stoi(line[1]), std::regex_replace(line[2], std::regex(R"([()])"), R"(\$&)")))
+          << "box " << line[1] << " with " << line[2] << " is not in the PDF:\n"
+          << text;
+    }
   }
 }
 

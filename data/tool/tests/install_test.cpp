@@ -273,6 +273,7 @@ TEST_F(InstallTest, ScriptsAndTheEmptyStoreAreAddedWhenMissing) {
   EXPECT_TRUE(fs::exists(folder / "FORMS" / "VKIMRTNT"));
   EXPECT_TRUE(fs::exists(folder / "VKHEADER.VK"));
   EXPECT_FALSE(fs::exists(folder / "FORMS" / "VKHEADER.VK"));
+  EXPECT_TRUE(fs::exists(folder / "VKFORMUL.VK"));  // the page of the printed forms
   EXPECT_EQ(bytes("VKCABEZA.VK").find("\r\n") != std::string::npos, true);
   auto store = open("vkFuente.dbf");
   ASSERT_TRUE(store);

@@ -9,15 +9,20 @@
 // another declarant already has.
 #pragma once
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
 class TSBrowse;
-}
+class TDialog;
+struct Binding;
+}  // namespace kit
 namespace xb {
 class Runtime;
-}
+class Value;
+}  // namespace xb
 
 namespace declarants {
 
@@ -54,6 +59,20 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
 // writes the fourteen debtor fields into the declarant's record at once.
 void editDebtor(xb::Runtime& rt, char mode);
 bool saveDebtor(xb::Runtime& rt, int debtorKind, int personKind, const std::string& documentText);
+
+// The edit variable "M" + field (NIL when missing), its text ("" when not
+// a text), and a new value for it.
+xb::Value editVar(xb::Runtime& rt, const std::string& field);
+std::string editText(xb::Runtime& rt, const std::string& field);
+void setEditVar(xb::Runtime& rt, const std::string& field, xb::Value v);
+
+// A control's get/set binding over the edit variable "M" + field; a number
+// keeps its field's width and decimals. The record dialogs of the
+// master-data windows bind their fields with it.
+kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field);
+// Each field of the pairs (field id, label id) shows its label's caption,
+// without "&" and the closing ":", to the accessibility interface.
+void nameFieldsAfterLabels(kit::TDialog& dlg, std::span<const std::pair<int, int>> pairs);
 
 // FICHADECLA, GRABADATBASE, VALIDANIT, DATRECPAGO and GRABADATPAGO.
 void registerDialog(xb::Runtime& rt);

@@ -23,6 +23,9 @@ class TMdiChild;
 namespace xb {
 class Runtime;
 }
+namespace dbf {
+class WorkArea;
+}
 
 namespace declarants {
 
@@ -40,6 +43,12 @@ kit::TSBrowse* declarantsGrid();
 // The four orders of the window: 1 Documento, 4 NombreForm, 6 UltDigito,
 // 7 DigVerif, chosen by the first two letters of the list's item.
 int orderOfChoice(const std::string& item);
+
+// The "Propietario" / "Nombre" cell of the master-data grids: the display
+// name rule applied to the current record of the area.
+std::string personOrCompany(dbf::WorkArea& area);
+// The "Número" cell: DOC_NUM grouped in thousands, " - " and DIGV.
+std::string documentCell(dbf::WorkArea& area);
 
 // BUSCA1: the modal dialog "Buscar texto" over the table open under alias;
 // fields are field names, titles their titles. On return the table stands on

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "declarants/module.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
+#include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/resources.h"
 #include "gui/window.h"
@@ -213,6 +215,10 @@ QWidget* item(QWidget* dialog, int id) {
   auto* d = qobject_cast<kit::TDialog*>(dialog);
   return d ? d->item(id) : nullptr;
 }
+
+std::string shown(QWidget* dialog, int id) { return allTrim(kit::Control::of(item(dialog, id))->GetText()); }
+bool checked(QWidget* dialog, int id) { return qobject_cast<QAbstractButton*>(item(dialog, id))->isChecked(); }
+bool visible(QWidget* dialog, int id) { return !item(dialog, id)->isHidden(); }
 
 void activate(QWidget* window) {
   window->activateWindow();

@@ -76,6 +76,11 @@ class DeclarantsTest : public kit::test::GuiTest {
 
 // Widgets of a dialog by template id, for driving it.
 QWidget* item(QWidget* dialog, int id);
+// What an item shows (trimmed), whether a radio button or check box is
+// checked, whether an item is shown.
+std::string shown(QWidget* dialog, int id);
+bool checked(QWidget* dialog, int id);
+bool visible(QWidget* dialog, int id);
 // Types into a field as the user would: focus (the cursor at the field's
 // start), text, then Tab to leave it.
 void typeInto(QWidget* dialog, int id, const char* utf8Text);

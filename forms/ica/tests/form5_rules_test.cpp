@@ -58,6 +58,10 @@ const std::vector<Case> kCases = {
      {{2, 1000000}, {3, 3000000}, {5, 500000}, {8, 4000}, {9, 1000}},
      {imported()},
      {{3, 3000000}, {4, -2000000}, {7, -1500000}, {8, -1500000}, {10, -1499000}}},
+    {"an import replaces a typed row 8",
+     {{2, 1000}, {3, 3000}, {5, 500}, {8, 9}, {9, 100}},
+     {imported()},
+     {{3, 3000}, {4, -2000}, {7, -1500}, {8, -1500}, {10, -1400}}},
 };
 
 TEST(Form5Rules, StepsLeaveTheirRows) { test::runCases(kCases, kForm5Lines, run); }

@@ -371,22 +371,38 @@ bool saveForm(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   const FormDefinition& def = w.definition();
   const int remembered = rt.workAreas()->currentArea();
+  if (def.refusal) {
+    const std::string why = def.refusal(rt, w.values());
+    if (!why.empty()) {
+      kit::MsgStop(why, W(kNotice));
+      return false;
+    }
+  }
   std::vector<std::string> missing = def.missingItems ? def.missingItems(rt) : stickerNumberMissing(rt);
   if (!missing.empty()) {
     kit::MsgStop(W("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing), W(kNotice));
     return false;
   }
   selectAlias(rt, w.constants().dataAlias);
+  const bool tableLocked = static_cast<bool>(def.findForSave);
+  if (tableLocked) {
+    if (!base::proteger(rt, 1)) {
+      selectArea(rt, remembered);
+      return false;
+    }
+    def.findForSave(rt);
+  }
   // The table engine writes a shared table only under a record lock; a
   // record another workstation holds makes the save wait, then give up.
   if (call(rt, "EOF").asLogical()) {
     call(rt, "DBAPPEND");
     if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
       kit::MsgStop(W("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."), W(kNotice));
+      if (tableLocked) call(rt, "DBUNLOCK");
       selectArea(rt, remembered);
       return false;
     }
-  } else if (!base::recLock(rt)) {
+  } else if (!tableLocked && !base::recLock(rt)) {
     selectArea(rt, remembered);
     return false;
   }
@@ -411,6 +427,12 @@ bool formChanged(FormWindow& w) {
   return changed;
 }
 
+int askUnsavedChanges() {
+  kit::MSGBEEP();
+  return kit::ALERT(W("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
+                    {"   &Si   ", "   &No   ", "&Cancelar"}, W("Atención, tiene modificaciones pendientes"));
+}
+
 void closeForm(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   auto leave = [&] {
@@ -425,10 +447,7 @@ void closeForm(FormWindow& w) {
     leave();
     return;
   }
-  kit::MSGBEEP();
-  const int answer =
-      kit::ALERT(W("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
-                 {"   &Si   ", "   &No   ", "&Cancelar"}, W("Atención, tiene modificaciones pendientes"));
+  const int answer = askUnsavedChanges();
   if (answer == 1) {
     Value saved = call(rt, w.constants().guardaform());
     if (saved.isLogical() && saved.asLogical()) leave();

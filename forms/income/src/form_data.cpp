@@ -61,8 +61,11 @@ Lines valuesOf(const xb::Value& list) {
   if (!list.isArray()) return r;
   for (const Value& row : list.items()) {
     double v = 0;
-    if (row.isArray() && row.items().size() >= kValue && row.items()[kValue - 1].isNumber())
-      v = row.items()[kValue - 1].asNumber();
+    if (row.isArray() && row.items().size() >= kValue) {
+      const Value& x = row.items()[kValue - 1];
+      if (x.isNumber()) v = x.asNumber();
+      if (x.isText()) v = choiceValue(x.asText());
+    }
     r.push_back(v);
   }
   return r;
@@ -72,7 +75,11 @@ void setValues(const xb::Value& list, const Lines& r) {
   if (!list.isArray()) return;
   auto& rows = list.items();
   for (size_t i = 0; i < rows.size() && i + 1 < r.size(); ++i)
-    if (rows[i].isArray() && rows[i].items().size() >= kValue) rows[i].items()[kValue - 1] = Value::number(r[i + 1]);
+    if (rows[i].isArray() && rows[i].items().size() >= kValue) {
+      Value& x = rows[i].items()[kValue - 1];
+      // A choice line keeps its "S"/"N": it never receives a number.
+      x = x.isText() ? Value::text(choiceText(r[i + 1])) : Value::number(r[i + 1]);
+    }
 }
 
 double codeValue(const std::string& item) { return xb::fmt::valText(item); }

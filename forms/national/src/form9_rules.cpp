@@ -108,7 +108,7 @@ std::string receiptRefusal(const Lines& r, std::string_view taxConcept, std::str
 
 std::vector<HeaderField> receiptHeader() {
   HeaderField taxConcept{"CONCEP", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MCONCEPTO"))); }, "",
-                       false};
+                         false};
   HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MPER"))); }, "", false};
   return {fromVariable("ANIO", "MANIOIVA", false),
           std::move(taxConcept),

@@ -66,7 +66,8 @@ std::vector<FieldMatch> returnChoice(const std::string& year, const std::string&
   return {{"ANIO", year}, {"PER", period}, {"LCORR", correction}};
 }
 
-std::vector<FieldMatch> receiptChoice(const std::string& year, const std::string& taxConcept, const std::string& period) {
+std::vector<FieldMatch> receiptChoice(const std::string& year, const std::string& taxConcept,
+                                      const std::string& period) {
   return {{"ANIO", year}, {"CONCEP", taxConcept}, {"PER", period}};
 }
 
@@ -120,28 +121,12 @@ std::vector<HeaderField> periodicReturnHeader() {
           std::move(period)};
 }
 
-LoadedState loadedState(xb::Runtime& rt, const std::vector<HeaderField>& header, const Lines& values) {
-  LoadedState s;
+bool unsavedEdits(xb::Runtime& rt, const std::vector<HeaderField>& header, const FormConstants& constants,
+                  const Lines& values) {
+  std::vector<HeaderField> loaded;
   for (const HeaderField& h : header)
-    if (!h.loadInto.empty()) {
-      Value* v = rt.findVariable(h.loadInto);
-      s.variables.push_back(v ? *v : Value());
-    }
-  s.values = values;
-  return s;
-}
-
-bool editedSince(xb::Runtime& rt, const std::vector<HeaderField>& header, const Lines& values,
-                 const LoadedState& loaded) {
-  if (values != loaded.values) return true;
-  size_t i = 0;
-  for (const HeaderField& h : header) {
-    if (h.loadInto.empty()) continue;
-    Value* v = rt.findVariable(h.loadInto);
-    if (i >= loaded.variables.size() || !sameStored(v ? *v : Value(), loaded.variables[i], h.trimmed)) return true;
-    ++i;
-  }
-  return false;
+    if (!h.loadInto.empty()) loaded.push_back(h);
+  return !headerDifference(rt, loaded).empty() || valuesDiffer(rt, constants, values);
 }
 
 }  // namespace forms

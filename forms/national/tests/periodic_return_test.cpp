@@ -287,7 +287,12 @@ TEST_F(ReturnTableTest, TheReceiptsClosingComparesItsHeaderToo) {
   EXPECT_EQ(headerDifference(rt, header), "TOT_CUOT");
 }
 
-TEST_F(ReturnTableTest, EditsSinceTheLoadAreWhatAReloadAsksAbout) {
+TEST_F(ReturnTableTest, EditsNotStoredAreWhatAReloadAsksAbout) {
+  open(salesTax());
+  rt.declarePublic("MANIOIVA", Value::text("2011"));
+  rt.declarePublic("MDOC_NUM", Value::number(800197268));
+  rt.declarePublic("MDIGV", Value::text("1"));
+  rt.declarePublic("CMNOMBRE", Value::text("ACME LTDA"));
   rt.declarePublic("MNUMADHE", Value::text(std::string(20, ' ')));
   rt.declarePublic("MFECHADH", Value::emptyDate());
   rt.declarePublic("MCODCORR", Value::text(" "));
@@ -295,17 +300,27 @@ TEST_F(ReturnTableTest, EditsSinceTheLoadAreWhatAReloadAsksAbout) {
   rt.declarePublic("MCORRECC", Value::logical(false));
   rt.declarePublic("MPER", Value::text("03  Mayo-Junio"));
   const std::vector<HeaderField> header = periodicReturnHeader();
+  const FormConstants& constants = formConstants(2);
   Lines values = emptyLines(kForm2Lines);
-  const LoadedState loaded = loadedState(rt, header, values);
-  // Choosing another period or ticking the box is no edit of the return.
-  rt.assign("MPER", Value::text("04  Julio-Agosto"));
-  rt.assign("MCORRECC", Value::logical(true));
-  EXPECT_FALSE(editedSince(rt, header, values, loaded));
+  // No record for the choice: the empty return shown is no edit, although
+  // its year and name differ from the blank fields.
+  ASSERT_TRUE(areas_->area()->goTop().ok());
+  ASSERT_TRUE(areas_->area()->eof());
+  EXPECT_FALSE(unsavedEdits(rt, header, constants, values));
   rt.assign("MSALV", Value::logical(true));
-  EXPECT_TRUE(editedSince(rt, header, values, loaded));
+  EXPECT_TRUE(unsavedEdits(rt, header, constants, values));
   rt.assign("MSALV", Value::logical(false));
   values[16] = 1000;
-  EXPECT_TRUE(editedSince(rt, header, values, loaded));
+  EXPECT_TRUE(unsavedEdits(rt, header, constants, values));
+  // Once stored, nothing is pending; another period chosen is no edit.
+  ASSERT_TRUE(areas_->area()->appendBlank().ok());
+  writeHeader(rt, header);
+  writeValues(rt, constants, values);
+  EXPECT_FALSE(unsavedEdits(rt, header, constants, values));
+  rt.assign("MPER", Value::text("04  Julio-Agosto"));
+  EXPECT_FALSE(unsavedEdits(rt, header, constants, values));
+  values[1] = 2000;
+  EXPECT_TRUE(unsavedEdits(rt, header, constants, values));
 }
 
 TEST_F(ReturnTableTest, ThePayerBlockShowsTheDebtorOrNothing) {

@@ -2,12 +2,11 @@
 // line values alone.
 //
 // A form whose module gives its own recomputation after an import (forms 1
-// and 6: the form's line arithmetic with line 10 of form 1 summed afresh)
-// is recomputed by it. For forms 2 to 5 the rules are kept here: the forms'
-// line arithmetic, except that nothing depends on where the grid's cursor
-// stands (an import types no line), so the lines a user may type over
-// (form 3: 29, 31 to 33; form 4: 8, 15, 20; form 5: 8) take their computed
-// value.
+// and 6: the form's line arithmetic with line 10 of form 1 summed afresh;
+// forms 4 and 5) is recomputed by it. For forms 2 and 3 the rules are kept
+// here: the forms' line arithmetic, except that nothing depends on where the
+// grid's cursor stands (an import types no line), so the lines a user may
+// type over (form 3: 29, 31 to 33) take their computed value.
 #pragma once
 
 #include <vector>
@@ -16,14 +15,9 @@
 
 namespace imp {
 
-struct TotalsInput {
-  double taxableBases = 0;             // form 4: MBAS_GRAV01 + .. + MBAS_GRAV04
-  bool voluntaryContribution = false;  // form 4: line 18 holds "S"
-};
-
-// The rules of forms 2 to 5: r[i - 1] is the value of line i. Other forms,
+// The rules of forms 2 and 3: r[i - 1] is the value of line i. Other forms,
 // or fewer lines than the form has, leave r as it is and return false.
-bool recomputeTotals(int form, std::vector<double>& r, const TotalsInput& in);
+bool recomputeTotals(int form, std::vector<double>& r);
 
 // The number of lines of forms 1 to 6 (0 for any other form).
 int formLines(int form);

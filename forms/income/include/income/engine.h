@@ -65,6 +65,14 @@ struct FormDefinition {
   // The default asks for the previous form number when the correction box
   // is ticked.
   std::function<std::vector<std::string>(xb::Runtime&)> missingItems;
+  // A save refused with a notice of its own (the text), "" to go on with
+  // the missing items' check.
+  std::function<std::string(xb::Runtime&, const Lines&)> refusal;
+  // Forms with a return per choice (forms 2, 3, 9): finds the record of the
+  // present choice again, with the data table current and locked, so that
+  // two workstations saving the same new choice keep one record; the
+  // pointer then stands on it, or at end of file when there is none.
+  std::function<void(xb::Runtime&)> findForSave;
   // True when the close button may close at once without comparing
   // (forms 2, 3 and 9 with nothing chosen and every value 0).
   std::function<bool(xb::Runtime&, const Lines&)> closesAtOnce;
@@ -153,6 +161,9 @@ bool saveForm(FormWindow& w);
 void closeForm(FormWindow& w);
 // True when a header field or a value differs from the stored return.
 bool formChanged(FormWindow& w);
+// The unsaved-changes question: 1 "Si", 2 "No", 3 "Cancelar" (0 when the
+// box was closed).
+int askUnsavedChanges();
 
 // The open form of that number, innermost first; null when none is open.
 FormWindow* openFormWindow(xb::Runtime& rt, int form);

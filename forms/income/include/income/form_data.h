@@ -12,6 +12,9 @@
 //   4        the position, 1 .. N             number
 //   5        COLOR as stored                  text
 //   6        LSUMA: a total line              logical
+//
+// A choice line (the voluntary contribution of form 4) holds "S" or "N" as
+// its value; as Lines, and in the stored return, it is 1 or 0.
 #pragma once
 
 #include <functional>
@@ -37,11 +40,17 @@ struct LineDef {
   bool total = false;
 };
 
+// A choice line's value: "S" is 1, anything else 0; and back.
+inline double choiceValue(const std::string& text) { return !text.empty() && text[0] == 'S' ? 1 : 0; }
+inline const char* choiceText(double value) { return value == 1 ? "S" : "N"; }
+
 // The line list of these definitions, every value 0.
 xb::Value makeLineList(const std::vector<LineDef>& defs);
-// Element 3 of every line as Lines (a value that is not a number reads 0).
+// Element 3 of every line as Lines (a choice line's text as choiceValue, any
+// other value that is not a number as 0).
 Lines valuesOf(const xb::Value& list);
-// Writes r[i] into element 3 of line i, for every line of the list.
+// Writes r[i] into element 3 of line i, for every line of the list; a line
+// holding a text keeps a text (choiceText).
 void setValues(const xb::Value& list, const Lines& r);
 
 // The codes (numeric value of ITEM) and positions of the total lines; a row

@@ -53,7 +53,8 @@ struct FieldMatch {
 // Forms 2 and 3: ANIO, PER and LCORR.
 std::vector<FieldMatch> returnChoice(const std::string& year, const std::string& period, bool correction);
 // Form 9: ANIO, CONCEP and PER.
-std::vector<FieldMatch> receiptChoice(const std::string& year, const std::string& taxConcept, const std::string& period);
+std::vector<FieldMatch> receiptChoice(const std::string& year, const std::string& taxConcept,
+                                      const std::string& period);
 
 using RecordFilter = std::function<bool(dbf::WorkArea&)>;
 // Passes the records of the declarant (Str(DOC_NUM, 11, 0) + DIGV equal to
@@ -71,15 +72,12 @@ std::vector<HeaderField> periodicReturnHeader();
 
 // --- edits not saved yet ----------------------------------------------------------
 
-// What the form showed right after loading a choice: the variables the
-// loading fills and the line values. A reload asks about the edits made
-// since, whether or not a record was stored for the choice.
-struct LoadedState {
-  std::vector<xb::Value> variables;
-  Lines values;
-};
-LoadedState loadedState(xb::Runtime& rt, const std::vector<HeaderField>& header, const Lines& values);
-bool editedSince(xb::Runtime& rt, const std::vector<HeaderField>& header, const Lines& values,
-                 const LoadedState& loaded);
+// True when the values or a header field the form loads (AUTOADH .. SALV;
+// form 9: NO_TITJUD .. FEC_ACTOF) differ from the current record of the
+// current work area: edits a reload would drop. At end of file (no record
+// for the choice) the blank fields stand for the empty return the form
+// showed. The fields of the choice itself are left out.
+bool unsavedEdits(xb::Runtime& rt, const std::vector<HeaderField>& header, const FormConstants& constants,
+                  const Lines& values);
 
 }  // namespace forms

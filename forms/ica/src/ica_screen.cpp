@@ -1,0 +1,397 @@
+#include "ica_screen.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <cmath>
+
+#include "gui/services.h"
+#include "gui/browse_object.h"
+#include "gui/browse_xbase.h"
+#include "gui/text.h"
+#include "gui/xbase_bridge.h"
+#include "income/form_data.h"
+#include "runtime_access.h"
+
+namespace forms::ica {
+
+using kit::W;
+using xb::Value;
+
+namespace {
+
+const char* const kNotice = "Atención.....";
+
+// The data table current for the duration of a scope, the caller's area
+// selected again after it.
+class OnData {
+ public:
+  OnData(xb::Runtime& rt, const FormConstants& c) : rt_(rt), area_(rt.workAreas()->currentArea()) {
+    call(rt, "DBSELECTAREA", {Value::text(c.dataAlias)});
+  }
+  ~OnData() {
+    if (area_ > 0) call(rt_, "DBSELECTAREA", {Value::integer(area_)});
+  }
+
+ private:
+  xb::Runtime& rt_;
+  int area_;
+};
+
+std::string trimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+double numberVariable(xb::Runtime& rt, const char* name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isNumber() ? v->asNumber() : 0;
+}
+
+Value element(xb::Runtime& rt, const char* array, int i) {
+  Value* a = rt.findVariable(array);
+  if (!a || !a->isArray() || static_cast<int>(a->items().size()) < i) return {};
+  return a->items()[static_cast<size_t>(i - 1)];
+}
+
+void setElement(xb::Runtime& rt, const char* array, int i, Value v) {
+  Value* a = rt.findVariable(array);
+  if (a && a->isArray() && static_cast<int>(a->items().size()) >= i) a->items()[static_cast<size_t>(i - 1)] = v;
+}
+
+// Moves the data table onto the declarant's return of choice c; at end of
+// file when there is none.
+bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
+  const double number = numberVariable(rt, "MDOC_NUM");
+  const std::string digit = textVariable(rt, "MDIGV");
+  const std::string period = c.period.empty() ? std::string(2, ' ') : c.period;
+  if (call(rt, "DBSEEK", {Value::text(declarantKey(rt))}).asLogical()) {
+    while (!call(rt, "EOF").asLogical()) {
+      const Value doc = fieldByName(rt, "DOC_NUM");
+      if (!doc.isNumber() || doc.asNumber() != number || textOf(fieldByName(rt, "DIGV")) != digit) break;
+      const Value use = fieldByName(rt, "USO_DECL");
+      if (textOf(fieldByName(rt, "ANIO")) == c.year && textOf(fieldByName(rt, "PER")).substr(0, 2) == period &&
+          use.isNumber() && use.asNumber() == c.use)
+        return true;
+      call(rt, "DBSKIP", {Value::integer(1)});
+    }
+  }
+  call(rt, "DBGOBOTTOM");
+  call(rt, "DBSKIP", {Value::integer(1)});
+  return false;
+}
+
+void refreshAll(FormWindow& w) {
+  Screen& s = screenOf(w.rt());
+  for (kit::Control* c : s.controls) c->Refresh();
+  if (kit::Control* year = w.dialog()->control(201)) year->Refresh();
+  if (s.spec->returnTypes && s.page1) {
+    const bool rs = currentChoice(w.rt(), *s.spec).type == "RS";
+    for (int id : {110, 209, 92, 93})
+      if (QWidget* it = s.page1->item(id)) it->setVisible(!rs);
+    for (int id : {140, 240})
+      if (QWidget* it = s.page1->item(id)) it->setVisible(rs);
+  }
+  if (w.grid()) w.grid()->Refresh();
+}
+
+// Changes not saved: against the loaded return, or, with none loaded,
+// anything entered at all.
+bool changesPending(FormWindow& w) {
+  xb::Runtime& rt = w.rt();
+  const IcaSpec& spec = *screenOf(rt).spec;
+  bool atEnd = false;
+  {
+    OnData on(rt, w.constants());
+    atEnd = call(rt, "EOF").asLogical();
+  }
+  if (!atEnd) return formChanged(w);
+  return anyEntered(w.values()) || (spec.headerEntered && spec.headerEntered(rt));
+}
+
+std::optional<std::string> pickYear(const std::vector<std::string>& years, QWidget* beside) {
+  kit::TDialog dlg(0, 0, 113, 112, W("Seleccione año"), nullptr, true);
+  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
+  kit::Value chosen = years.empty() ? std::string() : years.front();
+  kit::Binding b{[&chosen] { return chosen; }, [&chosen](const kit::Value& v) { chosen = v; }};
+  auto* list = new kit::TListBox(&dlg, 8, 9, 40, 45, b, years);
+  list->setAccessibleName(kit::toQt(W("Años")));
+  std::optional<std::string> picked;
+  auto take = [&] {
+    picked = list->GetText();
+    dlg.End(kit::IDOK);
+  };
+  // Enter and a double-click both activate the item under the cursor.
+  QObject::connect(list, &QListWidget::itemActivated, &dlg, [take](QListWidgetItem*) { take(); });
+  kit::TDialog::Activation how;
+  how.centered = false;
+  how.init = [beside](kit::TDialog& d) {
+    if (beside) d.move(beside->mapToGlobal(QPoint(beside->width(), 0)));
+  };
+  dlg.Activate(std::move(how));
+  if (picked && picked->empty()) picked.reset();
+  return picked;
+}
+
+}  // namespace
+
+Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>("forms.ica.screen"); }
+
+std::string chosenPeriod(xb::Runtime& rt) { return periodCode(textVariable(rt, "MPER")); }
+
+std::vector<std::string> periodMissing(xb::Runtime& rt) {
+  if (!chosenPeriod(rt).empty()) return {};
+  return {W("- Debe seleccionar período")};
+}
+
+ReturnChoice currentChoice(xb::Runtime& rt, const IcaSpec& spec) {
+  ReturnChoice c;
+  c.year = textVariable(rt, spec.yearVar);
+  const Value type = element(rt, "OAGET", 1);
+  c.type = spec.returnTypes && type.isNumber() && type.asNumber() == 2 ? "RS" : "RC";
+  c.period = c.type == "RS" ? "07" : chosenPeriod(rt);
+  const double use = numberVariable(rt, "MUSO_DECL");
+  c.use = use >= 1 && use <= 3 ? static_cast<int>(use) : 1;
+  return c;
+}
+
+void putChoice(FormWindow& w, const ReturnChoice& c) {
+  xb::Runtime& rt = w.rt();
+  const IcaSpec& spec = *screenOf(rt).spec;
+  rt.assign(spec.yearVar, Value::text(c.year));
+  setElement(rt, "AVAR", 1, Value::text(c.year));
+  rt.assign("MPER", Value::text(c.type == "RS" ? std::string("07") : periodItem(c.period)));
+  rt.assign("MUSO_DECL", Value::integer(c.use));
+  if (spec.returnTypes) {
+    rt.assign("MTIP_DECL", Value::text(c.type));
+    setElement(rt, "OAGET", 1, Value::integer(c.type == "RS" ? 2 : 1));
+    rt.assign("MANIO_ANTRS", Value::text(c.type == "RS" ? c.year : std::string(4, ' ')));
+  }
+  refreshAll(w);
+}
+
+void reload(FormWindow& w, const ReturnChoice& c) {
+  xb::Runtime& rt = w.rt();
+  Screen& s = screenOf(rt);
+  const FormConstants& constants = w.constants();
+  Lines r = emptyLines(constants.values);
+  {
+    OnData on(rt, constants);
+    if (findReturn(rt, c)) {
+      loadHeader(rt, w.definition().header);
+      r = readStoredValues(rt, constants);
+      Value* aloscmp = rt.findVariable("ALOSCMP");
+      for (int i = 1; i <= constants.values && aloscmp && aloscmp->isArray(); ++i)
+        if (static_cast<size_t>(i) <= aloscmp->items().size())
+          aloscmp->items()[static_cast<size_t>(i - 1)] = Value::number(r[static_cast<size_t>(i)]);
+    } else if (s.spec->clearMissing) {
+      s.spec->clearMissing(rt);
+    }
+  }
+  if (s.spec->afterLoad) s.spec->afterLoad(r);
+  w.setValues(r);
+  s.loaded = c;
+  putChoice(w, c);
+}
+
+void choiceChanged(FormWindow& w) {
+  xb::Runtime& rt = w.rt();
+  Screen& s = screenOf(rt);
+  const ReturnChoice chosen = currentChoice(rt, *s.spec);
+  if (chosen == s.loaded) return;
+  // The pending changes belong to the return loaded: compare, and save,
+  // under its choice.
+  putChoice(w, s.loaded);
+  const ChoiceStep step = stepFor(s.loaded, chosen, changesPending(w));
+  if (step == ChoiceStep::Ask) {
+    kit::MSGBEEP();
+    const int answer =
+        kit::ALERT(W("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
+                   {"   &Si   ", "   &No   ", "&Cancelar"}, W("Atención, tiene modificaciones pendientes"));
+    switch (pendingAnswer(answer)) {
+      case PendingAnswer::Keep:
+        return;
+      case PendingAnswer::Save: {
+        const Value saved = call(rt, w.constants().guardaform());
+        if (!saved.isLogical() || !saved.asLogical()) return;
+        break;
+      }
+      case PendingAnswer::Discard:
+        break;
+    }
+  }
+  reload(w, chosen);
+}
+
+void yearLeft(FormWindow& w, kit::Control& field, const std::string& variable, const std::vector<std::string>& years) {
+  xb::Runtime& rt = w.rt();
+  Screen& s = screenOf(rt);
+  const std::string typed = trimmedRight(textVariable(rt, variable));
+  const std::string kept =
+      yearOnLeaving(years, typed, s.loaded.year, [&] { return pickYear(years, dynamic_cast<QWidget*>(&field)); });
+  rt.assign(variable, Value::text(kept));
+  rt.assign(s.spec->yearVar, Value::text(kept));
+  field.Refresh();
+  choiceChanged(w);
+}
+
+void shapeLineList(FormWindow& w, bool rowElement) {
+  const IcaSpec& spec = *screenOf(w.rt()).spec;
+  Value list = w.lineList();
+  if (!list.isArray()) return;
+  int i = 0;
+  for (Value& line : list.items()) {
+    ++i;
+    if (!line.isArray() || line.items().size() < kTotal) continue;
+    std::vector<Value>& e = line.items();
+    const RowSpec& row = spec.row(i);
+    e[kConcept - 1] = Value::text(shownConcept(row, textOf(e[kConcept - 1])));
+    e[kPosition - 1] = Value::text(shownLine(row));
+    if (row.kind == RowKind::Choice) e[kValue - 1] = Value::text("N");
+    if (rowElement) e.push_back(Value::integer(i));
+  }
+}
+
+kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
+  xb::Runtime& rt = w.rt();
+  const IcaSpec& spec = *screenOf(rt).spec;
+  auto* grid = new kit::TSBrowse(host);
+  kit::TSBrowse& g = *grid;
+  g.view()->setFont(QFont(QStringLiteral("MS Sans Serif"), 8, QFont::Bold));
+  g.SetArray(std::make_shared<kit::XbArrayRows>(w.lineList().asArray()));
+  auto rowAt = [grid, &spec, rows = w.constants().values]() -> const RowSpec* {
+    const long n = grid->nAt();
+    if (n < 1 || n > rows) return nullptr;
+    return &spec.row(static_cast<int>(n));
+  };
+  // The headings are not shown; they name the columns for screen readers.
+  g.AddColumn(kit::TSColumn::Element(kPosition, W("Línea"), 20, kit::Align::Center));
+  g.AddColumn(kit::TSColumn::Element(kConcept, W("Concepto"), 480));
+  g.AddColumn(kit::TSColumn::Element(kItem, W("Renglón"), 33, kit::Align::Center));
+  auto valueColumn = kit::TSColumn::Element(kValue, W("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
+  kit::TSColumn& c = *valueColumn;
+  c.lEdit = true;
+  auto old = std::make_shared<double>(0);
+  c.bWhen = [rowAt] {
+    const RowSpec* row = rowAt();
+    return row && editable(*row);
+  };
+  c.bPrevEdit = [old](const kit::Value& v) {
+    if (auto* n = std::get_if<double>(&v)) *old = *n;
+    return true;
+  };
+  c.bValid = [rowAt](kit::Value& v) {
+    auto* n = std::get_if<double>(&v);
+    const RowSpec* row = rowAt();
+    if (!n || !row) return true;
+    *n = entryValue(*row, *n);
+    // A value the cell cannot show would not fit the stored field either.
+    if (std::abs(*n) > kLargestAmount) {
+      QApplication::beep();
+      return false;
+    }
+    return true;
+  };
+  c.bPostEdit = [&w, &rt, grid, old](const kit::Value& v, bool changed) {
+    const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
+    call(rt, w.constants().sumalineas(),
+         {w.lineList(), kit::browseObject(*grid), Value::number(nNew), Value::number(*old)});
+    if (changed) grid->Refresh();
+  };
+  g.AddColumn(valueColumn);
+  g.SetColor(kit::CLR_TEXT, kit::ColorValue(kit::nRGB(0, 0, 0)));
+  g.SetColor(kit::CLR_PANE, kit::ColorBlock([&w, &spec](long nAt, int) -> kit::ColorValue {
+               Value l = w.lineList();
+               if (!l.isArray() || nAt < 1 || nAt > static_cast<long>(l.items().size()))
+                 return kit::nRGB(255, 255, 255);
+               const Value& row = l.items()[static_cast<size_t>(nAt - 1)];
+               if (!row.isArray() || row.items().size() < kTotal) return kit::nRGB(255, 255, 255);
+               const int shade = darkerRow(spec.darkerCodes(), textOf(row.items()[kItem - 1])) ? 30 : 0;
+               const bool white = textOf(row.items()[kColor - 1]) == "1";
+               return kit::nRGB(255 - shade, (white ? 255 : 245) - shade, (white ? 255 : 215) - shade);
+             }));
+  g.SetNoHeader(true);
+  g.SetNoHScroll(true);
+  g.SetRowHeight(g.view()->fontMetrics().height() + 5);
+  g.SetFreeze(3, true);
+  g.view()->setAccessibleName(kit::toQt(W("Líneas del formulario")));
+  host->redefine(350, g.widget());
+  g.GoTop();
+  w.setGrid(grid);
+  return grid;
+}
+
+FormDefinition icaDefinition(const IcaSpec& spec) {
+  FormDefinition d;
+  d.constants = &formConstants(spec.number);
+  d.findRecord = [](xb::Runtime& rt) {
+    call(rt, "DBGOBOTTOM");
+    call(rt, "DBSKIP", {Value::integer(1)});
+    return false;
+  };
+  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return chosenPeriod(rt).empty() && !anyEntered(r); };
+  d.headerValues = declarantBlocks();
+  d.headerValues[201] = [year = spec.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };
+  return d;
+}
+
+std::map<int, std::function<Value(xb::Runtime&)>> declarantBlocks() {
+  auto text = [](const char* name) {
+    return [name](xb::Runtime& rt) {
+      Value* v = rt.findVariable(name);
+      return v ? *v : Value();
+    };
+  };
+  auto joined = [](std::vector<const char*> parts) {
+    return [parts](xb::Runtime& rt) {
+      std::string out;
+      for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + trimmedRight(textVariable(rt, parts[i]));
+      return Value::text(out);
+    };
+  };
+  // A document number with thousands points, empty when 0.
+  auto number = [](const char* name) {
+    return [name](xb::Runtime& rt) {
+      const double n = numberVariable(rt, name);
+      if (n == 0) return Value::text("");
+      return call(rt, "TRANSFORM", {Value::number(n), Value::text("@RE 99,999,999,999")});
+    };
+  };
+  auto signer = joined({"MAPELL1_S", "MAPELL2_S", "MNOMBR1_S", "MNOMBR2_S"});
+  return {
+      {205, [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MDIRECC").substr(0, 55)); }},
+      {206, text("MTELEF")},
+      {207, text("MCODCIU")},
+      {225, number("MNUM_NITD")},
+      {226, text("MDIGVD")},
+      {227, joined({"MAPELL1_D", "MAPELL2_D", "MNOMBR1_D", "MNOMBR2_D"})},
+      {228, number("MNUM_NITC")},
+      {229, text("MDIGVC")},
+      {230, signer},
+      // The signer's role: empty without a signer.
+      {231,
+       [signer](xb::Runtime& rt) {
+         const std::string who = signer(rt).asText();
+         if (who.find_first_not_of(' ') == std::string::npos || numberVariable(rt, "MNUM_NITC") == 0)
+           return Value::text("");
+         const std::string role = textVariable(rt, "MTIP_SIG");
+         return Value::text(role == "R" ? "Revisor Fiscal" : role == "C" ? "Contador" : "");
+       }},
+      {232, [](xb::Runtime& rt) { return Value::text(trimmedRight(textVariable(rt, "MTARJ_PROF"))); }},
+  };
+}
+
+kit::Control* pageValue(kit::TDialog* page, int id, std::function<Value(xb::Runtime&)> text, xb::Runtime& rt) {
+  auto* say = new kit::TSay(page, id, [&rt, text = std::move(text)] { return kit::fromXb(text(rt)); });
+  say->SetColor(kit::nRGB(0, 0, 128), kit::nRGB(255, 247, 223));
+  QFont f(QStringLiteral("Tahoma"), 9, QFont::Bold);
+  say->setFont(f);
+  say->Refresh();
+  return say;
+}
+
+kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::string& variable,
+                     const std::string& picture) {
+  return new kit::TGet(page, id, variableBinding(rt, variable), picture);
+}
+
+}  // namespace forms::ica

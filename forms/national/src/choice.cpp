@@ -1,0 +1,103 @@
+#include "choice.h"
+
+#include <QWidget>
+#include <map>
+
+#include "gui/control.h"
+#include "gui/dialog.h"
+#include "xb/lib_areas.h"
+
+namespace forms {
+
+using xb::Value;
+
+namespace {
+
+Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+
+}  // namespace
+
+std::string textOf(xb::Runtime& rt, std::string_view name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string();
+}
+
+bool flagOf(xb::Runtime& rt, std::string_view name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isLogical() && v->asLogical();
+}
+
+bool allZero(const Lines& r) {
+  for (size_t i = 1; i < r.size(); ++i)
+    if (r[i] != 0) return false;
+  return true;
+}
+
+void findAgain(xb::Runtime& rt) { call(rt, "DBGOTOP"); }
+
+void filterNothing(xb::Runtime& rt) {
+  if (dbf::WorkArea* area = xb::dbfAreas(rt)->area()) area->setFilter([](dbf::WorkArea&) { return false; }, "");
+  call(rt, "DBGOTOP");
+}
+
+bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice,
+                const std::vector<std::pair<const char*, xb::Value>>& blanks) {
+  xb::Runtime& rt = w.rt();
+  const FormConstants& constants = w.constants();
+  const int remembered = rt.workAreas()->currentArea();
+  call(rt, "DBSELECTAREA", {Value::text(constants.dataAlias)});
+  const std::string key = declarantKey(rt);
+  dbf::WorkArea* area = xb::dbfAreas(rt)->area();
+  bool found = false;
+  if (area) {
+    // The index orders the returns by declarant: the scope keeps the walk
+    // to this declarant's records.
+    call(rt, "ORDSCOPE", {Value::integer(0), Value::text(key)});
+    call(rt, "ORDSCOPE", {Value::integer(1), Value::text(key)});
+    area->setFilter(choiceFilter(*area, key, std::move(choice)), "");
+    call(rt, "DBGOTOP");
+    found = !call(rt, "EOF").asLogical();
+  }
+  Lines values = emptyLines(constants.values);
+  if (found) {
+    values = readStoredValues(rt, constants);
+    loadHeader(rt, w.definition().header);
+  } else {
+    for (const auto& [name, blank] : blanks) rt.assign(name, blank);
+  }
+  Value aloscmp = rt.variable("ALOSCMP");
+  for (int i = 1; i <= constants.values && aloscmp.isArray() && i <= static_cast<int>(aloscmp.items().size()); ++i)
+    aloscmp.items()[static_cast<size_t>(i - 1)] = Value::number(values[static_cast<size_t>(i)]);
+  w.setValues(values);
+  rt.workAreas()->selectArea(remembered);
+  if (w.grid()) w.grid()->Refresh();
+  refreshControls(w);
+  return found;
+}
+
+bool settleEdits(FormWindow& w, const std::function<void()>& putBack, const std::function<void()>& putNew) {
+  xb::Runtime& rt = w.rt();
+  // The edits belong to the choice the form showed.
+  putBack();
+  const int remembered = rt.workAreas()->currentArea();
+  call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+  const bool edited = unsavedEdits(rt, w.definition().header, w.constants(), w.values());
+  rt.workAreas()->selectArea(remembered);
+  if (edited) {
+    const int answer = askUnsavedChanges();
+    if (answer == 3 || answer == 0 || (answer == 1 && !saveForm(w))) {
+      refreshControls(w);
+      return false;
+    }
+  }
+  putNew();
+  return true;
+}
+
+void refreshControls(FormWindow& w) {
+  for (QWidget* child : w.dialog()->findChildren<QWidget*>())
+    if (kit::Control* c = kit::Control::of(child); c && child != static_cast<QWidget*>(w.grid()->widget()))
+      c->Refresh();
+}
+
+}  // namespace forms

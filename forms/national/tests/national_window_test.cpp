@@ -1,0 +1,285 @@
+// Forms 2, 3 and 9 as the user works them: choosing a period (form 9: a
+// concept and a period), typing into the grid, saving, moving to another
+// period and back, the question about edits a new choice would drop, the
+// correction of an earlier year, and the receipt's checks and payer block.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "base/catalog.h"
+#include "base/create.h"
+#include "base/opener.h"
+#include "form_fixture.h"
+#include "national/national.h"
+#include "xb/lib_format.h"
+
+namespace forms::test {
+namespace {
+
+using kit::ModalKind;
+using xb::Value;
+
+const char* const kQuestion = "Ha efectuado modificaciones al formulario. Desea guardarlas ?";
+
+class NationalFormTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    registerNationalForms(*rt);
+    rt->declarePublic("ANIOFISCIV", Value::text("2011"));
+    for (const base::CatalogTable& t : base::catalogTables()) {
+      const std::string name = t.tableVar;
+      if (name != "DATIMPVT" && name != "DATRETFT" && name != "DATRCPAG") continue;
+      base::creaFic(*rt, Value::text(t.templ), t.file, "");
+      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
+    }
+    addDeclarant({});
+    openDeclarants(900123456);
+  }
+
+  QWidget* item(int form, int id) { return window(form)->dialog()->item(id); }
+  QComboBox* combo(int form, int id) { return qobject_cast<QComboBox*>(item(form, id)); }
+  QString label(int form, int id) { return item(form, id)->property("text").toString().trimmed(); }
+
+  // Moves the combo's choice one entry at a time, as the arrow keys do.
+  void choose(int form, int id, int index) {
+    QComboBox* box = combo(form, id);
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    const int from = box->currentIndex();
+    for (int i = from; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
+    for (int i = from; i > index; --i) QTest::keyClick(box, Qt::Key_Up);
+  }
+  void save(int form) { pressBarButton(form, "Guardar Datos ingresados"); }
+  void close(int form) { pressBarButton(form, "Cerrar Formulario"); }
+
+  // Appends a return as another workstation would.
+  void appendReturn(const char* tableVar, const std::map<std::string, Value>& fields) {
+    for (const base::CatalogTable& c : base::catalogTables()) {
+      if (std::string(c.tableVar) != tableVar) continue;
+      const int remembered = rt->workAreas()->currentArea();
+      ASSERT_TRUE(base::abrir(*rt, "Fixture", c.file, "S", {c.indexFile}));
+      call("DBAPPEND");
+      call("FIELDPUT", {call("FIELDPOS", {Value::text("DOC_NUM")}), Value::number(900123456)});
+      call("FIELDPUT", {call("FIELDPOS", {Value::text("DIGV")}), Value::text("7")});
+      call("FIELDPUT", {call("FIELDPOS", {Value::text("NOMBRE")}), Value::text("COMERCIALIZADORA ANDINA S.A.")});
+      for (const auto& [name, value] : fields) call("FIELDPUT", {call("FIELDPOS", {Value::text(name)}), value});
+      call("DBCOMMIT");
+      call("DBUNLOCK");
+      base::cerrar(*rt, "Fixture");
+      if (remembered) rt->workAreas()->selectArea(remembered);
+      return;
+    }
+  }
+
+  // The stored records of a return table, each as its fields' texts by name.
+  std::vector<std::map<std::string, std::string>> stored(const char* file) {
+    std::vector<std::map<std::string, std::string>> out;
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    if (!dbf::Table::open((folder / file).string(), o, &t).ok()) return out;
+    for (uint32_t n = 1; n <= t->recCount(); ++n) {
+      if (!t->go(n).ok()) break;
+      std::map<std::string, std::string> r;
+      for (int i = 0; i < t->fieldCount(); ++i) {
+        const dbf::Field& f = t->field(i);
+        if (f.type == 'N')
+          r[f.name] = std::to_string(static_cast<long long>(t->getNumber(i)));
+        else if (f.type == 'L')
+          r[f.name] = t->getLogical(i) ? "T" : "F";
+        else
+          r[f.name] = t->getString(i);
+      }
+      out.push_back(r);
+    }
+    return out;
+  }
+};
+
+TEST_F(NationalFormTest, SalesTaxAPeriodsReturnIsSavedAndComesBack) {
+  withForm(2, [this](QWidget* dlg) {
+    EXPECT_EQ(dlg->windowTitle(),
+              QString::fromUtf8("Formulario Declaración Bimestral del Impuesto sobre las Ventas - I.V.A."));
+    EXPECT_EQ(combo(2, 210)->currentText(), QString::fromUtf8("Seleccione período"));
+    EXPECT_EQ(label(2, 201), QStringLiteral("2011"));
+    EXPECT_FALSE(window(2)->visible(212));
+    choose(2, 210, 3);
+    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("03  Mayo-Junio"));
+    typeLine(2, 1, "10000");
+    typeLine(2, 16, "9400");
+    typeLine(2, 26, "12000");
+    EXPECT_EQ(cell(2, 6, 2), QStringLiteral("10,000"));
+    EXPECT_EQ(cell(2, 25, 2), QStringLiteral("9,000"));
+    EXPECT_EQ(cell(2, 31, 2), QStringLiteral("0"));
+    EXPECT_EQ(cell(2, 32, 2), QStringLiteral("3,000"));
+    EXPECT_EQ(cell(2, 38, 2), QStringLiteral("3,000"));
+    save(2);
+    choose(2, 210, 4);  // nothing stored for 04: no question, all 0
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("0"));
+    choose(2, 210, 3);
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("10,000"));
+    EXPECT_EQ(cell(2, 38, 2), QStringLiteral("3,000"));
+    close(2);  // as stored: closes at once
+  });
+  auto records = stored("DATA/DatImpVt.dbf");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["ANIO"], "2011");
+  EXPECT_EQ(records[0]["PER"], "03");
+  EXPECT_EQ(records[0]["LCORR"], "F");
+  EXPECT_EQ(records[0]["F27"], "10000");
+  EXPECT_EQ(records[0]["F58"], "3000");
+  EXPECT_EQ(records[0]["F64"], "3000");
+}
+
+TEST_F(NationalFormTest, ANewPeriodAsksAboutEditsNotSaved) {
+  withForm(2, [this](QWidget*) {
+    choose(2, 210, 1);
+    typeLine(2, 1, "5000");
+    // Cancelar: the period and the typed value stay.
+    modal.on(ModalKind::Alert, kQuestion).press(3);
+    choose(2, 210, 2);
+    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("01  Enero-Febrero"));
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("5,000"));
+    // No: the new period loads and the value is gone.
+    modal.on(ModalKind::Alert, kQuestion).press(2);
+    choose(2, 210, 2);
+    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("02  Marzo-Abril"));
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("0"));
+    // Si: saved under the period it was typed in, then the next one loads.
+    typeLine(2, 2, "7000");
+    modal.on(ModalKind::Alert, kQuestion).press(1);
+    choose(2, 210, 3);
+    EXPECT_EQ(cell(2, 2, 2), QStringLiteral("0"));
+    choose(2, 210, 2);
+    EXPECT_EQ(cell(2, 2, 2), QStringLiteral("7,000"));
+    close(2);
+  });
+  auto records = stored("DATA/DatImpVt.dbf");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["PER"], "02");
+  EXPECT_EQ(records[0]["F28"], "7000");
+}
+
+TEST_F(NationalFormTest, ACorrectionOfAnEarlierYearIsItsOwnReturn) {
+  appendReturn("DATIMPVT", {{"ANIO", Value::text("2011")}, {"PER", Value::text("01")}, {"F27", Value::number(4000)}});
+  withForm(2, [this](QWidget*) {
+    choose(2, 210, 1);
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("4,000"));
+    modal.on(ModalKind::Dialog).withTitle("Seleccione año").drive([](QWidget* dlg) {
+      auto* years = dlg->findChild<QListWidget*>();
+      ASSERT_NE(years, nullptr);
+      QTest::keyClick(years, Qt::Key_Down);
+      QTest::keyClick(years, Qt::Key_Down);
+      QTest::keyClick(years, Qt::Key_Return);
+    });
+    QTest::mouseClick(item(2, 211), Qt::LeftButton);
+    EXPECT_EQ(label(2, 201), QStringLiteral("2009"));
+    EXPECT_EQ(label(2, 215), QStringLiteral("2009"));
+    EXPECT_TRUE(window(2)->visible(212));
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("0"));
+    typeLine(2, 1, "6000");
+    modal.on(ModalKind::MsgStop, "Debe ingresar los siguientes datos:").withText("- Núm. Autoadhesivo").press(1);
+    save(2);
+    auto* previous = qobject_cast<QLineEdit*>(item(2, 212));
+    previous->setFocus();
+    QTest::keyClicks(previous, "91001");
+    QTest::keyClick(previous, Qt::Key_Tab);
+    save(2);
+    // Unticking goes back to the fiscal year's own return.
+    QTest::mouseClick(item(2, 211), Qt::LeftButton);
+    EXPECT_EQ(label(2, 201), QStringLiteral("2011"));
+    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("4,000"));
+    close(2);
+  });
+  auto records = stored("DATA/DatImpVt.dbf");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1]["ANIO"], "2009");
+  EXPECT_EQ(records[1]["LCORR"], "T");
+  EXPECT_EQ(records[1]["AUTOADH"].substr(0, 5), "91001");
+  EXPECT_EQ(records[1]["F27"], "6000");
+  EXPECT_EQ(records[0]["F27"], "4000");
+}
+
+TEST_F(NationalFormTest, TwoSavesOfOneNewPeriodKeepOneRecord) {
+  withForm(3, [this](QWidget*) {
+    choose(3, 210, 5);
+    typeLine(3, 1, "8000");
+    // Another workstation saves the same new period meanwhile.
+    appendReturn("DATRETFT", {{"ANIO", Value::text("2011")}, {"PER", Value::text("05")}, {"F27", Value::number(1000)}});
+    save(3);
+    close(3);
+  });
+  auto records = stored("DATA/DatRetFt.dbf");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["F27"], "8000");
+}
+
+TEST_F(NationalFormTest, WithholdingSuggestionsMayBeTypedOver) {
+  withForm(3, [this](QWidget* dlg) {
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Declaración Mensual de Retenciones en la Fuente"));
+    EXPECT_EQ(combo(3, 210)->count(), 13);
+    choose(3, 210, 12);
+    typeLine(3, 1, "2000");
+    EXPECT_EQ(cell(3, 31, 2), QStringLiteral("2,000"));
+    typeLine(3, 31, "5000");
+    EXPECT_EQ(cell(3, 31, 2), QStringLiteral("5,000"));
+    EXPECT_EQ(cell(3, 34, 2), QStringLiteral("5,000"));
+    typeLine(3, 2, "1000");
+    EXPECT_EQ(cell(3, 31, 2), QStringLiteral("3,000"));
+    EXPECT_EQ(cell(3, 34, 2), QStringLiteral("3,000"));
+    modal.on(ModalKind::Alert, kQuestion).press(1);
+    close(3);
+  });
+  auto records = stored("DATA/DatRetFt.dbf");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["PER"], "12");
+  EXPECT_EQ(records[0]["F57"], "3000");
+}
+
+TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
+  withForm(9, [this](QWidget* dlg) {
+    EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Recibo Oficial Pago Impuestos Nacionales"));
+    EXPECT_EQ(combo(9, 208)->count(), 7);
+    // Nothing to pay: refused with a notice, the form stays open.
+    modal.on(ModalKind::MsgStop, "El recibo no tiene valores a pagar").press(1);
+    save(9);
+    typeLine(9, 1, "1000");
+    modal.on(ModalKind::MsgStop, "Datos incompletos. Debe indicar Concepto y Período").press(1);
+    save(9);
+    modal.on(ModalKind::Alert, kQuestion).press(2);
+    choose(9, 207, 1);  // "04 - Renta": period "01" at once
+    EXPECT_EQ(combo(9, 208)->count(), 1);
+    EXPECT_EQ(combo(9, 208)->currentText(), QStringLiteral("01"));
+    typeLine(9, 1, "1000");
+    typeLine(9, 2, "2000");
+    typeLine(9, 3, "3000");
+    EXPECT_EQ(cell(9, 4, 2), QStringLiteral("6,000"));
+    save(9);
+    choose(9, 207, 2);  // "05 - Ventas": bimonthly, nothing chosen yet
+    EXPECT_EQ(combo(9, 208)->currentText(), QStringLiteral("Seleccione....."));
+    EXPECT_EQ(cell(9, 4, 2), QStringLiteral("0"));
+    choose(9, 207, 1);
+    EXPECT_EQ(cell(9, 4, 2), QStringLiteral("6,000"));
+    // A change of the judicial deposit number alone is a change too.
+    auto* deposit = qobject_cast<QLineEdit*>(item(9, 209));
+    deposit->setFocus();
+    QTest::keyClicks(deposit, "tj7");
+    QTest::keyClick(deposit, Qt::Key_Tab);
+    modal.on(ModalKind::Alert, kQuestion).press(1);
+    close(9);
+  });
+  auto records = stored("DATA/DatRcPag.dbf");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["CONCEP"], "04");
+  EXPECT_EQ(records[0]["PER"], "01");
+  EXPECT_EQ(records[0]["F37"], "6000");
+  EXPECT_EQ(records[0]["NO_TITJUD"].substr(0, 3), "TJ7");
+}
+
+}  // namespace
+}  // namespace forms::test

@@ -1,0 +1,130 @@
+// The property and vehicle windows and the deletion of their records (see
+// property_vehicle/records.h).
+#include "base/opener.h"
+#include "dbf/workarea.h"
+#include "declarants/master_window.h"
+#include "declarants/record.h"
+#include "declarants/window.h"
+#include "gui/services.h"
+#include "gui/text.h"
+#include "property_vehicle/records.h"
+#include "xb/registry.h"
+#include "xb/runtime.h"
+
+namespace propveh {
+
+namespace {
+
+using declarants::allTrim;
+using declarants::fieldText;
+using kit::W;
+using xb::Value;
+
+Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+
+std::string textOf(const Value& v) { return v.isText() ? allTrim(v.asText()) : std::string(); }
+
+std::string title(Subject s) { return W(s == Subject::Property ? kPropertyTitle : kVehicleTitle); }
+
+std::string documentKind(dbf::WorkArea& a) { return declarants::idTypeText(allTrim(fieldText(a, "DOC_T"))); }
+
+declarants::MasterWindowSpec spec(xb::Runtime& rt, Subject s) {
+  declarants::MasterWindowSpec w;
+  const bool property = s == Subject::Property;
+  w.title = title(s);
+  w.name = property ? "property" : "vehicle";
+  w.alias = aliasOf(s);
+  w.tableVar = property ? "DATPREDI" : "DATVEHIC";
+  w.defaultTable = property ? "DATA\\DatPredi.dbf" : "DATA\\DatVehic.dbf";
+  w.indexVar = property ? "DATPREDX" : "DATVEHIX";
+  w.defaultIndex = property ? "DATA\\DatPredx.cdx" : "DATA\\DatVehix.cdx";
+  w.startOrder = 6;
+  w.orderItems = {property ? W("Matrícula Inmobiliaria") : std::string("Placa"), "Documento Propietario",
+                  "Nombre Propietario"};
+  w.orderOf = orderOfChoice;
+  w.orderListWidth = 175;
+  if (property) {
+    w.columns = {
+        {"C.H.I.P.", [](dbf::WorkArea& a) { return fieldText(a, "CHIP1") + fieldText(a, "CHIP2"); }, kit::Align::Left,
+         75},
+        {W("Matrícula\r\nInmobiliaria"), [](dbf::WorkArea& a) { return fieldText(a, "MATINM"); }, kit::Align::Left,
+         110},
+        {W("Cédula\r\nCatastral"), [](dbf::WorkArea& a) { return fieldText(a, "CEDCAT"); }, kit::Align::Left, 140},
+        {"Tipo\r\nDoc.", documentKind, kit::Align::Center, 35},
+        {W("Número  "), declarants::documentCell, kit::Align::Right, 100},
+        {"Propietario", declarants::personOrCompany, kit::Align::Left, 395},
+    };
+  } else {
+    w.columns = {
+        {"Placa", [](dbf::WorkArea& a) { return fieldText(a, "PLACA"); }, kit::Align::Left, 80},
+        {"Tipo\r\nDoc.", documentKind, kit::Align::Center, 35},
+        {W("Número  "), declarants::documentCell, kit::Align::Right, 100},
+        {"Propietario", declarants::personOrCompany, kit::Align::Left, 445},
+    };
+  }
+  w.frozenColumns = property ? 3 : 1;
+  w.gradeTo = kit::nRGB(128, 128, 192);
+  w.gridLeft = 225;
+  w.splitterLeft = 220;
+  w.buttons = {{65,
+                4,
+                212,
+                28,
+                W(property ? "Impuesto Predial Unificado" : "Impuesto Vehículos Automotores"),
+                property ? "FORMULAR7" : "FORMULAR8",
+                {Value::text("2")}}};
+  w.edit = [&rt, s](char mode, kit::TSBrowse* g) { editRecord(rt, s, mode, g); };
+  return w;
+}
+
+Value fnDatosBasePred(xb::Runtime& rt, xb::Args&) {
+  xb::Frame frame(rt, "DATOSBASEPRED");
+  openWindow(rt, Subject::Property);
+  return {};
+}
+
+Value fnDatosBaseVehi(xb::Runtime& rt, xb::Args&) {
+  xb::Frame frame(rt, "DATOSBASEVEHI");
+  openWindow(rt, Subject::Vehicle);
+  return {};
+}
+
+}  // namespace
+
+const char* aliasOf(Subject s) { return s == Subject::Property ? kPropertyAlias : kVehicleAlias; }
+
+void openWindow(xb::Runtime& rt, Subject s) { declarants::openMasterWindow(rt, spec(rt, s)); }
+kit::TMdiChild* window(Subject s) { return declarants::masterWindow(title(s)); }
+kit::TSBrowse* grid(Subject s) { return declarants::masterGrid(title(s)); }
+
+int orderOfChoice(const std::string& item) {
+  const std::string two = item.substr(0, 2);
+  if (two == "Do") return 1;
+  if (two == "No") return 4;
+  return 6;
+}
+
+void deleteRecord(xb::Runtime& rt, Subject s, kit::TSBrowse* grid) {
+  const char* alias = aliasOf(s);
+  call(rt, "DBSELECTAREA", {Value::text(alias)});
+  if (call(rt, "EOF").asLogical()) return;
+  const std::string question = s == Subject::Property ? "Seguro desea borrar datos para Impuesto Predial de;" +
+                                                            textOf(declarants::aliasField(rt, alias, "NOMBREFORM"))
+                                                      : W("Seguro desea borrar datos del vehículo placas  ") +
+                                                            textOf(declarants::aliasField(rt, alias, "PLACA"));
+  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, W("Atención.....")) != 2) return;
+  const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
+  // REC_LOCK tells the user when the record stays held elsewhere; nothing
+  // is deleted then.
+  if (!base::recLock(rt)) return;
+  call(rt, "DBDELETE");
+  call(rt, "DBUNLOCK");
+  if (grid) declarants::repositionAfterDelete(*grid, keyNo);
+}
+
+void registerRecordWindows(xb::Runtime& rt) {
+  rt.functions().add("DATOSBASEPRED", fnDatosBasePred);
+  rt.functions().add("DATOSBASEVEHI", fnDatosBaseVehi);
+}
+
+}  // namespace propveh

@@ -1,0 +1,18 @@
+// The lookup list: a modal grid of rows from which the user picks one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace reports {
+
+// A dialog "Seleccione " + title over rows (one text per column, headers
+// above), widened by widthAdd and heightened by heightAdd pixels, starting
+// on row start. Double click, Enter or "&Seleccionar" choose; "&Cancelar",
+// Esc or the close box return nothing. Texts are Windows-1252.
+std::optional<int> lookupList(const std::vector<std::vector<std::string>>& rows,
+                              const std::vector<std::string>& headers, const std::string& title, int widthAdd = 0,
+                              int heightAdd = 0, int start = 0);
+
+}  // namespace reports
