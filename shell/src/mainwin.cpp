@@ -24,7 +24,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/globals.h"
-#include "shell/settings.h"
+#include "shell/programs.h"
 #include "shell/startup.h"
 #include "ui/alphabmp.h"
 #include "xb/registry.h"
@@ -106,21 +106,6 @@ std::string withoutAmpersand(std::string s) {
 }
 
 void notAvailable(const Command& c) { notAvailableYet(W(withoutAmpersand(c.caption))); }
-
-// An outside program that did not start. When the workstation names none
-// for it, the notice says where to name one.
-void notStarted(const Command& c, const std::string& program, const char* example) {
-  std::string text = W("No se pudo iniciar: ") + W(withoutAmpersand(c.caption));
-  bool configured = false;
-  for (const auto& [key, command] : host::services().config().programs)
-    configured = configured || (host::equalNoCase1252(key, program) && !command.empty());
-  if (!configured)
-    text += W(".\r\n\r\nNo hay un programa configurado para esta opción. Indique su línea de comando en el "
-              "archivo ") +
-            workstationFilePath() + W(", sección [programas], clave ") + program + "=" + W(" (por ejemplo: ") +
-            program + "=" + example + ").";
-  kit::MsgStop(text, W(kNoticeTitle));
-}
 
 bool connected(xb::Runtime& rt) {
   if (rt.functions().contains("ESTAMOSCONECTADOSAINTERNET")) {
@@ -283,10 +268,10 @@ void runCommand(xb::Runtime& rt, const Command& c, kit::TMdiFrame* frame, kit::T
       return;
     }
     case CommandKind::Program:
-      if (!host::services().startProgram(c.entry)) notStarted(c, c.entry, "gnome-calculator");
+      if (!host::services().startProgram(c.entry)) programNotStarted(W(withoutAmpersand(c.caption)), c.entry);
       return;
     case CommandKind::Help:
-      if (!helpIndex(rt, kHelpFile, "Manual de Ayuda")) notStarted(c, "ayuda", "xdg-open");
+      if (!helpIndex(rt, kHelpFile, "Manual de Ayuda")) programNotStarted(W(withoutAmpersand(c.caption)), "ayuda");
       return;
     case CommandKind::SupportMenu:
       if (button) showSupportMenu(rt, button);
