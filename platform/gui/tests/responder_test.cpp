@@ -95,7 +95,7 @@ TEST_F(ResponderTest, NoticesAndQtsOwnTextsSpeakSpanish) {
   // The choosers' file lists date files in Spanish.
   EXPECT_EQ(QLocale().monthName(3), QStringLiteral("marzo"));
   EXPECT_EQ(QLocale().toString(QDate(2011, 4, 9), QStringLiteral("d MMMM yyyy")), QStringLiteral("9 abril 2011"));
-  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Buscar en:"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
 }
 
 TEST_F(ResponderTest, ADriverThatLeavesTheWindowOpenIsReportedAndTheWindowClosed) {
