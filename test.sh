@@ -17,4 +17,5 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 jobs=$(nproc)
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Tests labelled long (sweeps run by hand) stay out of the suite.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE long

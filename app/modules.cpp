@@ -18,10 +18,13 @@
 #include "render/leame.h"
 #include "render/preview.h"
 #include "reports/manager.h"
+#include "reports/runtime.h"
+#include "reports/tools.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
 #include "shell/infoscreens.h"
 #include "shell/mainwin.h"
+#include "shell/printer_settings.h"
 #include "shell/startup.h"
 #include "ui/calendar.h"
 #include "ui/errors.h"
@@ -43,6 +46,7 @@ void registerProgramModules(xb::Runtime& rt) {
   base::registerCreate(rt);
   shell::registerShellStartup(rt);
   shell::registerMainWindow(rt);
+  shell::registerPrinterSettings(rt);
   backup::registerBackup(rt);
   shell::registerInfoScreens(rt);
   declarants::registerDeclarants(rt);
@@ -57,4 +61,6 @@ void registerProgramModules(xb::Runtime& rt) {
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
   reports::registerStoreManager(rt);
+  reports::registerReportRuntime(rt);
+  reports::registerReportTools(rt);
 }

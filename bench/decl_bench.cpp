@@ -26,6 +26,7 @@
 #include "declarants/record.h"
 #include "declarants/master_window.h"
 #include "declarants/window.h"
+#include "host/codepage.h"
 #include "gui/browse.h"
 #include "gui/resources.h"
 #include "gui/text.h"
@@ -210,9 +211,9 @@ int main(int argc, char** argv) {
   settle();
 
   std::printf("declarants window\n");
-  if (!timeWindow(rt, "DATOSBASEDEC", "DatosDecl", kit::W(declarants::kWindowTitle), count)) return 1;
+  if (!timeWindow(rt, "DATOSBASEDEC", "DatosDecl", host::cp1252(declarants::kWindowTitle), count)) return 1;
   std::printf("property window\n");
-  if (!timeWindow(rt, "DATOSBASEPRED", propveh::kPropertyAlias, kit::W(propveh::kPropertyTitle), count)) return 1;
+  if (!timeWindow(rt, "DATOSBASEPRED", propveh::kPropertyAlias, host::cp1252(propveh::kPropertyTitle), count)) return 1;
 
   delete frame;
   kit::useRuntime(nullptr);

@@ -40,7 +40,6 @@ class CloseEverything : public kit::Responder {
 
 // Entry functions whose modules nobody has built yet.
 const std::set<std::string> kNotBuilt = {
-    "PARAMETRIZA",
     "IMPORFICH2006",
 };
 
@@ -113,6 +112,32 @@ TEST_F(CommandsTest, NoCommandSaysItsScreenIsNotAvailable) {
   }
   EXPECT_EQ(ran, static_cast<int>(commands.size()));
   EXPECT_EQ(missing, kNotBuilt);
+  delete frame;
+}
+
+TEST_F(CommandsTest, ThePrinterAndScriptCommandsOpenTheirScreens) {
+  kit::TMdiFrame* frame = shell::buildMainWindow(rt);
+  const struct {
+    const char* menu;
+    const char* item;
+    const char* seen;  // title of the first window the screen opens
+  } cases[] = {
+      {"&Parametrización", "&Impresora", "Configuración Impresora"},
+      {"&Parametrización", "&Manejador de Informes/Procesos", "Precaución"},
+      {"&Parametrización", "&Edición de Informes/Procesos", "Seleccione un Informe"},
+  };
+  for (const auto& c : cases) {
+    const shell::Command* command = nullptr;
+    for (const shell::MenuCommands& m : shell::menuCommands())
+      for (const shell::Command& item : m.items)
+        if (QString::fromUtf8(item.caption) == QString::fromUtf8(c.item)) command = &item;
+    ASSERT_NE(command, nullptr) << c.item;
+    answers.seen.clear();
+    kit::protectedCall("command", [&] { shell::runCommand(rt, *command, frame, nullptr); });
+    ASSERT_FALSE(answers.seen.empty()) << c.item;
+    EXPECT_TRUE(answers.seen.front().startsWith(QString::fromUtf8(c.seen))) << c.item << " " << answers.seen.front().toStdString();
+    frame->CloseAll();
+  }
   delete frame;
 }
 

@@ -53,7 +53,8 @@ TEST(PrintScripts, TheInstallationCarriesEachScriptAsItIs) {
     EXPECT_EQ(s.bytes, bytesOf(fs::path(DRN_SOURCE_DIR "/data/scripts") / s.name)) << s.name;
   }
   // The forms built so far, the page they share, and the header and title of the reports.
-  for (const char* n : {"VKIMRTJR", "VKIMRTNT", "VKFORMUL.VK", "VKHEADER.VK", "VKCABEZA.VK"})
+  for (const char* n : {"VKIMRTJR", "VKIMRTNT", "VKIVAVTS", "VKRETFTE", "VKRCPAG", "VKIMPIC", "VKRETIC", "VKIMPPR",
+                        "VKIMPVH", "VKFORMUL.VK", "VKHEADER.VK", "VKCABEZA.VK"})
     EXPECT_TRUE(names.count(n)) << n;
 }
 

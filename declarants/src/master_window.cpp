@@ -12,6 +12,7 @@
 #include "base/opener.h"
 #include "dbf/workarea.h"
 #include "declarants/window.h"
+#include "host/codepage.h"
 #include "gui/browse.h"
 #include "gui/browse_area.h"
 #include "gui/controls.h"
@@ -27,7 +28,6 @@ namespace declarants {
 
 namespace {
 
-using kit::W;
 using xb::Value;
 
 constexpr kit::Color kBackground = kit::nRGB(255, 247, 223);
@@ -192,9 +192,9 @@ void MasterWindow::buildBar() {
   bar_ = new kit::TBar(client_, 45, 34);
   bar_->setObjectName(QString::fromStdString(spec_.name + "Bar"));
   for (const BarButton& b : kBarButtons) {
-    auto* btn = new kit::TBtnBmp(bar_, b.bitmap, W(b.tooltip), {}, b.gap);
-    btn->setAccessibleName(kit::toQt(W(b.tooltip)));
-    btn->installEventFilter(new BarMessage(btn, W(b.message)));
+    auto* btn = new kit::TBtnBmp(bar_, b.bitmap, host::cp1252(b.tooltip), {}, b.gap);
+    btn->setAccessibleName(kit::toQt(host::cp1252(b.tooltip)));
+    btn->installEventFilter(new BarMessage(btn, host::cp1252(b.message)));
     const std::string bitmap = b.bitmap;
     btn->bAction = [this, bitmap] {
       if (bitmap == "NUEVO") {
@@ -205,7 +205,7 @@ void MasterWindow::buildBar() {
       } else if (bitmap == "BORRAR") {
         edit('B');
       } else if (bitmap == "BUSCAR") {
-        searchDialog(rt_, nullptr, grid, spec_.alias, {"DOC_NUM", "NOMBREFORM"}, {W("Núm. Doc."), "Nombre"});
+        searchDialog(rt_, nullptr, grid, spec_.alias, {"DOC_NUM", "NOMBREFORM"}, {host::cp1252("Núm. Doc."), "Nombre"});
         applyOrder();
         refreshGrid(true);
       } else {

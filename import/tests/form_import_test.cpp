@@ -15,9 +15,11 @@
 #include "import/context.h"
 #include "import/formula.h"
 #include "import/import.h"
+#include "import/totals.h"
 #include "import_test_support.h"
 #include "income/engine.h"
 #include "income/income.h"
+#include "national/national.h"
 #include "ui/meter.h"
 
 namespace imp::test {
@@ -340,6 +342,81 @@ TEST_F(Form6ImportTest, ImportsIntoForm6WithTheContextLoadedOnOpening) {
     EXPECT_EQ(cell(6, 18, 2), QStringLiteral("1,996,000"));
     closeWithoutSaving(6);
   });
+}
+
+// Forms 2 and 3 recompute with their own rules after the import (form 3:
+// the suggested payments an import cannot have typed take their computed
+// values). Line n of both forms has the code 26 + n.
+class NationalImportTest : public IntoFormTest {
+ protected:
+  static std::string parameters(int form) {
+    return "00000123\\DRNVS\\EMPRESA1\\ParmFor" + std::to_string(form) + ".dbf";
+  }
+  void SetUp() override {
+    FormTest::SetUp();
+    forms::registerNationalForms(*rt);
+  }
+  void prepare(int form) {
+    std::vector<std::string> codes;
+    for (int i = 1; i <= formLines(form); ++i) codes.push_back(std::to_string(26 + i));
+    withSourceCompany({}, parameters(form), codes);
+  }
+  void set(int form, int line, const std::vector<std::pair<int, std::string>>& accounts) {
+    writeLineParameters(*areas, parameters(form), std::to_string(26 + line), accounts);
+  }
+  // Imports period 03 into the open form and checks every line.
+  void expectImported(int form, const std::map<int, double>& expected) {
+    withForm(form, [&](QWidget*) {
+      answerPeriodBox(modal, "03");
+      pressImport(form);
+      forms::Lines r = window(form)->values();
+      for (int i = 1; i <= formLines(form); ++i) {
+        auto e = expected.find(i);
+        EXPECT_EQ(r[static_cast<std::size_t>(i)], e == expected.end() ? 0 : e->second) << "line " << i;
+      }
+      closeWithoutSaving(form);
+    });
+  }
+};
+
+TEST_F(NationalImportTest, ImportsIntoForm2AndRecomputesItsBalances) {
+  prepare(2);
+  set(2, 1, {{1, "1105"}});   // gross income 2,350,400
+  set(2, 6, {{1, "1105"}});   // a total: recomputed
+  set(2, 16, {{1, "1110"}});  // tax generated 13,499,500.50
+  set(2, 26, {{1, "1305"}});  // deductible 6,499,500: a half, up
+  expectImported(2, {{1, 2350000},
+                     {6, 2350000},
+                     {8, 2350000},
+                     {16, 13500000},
+                     {25, 13500000},
+                     {26, 6500000},
+                     {30, 6500000},
+                     {31, 7000000},
+                     {35, 7000000},
+                     {37, 7000000}});
+}
+
+TEST_F(NationalImportTest, ImportsIntoForm3AndPrefillsTheSuggestedPayments) {
+  prepare(3);
+  set(3, 1, {{1, "1105"}});   // 2,350,400
+  set(3, 17, {{1, "1110"}});  // 13,499,500.50
+  set(3, 19, {{1, "1305"}});  // 6,499,500: a half, up
+  set(3, 27, {{1, "1355"}});  // penalties 1,500,000
+  set(3, 29, {{1, "1105"}});  // a suggestion: takes line 27
+  set(3, 34, {{1, "1105"}});  // a total: recomputed
+  expectImported(3, {{1, 2350000},
+                     {17, 13500000},
+                     {18, 15850000},
+                     {19, 6500000},
+                     {22, 6500000},
+                     {26, 22350000},
+                     {27, 1500000},
+                     {28, 23850000},
+                     {29, 1500000},
+                     {31, 15850000},
+                     {32, 6500000},
+                     {34, 23850000}});
 }
 
 }  // namespace

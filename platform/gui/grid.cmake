@@ -7,6 +7,7 @@ target_sources(gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_xbase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/browse_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/printer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/printers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/include/gui/browse_model.h
   ${CMAKE_CURRENT_LIST_DIR}/include/gui/browse.h

@@ -12,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
@@ -21,10 +20,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/gdi.h"
+#include "gui/printers.h"
 #include "gui/resources.h"
 #include "gui/services.h"
 #include "gui/text.h"
@@ -754,15 +755,15 @@ void TMultiPreview::markPrinted() {
 bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies) {
   if (pages.empty()) return false;
   QPrinter printer(QPrinter::HighResolution);
-  const QString name = kit::toQt(doc_->cModel).trimmed();
-  if (QPrinterInfo::printerInfo(name).isNull()) {
+  const std::optional<std::string> installed = kit::installedPrinterFor(doc_->cModel);
+  if (!installed) {
     // No such printer on this workstation: the pages go to a PDF file.
     std::string file = kit::cGetFile("PDF (*.pdf)|*.pdf", kit::W("Guardar como PDF"), doc_->cDocument + ".pdf", true);
     if (file.empty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));
   } else {
-    printer.setPrinterName(name);
+    printer.setPrinterName(kit::toQt(*installed));
   }
   printer.setDocName(kit::toQt(doc_->cDocument));
   printer.setCopyCount(std::max(1, copies));

@@ -51,7 +51,7 @@ class FormScriptTest : public RenderTest {
     services.defaultPrinterName = "PDF";  // not installed here: graphic prints go to a PDF file
     shell::createProgramWideVariables(*rt);
     loadCodes();  // after the program-wide variables, as start-up does
-    for (const char* name : {"VKIMRTJR", "VKIMRTNT"}) install(name, std::string("FORMS/") + name);
+    for (const char* name : {"VKIMRTJR", "VKIMRTNT", "VKIMPPR", "VKIMPVH"}) install(name, std::string("FORMS/") + name);
     for (const char* name : {"VKHEADER.VK", "VKCABEZA.VK", "VKFORMUL.VK"}) install(name, name);
     writeStore();
   }
@@ -272,6 +272,174 @@ TEST_F(FormScriptTest, EachFormPrintsOnOnePageWithEveryBoxAndValueInOrder) {
     ASSERT_LT(split, lines.size());
     expectLinesInOrder(pdfRows(pdf, 0, 306), lines, 0, split);
     expectLinesInOrder(pdfRows(pdf, 306), lines, split, lines.size());
+  }
+}
+
+// The property-tax and vehicle-tax forms (the paper's capital U loses its
+// accent): the property's or vehicle's boxes in the header, every line in its column under the line number the screen
+// shows, the signer and the voluntary contribution at the foot.
+struct SubjectForm {
+  int form;
+  const char* script;
+  int firstLine;                    // the number of the form's first line
+  int rightColumnFrom;              // the line that opens the right column
+  std::vector<std::string> header;  // in reading order
+  std::vector<std::string> foot;    // in reading order
+};
+
+TEST_F(FormScriptTest, PropertyAndVehicleFormsPrintTheirBoxesAndLines) {
+  const std::vector<SubjectForm> cases = {
+      {7,
+       "vkImpPr",
+       19,
+       25,
+       {"Formulario Unico del Impuesto Predial Unificado",
+        "Año gravable",
+        "2011",
+        "1. C.H.I.P.",
+        "2. Matrícula inmobiliaria",
+        "3. Cédula catastral",
+        "4. Estrato",
+        "5. Destino",
+        "1234 ABCD",
+        "050N00123456",
+        "AAA0001BBBB",
+        "3",
+        "2",
+        "6. Dirección del predio",
+        "7. Cód. municipio",
+        "CALLE 1 # 2-3",
+        "11001",
+        "8. Apellidos y nombres o razón social",
+        "9. Documento de identificación",
+        "PÉREZ JOSÉ",
+        "79.555.444-1",
+        "10. Tarifa plena (por mil)",
+        "11. Ajuste tarifa",
+        "12. Porcentaje exención",
+        "13. Uso de la declaración",
+        "8.5",
+        "5,000",
+        "10",
+        "Corrección"},
+       {"Firma de quien declara", "Aporte voluntario", "Sí aporta", "Proyecto: 17", "RUIZ LUIS",
+        "C.C. o NIT 52.111.222"}},
+      {8,
+       "vkImpVh",
+       18,
+       24,
+       {"Formulario Unico del Impuesto de Vehículos Automotores",
+        "Año gravable",
+        "2011",
+        "1. Placa",
+        "2. Modelo",
+        "3. Clase",
+        "4. Cód.",
+        "5. Marca",
+        "ABC123",
+        "2008",
+        "PASAJEROS",
+        "REN",
+        "RENAULT",
+        "6. Cód.",
+        "7. Línea",
+        "8. Cód. municipio",
+        "CLO",
+        "CLIO",
+        "11001",
+        "PÉREZ JOSÉ",
+        "79.555.444-1",
+        "11. Tarifa (por ciento)",
+        "12. Uso de la declaración",
+        "8.5",
+        "Corrección"},
+       {"Firma de quien declara", "Aporte voluntario", "Sí aporta", "Proyecto: 17", "RUIZ LUIS",
+        "C.C. o NIT 52.111.222"}},
+  };
+  for (const SubjectForm& c : cases) {
+    SCOPED_TRACE("form " + std::to_string(c.form));
+    closePreviews();
+    for (const auto& e : std::filesystem::directory_iterator(folder / "TEMP")) std::filesystem::remove(e.path());
+    {
+      xb::Frame frame(*rt, "FORMULAR" + std::to_string(c.form));
+      auto text = [&](const char* n, const std::string& v) { rt->declarePrivate(n, Value::text(host::cp1252(v))); };
+      auto number = [&](const char* n, double v, int decimals = 0) {
+        rt->declarePrivate(n, Value::number(v, 11, decimals));
+      };
+      text(c.form == 7 ? "MANIOFORM7" : "MANIOFORM8", "2011");
+      number("MUSO_DECL", 2);
+      number("MTARIFPLE", 8.5, 1);
+      number("MAJTARIF", 5000);
+      number("MPORCEXEN", 10);
+      text("MCHIP1", "1234");
+      text("MCHIP2", "ABCD");
+      text("MMATINM", "050N00123456");
+      text("MCEDCAT", "AAA0001BBBB");
+      text("MESTRT", "3");
+      number("MDEST", 2);
+      text("MDIRECC", "CALLE 1 # 2-3");
+      text("MPLACA", "ABC123");
+      number("MMODELO", 2008);
+      text("MCLASE", "PASAJEROS");
+      text("MCOD_MAR", "REN");
+      text("MNOM_MAR", "RENAULT");
+      text("MCOD_LIN", "CLO");
+      text("MNOM_LIN", "CLIO");
+      text("MCODMUNIC", "11001");
+      text("MNOMBREFORM", "PÉREZ  JOSÉ");
+      number("MDOC_NUM", 79555444);
+      text("MDIGV", "1");
+      text("MNOMBRE_F", "RUIZ  LUIS");
+      number("MDOC_NUMF", 52111222);
+      std::vector<Value> list;
+      int position = 0;
+      for (const setup::FormLine& l : lineTable(c.form).lines) {
+        ++position;
+        const int shown = position <= 10 ? c.firstLine - 1 + position : c.firstLine - 3 + position;
+        Value value = position == 11   ? Value::text("S")
+                      : position == 12 ? Value::number(17, 15, 0)
+                                       : Value::number(valueOf(position), 15, 0);
+        list.push_back(xb::arrayOf({Value::text(l.concepto), Value::text(l.item), value,
+                                    Value::text(position == 11 || position == 12 ? "  " : std::to_string(shown)),
+                                    Value::text(l.color), Value::logical(l.total)}));
+      }
+      rt->declarePrivate(c.form == 7 ? "ABDFORM7" : "ABDFORM8", Value::array(std::move(list)));
+      rt->evalText(std::string("EJECUTAR('") + c.script + "')");
+      ASSERT_EQ(previews().size(), 1u);
+      EXPECT_EQ(previews()[0]->nPages(), 1);
+    }
+    const std::string pdf = (folder / ("formulario" + std::to_string(c.form) + ".pdf")).string();
+    modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) { kit::test::pressButton(w, "Imprimir"); });
+    modal.on(ModalKind::FileSave).choose(pdf);
+    previews()[0]->PrintPage();
+    modal.verify();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+
+    const std::string page = pdfRows(pdf);
+    std::string missing;
+    EXPECT_NE(findInOrder(page, c.header, &missing), std::string::npos) << missing << " is not in the header:\n"
+                                                                        << page;
+    const std::size_t foot = page.find("Firma de quien declara");
+    ASSERT_NE(foot, std::string::npos) << page;
+    EXPECT_NE(findInOrder(page.substr(foot), c.foot, &missing), std::string::npos) << missing << "\n" << page;
+    EXPECT_EQ(page.find("Eval("), std::string::npos);
+
+    // Each line in its column, its first words and on the same row its
+    // line number and value; rows 11 and 12 went to the foot.
+    const std::vector<setup::FormLine>& lines = lineTable(c.form).lines;
+    const std::string left = pdfRows(pdf, 0, 306), right = pdfRows(pdf, 306);
+    for (int position = 1; position <= static_cast<int>(lines.size()); ++position) {
+      if (position == 11 || position == 12) continue;
+      const int shown = position <= 10 ? c.firstLine - 1 + position : c.firstLine - 3 + position;
+      const std::string wording = host::toUtf8(lines[static_cast<std::size_t>(position - 1)].concepto);
+      SCOPED_TRACE("line " + std::to_string(shown) + " " + wording);
+      const std::string& column = shown < c.rightColumnFrom ? left : right;
+      // Long enough not to stop at the section title "Aporte voluntario".
+      const std::size_t start = column.find(wording.substr(0, wording.find(' ', 20)));
+      ASSERT_NE(start, std::string::npos) << column;
+      const std::string row = column.substr(start, column.find('\n', start) - start);
+      EXPECT_NE(row.find(" " + std::to_string(shown) + " " + shownValue(position)), std::string::npos) << row;
+    }
   }
 }
 

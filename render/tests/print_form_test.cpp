@@ -1,4 +1,4 @@
-// Forms 1 and 6 of a declarant printed as the user prints them: from the
+// The forms of a declarant printed as the user prints them: from the
 // declarants window into the form, values typed into its grid, the form's
 // print button, the preview that opens, and from the preview's print dialog
 // into a PDF file, whose text holds the declarant and the values. The
@@ -23,6 +23,7 @@
 #include "gui/xbase_bridge.h"
 #include "modules.h"
 #include "pdf_text.h"
+#include "preview_print.h"
 #include "render/preview.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -33,39 +34,7 @@ namespace {
 using kit::ModalKind;
 using xb::Value;
 
-class PrintFormTest : public declarants::test::DeclarantsTest {
- protected:
-  void SetUp() override {
-    DeclarantsTest::SetUp();
-    // The rest of the program, as it starts: its modules, the program-wide
-    // variables (the printer the workstation has) and the conversion table.
-    registerProgramModules(*rt);
-    setMultiPreview(false);
-    services.defaultPrinterName = "PDF";  // not installed here: the preview prints into a PDF file
-    shell::registerGlobals(*rt);
-    shell::createProgramWideVariables(*rt);
-    ASSERT_TRUE(shell::loadConversionTable(*rt));
-    rt->declarePublic("oWin", kit::objectOf(frame));
-  }
-  void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<TMultiPreview*>(w) && w->isVisible()) w->close();
-    QApplication::processEvents();
-    kit::setPreviewHook({});
-    DeclarantsTest::TearDown();
-  }
-  kit::TSButton* formButton(const char* entry) {
-    for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
-      if (b->objectName() == QLatin1String(entry)) return b;
-    ADD_FAILURE() << "no button " << entry;
-    return nullptr;
-  }
-  static TMultiPreview* openPreview() {
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* p = qobject_cast<TMultiPreview*>(w); p && p->isVisible()) return p;
-    return nullptr;
-  }
-};
+using PrintFormTest = ProgramPrintTest;
 
 // One form printed: the declarant under the cursor, values typed into lines
 // of the grid, and what its PDF must say. A printed value is checked right
@@ -120,6 +89,55 @@ const std::vector<PrintedForm>& printedForms() {
        {"PEREZ", "JUAN CARLOS", "79.555.444-1", "Formulario", "210", "personas naturales",
         "Firma del contador o revisor fiscal"},
        1},
+      {2,
+       "FORMULAR2",
+       "DLG_FORMUL2",
+       860001234,
+       "5",
+       "J",
+       "DISTRIBUIDORA DEL VALLE LTDA",
+       {},
+       {{1, "10000"}, {16, "9400"}},  // gross income and the tax it generated
+       {{27, "10,000"}, {32, "10,000"}, {34, "10,000"}, {42, "9,000"}, {51, "9,000"}, {57, "9,000"}, {58, "0"}},
+       {"DISTRIBUIDORA DEL VALLE LTDA", "860.001.234", "Formulario", "300", "Impuesto sobre las Ventas", "2011"},
+       1},
+      {3,
+       "FORMULAR3",
+       "DLG_FORMUL3",
+       830045678,
+       "1",
+       "J",
+       "SERVICIOS TECNICOS SAS",
+       {},
+       {{1, "2000"}, {19, "3000"}},  // withheld on wages and on VAT
+       {{27, "2,000"},
+        {44, "2,000"},
+        {45, "3,000"},
+        {48, "3,000"},
+        {52, "5,000"},
+        {57, "2,000"},
+        {58, "3,000"},
+        {60, "5,000"}},
+       {"SERVICIOS TECNICOS SAS", "830.045.678", "Formulario", "350", "Retenciones en la Fuente"},
+       1},
+      {9,
+       "FORMULAR9",
+       "DLG_FORMUL9",
+       890300123,
+       "4",
+       "J",
+       "INDUSTRIAS DEL CARIBE S.A.",
+       {{"COD_DEU", Value::text("2")},
+        {"TIP_DEU", Value::text("1")},
+        {"TIP_DOCDEU", Value::text("1")},
+        {"NUM_DOCDEU", Value::number(800555111)},
+        {"DIGV_DEU", Value::text("2")},
+        {"RAZ_SOCDEU", Value::text("PAGADORA DEL NORTE SAS")}},
+       {{1, "1000"}, {2, "2000"}},  // tax and penalties
+       {{34, "1,000"}, {35, "2,000"}, {36, "0"}, {37, "3,000"}},
+       {"INDUSTRIAS DEL CARIBE S.A.", "890.300.123", "Formulario", "490", "Recibo Oficial de Pago",
+        "PAGADORA DEL NORTE SAS", "800.555.111"},
+       1},
   };
   return cases;
 }
@@ -170,21 +188,7 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
       EXPECT_EQ(preview->parentWidget(), form);
       EXPECT_EQ(preview->nPages(), c.pages);
       EXPECT_TRUE(kit::test::renderToPng(preview->frameWindow(), ("preview_" + name + ".png").c_str()));
-      // The preview takes the user's clicks while the form is open.
-      QToolButton* print = nullptr;
-      for (QToolButton* b : preview->findChildren<QToolButton*>())
-        if (b->toolTip() == "Imprimir") print = b;
-      ASSERT_NE(print, nullptr);
-
-      modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) {
-        // The print button by its item number: inside the form's own modal
-        // loop the template's replaced button may still wait for deletion.
-        QWidget* print = static_cast<kit::TDialog*>(w)->item(120);
-        ASSERT_NE(print, nullptr);
-        QTest::mouseClick(print, Qt::LeftButton);
-      });
-      modal.on(ModalKind::FileSave, "PDF").choose(pdf);
-      QTest::mouseClick(print, Qt::LeftButton);
+      printPreviewInto(modal, *preview, pdf);
 
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
       forms::test::pressBarButton(*rt, c.form, "Cerrar Formulario");
@@ -209,7 +213,7 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
       EXPECT_TRUE(hasBox(text, box, value)) << "no box " << box << " with " << value << " in the PDF:\n" << text;
     // The paper shows every line as the screen does: its concept's first
     // words, its box and its value.
-    ASSERT_EQ(screen.size(), c.form == 1 ? 59u : 45u);
+    ASSERT_EQ(screen.size(), static_cast<std::size_t>(forms::formConstants(c.form).values));
     for (const std::vector<std::string>& line : screen) {
       EXPECT_NE(text.find(line[0].substr(0, line[0].find(' ', 16))), std::string::npos) << line[0];
       EXPECT_TRUE(hasBox(text, std::stoi(line[1]), std::regex_replace(line[2], std::regex(R"([()])"), R"(\$&)")))

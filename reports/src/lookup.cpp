@@ -35,12 +35,23 @@ class Grid : public QTableWidget {
 std::optional<int> lookupList(const std::vector<std::vector<std::string>>& rows,
                               const std::vector<std::string>& headers, const std::string& title, int widthAdd,
                               int heightAdd, int start) {
-  widthAdd = std::max(widthAdd, -300);
-  kit::TDialog dlg(1, 1, 300 + heightAdd, 515 + widthAdd, "Seleccione " + title, nullptr, true);
+  ListLook look;
+  look.title = "Seleccione " + title;
+  look.widthAdd = widthAdd;
+  look.heightAdd = heightAdd;
+  look.start = start;
+  return pickRow(rows, headers, look);
+}
+
+std::optional<int> pickRow(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& headers,
+                           const ListLook& options) {
+  const int widthAdd = std::max(options.widthAdd, -300), heightAdd = options.heightAdd, start = options.start;
+  const std::string& title = options.title;
+  kit::TDialog dlg(1, 1, 300 + heightAdd, 515 + widthAdd, title, nullptr, true);
   auto* grid =
       new Grid(static_cast<int>(rows.size()), static_cast<int>(std::max<std::size_t>(1, headers.size())), &dlg);
   grid->setGeometry(6, 6, 390 + widthAdd, 236 + heightAdd);
-  grid->setAccessibleName(kit::toQt("Seleccione " + title));
+  grid->setAccessibleName(kit::toQt(title));
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -67,8 +78,9 @@ std::optional<int> lookupList(const std::vector<std::vector<std::string>>& rows,
   QObject::connect(grid, &QTableWidget::cellDoubleClicked, &dlg, [&](int, int) { choose(); });
   const int left = 402 + widthAdd, top = heightAdd / 3;
   kit::TSButton::Look look;
-  new kit::TSButton(&dlg, 76 + top, left, 96, 26, "&Seleccionar", look, choose);
-  new kit::TSButton(&dlg, 176 + top, left, 96, 26, "&Cancelar", look, [&] { dlg.End(kit::IDCANCEL); });
+  new kit::TSButton(&dlg, 76 + top, left, 96, 26, options.chooseCaption, look, choose);
+  if (!options.cancelCaption.empty())
+    new kit::TSButton(&dlg, 176 + top, left, 96, 26, options.cancelCaption, look, [&] { dlg.End(kit::IDCANCEL); });
   kit::TDialog::Activation how;
   how.init = [grid](kit::TDialog&) { grid->setFocus(); };
   dlg.Activate(how);

@@ -8,6 +8,8 @@
 #include "gui/dialog.h"
 #include "gui/sbutton.h"
 #include "gui/services.h"
+#include "common.h"
+#include "host/blanks.h"
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "host/services.h"
@@ -21,23 +23,16 @@
 namespace reports {
 namespace {
 
+using namespace detail;
 using kit::nRGB;
 using xb::Value;
 
-std::string u(const char* utf8) { return host::cp1252(utf8); }
-
-constexpr const char* kNoticeTitle = "Atención.....";
 constexpr std::uint64_t kLeastFreeSpace = 10ull * 1024 * 1024;
 
 bool refusedWhileTablesOpen(xb::Runtime& rt, const char* message) {
   if (!base::anyTableOpen(rt)) return false;
   kit::MsgStop(u(message), u(kNoticeTitle));
   return true;
-}
-
-std::string trimmed(const std::string& s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
 std::uint64_t freeSpace() {
@@ -70,7 +65,7 @@ void tellOutcome(const StoreResult& r, const std::string& name) {
       return;
     case StoreOutcome::BadName:
       kit::MSGBEEP();
-      kit::ALERT(u("El nombre \"") + trimmed(name) + r.detail +
+      kit::ALERT(u("El nombre \"") + host::rtrimmed(name) + r.detail +
                      u("\" no es válido para un formato;no puede llevar \\, /, : ni .."),
                  {}, u(kNoticeTitle));
       return;

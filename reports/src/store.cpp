@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dbf/table.h"
+#include "host/blanks.h"
 #include "host/codepage.h"
 #include "host/dir.h"
 #include "host/file.h"
@@ -22,12 +23,6 @@ constexpr const char* kNewText = "formato.dbt";
 constexpr const char* kOldText = "vkFuente.dbk";
 
 StoreResult failed(std::string detail) { return {StoreOutcome::Failed, std::move(detail)}; }
-
-std::string trimBlanks(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 bool hostPath(std::string_view windowsPath, fs::path* out, std::string* why) {
   auto p = host::resolve(windowsPath);
@@ -98,7 +93,7 @@ StoreResult readEntries(dbf::Table& t, std::vector<StoreEntry>* out) {
     if (dbf::Status s = t.go(n); !s) return failed(s.message());
     const double begin = t.getNumber(c.begin), length = t.getNumber(c.length);
     StoreEntry e;
-    e.name = trimBlanks(t.getString(c.name));
+    e.name = host::trimmed(t.getString(c.name));
     e.begin = begin > 0 ? static_cast<std::uint64_t>(begin) : 0;
     e.length = length > 0 ? static_cast<std::uint64_t>(length) : 0;
     out->push_back(std::move(e));
@@ -214,7 +209,7 @@ StoreResult readDirectory(std::vector<StoreEntry>* out) {
 }
 
 StoreResult includeScript(std::string_view typed) {
-  const std::string name = host::upper1252(trimBlanks(typed));
+  const std::string name = host::upper1252(host::trimmed(typed));
   if (!isPlainScriptName(name)) return {StoreOutcome::BadName, {}};
   if (!host::fileExists(looseFile(name))) return {StoreOutcome::NoLooseScript, {}};
   std::string script;
@@ -250,7 +245,7 @@ StoreResult includeScript(std::string_view typed) {
 }
 
 StoreResult extractScript(std::string_view typed) {
-  const std::string name = host::upper1252(trimBlanks(typed));
+  const std::string name = host::upper1252(host::trimmed(typed));
   if (!isPlainScriptName(name)) return {StoreOutcome::BadName, {}};
   std::vector<StoreEntry> entries;
   if (StoreResult r = readDirectory(&entries); !r.ok()) return r;
@@ -290,7 +285,7 @@ std::string emptiedText(std::string text) {
   for (std::size_t p; (p = text.find("\r\n\r\n\r\n")) != std::string::npos;) text.erase(p, 2);
   while (text.ends_with("\r\n")) text.resize(text.size() - 2);
   while (text.ends_with("\r\n ")) text.resize(text.size() - 3);
-  text = trimBlanks(text);
+  text = host::trimmed(text);
   if (text.size() % 2 == 1) text += ' ';
   return text;
 }

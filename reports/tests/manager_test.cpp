@@ -9,32 +9,15 @@
 #include "gui/sbutton.h"
 #include "gui/text.h"
 #include "reports/store.h"
+#include "clicks.h"
 #include "script_test.h"
 
 namespace reports {
 namespace {
 
 using kit::ModalKind;
-
-// The drawn button of a window whose caption is caption, clicked with the mouse.
-void clickDrawn(QWidget* w, const char* caption) {
-  for (auto* b : w->findChildren<kit::TSButton*>())
-    if (b->GetText() == caption) {
-      QTest::mouseClick(b, Qt::LeftButton);
-      return;
-    }
-  ADD_FAILURE() << "no button " << caption;
-}
-
-void chooseOption(QWidget* w, const char* utf8Caption) {
-  for (auto* r : w->findChildren<QRadioButton*>())
-    if (r->text().remove('&') == QString::fromUtf8(utf8Caption)) {
-      QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
-      ASSERT_TRUE(r->isChecked());
-      return;
-    }
-  ADD_FAILURE() << "no option " << utf8Caption;
-}
+using test::chooseOption;
+using test::clickDrawn;
 
 kit::TGet* nameField(QWidget* w) {
   auto* field = w->findChild<kit::TGet*>();

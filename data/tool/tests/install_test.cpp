@@ -134,7 +134,8 @@ TEST_F(InstallTest, ASecondRunLeavesExistingDataAndAddsOnlyWhatIsMissing) {
   ASSERT_TRUE(second.ok()) << second.error;
   // The folder of print scripts comes back with its scripts.
   EXPECT_EQ(second.done,
-            (std::vector<std::string>{"FORMS\\", "DRNBASES.INI: PARMFOR1.INI", "FORMS\\VKIMRTJR", "FORMS\\VKIMRTNT"}));
+            (std::vector<std::string>{"FORMS\\", "DRNBASES.INI: PARMFOR1.INI", "FORMS\\VKIMPIC", "FORMS\\VKIMPPR",
+                                      "FORMS\\VKIMPVH", "FORMS\\VKIMRTJR", "FORMS\\VKIMRTNT", "FORMS\\VKRETIC"}));
   EXPECT_EQ(bytes("vkUsers.dbf"), usersBefore);
   EXPECT_EQ(bytes("CodChar.dbf"), codBefore);
   EXPECT_TRUE(fs::exists(folder / "DATA" / "keep.txt"));

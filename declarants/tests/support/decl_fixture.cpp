@@ -46,7 +46,8 @@ const base::CatalogTable* catalogEntry(const std::string& tableVar) {
   return nullptr;
 }
 
-constexpr const char* kTables[] = {"DATDECLA", "DATRTAJR", "DATIMPVT", "DATRETFT", "DATIMPIC", "DATRETIC", "DATRTANT"};
+constexpr const char* kTables[] = {"DATDECLA", "DATRTAJR", "DATIMPVT", "DATRETFT",
+                                   "DATIMPIC", "DATRETIC", "DATRTANT", "DATRCPAG"};
 
 }  // namespace
 

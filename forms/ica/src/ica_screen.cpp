@@ -19,8 +19,6 @@ using xb::Value;
 
 namespace {
 
-const char* const kNotice = "Atención.....";
-
 // The data table current for the duration of a scope, the caller's area
 // selected again after it.
 class OnData {
@@ -203,11 +201,7 @@ void choiceChanged(FormWindow& w) {
   putChoice(w, s.loaded);
   const ChoiceStep step = stepFor(s.loaded, chosen, changesPending(w));
   if (step == ChoiceStep::Ask) {
-    kit::MSGBEEP();
-    const int answer =
-        kit::ALERT(W("Ha efectuado modificaciones al formulario. Desea guardarlas ?"),
-                   {"   &Si   ", "   &No   ", "&Cancelar"}, W("Atención, tiene modificaciones pendientes"));
-    switch (pendingAnswer(answer)) {
+    switch (pendingAnswer(askUnsavedChanges())) {
       case PendingAnswer::Keep:
         return;
       case PendingAnswer::Save: {
@@ -328,6 +322,8 @@ FormDefinition icaDefinition(const IcaSpec& spec) {
     call(rt, "DBSKIP", {Value::integer(1)});
     return false;
   };
+  // Two workstations saving the same new return keep one record.
+  d.findForSave = [&spec](xb::Runtime& rt) { findReturn(rt, currentChoice(rt, spec)); };
   d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return chosenPeriod(rt).empty() && !anyEntered(r); };
   d.headerValues = declarantBlocks();
   d.headerValues[201] = [year = spec.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };

@@ -48,13 +48,14 @@ void makeRuntime(std::unique_ptr<xb::Runtime>& rt, std::unique_ptr<xb::DbfAreas>
   rt->declarePublic("G_CAMINO", Value::text(""));
   rt->declarePublic("_ME", Value());
   rt->declarePublic("ANIOFISCRT", Value::text("2010"));
+  rt->declarePublic("ANIOFISCIV", Value::text("2011"));
   rt->declarePublic("LHAYQUADRANT", Value::logical(false));
   rt->declarePublic("LHAYCONTABLE", Value::logical(false));
   base::publiBases(*rt);
 }
 
-// A program folder with the catalogue, the line tables and the declarants
-// and income-tax tables with their index files, made once per test program
+// A program folder with the catalogue, the line tables and the declarants,
+// income-tax, sales-tax, withholding and receipt tables with their index files, made once per test program
 // and copied for each test.
 class PreparedFolder {
  public:
@@ -72,7 +73,9 @@ class PreparedFolder {
     makeRuntime(rt, areas);
     for (const base::CatalogTable& t : base::catalogTables()) {
       const std::string name = t.tableVar;
-      if (name != "DATDECLA" && name != "DATRTAJR" && name != "DATRTANT") continue;
+      if (name != "DATDECLA" && name != "DATRTAJR" && name != "DATRTANT" && name != "DATIMPVT" && name != "DATRETFT" &&
+          name != "DATRCPAG")
+        continue;
       base::creaFic(*rt, Value::text(t.templ), t.file, "");
       for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
     }

@@ -163,6 +163,12 @@ void buildHeader(FormWindow& w, const std::vector<std::string>& periods) {
   w.field(230, "MCODCORR", "@!", 125);
   w.field(212, "MNUMADHE", "@!", 111);
   w.checkBox(231, "MSALV");
+  // OAGET: the header controls, for the routines and scripts that take them.
+  Value controls = rt.variable("OAGET");
+  const std::pair<int, int> places[] = {{1, 210}, {2, 211}, {3, 212}, {5, 214}, {6, 215}, {7, 230}, {8, 231}};
+  for (auto [slot, id] : places)
+    if (controls.isArray() && static_cast<int>(controls.items().size()) >= slot)
+      controls.items()[static_cast<size_t>(slot - 1)] = kit::objectOf(w.dialog()->item(id));
 }
 
 FormDefinition periodicDefinition(int number, const std::vector<std::string>& periods,

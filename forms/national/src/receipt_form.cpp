@@ -1,9 +1,12 @@
 // Form 9, the national tax payment receipt. The choice is the year, the
 // tax concept and the period; the concept sets which periods the period
 // combo offers. The payer block shows the declarant's debtor data.
+#include <QPointer>
+
 #include "choice.h"
 #include "gui/controls.h"
 #include "gui/text.h"
+#include "gui/xbase_bridge.h"
 #include "host/codepage.h"
 #include "national/form9_rules.h"
 #include "national/national.h"
@@ -22,7 +25,7 @@ struct Choice {
 };
 
 struct ReceiptControls {
-  kit::TComboBox* periods = nullptr;
+  QPointer<kit::TComboBox> periods;
   Choice shown;
 };
 ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>("forms.national.receipt"); }
@@ -122,6 +125,10 @@ void buildHeader(FormWindow& w) {
       "@RE 99,999,999,999");
   w.value(218, variable("MDIGV_DEU"));
   w.value(219, variable("CMNOMBREDEU"));
+  // OAGET: the ten header controls 206 .. 215, for the routines and scripts that take them.
+  Value controls = rt.variable("OAGET");
+  for (int i = 0; i < 10 && controls.isArray() && i < static_cast<int>(controls.items().size()); ++i)
+    controls.items()[static_cast<size_t>(i)] = kit::objectOf(w.dialog()->item(206 + i));
 }
 
 FormDefinition receiptDefinition() {

@@ -131,6 +131,63 @@ TEST(NationalRules, EditsLeaveTheExpectedLines) {
   }
 }
 
+// After an import: the imported lines and the totals the form's own rules
+// give them.
+TEST(NationalRules, TotalsAfterAnImport) {
+  struct Imported {
+    const char* what;
+    int form;
+    Values lines;
+    Values expected;
+  };
+  const Imported cases[] = {
+      {"form 2: a balance to pay",
+       2,
+       {{1, 10},
+        {5, 20},
+        {7, 5},
+        {9, 1},
+        {12, 2},
+        {14, 1},
+        {16, 100},
+        {24, 50},
+        {26, 30},
+        {29, 10},
+        {33, 5},
+        {36, 7},
+        {40, 1},
+        {42, 2}},
+       {{6, 30},
+        {8, 25},
+        {13, 3},
+        {15, 2},
+        {25, 150},
+        {30, 40},
+        {31, 110},
+        {32, 0},
+        {35, 105},
+        {37, 112},
+        {38, 0},
+        {43, 3}}},
+      {"form 2: more deductible than generated",
+       2,
+       {{16, 10}, {26, 40}, {36, 5}},
+       {{31, 0}, {32, 30}, {35, 0}, {37, 0}, {38, 25}}},
+      {"form 3: the suggestions take their computed value",
+       3,
+       {{1, 1}, {17, 2}, {19, 10}, {21, 20}, {23, 100}, {24, 200}, {27, 1000}, {29, 77}, {30, 5000}, {31, 88}},
+       {{18, 3}, {22, 30}, {25, 300}, {26, 333}, {28, 1333}, {29, 1000}, {31, 3}, {32, 30}, {33, 300}, {34, 6333}}},
+  };
+  for (const Imported& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lines r = emptyLines(linesOf(c.form));
+    for (auto [i, x] : c.lines) r[static_cast<size_t>(i)] = x;
+    if (c.form == 2) form2Recompute(r);
+    if (c.form == 3) form3Recompute(r);
+    for (auto [i, x] : c.expected) EXPECT_EQ(r[static_cast<size_t>(i)], x) << "line " << i;
+  }
+}
+
 // After an import nothing was typed: form 3's suggestions take their
 // computed values, whatever they held.
 TEST(NationalRules, Form3RecomputationAfterAnImportPrefillsTheSuggestions) {

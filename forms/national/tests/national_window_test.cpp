@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include "base/catalog.h"
-#include "base/create.h"
 #include "base/opener.h"
 #include "form_fixture.h"
 #include "national/national.h"
@@ -31,13 +30,6 @@ class NationalFormTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     registerNationalForms(*rt);
-    rt->declarePublic("ANIOFISCIV", Value::text("2011"));
-    for (const base::CatalogTable& t : base::catalogTables()) {
-      const std::string name = t.tableVar;
-      if (name != "DATIMPVT" && name != "DATRETFT" && name != "DATRCPAG") continue;
-      base::creaFic(*rt, Value::text(t.templ), t.file, "");
-      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
-    }
     addDeclarant({});
     openDeclarants(900123456);
   }
@@ -108,6 +100,7 @@ TEST_F(NationalFormTest, SalesTaxAPeriodsReturnIsSavedAndComesBack) {
     EXPECT_EQ(combo(2, 210)->currentText(), QString::fromUtf8("Seleccione período"));
     EXPECT_EQ(label(2, 201), QStringLiteral("2011"));
     EXPECT_FALSE(window(2)->visible(212));
+    EXPECT_EQ(kit::widgetOf(eval("OAGET[1]")), combo(2, 210));
     choose(2, 210, 3);
     EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("03  Mayo-Junio"));
     typeLine(2, 1, "10000");
@@ -245,6 +238,7 @@ TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
   withForm(9, [this](QWidget* dlg) {
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Recibo Oficial Pago Impuestos Nacionales"));
     EXPECT_EQ(combo(9, 208)->count(), 7);
+    EXPECT_EQ(kit::widgetOf(eval("OAGET[3]")), combo(9, 208));
     // Nothing to pay: refused with a notice, the form stays open.
     modal.on(ModalKind::MsgStop, "El recibo no tiene valores a pagar").press(1);
     save(9);

@@ -7,6 +7,7 @@
 #include "base/editvars.h"
 #include "declarants/dialog.h"
 #include "declarants/record.h"
+#include "host/codepage.h"
 #include "gui/browse.h"
 #include "gui/browse_object.h"
 #include "gui/controls.h"
@@ -28,7 +29,6 @@ using declarants::bindEditVar;
 using declarants::editText;
 using declarants::editVar;
 using declarants::setEditVar;
-using kit::W;
 using xb::Value;
 
 constexpr kit::Color kPane = kit::nRGB(245, 255, 235);
@@ -155,8 +155,8 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
                               editText(rt, "NOMBRE1"), editText(rt, "NOMBRE2")};
   setEditVar(rt, "NOMBREFORM", Value::text(declarants::displayName(kind, parts)));
   if (!firstMissing(s, [&rt](const std::string& f) { return editVar(rt, f); }).empty()) {
-    kit::MsgStop(W("Información incompleta.\r\n\r\nPor favor ingrese todos los datos solicitados."),
-                 W("Atención....."));
+    kit::MsgStop(host::cp1252("Información incompleta.\r\n\r\nPor favor ingrese todos los datos solicitados."),
+                 host::cp1252("Atención....."));
     return false;
   }
   const int area = areaOf(rt, aliasOf(s));
@@ -166,8 +166,9 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
     call(rt, "DBAPPEND");
     if (call(rt, "NETERR").asLogical()) {
       // Nothing was added: writing now would overwrite another record.
-      kit::MsgStop(W("No se pudo agregar la ficha: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
-                   W("Atención....."));
+      kit::MsgStop(
+          host::cp1252("No se pudo agregar la ficha: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
+          host::cp1252("Atención....."));
       return false;
     }
   }
@@ -199,7 +200,7 @@ void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
   if (mode == 'M' && (call(rt, "EOF").asLogical() || call(rt, "DELETED").asLogical())) {
     // No record is shown (the table holds only deleted ones): there is
     // nothing to modify, and a dialog would write nothing.
-    kit::MsgInfo("No hay fichas para modificar.", W("Atención....."));
+    kit::MsgInfo("No hay fichas para modificar.", host::cp1252("Atención....."));
     return;
   }
   const Layout& l = layoutOf(s);
@@ -231,7 +232,7 @@ void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
   double ownerKind = c.ownerKind, antig = c.antig, uso = c.uso, blind = c.blind;
   {
     kit::TDialog dlg(l.templ);
-    dlg.SetTitle(W(l.title));
+    dlg.SetTitle(host::cp1252(l.title));
     dlg.SetColor(kit::nRGB(0, 0, 0), kPane);
     auto* kindRadio = new kit::TRadMenu(&dlg, {l.ownerKind[0], l.ownerKind[1]}, kit::Binding::of(ownerKind));
     kindRadio->bChange = [&dlg, &l, &ownerKind](kit::Control&) { applyOwnerKind(dlg, l, static_cast<int>(ownerKind)); };

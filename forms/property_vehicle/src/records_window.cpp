@@ -5,6 +5,7 @@
 #include "declarants/master_window.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
+#include "host/codepage.h"
 #include "gui/services.h"
 #include "gui/text.h"
 #include "property_vehicle/records.h"
@@ -17,14 +18,13 @@ namespace {
 
 using declarants::allTrim;
 using declarants::fieldText;
-using kit::W;
 using xb::Value;
 
 Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
 
 std::string textOf(const Value& v) { return v.isText() ? allTrim(v.asText()) : std::string(); }
 
-std::string title(Subject s) { return W(s == Subject::Property ? kPropertyTitle : kVehicleTitle); }
+std::string title(Subject s) { return host::cp1252(s == Subject::Property ? kPropertyTitle : kVehicleTitle); }
 
 std::string documentKind(dbf::WorkArea& a) { return declarants::idTypeText(allTrim(fieldText(a, "DOC_T"))); }
 
@@ -39,7 +39,7 @@ declarants::MasterWindowSpec spec(xb::Runtime& rt, Subject s) {
   w.indexVar = property ? "DATPREDX" : "DATVEHIX";
   w.defaultIndex = property ? "DATA\\DatPredx.cdx" : "DATA\\DatVehix.cdx";
   w.startOrder = 6;
-  w.orderItems = {property ? W("Matrícula Inmobiliaria") : std::string("Placa"), "Documento Propietario",
+  w.orderItems = {property ? host::cp1252("Matrícula Inmobiliaria") : std::string("Placa"), "Documento Propietario",
                   "Nombre Propietario"};
   w.orderOf = orderOfChoice;
   w.orderListWidth = 175;
@@ -47,18 +47,19 @@ declarants::MasterWindowSpec spec(xb::Runtime& rt, Subject s) {
     w.columns = {
         {"C.H.I.P.", [](dbf::WorkArea& a) { return fieldText(a, "CHIP1") + fieldText(a, "CHIP2"); }, kit::Align::Left,
          75},
-        {W("Matrícula\r\nInmobiliaria"), [](dbf::WorkArea& a) { return fieldText(a, "MATINM"); }, kit::Align::Left,
-         110},
-        {W("Cédula\r\nCatastral"), [](dbf::WorkArea& a) { return fieldText(a, "CEDCAT"); }, kit::Align::Left, 140},
+        {host::cp1252("Matrícula\r\nInmobiliaria"), [](dbf::WorkArea& a) { return fieldText(a, "MATINM"); },
+         kit::Align::Left, 110},
+        {host::cp1252("Cédula\r\nCatastral"), [](dbf::WorkArea& a) { return fieldText(a, "CEDCAT"); }, kit::Align::Left,
+         140},
         {"Tipo\r\nDoc.", documentKind, kit::Align::Center, 35},
-        {W("Número  "), declarants::documentCell, kit::Align::Right, 100},
+        {host::cp1252("Número  "), declarants::documentCell, kit::Align::Right, 100},
         {"Propietario", declarants::personOrCompany, kit::Align::Left, 395},
     };
   } else {
     w.columns = {
         {"Placa", [](dbf::WorkArea& a) { return fieldText(a, "PLACA"); }, kit::Align::Left, 80},
         {"Tipo\r\nDoc.", documentKind, kit::Align::Center, 35},
-        {W("Número  "), declarants::documentCell, kit::Align::Right, 100},
+        {host::cp1252("Número  "), declarants::documentCell, kit::Align::Right, 100},
         {"Propietario", declarants::personOrCompany, kit::Align::Left, 445},
     };
   }
@@ -70,7 +71,7 @@ declarants::MasterWindowSpec spec(xb::Runtime& rt, Subject s) {
                 4,
                 212,
                 28,
-                W(property ? "Impuesto Predial Unificado" : "Impuesto Vehículos Automotores"),
+                host::cp1252(property ? "Impuesto Predial Unificado" : "Impuesto Vehículos Automotores"),
                 property ? "FORMULAR7" : "FORMULAR8",
                 {Value::text("2")}}};
   w.edit = [&rt, s](char mode, kit::TSBrowse* g) { editRecord(rt, s, mode, g); };
@@ -108,11 +109,12 @@ void deleteRecord(xb::Runtime& rt, Subject s, kit::TSBrowse* grid) {
   const char* alias = aliasOf(s);
   call(rt, "DBSELECTAREA", {Value::text(alias)});
   if (call(rt, "EOF").asLogical()) return;
-  const std::string question = s == Subject::Property ? "Seguro desea borrar datos para Impuesto Predial de;" +
-                                                            textOf(declarants::aliasField(rt, alias, "NOMBREFORM"))
-                                                      : W("Seguro desea borrar datos del vehículo placas  ") +
-                                                            textOf(declarants::aliasField(rt, alias, "PLACA"));
-  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, W("Atención.....")) != 2) return;
+  const std::string question = s == Subject::Property
+                                   ? "Seguro desea borrar datos para Impuesto Predial de;" +
+                                         textOf(declarants::aliasField(rt, alias, "NOMBREFORM"))
+                                   : host::cp1252("Seguro desea borrar datos del vehículo placas  ") +
+                                         textOf(declarants::aliasField(rt, alias, "PLACA"));
+  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, host::cp1252("Atención.....")) != 2) return;
   const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
   // REC_LOCK tells the user when the record stays held elsewhere; nothing
   // is deleted then.

@@ -1,23 +1,12 @@
-// The total lines of forms 1 to 6 recomputed after an import, from the
-// line values alone.
-//
-// A form whose module gives its own recomputation after an import (forms 1
-// and 6: the form's line arithmetic with line 10 of form 1 summed afresh;
-// forms 4 and 5) is recomputed by it. For forms 2 and 3 the rules are kept
-// here: the forms' line arithmetic, except that nothing depends on where the
-// grid's cursor stands (an import types no line), so the lines a user may
-// type over (form 3: 29, 31 to 33) take their computed value.
+// The total lines of forms 1 to 6 recomputed after an import: each form
+// recomputes its own from its line values through the form engine's import
+// hook (forms 1 and 6 with line 10 of form 1 summed afresh; form 3 with its
+// suggested payments, which an import never types, taken as computed).
 #pragma once
-
-#include <vector>
 
 #include "xb/runtime.h"
 
 namespace imp {
-
-// The rules of forms 2 and 3: r[i - 1] is the value of line i. Other forms,
-// or fewer lines than the form has, leave r as it is and return false.
-bool recomputeTotals(int form, std::vector<double>& r);
 
 // The number of lines of forms 1 to 6 (0 for any other form).
 int formLines(int form);

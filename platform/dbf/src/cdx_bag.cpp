@@ -550,7 +550,7 @@ bool validTagName(std::string_view n) {
 
 }  // namespace
 
-Status CdxBag::createTag(const CdxTagSpec& def, std::vector<CdxEntry> entries, CdxTag** out) {
+Status CdxBag::createTag(const CdxTagDefinition& def, std::vector<CdxEntry> entries, CdxTag** out) {
   CdxKeys keys;
   keys.keyLength = def.keyLength;
   keys.reserve(entries.size());
@@ -565,7 +565,7 @@ Status CdxBag::createTag(const CdxTagSpec& def, std::vector<CdxEntry> entries, C
   return createTagFrom(def, std::move(keys), out);
 }
 
-Status CdxBag::createTagFrom(const CdxTagSpec& def, CdxKeys keys, CdxTag** out) {
+Status CdxBag::createTagFrom(const CdxTagDefinition& def, CdxKeys keys, CdxTag** out) {
   BagState& b = *st_;
   if (out) *out = nullptr;
   auto bad = [&](const std::string& why) { return Status::make(Errc::badArgument, b.path, "create tag", why); };

@@ -110,6 +110,25 @@ LeafLayout leafLayout(const Node& n, uint16_t keyLength) {
   return leafLayout(maxRec, keyLength);
 }
 
+// Entries of a page come in tree order (key bytes, then record number) and
+// name a record: 0 is never one.
+bool entriesInOrder(const Node& n, std::string* why) {
+  const size_t kl = n.keys.width();
+  for (size_t i = 0; i < n.size(); ++i) {
+    if (n.recnos[i] == 0) {
+      *why = "entry " + std::to_string(i) + " names record 0";
+      return false;
+    }
+    if (i == 0) continue;
+    const int c = std::memcmp(n.keys.at(i - 1), n.keys.at(i), kl);
+    if (c > 0 || (c == 0 && n.recnos[i - 1] >= n.recnos[i])) {
+      *why = "entries " + std::to_string(i - 1) + " and " + std::to_string(i) + " out of order";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parseHeader(const uint8_t* buf, Header* out, std::string* why) {
@@ -185,6 +204,7 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
       n.recnos.push_back(host::loadBe32(e + kl));
       n.children.push_back(host::loadBe32(e + kl + 4));
     }
+    if (!entriesInOrder(n, why)) return false;
     *out = std::move(n);
     return true;
   }
@@ -227,6 +247,15 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
     n.keys.push_back(key);
     n.recnos.push_back(recno);
   }
+  // The page's own free count must match what its entries and key bytes
+  // leave: a changed count or key byte shows here before it is walked.
+  const size_t freeBytes = host::loadLe16(page + 12);
+  if (freeBytes != keyEnd - entryEnd) {
+    *why = "leaf free space " + std::to_string(freeBytes) + " disagrees with its " + std::to_string(count) +
+           " entries (" + std::to_string(keyEnd - entryEnd) + " left)";
+    return false;
+  }
+  if (!entriesInOrder(n, why)) return false;
   *out = std::move(n);
   return true;
 }

@@ -77,6 +77,12 @@ Status decodeHeader(const std::string& file, const std::vector<uint8_t>& b, uint
     pos += kDbfFieldSize;
   }
   if (h.fields.empty()) return Status::corrupt(file, "header", "table without fields");
+  // Every record byte belongs to a field: a length changed in a descriptor
+  // would shift every value after it.
+  if (offset != h.recordLen)
+    return Status::corrupt(
+        file, "header",
+        "field lengths add up to " + std::to_string(offset) + " bytes, the record has " + std::to_string(h.recordLen));
   *out = std::move(h);
   return {};
 }

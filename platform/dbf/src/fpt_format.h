@@ -47,16 +47,24 @@ class MemoFile {
   static Status open(const std::string& path, Access access, Share share, std::unique_ptr<MemoFile>* out);
   static Status create(const std::string& path, uint32_t blockSize = kFptDefaultBlockSize);
 
+  // Opening checks that the header's block size fits the file.
+  //
   // Reads the memo starting at block `block` (0 gives the empty text).
-  Status read(uint32_t block, std::string* out);
+  // starts, when given, lists (sorted) the blocks where the table's memos
+  // start: a stored length that runs into another memo is damage.
+  Status read(uint32_t block, std::string* out, const std::vector<uint32_t>* starts = nullptr);
   // Checks that a memo block lies in the file with a plausible header and a
-  // length inside the file; *length gets that length.
-  Status checkBlock(uint32_t block, uint32_t* length);
+  // length inside the file (and, as for read(), clear of other memos);
+  // *length gets that length.
+  Status checkBlock(uint32_t block, uint32_t* length, const std::vector<uint32_t>* starts = nullptr);
+  // Blocks a memo of len bytes takes.
+  uint64_t blocksFor(uint64_t len) const { return (len + kFptBlockHeaderSize + blockSize_ - 1) / blockSize_; }
   // Stores text; *block holds the memo's current block (0 none) on entry and
-  // the block now holding it on return (0 for the empty text). The old
-  // blocks, once checked, are rewritten when the new text fits in them, else
-  // the text goes to the next free block, which must be the file's end. A
-  // damaged old block or header is reported and nothing is written.
+  // the block now holding it on return (0 for the empty text). The text
+  // always goes to new blocks at the next free block, which must be the
+  // file's end; the old blocks are checked, never written (the same text
+  // again keeps them). A damaged old block or header is reported and
+  // nothing is written.
   Status write(std::string_view text, uint32_t* block);
   // Empties the file back to its header (zap).
   Status reset();

@@ -16,6 +16,17 @@ Status MemoFile::open(const std::string& path, Access access, Share share, std::
   if (Status s = readExact(*m->file_, 0, hdr, sizeof hdr, "header"); !s) return s;
   uint32_t bs = host::loadBe16(hdr + 6);
   m->blockSize_ = bs == 0 ? kFptDefaultBlockSize : bs;
+  // The block size must fit the file: the header's next free block lies
+  // past the header and no further than the file's end (a block size grown
+  // by damage puts it past the end, and every pointer on other bytes).
+  uint64_t size = 0;
+  if (Status s = m->file_->size(&size); !s) return s;
+  const uint64_t next = host::loadBe32(hdr);
+  const uint64_t end = (std::max<uint64_t>(size, kFptHeaderSize) + m->blockSize_ - 1) / m->blockSize_;
+  if (next * m->blockSize_ < kFptHeaderSize || next > end)
+    return Status::corrupt(path, "header",
+                           "block size " + std::to_string(m->blockSize_) + " does not fit the file (next free block " +
+                               std::to_string(next) + ")");
   *out = std::move(m);
   return {};
 }
@@ -76,7 +87,7 @@ Status MemoFile::flush() {
   return {};
 }
 
-Status MemoFile::checkBlock(uint32_t block, uint32_t* length) {
+Status MemoFile::checkBlock(uint32_t block, uint32_t* length, const std::vector<uint32_t>* starts) {
   // Blocks still gathered in memory are read from the file like the rest.
   if (!pending_.empty() && block >= pendingFirst_)
     if (Status s = flushBlocks(); !s) return s;
@@ -92,14 +103,27 @@ Status MemoFile::checkBlock(uint32_t block, uint32_t* length) {
   *length = host::loadBe32(bh + 4);
   if (uint64_t(*length) > size - off - kFptBlockHeaderSize)
     return Status::corrupt(path_, where, "memo length past the end of the file");
+  if (!starts) return {};
+  // Another memo starting inside this one's blocks: one of the two is
+  // damaged. A start that holds no memo block header is a damaged pointer
+  // of the other record, and this memo is whole.
+  const uint64_t end = uint64_t(block) + blocksFor(*length);
+  for (auto it = std::upper_bound(starts->begin(), starts->end(), block); it != starts->end() && *it < end; ++it) {
+    uint8_t other[kFptBlockHeaderSize];
+    const uint64_t at = uint64_t(*it) * blockSize_;
+    if (at + sizeof other > size) break;
+    if (Status s = readExact(*file_, at, other, sizeof other, where.c_str()); !s) return s;
+    if (host::loadBe32(other) > kFptTypeObject || host::loadBe32(other + 4) > size - at - sizeof other) continue;
+    return Status::corrupt(path_, where, "memo length runs into block " + std::to_string(*it) + " of another memo");
+  }
   return {};
 }
 
-Status MemoFile::read(uint32_t block, std::string* out) {
+Status MemoFile::read(uint32_t block, std::string* out, const std::vector<uint32_t>* starts) {
   out->clear();
   if (block == 0) return {};
   uint32_t len = 0;
-  if (Status s = checkBlock(block, &len); !s) return s;
+  if (Status s = checkBlock(block, &len, starts); !s) return s;
   out->resize(len);
   if (len == 0) return {};
   std::string where = "block " + std::to_string(block);
@@ -124,35 +148,35 @@ Status MemoFile::appendBlock(size_t blocks, uint32_t* next) {
 }
 
 Status MemoFile::write(std::string_view text, uint32_t* block) {
+  // The old blocks are checked (a memo block whose length stays inside the
+  // file) but never written: the text always goes to new blocks, and only
+  // the record's pointer, written after them, moves to it. A damaged
+  // pointer or a writer stopped half way so never costs another memo or the
+  // old text; the blocks left behind are reclaimed by pack.
+  if (*block != 0) {
+    uint32_t oldLen = 0;
+    if (Status s = checkBlock(*block, &oldLen); !s) return s;
+    // The same text again stays where it is: the record does not change.
+    if (oldLen == text.size() && !text.empty()) {
+      std::string old(oldLen, '\0');
+      const std::string where = "block " + std::to_string(*block);
+      if (Status s =
+              readExact(*file_, uint64_t(*block) * blockSize_ + kFptBlockHeaderSize, old.data(), oldLen, where.c_str());
+          !s)
+        return s;
+      if (old == text) return {};
+    }
+  }
   if (text.empty()) {
     *block = 0;
     return {};
   }
-  auto blocksFor = [&](uint64_t len) { return (len + kFptBlockHeaderSize + blockSize_ - 1) / blockSize_; };
   const size_t blocks = size_t(blocksFor(text.size()));
   auto fill = [&](uint8_t* p) {
     host::storeBe32(p, kFptTypeText);
     host::storeBe32(p + 4, uint32_t(text.size()));
     std::memcpy(p + kFptBlockHeaderSize, text.data(), text.size());
   };
-
-  // Reuse the old blocks when the text fits in them. They are checked first
-  // (a memo block header whose length stays inside the file), so a damaged
-  // pointer never has another memo's blocks overwritten.
-  if (*block != 0) {
-    uint32_t oldLen = 0;
-    if (Status s = checkBlock(*block, &oldLen); !s) return s;
-    if (blocksFor(oldLen) >= blocks) {
-      std::vector<uint8_t> data(kFptBlockHeaderSize + text.size());
-      fill(data.data());
-      const uint64_t off = uint64_t(*block) * blockSize_;
-      if (Status s = file_->write(off, data.data(), data.size()); !s) return s;
-      // The last memo of a file another program wrote may end short of its
-      // block: growing it grows the file.
-      if (sizeKnown_) size_ = std::max(size_, off + data.size());
-      return {};
-    }
-  }
 
   if (!shared_) {
     // Nobody else moves the next free block: once it is known, appends

@@ -11,6 +11,7 @@
 #include "dbf/value.h"
 #include "dbf_format.h"
 #include "fpt_format.h"
+#include "journal.h"
 #include "lock_offsets.h"
 
 namespace dbf {
@@ -56,7 +57,17 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   t->readOnly_ = opt.readOnly;
   Access access = opt.readOnly ? Access::Read : Access::ReadWrite;
   Share share = opt.exclusive ? Share::Exclusive : Share::Shared;
+  // The journal first: a change a dead writer left half done is undone
+  // before anything of the table is read.
+  if (Status s = detail::Journal::open(path, opt.readOnly, &t->journal_); !s) return s;
   if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
+  if (t->journal_) {
+    if (opt.exclusive) {
+      if (Status s = t->journal_->holdForOpen(); !s) return s;
+    } else {
+      t->file_ = t->journal_->wrap(std::move(t->file_), false);
+    }
+  }
   // The header before the size: appends write the record before the count,
   // so a size taken afterwards always covers the count read here.
   std::vector<uint8_t> head(detail::kDbfHeaderSize);
@@ -111,8 +122,11 @@ Status Table::close() {
   if (shared_) unlockAll();
   memo_.reset();
   file_.reset();
+  journal_.reset();
   return s;
 }
+
+Status Table::recoverJournal() { return journal_ && shared_ ? journal_->recover() : Status{}; }
 
 int Table::fieldIndex(std::string_view name) const {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
@@ -297,7 +311,9 @@ Status Table::getMemo(int i, std::string* out) {
   if (!memo_ || fields_[size_t(i)].type != 'M') return {};
   uint32_t block = 0;
   if (Status s = memoBlock(buf_.data(), i, &block); !s) return s;
-  if (Status s = memo_->read(block, out); !s) {
+  if (block != 0)
+    if (Status s = knowMemoStart(block); !s) return s;
+  if (Status s = memo_->read(block, out, &memoStarts_); !s) {
     if (s.code == Errc::corrupt) s.where = "record " + std::to_string(recno_) + ", " + s.where;
     return s;
   }
@@ -348,7 +364,51 @@ Status Table::putMemo(int i, std::string_view text) {
   }
   setMemoBlock(buf_.data(), i, block);
   dirty_ = true;
+  // New blocks lie past every memo known: the list stays sorted.
+  if (block != 0 && memoStartsKnown_ && (memoStarts_.empty() || block > memoStarts_.back()))
+    memoStarts_.push_back(block);
   return {};
+}
+
+Status Table::gatherMemoStarts() {
+  memoStarts_.clear();
+  memoStartsKnown_ = false;
+  std::vector<int> memoFields;
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].type == 'M') memoFields.push_back(int(i));
+  auto take = [&](const uint8_t* rec) {
+    for (int i : memoFields) {
+      uint32_t b = 0;
+      if (memoBlock(rec, i, &b).ok() && b != 0) memoStarts_.push_back(b);
+    }
+  };
+  // The records as the file holds them, then those not written yet.
+  uint64_t size = 0;
+  if (Status s = file_->size(&size); !s) return s;
+  const uint64_t onFile = size > headerLen_ ? (size - headerLen_) / recordLen_ : 0;
+  const uint32_t per = std::max<uint32_t>(1, 65536 / recordLen_);
+  std::vector<uint8_t> chunk;
+  for (uint64_t first = 1; first <= onFile; first += per) {
+    const uint64_t n = std::min<uint64_t>(per, onFile - first + 1);
+    chunk.resize(size_t(n) * recordLen_);
+    size_t got = 0;
+    if (Status s = file_->read(recordOffset(uint32_t(first)), chunk.data(), chunk.size(), &got); !s) return s;
+    for (size_t at = 0; at + recordLen_ <= got; at += recordLen_) take(&chunk[at]);
+  }
+  for (size_t at = 0; at + recordLen_ <= tail_.size(); at += recordLen_) take(&tail_[at]);
+  take(buf_.data());
+  std::sort(memoStarts_.begin(), memoStarts_.end());
+  memoStarts_.erase(std::unique(memoStarts_.begin(), memoStarts_.end()), memoStarts_.end());
+  memoStartsKnown_ = true;
+  return {};
+}
+
+// A memo the list does not hold was written since it was gathered: the
+// list is gathered again. Blocks are never rewritten in place, so the
+// memos the list holds keep the blocks they had.
+Status Table::knowMemoStart(uint32_t block) {
+  if (memoStartsKnown_ && std::binary_search(memoStarts_.begin(), memoStarts_.end(), block)) return {};
+  return gatherMemoStarts();
 }
 
 Status Table::setDeleted(bool del) {
@@ -365,7 +425,10 @@ Status Table::flushMemoBlocks() { return memo_ && !shared_ ? memo_->flushBlocks(
 Status Table::flushTail() {
   if (tail_.empty()) return {};
   tail_.push_back(detail::kEofMark);
-  Status s = flushMemoBlocks();
+  // Records past the header's count: the journal notes the table's size
+  // until the count follows them.
+  Status s = journal_ ? journal_->noteAppend(*file_) : Status{};
+  if (s) s = flushMemoBlocks();
   if (s) s = file_->write(recordOffset(tailFirst_), tail_.data(), tail_.size());
   tail_.clear();
   return s;
@@ -399,9 +462,26 @@ Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
 
 Status Table::flush() {
   if (!dirty_) return {};
-  if (Status s = writeRecordAt(recno_, buf_.data()); !s) return s;
+  // Shared: the record's write is a change of its own, unless a larger one
+  // (the record with its keys) is under way.
+  const bool change = shared_ && journal_;
+  if (change)
+    if (Status s = journal_->begin(); !s) return s;
+  Status s = writeRecordAt(recno_, buf_.data());
+  if (change) {
+    if (s)
+      s = journal_->end();
+    else
+      (void)journal_->abort();
+  }
+  if (!s) return s;
   dirty_ = false;
   return {};
+}
+
+Status Table::reloadCurrent() {
+  dirty_ = false;
+  return reload();
 }
 
 Status Table::writeHeaderCount() {
@@ -412,6 +492,8 @@ Status Table::writeHeaderCount() {
   if (Status s = file_->write(0, b, 8); !s) return s;
   std::copy(b + 1, b + 4, updated_.begin());
   headerDirty_ = false;
+  // The count covers every record written: nothing left to cut.
+  if (!shared_ && journal_) return journal_->endAppend();
   return {};
 }
 
@@ -475,7 +557,14 @@ Status Table::appendBlank() {
   }
   if (!shared_) {
     // Nobody else sees the file: the record reaches it on flush, with the
-    // end mark, and the count on commit.
+    // end mark, and the count on commit. The first append checks that the
+    // file holds no record past the count, which it would write over.
+    if (!endChecked_ && tail_.empty()) {
+      uint64_t size = 0;
+      if (Status s = file_->size(&size); !s) return s;
+      if (Status s = checkNoRecordsPastCount(count_, size); !s) return s;
+      endChecked_ = true;
+    }
     count_ += 1;
     headerDirty_ = true;
     phantom_ = false;
@@ -488,13 +577,17 @@ Status Table::appendBlank() {
   // a record past the count, so only another's file lock refuses it), then
   // the record, then the count that makes it visible. A refusal or a
   // failure before the count leaves the table as it was.
-  if (Status s = lockHeader(); !s) return s;
+  if (journal_)
+    if (Status s = journal_->begin(); !s) return s;
+  Status s = lockHeader();
   uint32_t count = 0;
   uint64_t size = 0;
-  Status s = readHeaderCount(&count);
+  const bool headerLocked = s.ok();
+  if (s) s = readHeaderCount(&count);
   if (s) s = file_->size(&size);
   if (s && uint64_t(headerLen_) + uint64_t(count) * recordLen_ > size)
     s = Status::corrupt(path_, "header", "record count past the end of the file");
+  if (s) s = checkNoRecordsPastCount(count, size);
   uint32_t n = count + 1;
   bool recordLocked = false;
   if (s && !fileLocked_) {
@@ -515,9 +608,11 @@ Status Table::appendBlank() {
     s = writeHeaderCount();
     if (!s) count_ = count;
   }
+  if (s && journal_) s = journal_->end();
+  if (!s && journal_) (void)journal_->abort();
   if (s && recordLocked) locks_.insert(n);
   if (!s && recordLocked) file_->unlock(recordLockOffset(n), 1);
-  unlockHeader();
+  if (headerLocked) unlockHeader();
   if (!s) return s;
   phantom_ = false;
   recno_ = n;
@@ -526,9 +621,19 @@ Status Table::appendBlank() {
   return {};
 }
 
+// A file holding a whole record past the header's count has lost its
+// count (a writer that died between the two is undone by the journal).
+Status Table::checkNoRecordsPastCount(uint32_t count, uint64_t size) const {
+  if (uint64_t(headerLen_) + (uint64_t(count) + 1) * recordLen_ <= size)
+    return Status::corrupt(path_, "header",
+                           "the file holds records past the header's count of " + std::to_string(count));
+  return {};
+}
+
 Status Table::lockRecord(uint32_t n, bool keepOthers) {
   if (!shared_) return {};
   if (fileLocked_) return {};
+  if (Status s = recoverJournal(); !s) return s;
   if (!keepOthers) {
     for (auto it = locks_.begin(); it != locks_.end();) {
       if (*it == n) {
@@ -567,6 +672,7 @@ Status Table::unlockRecord(uint32_t n) {
 Status Table::lockFile() {
   if (!shared_ || fileLocked_) return {};
   if (Status s = unlockAll(); !s) return s;
+  if (Status s = recoverJournal(); !s) return s;
   uint64_t off, len;
   fileLockRange(&off, &len);
   if (Status s = file_->lock(off, len, true, false); !s) return s;
@@ -624,7 +730,8 @@ Status Table::pack() {
       std::string text;
       recno_ = n;
       if (s) s = memoBlock(rec.data(), i, &block);
-      if (s) s = memo_->read(block, &text);
+      if (s && block != 0) s = knowMemoStart(block);
+      if (s) s = memo_->read(block, &text, &memoStarts_);
       if (!s && s.code == Errc::corrupt) s.where = "record " + std::to_string(n) + ", " + s.where;
       block = 0;
       if (s) s = newMemo->write(text, &block);
@@ -657,6 +764,7 @@ Status Table::pack() {
   count_ = out;
   cacheCount_ = 0;
   dropBlocks();
+  memoStartsKnown_ = false;
   uint8_t eof = detail::kEofMark;
   if (Status w = file_->write(recordOffset(out + 1), &eof, 1); !w) return w;
   if (Status w = file_->truncate(recordOffset(out + 1) + 1); !w) return w;
@@ -679,6 +787,7 @@ Status Table::zap() {
   cacheCount_ = 0;
   dropBlocks();
   tail_.clear();
+  memoStartsKnown_ = false;
   uint8_t eof = detail::kEofMark;
   if (Status s = file_->write(headerLen_, &eof, 1); !s) return s;
   if (Status s = file_->truncate(uint64_t(headerLen_) + 1); !s) return s;

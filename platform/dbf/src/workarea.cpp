@@ -5,6 +5,7 @@
 
 #include "dbf/cdx.h"
 #include "host/codepage.h"
+#include "journal.h"
 #include "workarea_internal.h"
 
 namespace dbf {
@@ -204,6 +205,23 @@ Status WorkArea::updateTag(Order& o, const std::optional<std::string>& oldKey, c
 Status WorkArea::flushRecord() {
   if (!table_) return {};
   if (!table_->dirty() && !oldKeys_) return {};
+  // Shared: the record and its keys are one change of the journal, undone
+  // whole when any part fails (or the process dies half way).
+  detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
+  if (!j) return flushRecordKeys();
+  if (Status s = j->begin(); !s) return s;
+  Status s = flushRecordKeys();
+  if (s) s = j->end();
+  if (!s) {
+    (void)j->abort();
+    // The record as the file holds it again; the tags read their pages afresh.
+    (void)table_->reloadCurrent();
+    onCursor_ = false;
+  }
+  return s;
+}
+
+Status WorkArea::flushRecordKeys() {
   if (Status s = table_->flush(); !s) return s;
   if (!oldKeys_) return {};
   std::vector<std::optional<std::string>> now;
@@ -608,6 +626,32 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
 
 Status WorkArea::appendBlank() {
   if (Status s = flushRecord(); !s) return s;
+  detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
+  if (j) {
+    // Shared: the blank record and its keys are one change, so the tags
+    // hold every record whatever moment the process dies at; its fields
+    // change the keys later as any record's do.
+    if (Status s = j->begin(); !s) return s;
+    Status s = table_->appendBlank();
+    if (s) {
+      oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
+      s = flushRecordKeys();
+    }
+    if (s) s = j->end();
+    if (!s) {
+      const uint32_t n = table_->recno();
+      (void)j->abort();
+      oldKeys_.reset();
+      (void)table_->go(0);
+      if (n > 0) (void)table_->unlockRecord(n);
+      (void)phantom(true, true);
+      return s;
+    }
+    onCursor_ = false;
+    eof_ = bof_ = found_ = false;
+    if (Status p = prepareChange(); !p) return p;
+    return afterMove();
+  }
   if (Status s = table_->appendBlank(); !s) return s;
   onCursor_ = false;
   // The blank record enters every tag when it is flushed.
@@ -684,7 +728,8 @@ Status WorkArea::rebuildBag(size_t b) {
       result = buildEntries(*o, &entries);
       if (!result) break;
       const CdxTagInfo& info = o->tag->info();
-      CdxTagSpec def{info.name, info.keyExpr, info.forExpr, o->type, uint16_t(o->keyLen), info.unique, info.descending};
+      CdxTagDefinition def{info.name,           info.keyExpr, info.forExpr,   o->type,
+                           uint16_t(o->keyLen), info.unique,  info.descending};
       result = bag->createTagFrom(def, std::move(entries), nullptr);
     }
     if (result) result = bag->flush();
@@ -739,6 +784,14 @@ Status WorkArea::pack() {
 Status WorkArea::zap() {
   if (Status s = flushRecord(); !s) return s;
   if (Status s = table_->zap(); !s) return s;
+  if (Status s = rebuildTags(); !s) return s;
+  return goTop();
+}
+
+Status WorkArea::reindex() {
+  if (Status s = flushRecord(); !s) return s;
+  if (table_->shared()) return Status::make(Errc::notExclusive, table_->path(), "reindex", "needs exclusive use");
+  if (table_->readOnly()) return Status::make(Errc::readOnly, table_->path(), "reindex", "table opened read-only");
   if (Status s = rebuildTags(); !s) return s;
   return goTop();
 }

@@ -4,6 +4,7 @@
 #include "dbf/cdx.h"
 #include "dbf/env.h"
 #include "host/codepage.h"
+#include "journal.h"
 #include "workarea_internal.h"
 
 namespace dbf {
@@ -104,6 +105,8 @@ Status WorkArea::addBag(const std::string& path, int* firstOrder) {
   detail::Share share = table_->shared() ? detail::Share::Shared : detail::Share::Exclusive;
   std::unique_ptr<detail::File> f;
   if (Status s = detail::env().open(path, access, share, false, &f); !s) return s;
+  // Shared: the bag's writes go through the table's journal.
+  if (table_->shared() && table_->journal()) f = table_->journal()->wrap(std::move(f), true);
   CdxBag::Mode mode = table_->readOnly() ? CdxBag::Mode::ReadOnly
                       : table_->shared() ? CdxBag::Mode::Shared
                                          : CdxBag::Mode::Exclusive;
@@ -223,7 +226,7 @@ Status WorkArea::createTag(TagOptions opt) {
     at = bags_.size() - 1;
   }
 
-  CdxTagSpec def;
+  CdxTagDefinition def;
   def.name = o->name;
   def.keyExpr = opt.keyText;
   def.forExpr = opt.forText;

@@ -19,7 +19,7 @@ using cdxtest::MemFile;
 using dbf::CdxBag;
 using dbf::CdxEntry;
 using dbf::CdxTag;
-using dbf::CdxTagSpec;
+using dbf::CdxTagDefinition;
 using dbf::KeyType;
 
 namespace {
@@ -33,8 +33,9 @@ std::unique_ptr<CdxBag> createMem(MemFile** file = nullptr, CdxBag::Mode mode = 
   return bag;
 }
 
-CdxTagSpec def(const std::string& name, KeyType type, uint16_t len, bool unique = false, bool descending = false) {
-  CdxTagSpec s;
+CdxTagDefinition def(const std::string& name, KeyType type, uint16_t len, bool unique = false,
+                     bool descending = false) {
+  CdxTagDefinition s;
   s.name = name;
   s.keyExpr = name;
   s.forExpr = "!Deleted()";

@@ -114,6 +114,7 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
     std::function<void(std::string& dbf, std::string& fpt)> damage;
     bool appends;        // the text does not fit the old blocks
     const char* blamed;  // "DBF" or "FPT": the file the status names; "" when the write succeeds
+    bool opens = true;   // false: the damage shows when the table opens
   };
   auto pointer = [&](std::string& d, const std::string& text) {
     std::string field = std::string(10 - text.size(), ' ') + text;
@@ -129,7 +130,9 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
        [&](std::string&, std::string& f) { host::storeBe32(&f[size_t(victimBlock) * 64 + 4], 0x7FFFFFF0); }, false,
        "FPT"},
       {"next free block far past the end", [&](std::string&, std::string& f) { host::storeBe32(&f[0], 16777216); },
-       true, "FPT"},
+       true, "FPT", false},
+      {"old block length into the next memo",
+       [&](std::string&, std::string& f) { host::storeBe32(&f[size_t(victimBlock) * 64 + 4], 64 * 3); }, true, ""},
       {"next free block inside the data", [&](std::string&, std::string& f) { host::storeBe32(&f[0], 8); }, true, ""},
   };
   for (const Case& c : cases) {
@@ -140,6 +143,16 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
     spit(dir.file("DECL.DBF"), d);
     spit(dir.file("DECL.FPT"), f);
     const auto fptSize = std::filesystem::file_size(dir.file("DECL.FPT"));
+    if (!c.opens) {
+      std::unique_ptr<Table> t;
+      OpenOptions ex;
+      ex.exclusive = true;
+      Status s = Table::open(dir.file("DECL.DBF"), ex, &t);
+      EXPECT_EQ(Errc::corrupt, s.code) << s.message();
+      EXPECT_EQ(dir.file(std::string("DECL.") + c.blamed), s.file) << s.message();
+      EXPECT_EQ(slurp(dir.file("DECL.FPT")), f);
+      continue;
+    }
     {
       auto t = openTable(dir.file("DECL.DBF"), true);
       ASSERT_OK(t->go(victim));
@@ -480,4 +493,147 @@ TEST(WriteOverDamage, AFullDiskMidChangeLeavesEveryTagConsistent) {
     ASSERT_OK(ws.closeAll());
   }
   EXPECT_TRUE(finished) << "the changes never completed";
+}
+
+namespace {
+
+// A small table with a memo per record and a tag on CLAVE, for damage at
+// named offsets: X.DBF (CLAVE C6, NUM N5, NOTES M), 8 records whose memos
+// take two 64-byte blocks each (blocks 8, 10, ... 22), and X.CDX.
+void makeSmallTable(const ScratchDir& dir) {
+  ASSERT_OK(Table::create(dir.file("X.DBF"), {{"CLAVE", 'C', 6, 0}, {"NUM", 'N', 5, 0}, {"NOTES", 'M', 10, 0}}));
+  dbftest::TestCompiler compiler;
+  Workspace ws(&compiler);
+  UseOptions ex;
+  ex.exclusive = true;
+  ASSERT_OK(ws.use(dir.file("X.DBF"), ex));
+  WorkArea& a = *ws.current();
+  for (int r = 1; r <= 8; ++r) {
+    ASSERT_OK(a.appendBlank());
+    ASSERT_OK(a.putString(0, "K0" + std::to_string(r)));
+    ASSERT_OK(a.putNumber(1, r));
+    ASSERT_OK(a.putMemo(2, "memo " + std::to_string(r) + std::string(90, char('a' + r))));
+  }
+  TagOptions t;
+  t.name = "CLAVE";
+  t.keyText = "CLAVE";
+  ASSERT_OK(a.createTag(std::move(t)));
+  ASSERT_OK(ws.closeAll());
+}
+
+}  // namespace
+
+// Damage that would read as other values is reported where it is read:
+// each case changes bytes at a named offset of the small table, then the
+// table is opened, its records and memos read and its tag walked. The
+// status names the damaged file and what is wrong; everything the damage
+// does not reach reads as before.
+TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
+  ScratchDir fixtureDir;
+  makeSmallTable(fixtureDir);
+  const std::string dbfBytes = slurp(fixtureDir.file("X.DBF")), fptBytes = slurp(fixtureDir.file("X.FPT")),
+                    cdxBytes = slurp(fixtureDir.file("X.CDX"));
+  // The tag's root, a leaf with the 8 keys.
+  uint32_t root = 0;
+  {
+    std::unique_ptr<dbf::detail::File> f;
+    ASSERT_OK(dbf::detail::env().open(fixtureDir.file("X.CDX"), dbf::detail::Access::Read, dbf::detail::Share::Shared,
+                                      false, &f));
+    std::unique_ptr<CdxBag> bag;
+    ASSERT_OK(CdxBag::open(std::move(f), CdxBag::Mode::ReadOnly, &bag));
+    root = host::loadLe32(&cdxBytes[bag->tag("CLAVE")->info().headerOffset]);
+  }
+  ASSERT_EQ(3, host::loadLe16(&cdxBytes[root]));  // root leaf
+  ASSERT_EQ(8, host::loadLe16(&cdxBytes[root + 2]));
+
+  enum class Where { Open, Memo, Walk };
+  struct Case {
+    const char* what;
+    char file;  // 'D' table, 'F' memo, 'C' index
+    std::function<void(std::string&)> damage;
+    Where shows;
+    const char* message;
+    uint32_t record = 0;  // Memo: the record whose memo is damaged
+  };
+  const Case cases[] = {
+      {"NUM's length 5 -> 6", 'D', [](std::string& d) { d[32 + 32 + 16] = 6; }, Where::Open,
+       "fields longer than the record"},
+      {"NUM's length 5 -> 4", 'D', [](std::string& d) { d[32 + 32 + 16] = 4; }, Where::Open,
+       "field lengths add up to 21 bytes, the record has 22"},
+      {"memo block size 64 -> 128", 'F', [](std::string& f) { host::storeBe16(&f[6], 128); }, Where::Open,
+       "block size 128 does not fit the file"},
+      {"record 3's memo length into record 4's blocks", 'F',
+       [](std::string& f) { host::storeBe32(&f[12 * 64 + 4], 200); }, Where::Memo, "runs into block 14", 3},
+      {"record 8's memo length past the file's end", 'F', [](std::string& f) { host::storeBe32(&f[22 * 64 + 4], 200); },
+       Where::Memo, "past the end of the file", 8},
+      {"leaf key count 8 -> 9", 'C', [&](std::string& c) { host::storeLe16(&c[root + 2], 9); }, Where::Walk,
+       "free space"},
+      {"leaf key count 8 -> 7", 'C', [&](std::string& c) { host::storeLe16(&c[root + 2], 7); }, Where::Walk,
+       "free space"},
+      {"last entry's record 8 -> 100", 'C',
+       [&](std::string& c) {
+         const unsigned bytes = uint8_t(c[root + 23]), recBits = uint8_t(c[root + 20]);
+         const size_t at = root + 24 + 7 * size_t(bytes);
+         uint64_t v = 0;
+         for (unsigned b = 0; b < bytes; ++b) v |= uint64_t(uint8_t(c[at + b])) << (8 * b);
+         v = (v & ~((uint64_t(1) << recBits) - 1)) | 100;
+         for (unsigned b = 0; b < bytes; ++b) c[at + b] = char(v >> (8 * b));
+       },
+       Where::Walk, "names record 100, which the table does not have"},
+      {"first key's last stored byte '1' -> '9'", 'C', [&](std::string& c) { c[root + 511] = '9'; }, Where::Walk,
+       "out of order"},
+  };
+  dbftest::TestCompiler compiler;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string d = dbfBytes, f = fptBytes, x = cdxBytes;
+    c.damage(c.file == 'D' ? d : c.file == 'F' ? f : x);
+    spit(dir.file("X.DBF"), d);
+    spit(dir.file("X.FPT"), f);
+    spit(dir.file("X.CDX"), x);
+    const std::string blamed = dir.file(c.file == 'D' ? "X.DBF" : c.file == 'F' ? "X.FPT" : "X.CDX");
+    auto expectDamage = [&](const Status& s) {
+      EXPECT_EQ(Errc::corrupt, s.code) << s.message();
+      EXPECT_EQ(blamed, s.file) << s.message();
+      EXPECT_NE(s.message().find(c.message), std::string::npos) << s.message();
+    };
+    Workspace ws(&compiler);
+    UseOptions shared;
+    shared.exclusive = false;
+    Status opened = ws.use(dir.file("X.DBF"), shared);
+    if (c.shows == Where::Open) {
+      expectDamage(opened);
+      continue;
+    }
+    ASSERT_OK(opened);
+    WorkArea& a = *ws.current();
+    // Natural order: every record and every memo but the damaged one.
+    for (uint32_t r = 1; r <= 8; ++r) {
+      ASSERT_OK(a.goTo(r));
+      EXPECT_EQ("K0" + std::to_string(r), a.getString(0).substr(0, 3));
+      std::string memo;
+      Status s = a.getMemo(2, &memo);
+      if (c.shows == Where::Memo && r == c.record) {
+        expectDamage(s);
+        EXPECT_NE(s.where.find("record " + std::to_string(r)), std::string::npos) << s.where;
+      } else {
+        ASSERT_OK(s);
+        EXPECT_EQ("memo " + std::to_string(r) + std::string(90, char('a' + r)), memo);
+      }
+    }
+    ASSERT_OK(a.setOrder("CLAVE"));
+    Status walked = a.goTop();
+    for (int n = 0; walked && !a.eof() && n < 20; ++n) walked = a.skip(1);
+    if (c.shows == Where::Walk) {
+      expectDamage(walked);
+    } else {
+      ASSERT_OK(walked);
+    }
+    ASSERT_OK(ws.closeAll());
+    // Reading changed nothing.
+    EXPECT_EQ(slurp(dir.file("X.DBF")), d);
+    EXPECT_EQ(slurp(dir.file("X.FPT")), f);
+    EXPECT_EQ(slurp(dir.file("X.CDX")), x);
+  }
 }

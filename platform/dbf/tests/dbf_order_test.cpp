@@ -166,7 +166,8 @@ TEST(StoredOrder, AStaleEntryNeitherLoopsNorHidesTheWalk) {
   EXPECT_EQ(a.recno(), after->second);
 
   // Changing the stale record does not find its entry: that is index damage,
-  // reported naming the index and the tag; the new key is in.
+  // reported naming the index and the tag; the change is undone whole, so
+  // the record keeps its value.
   ASSERT_OK(a.goTo(stale));
   ASSERT_OK(a.lockRecord());
   ASSERT_OK(a.putString(a.fieldIndex("APELLID1"), "ZZZZ"));
@@ -175,6 +176,8 @@ TEST(StoredOrder, AStaleEntryNeitherLoopsNorHidesTheWalk) {
   EXPECT_NE(s.file.find("DECL.CDX"), std::string::npos) << s.file;
   EXPECT_EQ(s.where, "tag NOMBRE");
   EXPECT_EQ(errorInfo(s).genCode, 32);
+  ASSERT_OK(a.goTo(stale));
+  EXPECT_EQ("AAAA", a.getString(a.fieldIndex("APELLID1")).substr(0, 4));
   // Rebuilding the tags repairs it: every tag holds each live record once.
   ASSERT_OK(ws.closeAll());
   UseOptions ex;
@@ -186,9 +189,9 @@ TEST(StoredOrder, AStaleEntryNeitherLoopsNorHidesTheWalk) {
   Walk rebuilt = walk(b, true, stored.size() + 5);
   ASSERT_OK(rebuilt.status);
   EXPECT_EQ(rebuilt.recnos.size(), stored.size());
-  EXPECT_EQ(1, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(),
-                             [](const std::string& k) { return k.rfind("ZZZZ", 0) == 0; }));
   EXPECT_EQ(0, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(),
+                             [](const std::string& k) { return k.rfind("ZZZZ", 0) == 0; }));
+  EXPECT_EQ(1, std::count_if(rebuilt.keys.begin(), rebuilt.keys.end(),
                              [](const std::string& k) { return k.rfind("AAAA", 0) == 0; }));
   std::string why;
   EXPECT_TRUE(tagIsConsistent(*b.tag(b.order()), &why)) << why;
@@ -211,7 +214,7 @@ TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
       std::vector<CdxEntry> es;
       ASSERT_OK(t->entries(&es));
       es[150].recno = 9000;
-      CdxTagSpec tagDef{"NOMBRE", t->info().keyExpr, t->info().forExpr, KeyType::Character, 40, false, false};
+      CdxTagDefinition tagDef{"NOMBRE", t->info().keyExpr, t->info().forExpr, KeyType::Character, 40, false, false};
       ASSERT_OK(bag->createTag(tagDef, es, nullptr));
       ASSERT_OK(bag->flush());
     } else {

@@ -24,7 +24,10 @@
 
 using namespace dbf;
 using dbftest::openTable;
+using dbftest::retry;
 using dbftest::ScratchDir;
+using dbftest::spawn;
+using dbftest::waitFor;
 
 namespace {
 
@@ -211,37 +214,6 @@ TEST(DbfSharing, MovesFindRecordsAnotherUserAppendedPastTheKnownEnd) {
 namespace {
 
 // Runs fn in a child process; returns its exit status.
-pid_t spawn(const std::function<int()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 1;
-    try {
-      rc = fn();
-    } catch (...) {
-    }
-    _exit(rc);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-}
-
-// Locks with retries, as the program's opener does.
-template <typename F>
-Status retry(F f) {
-  Status s;
-  for (int i = 0; i < 2000; ++i) {
-    s = f();
-    if (s.code != Errc::lockRefused && s.code != Errc::appendLocked) return s;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return s;
-}
-
 }  // namespace
 
 TEST(DbfSharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) {

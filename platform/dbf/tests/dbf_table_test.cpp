@@ -225,7 +225,9 @@ TEST(DbfTableWrite, RoundTripReadsBackInIndependentReader) {
   EXPECT_EQ(std::string(57, 'x'), memo);
 }
 
-TEST(DbfTableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
+// A changed memo goes to new blocks and only then does the record name them:
+// the old text stays whole where it was until pack reclaims its blocks.
+TEST(DbfTableWrite, MemoChangesGoToNewBlocksAndPackReclaimsTheOldOnes) {
   ScratchDir dir;
   std::string path = dir.file("M.DBF");
   ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
@@ -236,13 +238,13 @@ TEST(DbfTableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
   auto block = [&] { return std::stoi(std::string(t->raw(5))); };
   ASSERT_TRUE(t->putMemo(5, std::string(100, 'a')).ok());  // 108 bytes: blocks 8 and 9
   EXPECT_EQ(8, block());
-  ASSERT_TRUE(t->putMemo(5, std::string(120, 'b')).ok());  // still two blocks: in place
-  EXPECT_EQ(8, block());
-  ASSERT_TRUE(t->putMemo(5, std::string(121, 'c')).ok());  // three blocks: moves to 10
+  ASSERT_TRUE(t->putMemo(5, std::string(120, 'b')).ok());  // would fit, still new blocks 10-11
   EXPECT_EQ(10, block());
+  ASSERT_TRUE(t->putMemo(5, std::string(121, 'c')).ok());  // three blocks: 12-14
+  EXPECT_EQ(12, block());
   ASSERT_TRUE(t->appendBlank().ok());
   ASSERT_TRUE(t->putMemo(5, "next").ok());
-  EXPECT_EQ(13, block());
+  EXPECT_EQ(15, block());
   ASSERT_TRUE(t->putMemo(5, "").ok());
   EXPECT_EQ("          ", std::string(t->raw(5)));
   ASSERT_TRUE(t->go(1).ok());
@@ -251,8 +253,21 @@ TEST(DbfTableWrite, MemoReusesItsBlocksWhenTheTextFitsElseAppends) {
   EXPECT_EQ(std::string(121, 'c'), text);
   ASSERT_TRUE(t->close().ok());
   std::string fpt = slurp(dir.file("M.FPT"));
-  EXPECT_EQ(14u, host::loadBe32(fpt.data()));  // next free block
+  EXPECT_EQ(16u, host::loadBe32(fpt.data()));  // next free block
   EXPECT_EQ(64u, host::loadBe16(fpt.data() + 6));
+  // The first text was never written over.
+  EXPECT_EQ(100u, host::loadBe32(fpt.data() + 8 * 64 + 4));
+  EXPECT_EQ(std::string(100, 'a'), fpt.substr(8 * 64 + 8, 100));
+
+  t = openOrDie(path, ex);
+  ASSERT_TRUE(t->pack().ok());
+  ASSERT_TRUE(t->go(1).ok());
+  ASSERT_TRUE(t->getMemo(5, &text).ok());
+  EXPECT_EQ(std::string(121, 'c'), text);
+  ASSERT_TRUE(t->close().ok());
+  fpt = slurp(dir.file("M.FPT"));
+  EXPECT_EQ(11u, host::loadBe32(fpt.data()));  // only the live text's three blocks
+  EXPECT_EQ(11u * 64, fpt.size());
 }
 
 TEST(DbfTableWrite, PackAndZapNeedExclusiveUseAndKeepLiveRecordsWithTheirMemos) {

@@ -1,5 +1,6 @@
 #include "dbf_test_util.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,8 @@ struct FailingFile : dbf::detail::File {
   dbf::Status write(uint64_t o, const void* b, size_t n) override {
     uint64_t size = 0;
     if (e_->onlyGrowth_ && f_->size(&size).ok() && o + n <= size) return f_->write(o, b, n);
+    if (e_->exitAtNth && --e_->left_ == 0) _exit(FailingEnv::kStoppedAtWrite);
+    if (e_->exitAtNth || (e_->onlyNth && e_->left_ <= 0)) return f_->write(o, b, n);
     if (--e_->left_ <= 0) {
       dbf::Status s = dbf::Status::make(dbf::Errc::io, f_->path(), "write", "No space left on device");
       s.osError = 28;
@@ -53,6 +56,25 @@ dbf::Status FailingEnv::erase(const std::string& p) {
 dbf::Status FailingEnv::rename(const std::string& a, const std::string& b) {
   std::filesystem::rename(a, b);
   return {};
+}
+
+pid_t spawn(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int rc = 1;
+    try {
+      rc = fn();
+    } catch (...) {
+    }
+    _exit(rc);
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
 }
 
 std::string fixture(const std::string& name) { return std::string(DRN_FIXTURES_DIR) + "/xbase/" + name; }

@@ -2,9 +2,14 @@
 // an independent reader.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf/env.h"
@@ -57,7 +62,31 @@ class FailingEnv : public dbf::detail::Env {
 
   int left_;
   const bool onlyGrowth_;
+  // Only the Nth write fails, the ones after it succeed again; or, with
+  // exitAtNth, the process ends (exit code kStoppedAtWrite) just before
+  // the Nth write, as a process killed there would.
+  bool onlyNth = false;
+  bool exitAtNth = false;
+  static constexpr int kStoppedAtWrite = 77;
 };
+
+// Runs f (a lock or an append) again while another user holds what it
+// needs, as the program's opener does.
+template <typename F>
+dbf::Status retry(F f) {
+  dbf::Status s;
+  for (int i = 0; i < 4000; ++i) {
+    s = f();
+    if (s.code != dbf::Errc::lockRefused && s.code != dbf::Errc::appendLocked) return s;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+  return s;
+}
+
+// Runs fn in a child process; its return value is the exit code.
+pid_t spawn(const std::function<int()>& fn);
+// The exit code of a child, or 100 + the signal that ended it.
+int waitFor(pid_t pid);
 
 // A whole file as bytes, and bytes as a whole file.
 std::string slurp(const std::string& path);

@@ -632,6 +632,13 @@ Value fnOrdListAdd(Runtime& rt, Args& a) {
   return {};
 }
 
+// OrdListRebuild() / DbReindex(): every open order of the area built again
+// from its records; needs exclusive use.
+Value fnOrdListRebuild(Runtime& rt, Args& a) {
+  if (dbf::WorkArea* w = requireArea(rt, a)) engine(rt, "ORDLISTREBUILD", [&] { return w->reindex(); });
+  return {};
+}
+
 Value fnOrdListClear(Runtime& rt, Args& a) {
   if (dbf::WorkArea* w = requireArea(rt, a)) engine(rt, "ORDLISTCLEAR", [&] { return w->clearOrders(); });
   return {};
@@ -906,6 +913,8 @@ const FunctionEntry kWorkAreaFunctions[] = {
     {"ORDCREATE", fnOrdCreate},
     {"ORDLISTADD", fnOrdListAdd},
     {"ORDLISTCLEAR", fnOrdListClear},
+    {"ORDLISTREBUILD", fnOrdListRebuild},
+    {"DBREINDEX", fnOrdListRebuild},
     {"ORDSETFOCUS", fnOrdSetFocus},
     {"INDEXORD", fnIndexOrd},
     {"ORDKEY", fnOrdKey},

@@ -191,7 +191,7 @@ class LibAreasTable : public LibTest {
         dbf::detail::env().open(path, dbf::detail::Access::ReadWrite, dbf::detail::Share::Exclusive, false, &f).ok());
     std::unique_ptr<dbf::CdxBag> bag;
     ASSERT_TRUE(dbf::CdxBag::open(std::move(f), dbf::CdxBag::Mode::Exclusive, &bag).ok());
-    dbf::CdxTagSpec tagDef{name, keyText, forText, dbf::KeyType::Character, 10, false, false};
+    dbf::CdxTagDefinition tagDef{name, keyText, forText, dbf::KeyType::Character, 10, false, false};
     ASSERT_TRUE(bag->createTag(tagDef,
                                {{dbf::encodeCharKey("Ana", 10), 2},
                                 {dbf::encodeCharKey("Luis", 10), 1},

@@ -368,6 +368,48 @@ TEST_F(LibWorkAreaTable, DeleteFilterEvalPackZapAppendFrom) {
   EXPECT_EQ(run("Eof() .AND. Bof()"), "L .T.");
 }
 
+// OrdListRebuild() builds the open orders again from the records: an index
+// whose leaf was damaged (a key changed out of order) reads again, with
+// every key. It needs exclusive use, as pack does; DbReindex() is the same.
+TEST_F(LibWorkAreaTable, OrdListRebuildRepairsADamagedIndex) {
+  run("DbCloseArea()");
+  fs::path cdx;
+  for (const auto& e : fs::directory_iterator(dir.path() / "DATA"))
+    if (e.path().extension() == ".cdx" || e.path().extension() == ".CDX") cdx = e.path();
+  ASSERT_FALSE(cdx.empty());
+  std::string bytes;
+  {
+    std::ifstream in(cdx, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+  }
+  // The leaf stores the first key whole and only the last byte of the next
+  // two: "C001" becomes "C009", after the keys that follow it.
+  const size_t at = bytes.find("C001");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = '9';
+  {
+    std::ofstream out(cdx, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  EXPECT_EQ(run("DbUseArea(.T.,, 'DATA\\CLI', 'Cli', .F.)"), "NIL");
+  run("OrdListAdd('DATA\\CLI')");
+  run("OrdSetFocus('code')");
+  EXPECT_EQ(run("DbSeek('C002')"), "E 32");
+  EXPECT_EQ(run("OrdListRebuild()"), "NIL");
+  EXPECT_EQ(run("DbSeek('C002')"), "L .T.");
+  EXPECT_EQ(run("Trim(NAME) + Str(OrdKeyCount(), 2)"), "C \"Luis 3\"");
+  run("DbGoTop()");
+  EXPECT_EQ(run("Trim(CODE)"), "C \"C001\"");
+
+  run("DbCloseArea()");
+  run("DbUseArea(.T.,, 'DATA\\CLI', 'Cli', .T.)");
+  run("OrdListAdd('DATA\\CLI')");
+  EXPECT_EQ(run("DbReindex()"), "E 37");
+  EXPECT_EQ(run("OrdListRebuild()"), "E 37");
+}
+
 TEST_F(LibWorkAreaTable, DescendingAndUniqueOrders) {
   run("OrdCondSet('!Deleted()',,,,,,,,,, .T.)");
   run("OrdCreate('DATA\\NAMES', 'BYNAME', 'NAME')");

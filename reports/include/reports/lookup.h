@@ -11,6 +11,17 @@ namespace reports {
 // above), widened by widthAdd and heightened by heightAdd pixels, starting
 // on row start. Double click, Enter or "&Seleccionar" choose; "&Cancelar",
 // Esc or the close box return nothing. Texts are Windows-1252.
+// The same grid titled and captioned as asked: an empty cancel caption
+// leaves the cancel button out.
+struct ListLook {
+  std::string title;
+  std::string chooseCaption = "&Seleccionar";
+  std::string cancelCaption = "&Cancelar";
+  int widthAdd = 0, heightAdd = 0, start = 0;
+};
+std::optional<int> pickRow(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& headers,
+                           const ListLook& look);
+
 std::optional<int> lookupList(const std::vector<std::vector<std::string>>& rows,
                               const std::vector<std::string>& headers, const std::string& title, int widthAdd = 0,
                               int heightAdd = 0, int start = 0);

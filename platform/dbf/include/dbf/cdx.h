@@ -71,7 +71,7 @@ inline size_t keyLengthOf(KeyType t, size_t charWidth) {
 }
 
 // --- tags -------------------------------------------------------------------
-struct CdxTagSpec {
+struct CdxTagDefinition {
   std::string name;     // up to 10 characters, stored upper case
   std::string keyExpr;  // stored as text, evaluated by the caller
   std::string forExpr;  // empty when the tag has no condition
@@ -243,9 +243,9 @@ class CdxBag {
   // keeps the lowest record number of each key). A tag of the same name is
   // rebuilt in its place: it keeps its position in the creation order, its
   // handle, and the pages of its old tree, which the new one takes first.
-  Status createTag(const CdxTagSpec& def, std::vector<CdxEntry> entries, CdxTag** out);
+  Status createTag(const CdxTagDefinition& def, std::vector<CdxEntry> entries, CdxTag** out);
   // The same from keys side by side (as an index build gathers them).
-  Status createTagFrom(const CdxTagSpec& def, CdxKeys keys, CdxTag** out);
+  Status createTagFrom(const CdxTagDefinition& def, CdxKeys keys, CdxTag** out);
   Status deleteTag(std::string_view name);
 
   // The index lock (byte 0x7FFFFFFE, exclusive). Nested calls count; in

@@ -48,12 +48,47 @@
 // count in shared mode. A write in shared mode needs the record's lock or the
 // file lock (Errc::notLocked otherwise).
 //
-// Appends write the record (and the end mark) before the header's count, so
-// a process killed between the two leaves the table with every record whose
-// count reached the header; a count past the file's end is corruption. The
-// new record is locked before its count is published, so no one else can
-// take it first: an append that fails leaves nothing behind, and one that
-// succeeds holds its record.
+// Appends write the record (and the end mark) before the header's count; a
+// count past the file's end is corruption, and so is a file holding a whole
+// record past the count (checked under the header lock, never written over).
+// The new record is locked before its count is published, so no one else
+// can take it first: an append that fails leaves nothing behind, and one
+// that succeeds holds its record.
+//
+// Writers that die: the undo journal
+// ----------------------------------
+// Beside the table lies its journal (same name, .JNL; src/journal.h gives
+// its layout). Byte 0 of the journal is the owner's lock. In shared use
+// every change takes it (waiting), notes in the journal the bytes it is
+// about to overwrite in the table and the index bags (and each file's size
+// before it), then writes, then marks the journal idle and lets the lock go:
+//
+//     +--------+ begin: journal lock,   +---------+ each write: old bytes  +---------+
+//     |  IDLE  | ---------------------> | CHANGE  | ---------------------> | JOURNAL |
+//     |        |  dead owner's change   | (empty) |  into the journal,     | ACTIVE  |
+//     +--------+  undone first          +---------+  then into the file    +---------+
+//        ^  ^                                                               |   |
+//        |  |  end: journal marked idle, lock released                      |   |
+//        |  +---------------------------------------------------------------+   |
+//        |     failure: the old bytes back, files cut to their old size         |
+//        |  <---------------------------------------------------------------+   |
+//        |                                                                      |
+//        |     process killed: its OFD locks vanish, the journal stays ACTIVE    |
+//        +--- the next opener, record/file locker or changer finds it ACTIVE <--+
+//             with its lock free, takes the lock and undoes it as above.
+//
+// A change is a record with its keys in every open tag (a work area's
+// flush), or an append with the blank record's keys, or a lone record
+// write: a process killed at any instant leaves either all of it or none.
+// Memo texts are written to new blocks before the change that names them
+// (never over old blocks), so an undone change leaves only unnamed blocks,
+// which pack reclaims. A tag's change counter is not put back but moved past
+// both values, so a survivor that cached the dead writer's pages drops
+// them. An exclusive opener holds the journal's lock while open; its appends
+// reach the file ahead of the count, so the journal notes the table's size
+// until the count follows, and the next opener cuts records the count never
+// covered. Programs that do not know the journal read the files as before;
+// a read-only open undoes nothing.
 #pragma once
 
 #include <algorithm>
@@ -73,6 +108,7 @@ namespace dbf {
 namespace detail {
 class File;
 class MemoFile;
+class Journal;
 }  // namespace detail
 
 // One field of a structure: name (up to 10 characters), type letter C N D L M,
@@ -182,6 +218,8 @@ class Table {
   bool dirty() const { return dirty_; }
   // Writes the buffer when dirty.
   Status flush();
+  // Drops the buffer's changes: the current record as the file holds it.
+  Status reloadCurrent();
   // flush() plus the header's count and date; sync to disk when asked.
   Status commit(bool sync = false);
 
@@ -205,6 +243,12 @@ class Table {
   // (types converted through their text; missing fields left blank).
   Status appendFrom(const std::string& path);
 
+  // The table's undo journal (null when opened read-only): the work area
+  // journals its index bags with it and brackets each change.
+  detail::Journal* journal() const { return journal_.get(); }
+  // Undoes a change whose writer died, when the journal holds one.
+  Status recoverJournal();
+
   // The whole record buffer (deleted flag + fields), for callers that copy.
   std::string_view recordBytes() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }
 
@@ -217,6 +261,8 @@ class Table {
   uint64_t recordLockOffset(uint32_t n) const;
   uint64_t headerLockOffset() const;
   void fileLockRange(uint64_t* off, uint64_t* len) const;
+  Status checkNoRecordsPastCount(uint32_t count, uint64_t size) const;
+  bool endChecked_ = false;  // exclusive: the file's end checked against the count
   Status lockHeader();
   void unlockHeader();
   Status reload();
@@ -225,8 +271,15 @@ class Table {
   Status memoBlock(const uint8_t* record, int i, uint32_t* block) const;
   void setMemoBlock(uint8_t* record, int i, uint32_t block) const;
   bool cached(uint32_t n) const { return n >= cacheFirst_ && n < cacheFirst_ + cacheCount_; }
+  // The blocks where memos start, from every record's pointers, sorted:
+  // a memo's stored length may not run into the next one.
+  Status gatherMemoStarts();
+  Status knowMemoStart(uint32_t block);
+  std::vector<uint32_t> memoStarts_;
+  bool memoStartsKnown_ = false;
 
   std::string path_;
+  std::shared_ptr<detail::Journal> journal_;
   std::unique_ptr<detail::File> file_;
   std::unique_ptr<detail::MemoFile> memo_;
   std::vector<Field> fields_;

@@ -133,6 +133,9 @@ class WorkArea {
   Status recall();
   Status pack();  // exclusive only; rebuilds the open tags
   Status zap();   // exclusive only
+  // Rebuilds every open order from the records (exclusive only), each bag
+  // written afresh: repairs tags out of step with the table or damaged.
+  Status reindex();
   Status commit();
   Status appendFrom(const std::string& path);
 
@@ -213,6 +216,7 @@ class WorkArea {
   // same record costs no status).
   bool changePrepared() const { return oldKeys_ || orders_.empty() || table_->atPhantom(); }
   Status flushRecord();
+  Status flushRecordKeys();
   Status currentKeys(std::vector<std::optional<std::string>>* out);
   Status keyOf(Order& o, std::optional<std::string>* out);
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,

@@ -22,7 +22,8 @@
 //                     DbGoto DbSkip DbSeek DbAppend DbDelete DbRecall __DbPack
 //                     __DbZap __DbApp DbStruct DbCreate FieldPos FieldName
 //                     FCount FieldGet FieldPut RLock FLock DbUnlock DbUnlockAll
-//                     OrdCondSet OrdCreate OrdListAdd OrdListClear OrdSetFocus
+//                     OrdCondSet OrdCreate OrdListAdd OrdListClear OrdListRebuild
+//                     DbReindex OrdSetFocus
 //                     IndexOrd OrdKey OrdName OrdKeyNo OrdKeyCount OrdKeyVal
 //                     OrdScope DbSetFilter DbClearFilter DbFilter DbSetRelation
 //                     DbClearRelation DbEval AFields FieldBlock FieldWBlock Dbf

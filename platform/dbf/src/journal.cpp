@@ -1,0 +1,343 @@
+#include "journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "host/bytes.h"
+
+namespace dbf::detail {
+
+namespace {
+
+constexpr uint64_t kHeaderSize = 64;
+constexpr size_t kEntryHead = 40;
+
+// FNV-1a over an entry, its checksum field left out.
+uint32_t entrySum(const uint8_t* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i)
+    if (i < 36 || i >= 40) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+constexpr uint8_t kFlagCounter = 1;
+constexpr uint32_t kIdle = 0, kActive = 1;
+
+// A tag's change counter: the 4 bytes at offset 8 of a tag header, which
+// starts on a page. No other write of a bag is 4 bytes there.
+bool isCounter(uint64_t off, uint64_t n) { return n == 4 && off % 512 == 8; }
+
+// Writes and truncations of a table's file go through the journal first
+// while a change is under way.
+class JournaledFile : public File {
+ public:
+  JournaledFile(std::unique_ptr<File> f, std::shared_ptr<Journal> j, bool bag)
+      : f_(std::move(f)), j_(std::move(j)), bag_(bag) {}
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->read(off, buf, n, got); }
+  Status write(uint64_t off, const void* buf, size_t n) override {
+    if (j_->inChange())
+      if (Status s = j_->save(*f_, off, n, bag_); !s) return s;
+    return f_->write(off, buf, n);
+  }
+  Status size(uint64_t* out) override { return f_->size(out); }
+  Status truncate(uint64_t len) override {
+    if (j_->inChange())
+      if (Status s = j_->save(*f_, len, 0, bag_); !s) return s;
+    return f_->truncate(len);
+  }
+  Status sync() override { return f_->sync(); }
+  Status lock(uint64_t off, uint64_t len, bool exclusive, bool wait) override {
+    return f_->lock(off, len, exclusive, wait);
+  }
+  Status unlock(uint64_t off, uint64_t len) override { return f_->unlock(off, len); }
+  const std::string& path() const override { return f_->path(); }
+
+ private:
+  std::unique_ptr<File> f_;
+  std::shared_ptr<Journal> j_;  // a bag may close after its table
+  bool bag_;
+};
+
+}  // namespace
+
+std::string journalPathFor(const std::string& tablePath) {
+  std::filesystem::path p(tablePath);
+  std::string ext = p.extension().string();
+  std::string probe = ext.empty() ? p.filename().string() : ext;
+  bool lower =
+      std::any_of(probe.begin(), probe.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+  p.replace_extension(lower ? ".jnl" : ".JNL");
+  std::string found = env().existingCase(p.string());
+  return found.empty() ? p.string() : found;
+}
+
+Status Journal::open(const std::string& tablePath, bool readOnly, std::shared_ptr<Journal>* out) {
+  *out = nullptr;
+  // A reader cannot undo: it reads as any program that knows no journal.
+  if (readOnly) return {};
+  auto j = std::shared_ptr<Journal>(new Journal);
+  j->path_ = journalPathFor(tablePath);
+  if (Status s = j->recover(); !s) return s;
+  *out = std::move(j);
+  return {};
+}
+
+// The journal file is made by the first change: a table only read gets none.
+Status Journal::openFile(bool create) {
+  if (file_) return {};
+  Status s;
+  // A closing owner erasing an idle journal holds it for a moment.
+  for (int tries = 0; tries < 200; ++tries) {
+    s = env().open(path_, Access::ReadWrite, Share::Shared, false, &file_);
+    if (!s && s.code == Errc::notFound && create) {
+      // One that loses the race to create it opens it.
+      s = env().open(path_, Access::ReadWrite, Share::Shared, true, &file_);
+      if (!s) s = env().open(path_, Access::ReadWrite, Share::Shared, false, &file_);
+    }
+    if (s || s.code != Errc::sharing) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (s && exclusive_) s = file_->lock(0, 1, true, false);
+  if (!s) file_.reset();
+  return s;
+}
+
+Status Journal::holdForOpen() {
+  exclusive_ = true;
+  if (file_) return file_->lock(0, 1, true, false);
+  return {};
+}
+
+// An idle journal goes with its last user (the erase is refused while any
+// other open holds it); one a dead owner left active stays to be undone.
+Journal::~Journal() {
+  if (!file_) return;
+  if (exclusive_) file_->unlock(0, 1);
+  uint8_t b[8];
+  size_t got = 0;
+  const bool idle = file_->read(0, b, sizeof b, &got).ok() && (got < sizeof b || host::loadBe32(b + 4) == kIdle);
+  file_.reset();
+  if (idle && depth_ == 0) (void)env().erase(path_);
+}
+
+std::unique_ptr<File> Journal::wrap(std::unique_ptr<File> f, bool bag) {
+  return std::make_unique<JournaledFile>(std::move(f), shared_from_this(), bag);
+}
+
+Status Journal::writeState(uint32_t state) {
+  uint8_t b[16];
+  std::memcpy(b, "DJNL", 4);
+  host::storeBe32(b + 4, state);
+  host::storeBe64(b + 8, seq_);
+  return file_->write(0, b, sizeof b);
+}
+
+Status Journal::recover() {
+  if (depth_ > 0 || exclusive_) return {};  // this owner is alive
+  if (!file_) {
+    if (!env().exists(path_)) return {};
+    if (Status s = openFile(false); !s) return s.code == Errc::notFound ? Status{} : s;
+  }
+  uint8_t b[16];
+  size_t got = 0;
+  if (Status s = file_->read(0, b, sizeof b, &got); !s) return s;
+  if (got < sizeof b || host::loadBe32(b + 4) != kActive) return {};
+  // Active: an owner still at work holds the lock; otherwise it died.
+  Status s = file_->lock(0, 1, true, false);
+  if (!s) return s.code == Errc::lockRefused ? Status{} : s;
+  // Read again under the lock: the owner may have ended its change between.
+  s = undoLeftover();
+  file_->unlock(0, 1);
+  return s;
+}
+
+// With the owner's lock held: a journal still active was left by an owner
+// that died, and is undone.
+Status Journal::undoLeftover() {
+  uint8_t b[8];
+  size_t got = 0;
+  Status s = file_->read(0, b, sizeof b, &got);
+  if (s && got == sizeof b && host::loadBe32(b + 4) == kActive) s = undo();
+  return s;
+}
+
+Status Journal::begin() {
+  if (depth_++ > 0) return {};
+  if (Status s = openFile(true); !s) {
+    depth_ = 0;
+    return s;
+  }
+  if (!exclusive_) {
+    if (Status s = file_->lock(0, 1, true, true); !s) {
+      depth_ = 0;
+      return s;
+    }
+    if (Status s = undoLeftover(); !s) {
+      file_->unlock(0, 1);
+      depth_ = 0;
+      return s;
+    }
+  }
+  written_ = false;
+  end_ = kHeaderSize;
+  sizes_.clear();
+  saved_.clear();
+  return {};
+}
+
+Status Journal::end() {
+  if (depth_ == 0 || --depth_ > 0) return {};
+  Status s;
+  if (written_) s = writeState(kIdle);
+  // Not marked done: undone here, so that a failure changed nothing.
+  if (!s) (void)undo();
+  written_ = false;
+  if (!exclusive_) file_->unlock(0, 1);
+  return s;
+}
+
+Status Journal::abort() {
+  if (depth_ == 0) return {};
+  depth_ = 0;
+  Status s = written_ ? undo() : Status{};
+  written_ = false;
+  if (!exclusive_) file_->unlock(0, 1);
+  return s;
+}
+
+Status Journal::save(File& f, uint64_t off, uint64_t n, bool bag) {
+  const std::string& path = f.path();
+  auto known = sizes_.find(path);
+  if (known == sizes_.end()) {
+    uint64_t size = 0;
+    if (Status s = f.size(&size); !s) return s;
+    known = sizes_.emplace(path, size).first;
+    // The size before the change: an entry of no bytes.
+    if (Status s = save(f, size, 0, bag); !s) return s;
+  }
+  const uint64_t before = known->second;
+  const uint64_t from = std::min(off, before), to = std::min(off + n, before);
+  const bool sizeOnly = n == 0;
+  if (!sizeOnly && from >= to) return {};  // past the old end: cut off by the undo
+  if (!sizeOnly && !saved_.insert({path, {from, to}}).second) return {};
+  std::vector<uint8_t> e(kEntryHead + path.size() + (sizeOnly ? 0 : to - from));
+  std::memcpy(e.data(), "JENT", 4);
+  host::storeBe16(&e[4], uint16_t(path.size()));
+  e[6] = bag && isCounter(off, n) ? kFlagCounter : 0;
+  host::storeBe64(&e[8], sizeOnly ? before : from);
+  host::storeBe32(&e[16], uint32_t(sizeOnly ? 0 : to - from));
+  host::storeBe64(&e[20], before);
+  if (!written_) {
+    // A new change: its entries carry a number the header names, so the
+    // entries of earlier changes further on are never taken for its own.
+    uint8_t h[16];
+    size_t got = 0;
+    if (Status s = file_->read(0, h, sizeof h, &got); !s) return s;
+    seq_ = (got == sizeof h ? host::loadBe64(h + 8) : 0) + 1;
+  }
+  host::storeBe64(&e[28], seq_);
+  std::memcpy(&e[kEntryHead], path.data(), path.size());
+  if (!sizeOnly) {
+    if (Status s = readExact(f, from, &e[kEntryHead + path.size()], size_t(to - from), "journal"); !s) return s;
+  }
+  host::storeBe32(&e[36], entrySum(e.data(), e.size()));
+  // Each entry is whole in the journal (its checksum tells) before the
+  // bytes it keeps change; the header marks the change active once.
+  if (Status s = file_->write(end_, e.data(), e.size()); !s) return s;
+  end_ += e.size();
+  if (!written_)
+    if (Status s = writeState(kActive); !s) return s;
+  written_ = true;
+  return {};
+}
+
+Status Journal::noteAppend(File& table) {
+  if (appendNoted_) return {};
+  if (Status s = begin(); !s) return s;
+  if (Status s = save(table, 0, 0, false); !s) return s;
+  appendNoted_ = true;
+  return {};
+}
+
+Status Journal::endAppend() {
+  if (!appendNoted_) return {};
+  appendNoted_ = false;
+  return end();
+}
+
+// Puts back what the entries kept, newest first, then cuts every file to its
+// size before the change, and marks the journal idle.
+Status Journal::undo() {
+  uint8_t h[16];
+  if (Status s = readExact(*file_, 0, h, sizeof h, "journal header"); !s) return s;
+  seq_ = host::loadBe64(h + 8);
+  uint64_t end = 0;
+  if (Status s = file_->size(&end); !s) return s;
+  struct Entry {
+    std::string path;
+    uint8_t flags;
+    uint64_t off;
+    uint64_t before;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Entry> entries;
+  for (uint64_t at = kHeaderSize; at + kEntryHead <= end;) {
+    // The change's entries end at the first that is not whole or not its.
+    std::vector<uint8_t> e(kEntryHead);
+    if (Status s = readExact(*file_, at, e.data(), kEntryHead, "journal entry"); !s) return s;
+    if (std::memcmp(e.data(), "JENT", 4) != 0 || host::loadBe64(&e[28]) != seq_) break;
+    const size_t pathLen = host::loadBe16(&e[4]);
+    const uint32_t len = host::loadBe32(&e[16]);
+    if (at + kEntryHead + pathLen + len > end) break;
+    e.resize(kEntryHead + pathLen + len);
+    if (Status s = readExact(*file_, at + kEntryHead, &e[kEntryHead], pathLen + len, "journal entry"); !s) return s;
+    if (entrySum(e.data(), e.size()) != host::loadBe32(&e[36])) break;
+    Entry x;
+    x.flags = e[6];
+    x.off = host::loadBe64(&e[8]);
+    x.before = host::loadBe64(&e[20]);
+    x.path.assign(reinterpret_cast<const char*>(&e[kEntryHead]), pathLen);
+    x.bytes.assign(e.begin() + long(kEntryHead + pathLen), e.end());
+    at += kEntryHead + pathLen + len;
+    entries.push_back(std::move(x));
+  }
+  std::map<std::string, std::unique_ptr<File>> files;
+  std::map<std::string, uint64_t> sizes;
+  for (const Entry& x : entries) {
+    if (!files.count(x.path)) {
+      std::unique_ptr<File> f;
+      if (Status s = env().open(x.path, Access::ReadWrite, Share::Shared, false, &f); !s) return s;
+      files[x.path] = std::move(f);
+      sizes[x.path] = x.before;
+    }
+  }
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (it->bytes.empty()) continue;
+    File& f = *files[it->path];
+    if (it->flags & kFlagCounter) {
+      uint8_t now[4] = {0, 0, 0, 0};
+      size_t got = 0;
+      if (Status s = f.read(it->off, now, 4, &got); !s) return s;
+      uint8_t next[4];
+      host::storeBe32(next, std::max(host::loadBe32(now), host::loadBe32(it->bytes.data())) + 1);
+      if (Status s = f.write(it->off, next, 4); !s) return s;
+      continue;
+    }
+    if (Status s = f.write(it->off, it->bytes.data(), it->bytes.size()); !s) return s;
+  }
+  for (auto& [path, f] : files) {
+    uint64_t size = 0;
+    if (Status s = f->size(&size); !s) return s;
+    if (size > sizes[path])
+      if (Status s = f->truncate(sizes[path]); !s) return s;
+  }
+  end_ = kHeaderSize;
+  saved_.clear();
+  sizes_.clear();
+  return writeState(kIdle);
+}
+
+}  // namespace dbf::detail

@@ -1,0 +1,103 @@
+// The undo journal of a table: what a change is about to overwrite in the
+// table, its memo file and its index bags, kept beside the table so that a
+// change stopped half way (a process killed, a failed write) is undone.
+//
+// File (same name as the table, extension .JNL; integers big-endian):
+//   OFFSET SIZE DESCRIPTION
+//   0      4    "DJNL"
+//   4      4    state: 0 idle, 1 a change is under way (its entries follow)
+//   8      8    number of the change, new for each
+//   64     ...  entries, each:
+//                 0  4  "JENT"
+//                 4  2  length of the file's path
+//                 6  1  flags: 1 the change counter of an index tag
+//                 7  1  unused
+//                 8  8  offset in that file
+//                 16 4  number of old bytes that follow the path
+//                 20 8  the file's size before the change
+//                 28 8  number of the change
+//                 36 4  checksum (FNV-1a of the entry without these 4 bytes)
+//                 40 .  the path, then the old bytes
+//               The change's entries end at the first one that is not whole
+//               or bears another number (an earlier change's).
+//
+// Byte 0 of the journal carries the owner's lock (an OFD lock, gone with its
+// process): a shared writer holds it for one change, an exclusive opener for
+// as long as the table is open. A journal whose state is 1 while nobody
+// holds that lock was left by an owner that died: whoever finds it so (on
+// opening the table, on taking a lock, before a change) undoes it.
+//
+// Undoing writes the old bytes back in reverse order and cuts each file to
+// its size before the change. A tag's change counter is not put back but set
+// past both its old and its new value, so a reader that cached pages under
+// the value the dead writer wrote reads them again.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "dbf/env.h"
+#include "dbf/status.h"
+
+namespace dbf::detail {
+
+class Journal : public std::enable_shared_from_this<Journal> {
+ public:
+  // The journal of a table, its file made by the first change; what a dead
+  // owner left is undone. A read-only open gets none (*out null).
+  static Status open(const std::string& tablePath, bool readOnly, std::shared_ptr<Journal>* out);
+  ~Journal();
+  // Exclusive use: the owner's lock, held until the journal closes.
+  Status holdForOpen();
+
+  // Wraps a file of the table (the table itself, its memo file, a bag) so
+  // that its writes and truncations during a change are journaled first.
+  // bag: the file is an index bag (its tags' change counters are known).
+  std::unique_ptr<File> wrap(std::unique_ptr<File> f, bool bag);
+
+  // Undoes a dead owner's change, when there is one (cheap when there is not).
+  Status recover();
+
+  // A change: begin() waits for the owner's lock (shared use), undoing first
+  // what a dead owner left; end() marks it done; abort() undoes it. Changes
+  // nest: only the outermost ends or aborts.
+  Status begin();
+  Status end();
+  Status abort();
+  bool inChange() const { return depth_ > 0; }
+
+  // Exclusive use: records past the header's count reach the file before
+  // the count does. The first such write notes the table's size; the commit
+  // that writes the count ends the note. A process killed in between leaves
+  // the note, and the next opener cuts the records the count never covered.
+  Status noteAppend(File& table);
+  Status endAppend();
+
+  // Before bytes [off, off+n) of f change (n == 0: a truncation).
+  Status save(File& f, uint64_t off, uint64_t n, bool bag);
+
+ private:
+  Journal() = default;
+  Status openFile(bool create);
+  Status undo();
+  Status undoLeftover();
+  Status writeState(uint32_t state);
+  std::unique_ptr<File> file_;
+  std::string path_;
+  bool exclusive_ = false;
+  int depth_ = 0;
+  bool written_ = false;  // entries written in this change
+  bool appendNoted_ = false;
+  uint64_t end_ = 0;
+  uint64_t seq_ = 0;                                                       // number of the change under way
+  std::map<std::string, uint64_t> sizes_;                                  // by path: the size before the change
+  std::set<std::pair<std::string, std::pair<uint64_t, uint64_t>>> saved_;  // regions kept
+};
+
+std::string journalPathFor(const std::string& tablePath);
+
+}  // namespace dbf::detail

@@ -1,0 +1,298 @@
+// Writers that die: child processes sharing a table with four tags and memos
+// are killed at random moments, or stopped just before each write in turn;
+// the next process to open the table finds every tag whole and holding
+// exactly the keys of the records, without any repair, and the writers that
+// live on never see an error. A change that fails changes nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "dbf/cdx.h"
+#include "dbf/env.h"
+#include "dbf/table.h"
+#include "dbf/workarea.h"
+#include "dbf_test_compiler.h"
+#include "dbf_test_util.h"
+
+using namespace dbf;
+using dbftest::FailingEnv;
+using dbftest::retry;
+using dbftest::ScratchDir;
+using dbftest::slurp;
+using dbftest::spawn;
+using dbftest::spit;
+using dbftest::waitFor;
+
+namespace {
+
+constexpr int kClave = 0, kRazon = 1, kMonto = 2, kNotes = 3;
+
+// Opens path in a new area of ws, shared unless asked.
+Status use(Workspace& ws, const std::string& path, bool exclusive = false) {
+  UseOptions o;
+  o.exclusive = exclusive;
+  return ws.use(path, o);
+}
+
+const std::vector<std::string> kAllTags = {"CLAVE", "RAZONSOC", "MONTO", "UCLAVE"};
+
+// T.DBF with tags (of CLAVE, RAZONSOC, MONTO and a unique UCLAVE on CLAVE)
+// and `records` records to begin with.
+void makeTable(const std::string& path, int records, const std::vector<std::string>& tags = kAllTags) {
+  ASSERT_OK(Table::create(
+      path, {{"CLAVE", 'C', 8, 0}, {"RAZONSOC", 'C', 20, 0}, {"MONTO", 'N', 12, 2}, {"NOTES", 'M', 10, 0}}));
+  dbftest::TestCompiler compiler;
+  Workspace ws(&compiler);
+  ASSERT_OK(use(ws, path, true));
+  WorkArea& a = *ws.current();
+  for (int r = 1; r <= records; ++r) {
+    ASSERT_OK(a.appendBlank());
+    ASSERT_OK(a.putString(kClave, "C" + std::to_string(r % 7)));
+    ASSERT_OK(a.putString(kRazon, "NAME " + std::to_string(r)));
+    ASSERT_OK(a.putNumber(kMonto, r * 10));
+    ASSERT_OK(a.putMemo(kNotes, "first memo of " + std::to_string(r)));
+  }
+  for (const std::string& name : tags) {
+    TagOptions t;
+    t.name = name;
+    t.keyText = name == "UCLAVE" ? "CLAVE" : name;
+    t.unique = name == "UCLAVE";
+    ASSERT_OK(a.createTag(std::move(t)));
+  }
+  ASSERT_OK(ws.closeAll());
+}
+
+// One writer's work: appends, replaces of key fields, memo writes and
+// deletions, chosen by seed. Returns 0, or the step that reported an error.
+int writer(const std::string& path, unsigned seed, int steps) {
+  dbftest::TestCompiler compiler;
+  Workspace ws(&compiler);
+  if (!use(ws, path).ok()) return 2;
+  WorkArea& a = *ws.current();
+  std::mt19937 rng(seed);
+  for (int step = 0; step < steps; ++step) {
+    const int what = int(rng() % 4);
+    const std::string tag = std::to_string(seed) + "." + std::to_string(step);
+    Status s;
+    if (what == 0 || a.recCount() == 0) {
+      s = retry([&] { return a.appendBlank(); });
+      if (s) s = a.putString(kClave, "A" + std::to_string(rng() % 9));
+      if (s) s = a.putString(kRazon, "APPENDED " + tag);
+      if (s) s = a.putNumber(kMonto, double(rng() % 1000));
+      if (s) s = a.putMemo(kNotes, "memo of " + tag + std::string(rng() % 300, 'm'));
+    } else {
+      const uint32_t r = 1 + uint32_t(rng() % a.recCount());
+      s = a.goTo(r);
+      if (s) s = retry([&] { return a.lockRecord(r); });
+      if (s && what == 1) {
+        s = a.putString(kClave, "R" + std::to_string(rng() % 9));
+        if (s) s = a.putNumber(kMonto, double(rng() % 1000));
+      } else if (s && what == 2) {
+        s = a.putMemo(kNotes, "rewritten " + tag + std::string(rng() % 300, 'r'));
+      } else if (s) {
+        s = a.deleteRecord();
+      }
+    }
+    if (s) s = a.unlock();
+    if (!s) {
+      std::fprintf(stderr, "writer %u step %d: %s\n", seed, step, s.message().c_str());
+      return 10 + step % 100;
+    }
+  }
+  return ws.closeAll().ok() ? 0 : 3;
+}
+
+// Opens the table as the next process would and checks, without repairing
+// anything first: every tag passes the tree's own check and holds exactly
+// the keys of the records (the unique tag the lowest record of each key);
+// every record and memo reads.
+void expectWhole(const std::string& path) {
+  dbftest::TestCompiler compiler;
+  Workspace ws(&compiler);
+  ASSERT_OK(use(ws, path));
+  WorkArea& a = *ws.current();
+  std::map<std::string, std::set<std::pair<std::string, uint32_t>>> want;
+  std::set<std::string> uniqueSeen;
+  const uint32_t count = a.recCount();
+  for (uint32_t r = 1; r <= count; ++r) {
+    ASSERT_OK(a.goTo(r));
+    std::string memo;
+    ASSERT_OK(a.getMemo(kNotes, &memo));
+    const std::string clave = encodeCharKey(a.getString(kClave), 8);
+    want["CLAVE"].insert({clave, r});
+    want["RAZONSOC"].insert({encodeCharKey(a.getString(kRazon), 20), r});
+    want["MONTO"].insert({encodeNumericKey(a.getNumber(kMonto)), r});
+    if (uniqueSeen.insert(clave).second) want["UCLAVE"].insert({clave, r});
+  }
+  ASSERT_GT(a.orderCount(), 0);
+  for (int n = 1; n <= a.orderCount(); ++n) {
+    SCOPED_TRACE(a.orderName(n));
+    std::string why;
+    ASSERT_TRUE(tagIsConsistent(*a.tag(n), &why)) << why;
+    std::vector<CdxEntry> entries;
+    ASSERT_OK(a.tag(n)->entries(&entries));
+    std::set<std::pair<std::string, uint32_t>> got;
+    for (const CdxEntry& e : entries) got.insert({e.key, e.recno});
+    EXPECT_EQ(want[a.orderName(n)], got);
+    EXPECT_EQ(entries.size(), got.size());
+  }
+  ASSERT_OK(ws.closeAll());
+}
+
+// Rounds of three writers, one of them killed at a random moment; the other
+// two finish their work without an error.
+void killRounds(int rounds, unsigned seed) {
+  ScratchDir dir;
+  const std::string path = dir.file("T.DBF");
+  makeTable(path, 12);
+  std::mt19937 rng(seed);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t kids[3];
+    for (int k = 0; k < 3; ++k) {
+      const unsigned s = seed * 1000 + unsigned(round * 3 + k);
+      kids[k] = spawn([&, s] { return writer(path, s, 25); });
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 60000));
+    const int victim = int(rng() % 3);
+    ASSERT_EQ(0, kill(kids[victim], SIGKILL));
+    for (int k = 0; k < 3; ++k) {
+      const int rc = waitFor(kids[k]);
+      // The victim may have finished before the signal came.
+      if (k == victim)
+        EXPECT_TRUE(rc == 100 + SIGKILL || rc == 0) << rc;
+      else
+        EXPECT_EQ(0, rc) << "writer " << k;
+    }
+    expectWhole(path);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A fixed piece of work (an append with its memo, a key replaced, and in
+// full a memo rewritten and a deletion), each change its own.
+int fixedWork(const std::string& path, bool full) {
+  dbftest::TestCompiler compiler;
+  Workspace ws(&compiler);
+  if (!use(ws, path).ok()) return 2;
+  WorkArea& a = *ws.current();
+  Status s = a.appendBlank();
+  if (s) s = a.putString(kClave, "NEW");
+  if (s) s = a.putString(kRazon, "NEW ONE");
+  if (s) s = a.putMemo(kNotes, std::string(200, 'n'));
+  if (s) s = a.unlock();
+  if (s) s = a.goTo(2);
+  if (s) s = a.lockRecord(2);
+  if (s) s = a.putString(kClave, "C0");
+  if (s) s = a.putNumber(kMonto, 5);
+  if (s) s = a.unlock();
+  if (!full) return s && ws.closeAll().ok() ? 0 : 4;
+  if (s) s = a.goTo(3);
+  if (s) s = a.lockRecord(3);
+  if (s) s = a.putMemo(kNotes, std::string(150, 'w'));
+  if (s) s = a.unlock();
+  if (s) s = a.goTo(4);
+  if (s) s = a.lockRecord(4);
+  if (s) s = a.deleteRecord();
+  if (s) s = a.unlock();
+  if (s) s = ws.closeAll();
+  return s ? 0 : 4;
+}
+
+}  // namespace
+
+TEST(WritersThatDie, KilledAtRandomMomentsLeaveEveryTagWhole) { killRounds(6, 1); }
+
+// The same for as many rounds as a long run affords (label long).
+TEST(WritersThatDie, DISABLED_LongSweepOfRandomKills) {
+  for (unsigned seed = 2; seed < 12 && !HasFailure(); ++seed) killRounds(20, seed);
+}
+
+namespace {
+
+// The writer stops just before its Nth write, for every N the work makes;
+// after each stop the table opens whole.
+void stopAtEachWrite(bool full) {
+  ScratchDir fixtureDir;
+  const std::string seedPath = fixtureDir.file("T.DBF");
+  // Two tags (one unique) keep the number of writes, each a child
+  // process, small; the long sweep has all four.
+  makeTable(seedPath, 6, full ? kAllTags : std::vector<std::string>{"CLAVE", "UCLAVE"});
+  const std::vector<std::string> names = {"T.DBF", "T.FPT", "T.CDX"};
+  std::vector<std::string> pristine;
+  for (const auto& n : names) pristine.push_back(slurp(fixtureDir.file(n)));
+  bool finished = false;
+  for (int n = 1; n < 400 && !finished && !::testing::Test::HasFailure(); ++n) {
+    SCOPED_TRACE("stopped before write " + std::to_string(n));
+    ScratchDir dir;
+    for (size_t i = 0; i < names.size(); ++i) spit(dir.file(names[i]), pristine[i]);
+    const std::string path = dir.file("T.DBF");
+    const int rc = waitFor(spawn([&] {
+      FailingEnv stop(n);
+      stop.exitAtNth = true;
+      detail::setEnv(&stop);
+      return fixedWork(path, full);
+    }));
+    if (rc == 0)
+      finished = true;
+    else
+      ASSERT_EQ(FailingEnv::kStoppedAtWrite, rc);
+    expectWhole(path);
+  }
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+
+TEST(WritersThatDie, StoppedBeforeEachWriteOfAnAppendAndAReplaceLeaveEveryTagWhole) { stopAtEachWrite(false); }
+
+TEST(WritersThatDie, DISABLED_LongSweepStoppedBeforeEachWriteOfMoreWork) { stopAtEachWrite(true); }
+
+// A change whose Nth write fails is reported and leaves the table, its memo
+// file and its index as they were (memo blocks appended by putMemo are
+// named by nothing and stay behind the table's back).
+TEST(WritersThatDie, AChangeReportedAsFailedChangedNothing) {
+  ScratchDir fixtureDir;
+  makeTable(fixtureDir.file("T.DBF"), 6);
+  const std::string dbfBytes = slurp(fixtureDir.file("T.DBF")), cdxBytes = slurp(fixtureDir.file("T.CDX"));
+  int failed = 0;
+  for (int n = 1; n < 60; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    ScratchDir dir;
+    spit(dir.file("T.DBF"), dbfBytes);
+    spit(dir.file("T.CDX"), cdxBytes);
+    spit(dir.file("T.FPT"), slurp(fixtureDir.file("T.FPT")));
+    FailingEnv failOne(n);
+    failOne.onlyNth = true;
+    Status s;
+    {
+      dbftest::TestCompiler compiler;
+      Workspace ws(&compiler);
+      detail::setEnv(&failOne);
+      s = use(ws, dir.file("T.DBF"));
+      WorkArea* a = ws.current();
+      if (s) s = a->goTo(2);
+      if (s) s = a->lockRecord(2);
+      if (s) s = a->putString(kClave, "MOVED");
+      if (s) s = a->putNumber(kMonto, 77);
+      if (s) s = a->unlock();
+      (void)ws.closeAll();
+      detail::setEnv(nullptr);
+    }
+    if (!s) {
+      ++failed;
+      EXPECT_EQ(dbfBytes, slurp(dir.file("T.DBF")).substr(0, dbfBytes.size()));
+      EXPECT_EQ(slurp(dir.file("T.DBF")).size(), dbfBytes.size());
+    }
+    expectWhole(dir.file("T.DBF"));
+    if (failOne.left_ > 0) break;  // the work made fewer than n writes
+  }
+  EXPECT_GT(failed, 3);
+}

@@ -1,0 +1,38 @@
+// The print centre and the small tools report scripts call by name:
+//
+//   MAKEFINFPR()          VKInfPr.Ini (POSIC C5, DESCRIPC C60, ACTION C70) and
+//                         vkInfPx1.cdx (order "Posicion" on POSIC) when missing
+//   CENTROIMPR(cPos)      runs the ACTION of the entry whose POSIC is cPos
+//   EMIINFAD()            picks an additional report of the table VKINFAD names
+//                         and runs its stored script <NomInf>.RPU
+//   INCINFAD()            opens and closes the additional-reports table
+//   CABEZAINF(cName)      runs the script CDIRRPO + cName
+//   ACTIVAFONT ACTIVAPEN  fonts and pens for the kit's printer object
+//   LINEA CAJARECT        a line or a box on it, in centimetres or pixels
+//   SEETEXTO(cFile)       a text file in a viewer window
+//   PONEKEYB(oDlg)        the CKEYINF1..4 texts typed into a dialog
+//   UPOSTSTRING([oWnd], cText)   keys posted to one of the program's widgets
+//   QUITACHR(cText) LIMPIAMEM()
+//
+// The ACTION texts come from a table of the shared installation: they run
+// only as one call of a registered function with literal arguments
+// (reports/action.h); any other text is refused with a notice.
+#pragma once
+
+#include <string>
+
+namespace xb {
+class Runtime;
+}
+
+namespace reports {
+
+// CENTROIMPR.
+void runPrintCentre(xb::Runtime& rt, const std::string& position);
+
+// QUITACHR: without CR and ESC, ending at the first NUL (which stays).
+std::string withoutControlBytes(const std::string& text);
+
+void registerReportTools(xb::Runtime& rt);
+
+}  // namespace reports

@@ -1,0 +1,326 @@
+#include "reports/tools.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "common.h"
+#include "dbf/table.h"
+#include "gui/browse_object.h"
+#include "gui/dialog.h"
+#include "gui/gdi.h"
+#include "gui/printer.h"
+#include "gui/services.h"
+#include "gui/text.h"
+#include "gui/xbase_bridge.h"
+#include "host/blanks.h"
+#include "host/dir.h"
+#include "host/file.h"
+#include "host/paths.h"
+#include "reports/action.h"
+#include "reports/runtime.h"
+#include "reports/store.h"
+#include "scripts/runner.h"
+#include "xb/registry.h"
+
+namespace reports {
+namespace {
+
+using namespace detail;
+using xb::Value;
+
+constexpr const char* kCentreTable = "VKInfPr.Ini";
+constexpr const char* kCentreIndex = "vkInfPx1.cdx";
+
+std::string textVar(xb::Runtime& rt, const char* name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string();
+}
+
+// A font or a pen made for a script, as an object it can hand back.
+class FontObject final : public xb::Object {
+ public:
+  explicit FontObject(QFont f) : font(std::move(f)) {}
+  std::string className() const override { return "TFONT"; }
+  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& a) override {
+    if (m == "END") return {};
+    return noMethod(rt, m, a);
+  }
+  QFont font;
+};
+
+class PenObject final : public xb::Object {
+ public:
+  explicit PenObject(QPen p) : pen(std::move(p)) {}
+  std::string className() const override { return "TPEN"; }
+  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& a) override {
+    if (m == "END") return {};
+    return noMethod(rt, m, a);
+  }
+  QPen pen;
+};
+
+void refuse(const std::string& what, const std::string& text) {
+  kit::MSGBEEP();
+  kit::ALERT(what + ";" + text, {}, u(kNoticeTitle));
+}
+
+// ------------------------------------------------------------ print centre
+
+Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
+  if (!host::fileExists(kCentreTable)) {
+    auto p = host::resolve(kCentreTable);
+    if (p) dbf::Table::create(p->string(), {{"POSIC", 'C', 5, 0}, {"DESCRIPC", 'C', 60, 0}, {"ACTION", 'C', 70, 0}});
+  }
+  call(rt, "DBUSEAREA",
+       {Value::logical(true), Value(), Value::text(kCentreTable), Value::text("VKInfPr"), Value::logical(false)});
+  if (!truthy(call(rt, "USED"))) return {};
+  if (!host::fileExists(kCentreIndex))
+    call(rt, "ORDCREATE", {Value::text(kCentreIndex), Value::text("Posicion"), Value::text("POSIC")});
+  call(rt, "DBCLOSEAREA");
+  return {};
+}
+
+Value fnCentroImpr(xb::Runtime& rt, xb::Args& a) {
+  runPrintCentre(rt, a.optText(1, ""));
+  return {};
+}
+
+// ------------------------------------------------------------ additional reports
+
+Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
+  const std::string table = textVar(rt, "VKINFAD");
+  call(rt, "DBUSEAREA",
+       {Value::logical(true), Value(), Value::text(table), Value::text("INFORADIC"), Value::logical(false)});
+  if (!truthy(call(rt, "USED"))) return {};
+  const Value chosen =
+      browseArea(rt, Value(), {"NomInf", "Descrip"}, {"Informe", u("Descripción")}, "Informe Adicional a emitir", 40);
+  call(rt, "DBCLOSEALL");
+  if (!chosen.isText()) return {};
+  const std::string name = host::upper1252(host::trimmed(chosen.asText()));
+  if (!isPlainScriptName(name)) {
+    refuse(u("El nombre del informe adicional no es válido:"), name);
+    return {};
+  }
+  std::vector<StoreEntry> entries;
+  bool stored = false;
+  if (readDirectory(&entries).ok())
+    for (const StoreEntry& e : entries)
+      if (host::upper1252(e.name).starts_with(name + ".RPU")) stored = true;
+  if (stored) {
+    scripts::runScript(rt, name + ".RPU");
+    return {};
+  }
+  kit::MSGBEEP();
+  kit::ALERT(u("El Informe  \"") + name +
+             u("\"  no está incluído en Manejador de Informes,\r\no hay diferencias entre el nombre incluído en el "
+               "Manejador\r\ny el nombre incluído en el Maestro de Informes.\r\nPor favor verifique."));
+  return {};
+}
+
+Value fnIncInfAd(xb::Runtime& rt, xb::Args&) {
+  call(rt, "DBUSEAREA",
+       {Value::logical(true), Value(), Value::text(textVar(rt, "VKINFAD")), Value::text("INFORADIC"),
+        Value::logical(false)});
+  if (truthy(call(rt, "USED"))) call(rt, "DBCLOSEAREA");
+  return {};
+}
+
+Value fnCabezaInf(xb::Runtime& rt, xb::Args& a) {
+  scripts::runScript(rt, textVar(rt, "CDIRRPO") + a.optText(1, ""));
+  return {};
+}
+
+// ------------------------------------------------------------ drawing
+
+Value fnActivaFont(xb::Runtime&, xb::Args& a) {
+  const std::string face = a.optText(1, "");
+  const int width = static_cast<int>(a.optNumber(2, 0)), height = static_cast<int>(a.optNumber(3, 0));
+  const bool bold = a.optLogical(5, false), italic = a.optLogical(6, false);
+  QFont font = kit::printerOf(a[4]) ? kit::printerOf(a[4])->MakeFont(face, height, width, bold, italic)
+                                    : kit::TFont(face, width, height, bold, italic).font();
+  return Value::object(std::make_shared<FontObject>(font));
+}
+
+Value fnActivaPen(xb::Runtime&, xb::Args& a) {
+  const int width = static_cast<int>(a.optNumber(2, 1)), style = static_cast<int>(a.optNumber(3, 0));
+  QPen pen = kit::printerOf(a[1]) ? kit::printerOf(a[1])->MakePen(width, style) : kit::TPen(style, width, 0).pen();
+  return Value::object(std::make_shared<PenObject>(pen));
+}
+
+// LINEA and CAJARECT: unit 1 centimetres, 2 printer pixels, else nothing.
+Value draw(xb::Args& a, bool box) {
+  kit::TPrinter* printer = kit::printerOf(a[5]);
+  if (!printer) return {};
+  const PenObject* pen = a[6].isObject() ? dynamic_cast<PenObject*>(a[6].asObject().get()) : nullptr;
+  const int unit = static_cast<int>(a.optNumber(7, 1));
+  int top, left, bottom, right;
+  if (unit == 1) {
+    std::tie(top, left) = printer->Cmtr2Pix(a.optNumber(1, 0), a.optNumber(2, 0));
+    std::tie(bottom, right) = printer->Cmtr2Pix(a.optNumber(3, 0), a.optNumber(4, 0));
+  } else if (unit == 2) {
+    top = static_cast<int>(a.optNumber(1, 0));
+    left = static_cast<int>(a.optNumber(2, 0));
+    bottom = static_cast<int>(a.optNumber(3, 0));
+    right = static_cast<int>(a.optNumber(4, 0));
+  } else {
+    return {};
+  }
+  if (box)
+    printer->Box(top, left, bottom, right, pen ? &pen->pen : nullptr);
+  else
+    printer->Line(top, left, bottom, right, pen ? &pen->pen : nullptr);
+  return {};
+}
+
+Value fnLinea(xb::Runtime&, xb::Args& a) { return draw(a, false); }
+Value fnCajaRect(xb::Runtime&, xb::Args& a) { return draw(a, true); }
+
+// ------------------------------------------------------------ text viewer
+
+Value fnSeeTexto(xb::Runtime&, xb::Args& a) {
+  const std::string file = a.optText(1, "");
+  auto path = host::resolve(file);
+  if (!path || !host::fileExists(file)) {
+    kit::MsgInfo("El archivo " + file + " no existe.");
+    return {};
+  }
+  host::File f;
+  std::string text;
+  if (f.open(*path, host::Access::Read, host::Share::Shared)) {
+    text.assign(static_cast<std::size_t>(f.size() ? *f.size() : 0), '\0');
+    auto n = f.read(0, text.data(), text.size());
+    text.resize(n ? *n : 0);
+  }
+  auto* window = new QWidget(QApplication::activeWindow(), Qt::Window);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle("Visualizador de archivo texto");
+  auto* viewer = new QPlainTextEdit(window);
+  viewer->setReadOnly(true);
+  viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+  viewer->setFont(QFont("Courier New", 10));
+  viewer->setStyleSheet("color: black; background: rgb(235,235,235);");
+  viewer->setAccessibleName(kit::toQt("Archivo " + file));
+  viewer->setPlainText(kit::toQt(text));
+  auto* layout = new QVBoxLayout(window);
+  layout->addWidget(viewer);
+  window->resize(760, 520);
+  window->show();
+  return {};
+}
+
+// ------------------------------------------------------------ typing
+
+// Posts text as keys to one of the program's widgets: characters above a
+// blank as typed text, others as the key of that code.
+void postKeys(QWidget* target, const std::string& text) {
+  for (unsigned char c : text) {
+    QKeyEvent* e;
+    if (c > ' ') {
+      e = new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, kit::toQt(std::string(1, static_cast<char>(c))));
+    } else {
+      const int key = c == 13    ? Qt::Key_Return
+                      : c == 9   ? Qt::Key_Tab
+                      : c == 27  ? Qt::Key_Escape
+                      : c == 8   ? Qt::Key_Backspace
+                      : c == ' ' ? Qt::Key_Space
+                                 : 0;
+      e = new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, c == ' ' ? QString(" ") : QString());
+    }
+    QCoreApplication::postEvent(target, e);
+    kit::SysRefresh();
+  }
+}
+
+Value fnUPostString(xb::Runtime&, xb::Args& a) {
+  // Only the program's own widgets take keys: an object the kit made, or
+  // the widget with the focus; a window handle from elsewhere is refused.
+  QWidget* target = nullptr;
+  std::string text;
+  if (a[1].isText()) {
+    text = a[1].asText();
+  } else {
+    text = a.optText(2, "");
+    if (a[1].isObject()) target = kit::widgetOf(a[1]);
+    if (!a[1].isNil() && !target) return {};
+  }
+  if (!target) target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  if (target) postKeys(target, text);
+  return {};
+}
+
+Value fnPoneKeyb(xb::Runtime& rt, xb::Args& a) {
+  auto* dlg = qobject_cast<kit::TDialog*>(kit::widgetOf(a[1]));
+  if (!dlg) return {};
+  const auto& controls = dlg->aControls();
+  auto typeInto = [&](std::size_t n, const std::string& text) {
+    if (n == 0 || n > controls.size()) return;
+    QWidget* w = controls[n - 1]->widget();
+    w->setFocus();
+    postKeys(w, text);
+  };
+  const std::string k1 = textVar(rt, "CKEYINF1"), k4 = textVar(rt, "CKEYINF4");
+  typeInto(15, k1);
+  if (k1.find('2') != std::string::npos) typeInto(17, textVar(rt, "CKEYINF2"));
+  if (k1.find('5') != std::string::npos) typeInto(19, textVar(rt, "CKEYINF3"));
+  typeInto(21, k4.empty() ? std::string("\r") : k4);
+  return {};
+}
+
+Value fnQuitaChr(xb::Runtime&, xb::Args& a) { return Value::text(withoutControlBytes(a.optText(1, ""))); }
+Value fnLimpiaMem(xb::Runtime&, xb::Args&) { return {}; }
+
+const xb::FunctionEntry kToolFunctions[] = {
+    {"MAKEFINFPR", fnMakeFInfPr},   {"CENTROIMPR", fnCentroImpr},
+    {"EMIINFAD", fnEmiInfAd},       {"INCINFAD", fnIncInfAd},
+    {"CABEZAINF", fnCabezaInf},     {"ACTIVAFONT", fnActivaFont},
+    {"ACTIVAPEN", fnActivaPen},     {"LINEA", fnLinea},
+    {"CAJARECT", fnCajaRect},       {"SEETEXTO", fnSeeTexto},
+    {"UPOSTSTRING", fnUPostString}, {"PONEKEYB", fnPoneKeyb},
+    {"QUITACHR", fnQuitaChr},       {"LIMPIAMEM", fnLimpiaMem},
+};
+
+}  // namespace
+
+void runPrintCentre(xb::Runtime& rt, const std::string& position) {
+  std::optional<std::string> action;
+  if (auto p = host::resolve(kCentreTable)) {
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.readOnly = true;
+    if (dbf::Table::open(p->string(), o, &t)) {
+      const int posic = t->fieldIndex("POSIC"), act = t->fieldIndex("ACTION");
+      const std::uint32_t count = t->recCount();
+      for (std::uint32_t n = 1; n <= count && !action && posic >= 0 && act >= 0; ++n)
+        if (t->go(n) && !t->deleted() && t->getString(posic) == position) action = t->getString(act);
+    }
+  }
+  if (!action) {
+    kit::ALERT("NO encontrada");
+    return;
+  }
+  std::optional<LiteralCall> c = parseLiteralCall(*action);
+  if (!c || !rt.functions().contains(c->function)) {
+    refuse(u("La acción del Centro de Impresión no es una llamada permitida:"), host::rtrimmed(*action));
+    return;
+  }
+  rt.callFunction(c->function, c->args);
+}
+
+std::string withoutControlBytes(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\0') {
+      out += c;
+      break;
+    }
+    if (c != '\r' && c != '\x1b') out += c;
+  }
+  return out;
+}
+
+void registerReportTools(xb::Runtime& rt) { rt.functions().add(kToolFunctions); }
+
+}  // namespace reports

@@ -1,0 +1,247 @@
+#include "reports/runtime.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "base/util.h"
+#include "gui/controls.h"
+#include "gui/sbutton.h"
+#include "reports/selection.h"
+#include "clicks.h"
+#include "script_test.h"
+
+namespace reports {
+namespace {
+
+using kit::ModalKind;
+using xb::Value;
+
+// Clients in code order; names and towns padded by their fields.
+const struct {
+  const char* code;
+  const char* name;
+  const char* town;
+  double balance;
+} kClients[] = {
+    {"C001", "ACME LTDA", "BOGOTA", 100}, {"C002", "ACME", "CALI", 250},     {"C003", "BETA \"X\"", "BOGOTA", 150},
+    {"C004", "GAMMA", "BOGOTA", 300},     {"C005", "ACMEX", "MEDELLIN", 50}, {"D001", "DELTA", "BOGOTA", 120},
+};
+
+class ReportTest : public scripts::test::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    base::registerUtil(*rt);
+    registerReportRuntime(*rt);
+    binding.emplace(*rt);
+    const std::string table = (folder / "CLIENTES.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(
+        table, {{"CODIGO", 'C', 5, 0}, {"NOMBRE", 'C', 20, 0}, {"CIUDAD", 'C', 15, 0}, {"SALDO", 'N', 10, 0}}));
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(dbf::Table::open(table, o, &t));
+    // Stored out of code order, so the index order shows.
+    for (int i : {3, 0, 5, 1, 4, 2}) {
+      ASSERT_TRUE(t->appendBlank());
+      ASSERT_TRUE(t->putString(0, kClients[i].code));
+      ASSERT_TRUE(t->putString(1, kClients[i].name));
+      ASSERT_TRUE(t->putString(2, kClients[i].town));
+      ASSERT_TRUE(t->putNumber(3, kClients[i].balance));
+    }
+    ASSERT_TRUE(t->close());
+    eval("DBUSEAREA(.T., , 'CLIENTES', 'CLI', .F.)");
+    eval("ORDCREATE('CLIENTES.CDX', 'CODIGO', 'CODIGO')");
+    eval("ORDSETFOCUS('CODIGO')");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+  }
+  void TearDown() override {
+    eval("DBCLOSEALL()");
+    binding.reset();
+    ScriptTest::TearDown();
+  }
+
+  // The codes of the records the area shows now, in order.
+  std::string visibleCodes() {
+    std::string out;
+    eval("DBGOTOP()");
+    while (!eval("EOF()").asLogical()) {
+      out += (out.empty() ? "" : " ") + textOf("TRIM(CODIGO)");
+      eval("DBSKIP()");
+    }
+    return out;
+  }
+
+  std::optional<kit::RuntimeBinding> binding;
+};
+
+TEST_F(ReportTest, IntervalAndCriteriaKeepTheRightRecords) {
+  const struct {
+    const char* what;
+    const char* key1;
+    const char* key2;
+    const char* field;
+    const char* op1;
+    const char* value1;
+    const char* op2;
+    const char* value2;
+    const char* kept;
+  } cases[] = {
+      {"interval alone", "C002", "C004", "", "=", "", "=", "", "C002 C003 C004"},
+      {"upper bound takes keys beginning with it", "C002", "D", "", "=", "", "=", "", "C002 C003 C004 C005 D001"},
+      {"= keeps names beginning with the value", "", "", "NOMBRE", "=", "ACME", "=", "ACME", "C001 C002 C005"},
+      {"== keeps the padded field equal to the value", "", "", "NOMBRE", "==", "ACME", "==", "ACME", "C002"},
+      {"$ keeps names holding the value", "", "", "NOMBRE", "$", "ME", "$", "ME", "C001 C002 C005"},
+      {"$ as second operator only", "", "", "NOMBRE", ">", "TA", "$", "", "C001 C002 C003 C004 C005 D001"},
+      {"a number range", "", "", "SALDO", ">=", "100", "<=", "200", "C001 C003 D001"},
+      {"a typed quote is data", "", "", "NOMBRE", "=", "BETA \"X\"", "=", "BETA \"X\"", "C003"},
+      {"typed text that looks like code is data", "", "", "NOMBRE", "=", "\") .OR. .T. .OR. (\"", "=",
+       "\") .OR. .T. .OR. (\"", ""},
+      {"only the first value: no criteria", "", "", "NOMBRE", "=", "ZZZ", "=", "", "C001 C002 C003 C004 C005 D001"},
+      {"interval and criteria together", "C001", "C004", "CIUDAD", "=", "BOGOTA", "=", "BOGOTA", "C001 C003 C004"},
+  };
+  for (const auto& c : cases) {
+    Selection s;
+    s.key1 = c.key1;
+    s.key2 = c.key2;
+    s.field = c.field;
+    s.op1 = c.op1;
+    s.op2 = c.op2;
+    s.value1 = Value::text(c.value1);
+    s.value2 = Value::text(c.value2);
+    const bool any = applySelection(*rt, s);
+    EXPECT_EQ(any, std::string(c.kept) != "") << c.what;
+    EXPECT_EQ(visibleCodes(), std::string(c.kept).empty() ? "C001 C002 C003 C004 C005 D001" : c.kept) << c.what;
+    clearSelection(*rt);
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ReportTest, TheFilterTitleNamesBothHalves) {
+  Selection s;
+  s.field = "CIUDAD";
+  s.op1 = ">=";
+  s.value1 = Value::text("BOGOTA    ");
+  s.op2 = "<=";
+  s.value2 = Value::text("CALI  ");
+  EXPECT_EQ(filterTitle(*rt, s), "Filtro: Desde CIUDAD>=BOGOTA Hasta CIUDAD<=CALI");
+  s.value1 = Value::text("   ");
+  EXPECT_EQ(filterTitle(*rt, s), "");
+}
+
+TEST_F(ReportTest, AReportScriptPrintsTheChosenRecords) {
+  write("FORMS/INFCLI",
+        "PUBLICA('aMPreImp', {'', '', NIL, NIL, '', NIL, '', NIL, NIL})\r\n"
+        "PANTAINF1({'Codigo'}, {'CODIGO', 'NOMBRE'}, {'Codigo', 'Nombre'}, 'Clientes', {'CIUDAD', 'SALDO'}, .F.)\r\n");
+  write("FORMS/INFCLIC.RPO",
+        "VKCONFIR(.F.)\r\n"
+        "[CLIENTES]\r\n"
+        "cTitFiltro\r\n"
+        "{|| QOut(CODIGO + ' ' + TRIM(NOMBRE))}\r\n"
+        "Set(_SET_ALTFILE, '')\r\n");
+  xb::Frame frame(*rt, "REPORTE");
+  rt->declarePrivate("Conforme", Value::text(" "));
+  rt->declarePrivate("Salir", Value::logical(false));
+  rt->declarePrivate("ReciboPV", Value::text(""));
+  rt->declarePrivate("cTitFiltro", Value::text(""));
+  rt->assign("SAL_DSK", Value::text("TEMP\\AI000001.txt"));
+  std::filesystem::create_directories(folder / "TEMP");
+
+  auto field = [](QWidget* w, const char* name) {
+    for (auto* g : w->findChildren<kit::TGet*>())
+      if (g->accessibleName() == name) return g;
+    ADD_FAILURE() << "no field " << name;
+    return static_cast<kit::TGet*>(nullptr);
+  };
+  // The window is active again after each list it opened, as for a user.
+  auto type = [](kit::TGet* g, const char* text) {
+    g->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g->window()));
+    QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(4, g->height() / 2));
+    QTest::keyClick(g, Qt::Key_Home);
+    QTest::keyClicks(g, text);
+    QTest::keyClick(g, Qt::Key_Tab);
+  };
+  modal.on(ModalKind::Dialog).withTitle("Interface Preimpresión  :  Clientes").drive([&](QWidget* w) {
+    type(field(w, "Desde"), "C002");
+    type(field(w, "Hasta"), "C009");  // not a code: the list opens
+    type(field(w, "Valor 1"), "bogota");
+    EXPECT_EQ(field(w, "Valor 2")->text().trimmed(), "BOGOTA") << "the first value is copied";
+    test::clickDrawn(w, "&Imprimir");
+    EXPECT_EQ(read("TEMP/AI000001.txt"),
+              "\r\n[CLIENTES]\r\nFiltro: Desde CIUDAD=BOGOTA Hasta CIUDAD=BOGOTA\r\nC003  BETA \"X\"\r\nC004  GAMMA");
+
+    type(field(w, "Valor 1"), "zzz   ");
+    test::clickDrawn(w, "&Imprimir");
+    test::clickDrawn(w, "&Cancelar");
+  });
+  modal.on(ModalKind::Dialog).withTitle("Seleccione Segundo dato  -  [Ordenado por Codigo]").drive([](QWidget* w) {
+    auto* grid = w->findChild<QTableWidget*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->item(3, 0)->text(), "C004 ");
+    for (int i = 0; i < 3; ++i) QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+  });
+  modal.on(ModalKind::Alert, "Condición no se cumple").withTitle("Atenci").press(1);
+  eval("INFORM1('INFCLI')");
+  modal.verify();
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(textOf("cCuerpo"), "INFCLIc.rpo");
+  EXPECT_EQ(visibleCodes(), "C001 C002 C003 C004 C005 D001") << "the filter is cleared after the report";
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(ReportTest, ThePrintChoiceStopsTheScriptWhenCancelled) {
+  write("FORMS/ELIGE", "PUBLICA('nOpc', SELECCFRM('Original', 'Copia'))\r\nPUBLICA('cSigue', 'si')\r\n");
+  const struct {
+    bool cancel;
+    double option;
+    bool goesOn;
+  } cases[] = {{false, 2, true}, {true, 2, false}};
+  for (const auto& c : cases) {
+    eval("PUBLICA('cSigue', 'no')");
+    modal.on(ModalKind::Dialog).drive([&](QWidget* w) {
+      w->close();  // the close box does nothing here
+      EXPECT_TRUE(w->isVisible());
+      test::chooseOption(w, "Copia");
+      test::clickDrawn(w, c.cancel ? "&Cancelar" : "&Imprimir");
+    });
+    run("ELIGE");
+    modal.verify();
+    EXPECT_EQ(eval("nOpc").asNumber(), c.option);
+    EXPECT_EQ(textOf("cSigue"), c.goesOn ? "si" : "no");
+  }
+}
+
+TEST_F(ReportTest, TheDestinationDialogTakesCopiesOnlyForThePrinter) {
+  modal.on(ModalKind::Dialog).withTitle("Destino Informe").drive([](QWidget* w) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* copies = w->findChild<kit::TGet*>();
+    ASSERT_NE(copies, nullptr);
+    EXPECT_FALSE(copies->isEnabled());
+    test::chooseOption(w, "Impresora");
+    ASSERT_TRUE(copies->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), copies);
+    QTest::keyClicks(copies, "3");  // the first key replaces the 1
+    QTest::keyClick(copies, Qt::Key_Tab);
+    test::clickDrawn(w, "&Aceptar");
+  });
+  const Value r = eval("CNTCOPIAS()");
+  modal.verify();
+  ASSERT_TRUE(r.isArray());
+  EXPECT_EQ(r.items()[0].asNumber(), 2);
+  EXPECT_EQ(r.items()[1].asNumber(), 3);
+  EXPECT_FALSE(r.items()[2].asLogical());
+}
+
+}  // namespace
+}  // namespace reports
