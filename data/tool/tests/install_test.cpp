@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -133,9 +134,15 @@ TEST_F(InstallTest, ASecondRunLeavesExistingDataAndAddsOnlyWhatIsMissing) {
   InstallResult second = prepareInstallation(folder);
   ASSERT_TRUE(second.ok()) << second.error;
   // The folder of print scripts comes back with its scripts.
-  EXPECT_EQ(second.done,
-            (std::vector<std::string>{"FORMS\\", "DRNBASES.INI: PARMFOR1.INI", "FORMS\\VKIMPIC", "FORMS\\VKIMPPR",
-                                      "FORMS\\VKIMPVH", "FORMS\\VKIMRTJR", "FORMS\\VKIMRTNT", "FORMS\\VKRETIC"}));
+  // Each form's script goes back into FORMS (the shared .VK scripts stay where they are).
+  std::vector<std::string> expected = {"FORMS\\", "DRNBASES.INI: PARMFOR1.INI"};
+  std::vector<std::string> scripts;
+  for (const ScriptFile& f : embeddedScripts())
+    if (f.name.find('.') == std::string::npos) scripts.push_back("FORMS\\" + f.name);
+  std::sort(scripts.begin(), scripts.end());
+  expected.insert(expected.end(), scripts.begin(), scripts.end());
+  EXPECT_EQ(second.done, expected);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), "FORMS\\VKIMRTJR"), 1);
   EXPECT_EQ(bytes("vkUsers.dbf"), usersBefore);
   EXPECT_EQ(bytes("CodChar.dbf"), codBefore);
   EXPECT_TRUE(fs::exists(folder / "DATA" / "keep.txt"));

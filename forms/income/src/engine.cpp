@@ -234,16 +234,8 @@ void FormWindow::buildSharedHeader() {
   const kit::DialogTemplate* t = dlg_->dialogTemplate();
   for (auto& [id, fn] : blocks) {
     if (!t || !t->item(id)) continue;
-    if (id == 202 || id == 220 || id == 224) {
-      // A document number shows with its thousands points; no number shows
-      // nothing (the picture alone would show its separators: ", , ,").
-      value(id, [fn] {
-        const Value v = fn();
-        return Value::text(v.isNumber() ? kit::valueText(kit::fromXb(v), "@RE 99,999,999,999") : std::string());
-      });
-    } else {
-      value(id, fn);
-    }
+    const bool docNumber = id == 202 || id == 220 || id == 224;
+    value(id, fn, docNumber ? "@RE 99,999,999,999" : std::string());
   }
 }
 
@@ -467,22 +459,6 @@ void closeForm(FormWindow& w) {
 
 // --- opening --------------------------------------------------------------------------
 
-namespace {
-// Forms 1 and 6 are each for one kind of declarant: legal entities ("J") and
-// individuals ("N"). Opened for the other kind, the form says which kind it
-// is for and goes on only when the user agrees.
-bool declarantKindAgreed(xb::Runtime& rt, const FormConstants& constants) {
-  const std::string wanted = constants.number == 1 ? "J" : constants.number == 6 ? "N" : "";
-  std::string kind = textVariable(rt, "MTIP_DECLA");
-  while (!kind.empty() && kind.back() == ' ') kind.pop_back();
-  if (wanted.empty() || kind.empty() || kind == wanted) return true;
-  const std::string text =
-      wanted == "J" ? W("Este formulario es para personas jurídicas y el declarante es una persona natural.")
-                    : W("Este formulario es para personas naturales y el declarante es una persona jurídica.");
-  return kit::ALERT(text + ";" + W("Desea abrirlo de todos modos ?"), {"   &Si   ", "   &No   "}, W(kNotice)) == 1;
-}
-}  // namespace
-
 void openForm(xb::Runtime& rt, const FormDefinition& def) {
   const FormConstants& constants = *def.constants;
   xb::Frame frame(rt, constants.formular());
@@ -499,7 +475,6 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     // The edit variables follow the declarants table, whatever was edited before.
     rt.assign("_ME", Value());
     base::igualVar(rt);
-    if (!declarantKindAgreed(rt, constants)) return;
   } else {
     Value picked;
     if (!callIfRegistered(rt, constants.picker, {}, &picked) || !(picked.isLogical() && picked.asLogical())) return;

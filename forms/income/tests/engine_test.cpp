@@ -147,38 +147,6 @@ TEST_F(EngineTest, ALineTableOfAnotherLengthKeepsTheFormClosedAndNamesTheTable) 
   }
 }
 
-// Form 1 is for legal entities, form 6 for individuals: opened for the other
-// kind, a form says so and opens only when the user agrees. A declarant
-// without a representative or signatory shows empty numbers, not separators.
-TEST_F(EngineTest, AFormForTheOtherKindOfDeclarantAsksAndEmptyNumbersShowNothing) {
-  const Declarant person = naturalPerson();
-  addDeclarant(person);
-  storeReturn("DATDECLA", person.number, person.digit,
-              {{"NUM_NITD", Value::number(0)},
-               {"NUM_NITC", Value::number(0)},
-               {"APELL1_D", Value::text("")},
-               {"NOMBR1_D", Value::text("")},
-               {"APELL1_S", Value::text("")},
-               {"NOMBR1_S", Value::text("")}});
-  openDeclarants(person.number);
-  modal.on(ModalKind::Alert, "Este formulario es para personas jurídicas y el declarante es una persona natural.")
-      .withText("Desea abrirlo de todos modos ?")
-      .press(2);
-  call("FORMULAR1", {Value::text("2")});
-  modal.verify();
-  EXPECT_EQ(returnCount("DATA/DatRtaJr.dbf"), 0) << "refused: nothing opened, nothing added";
-
-  modal.on(ModalKind::Alert, "para personas jurídicas").press(1);
-  openAndClose(1, [this] {
-    kit::TDialog* d = window(1)->dialog();
-    for (int id : {220, 224, 227})
-      EXPECT_EQ(d->item(id)->property("text").toString().trimmed(), QString()) << "item " << id;
-    EXPECT_EQ(d->item(202)->property("text").toString().trimmed(), QStringLiteral("79.555.444"));
-  });
-  openAndClose(6);  // the individual's own form: no question
-  EXPECT_EQ(modal.seen().size(), 4u);
-}
-
 TEST_F(EngineTest, NoDeclarantUnderTheCursorKeepsTheFormClosed) {
   openDeclarants(0);
   modal.on(ModalKind::MsgStop, "No hay datos básicos de Declarantes").withTitle("Atención.....").press(1);
