@@ -15,6 +15,7 @@
 #include "income/income.h"
 #include "national/national.h"
 #include "property_vehicle/records.h"
+#include "property_vehicle/tax_forms.h"
 #include "render/leame.h"
 #include "render/preview.h"
 #include "reports/manager.h"
@@ -54,6 +55,7 @@ void registerProgramModules(xb::Runtime& rt) {
   forms::registerNationalForms(rt);
   forms::registerIcaForms(rt);
   propveh::registerRecords(rt);
+  propveh::registerTaxForms(rt);
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);

@@ -13,4 +13,6 @@ target_sources(declarants PRIVATE
   src/search.cpp
   src/delete.cpp
   src/dialog.cpp
+  include/declarants/prevyear.h
+  src/prevyear.cpp
 )

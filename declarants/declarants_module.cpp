@@ -3,6 +3,7 @@
 
 #include "declarants/checkdigit.h"
 #include "declarants/dialog.h"
+#include "declarants/prevyear.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
 
@@ -13,6 +14,7 @@ void registerDeclarants(xb::Runtime& rt) {
   registerWindow(rt);
   registerDialog(rt);
   registerCheckDigit(rt);
+  registerPrevYear(rt);
 }
 
 }  // namespace declarants

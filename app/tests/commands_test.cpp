@@ -39,9 +39,7 @@ class CloseEverything : public kit::Responder {
 };
 
 // Entry functions whose modules nobody has built yet.
-const std::set<std::string> kNotBuilt = {
-    "IMPORFICH2006",
-};
+const std::set<std::string> kNotBuilt = {};
 
 class CommandsTest : public kit::test::GuiTest {
  protected:

@@ -637,3 +637,33 @@ TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
     EXPECT_EQ(slurp(dir.file("X.CDX")), x);
   }
 }
+
+// The header's count lowered (8 -> 7): record 8 reads as past the end, and
+// an append, which would write over it, is refused as damage in either mode;
+// the file is left as it was.
+TEST(ReadDamage, ACountBelowTheRecordsInTheFileStopsAppends) {
+  ScratchDir fixtureDir;
+  makeSmallTable(fixtureDir);
+  std::string d = slurp(fixtureDir.file("X.DBF"));
+  ASSERT_EQ(8u, host::loadLe32(&d[4]));
+  host::storeLe32(&d[4], 7);
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    ScratchDir dir;
+    spit(dir.file("X.DBF"), d);
+    spit(dir.file("X.FPT"), slurp(fixtureDir.file("X.FPT")));
+    {
+      auto t = openTable(dir.file("X.DBF"), exclusive);
+      ASSERT_EQ(7u, t->recCount());
+      ASSERT_OK(t->go(7));
+      EXPECT_EQ("K07", t->getString(0).substr(0, 3));
+      Status s = t->appendBlank();
+      EXPECT_EQ(Errc::corrupt, s.code) << s.message();
+      EXPECT_EQ(dir.file("X.DBF"), s.file);
+      EXPECT_NE(s.message().find("the file holds records past the header's count of 7"), std::string::npos)
+          << s.message();
+      ASSERT_OK(t->close());
+    }
+    EXPECT_EQ(d, slurp(dir.file("X.DBF")));
+  }
+}

@@ -1,0 +1,365 @@
+// Taking over last year's declarants, property and vehicle records and the
+// declarants' folders (IMPORFICH2006).
+#include "declarants/prevyear.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "base/opener.h"
+#include "declarants/record.h"
+#include "gui/services.h"
+#include "gui/text.h"
+#include "host/paths.h"
+#include "ui/meter.h"
+#include "ui/meter_dialog.h"
+#include "xb/areas.h"
+#include "xb/registry.h"
+#include "xb/runtime.h"
+#include "xb/value.h"
+
+namespace declarants {
+
+namespace fs = std::filesystem;
+using xb::Value;
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr const char* kDeclarantFields[] = {
+    "TIP_DECLA", "DOC_T",      "DOC_NUM",   "DIGV",       "RAZONSOC",   "APELLID1",   "APELLID2",   "NOMBRE1",
+    "NOMBRE2",   "NOMBREFORM", "DIRECC",    "TELEF",      "CODADM",     "CODDPT",     "CODCIU",     "NUM_NITD",
+    "DIGVD",     "APELL1_D",   "APELL2_D",  "NOMBR1_D",   "NOMBR2_D",   "GRAN_DEC",   "NUM_NITC",   "DIGVC",
+    "CODCALD",   "TIP_SIG",    "TARJ_PROF", "ACTECO",     "TIP_CNTY",   "IMPORT1",    "IMPORT2",    "CPATHPROG",
+    "ULT_PER",   "CARPETA",    "TIP_DOCD",  "TIP_DOCS",   "IMP_ENC",    "ING_PAT",    "APELL1_S",   "APELL2_S",
+    "NOMBR1_S",  "NOMBR2_S",   "COD_DEU",   "TIP_DEU",    "TIP_DOCDEU", "NUM_DOCDEU", "DIGV_DEU",   "APELL1DEU",
+    "APELL2DEU", "NOMBR1DEU",  "NOMBR2DEU", "RAZ_SOCDEU", "DIREC_DEU",  "TELEF_DEU",  "COD_DPTDEU", "COD_CIUDEU"};
+constexpr const char* kPropertyFields[] = {
+    "CHIP1",     "CHIP2",    "MATINM",   "ESTRT",    "CEDCAT",   "DIRECC",  "AREATERR", "AREACONS",  "DEST",
+    "TIP_DECLA", "RAZONSOC", "APELLID1", "APELLID2", "NOMBRE1",  "NOMBRE2", "CALIDCNT", "DOC_T",     "DOC_NUM",
+    "DIGV",      "TELEF",    "DIRNOTIF", "CODMUNIC", "NOMBRE_F", "DOC_TF",  "DOC_NUMF", "NOMBREFORM"};
+// GRUPO2 is last year's GRUPO2: the two groups are distinct data.
+constexpr const char* kVehicleFields[] = {
+    "PLACA",     "MODELO",   "CLASE",    "ANTIG",    "USO",      "BLIND",    "CILINDR",    "CARGA",
+    "PASAJER",   "COD_MAR",  "NOM_MAR",  "COD_LIN",  "NOM_LIN",  "GRUPO1",   "GRUPO2",     "CALIDCNT",
+    "TIP_DECLA", "RAZONSOC", "APELLID1", "APELLID2", "NOMBRE1",  "NOMBRE2",  "NOMBREFORM", "DOC_T",
+    "DOC_NUM",   "DIGV",     "TELEF",    "DIRNOTIF", "CODMUNIC", "NOMBRE_F", "DOC_TF",     "DOC_NUMF"};
+
+struct Table {
+  const char* source;  // alias of last year's table
+  const char* sourceFile;
+  const char* sourceIndex;
+  const char* target;  // alias of this year's table
+  const char* fileVar;
+  const char* indexVar;
+  const char* order;  // tag both are read and searched in
+};
+constexpr Table kDeclarants{"DatosDec06",
+                            "\\DRNIMP10\\DATA\\DatDecla.dbf",
+                            "\\DRNIMP10\\DATA\\DatDeclx.cdx",
+                            "DatosDec07",
+                            "DATDECLA",
+                            "DATDECLX",
+                            "Documento"};
+constexpr Table kProperties{"DatosPre06",
+                            "\\DRNIMP10\\DATA\\DatPredi.dbf",
+                            "\\DRNIMP10\\DATA\\DatPredx.cdx",
+                            "DatosPre07",
+                            "DATPREDI",
+                            "DATPREDX",
+                            "Matricula"};
+constexpr Table kVehicles{"DatosVeh06",
+                          "\\DRNIMP10\\DATA\\DatVehic.dbf",
+                          "\\DRNIMP10\\DATA\\DatVehix.cdx",
+                          "DatosVeh07",
+                          "DATVEHIC",
+                          "DATVEHIX",
+                          "Placa"};
+
+Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
+bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
+void select(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
+
+std::string variableText(xb::Runtime& rt, const char* name) {
+  const Value* v = rt.findVariable(name);
+  return v && v->isText() ? v->asText() : std::string();
+}
+
+std::string fieldText(xb::Runtime& rt, const char* alias, const char* field) {
+  const Value v = aliasField(rt, alias, field);
+  if (v.isText()) return allTrim(v.asText());
+  if (v.isNumber()) return allTrim(xb::numberToStr(v));
+  return {};
+}
+
+// The fields of the source alias's current record copied by name into the
+// target alias's current record; a field either table lacks is left out.
+void copyFields(xb::Runtime& rt, const Table& t, const char* const* fields, std::size_t count) {
+  xb::WorkAreas* areas = rt.workAreas();
+  const int from = areas->areaOfAlias(t.source);
+  const int to = areas->areaOfAlias(t.target);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int src = areas->fieldPos(from, fields[i]);
+    const int dst = areas->fieldPos(to, fields[i]);
+    if (src > 0 && dst > 0) areas->fieldPut(rt, to, dst, areas->fieldGet(rt, from, src));
+  }
+}
+
+// The key a source record is searched with in this year's table.
+std::string keyOf(xb::Runtime& rt, const Table& t) {
+  if (&t == &kDeclarants) {
+    const Value number = aliasField(rt, t.source, "DOC_NUM");
+    const Value digit = aliasField(rt, t.source, "DIGV");
+    return xb::numberToStr(number.isNumber() ? number.asNumber() : 0.0, 11, 0) + (digit.isText() ? digit.asText() : "");
+  }
+  const Value v = aliasField(rt, t.source, &t == &kProperties ? "MATINM" : "PLACA");
+  return v.isText() ? v.asText() : std::string();
+}
+
+bool appendCopy(xb::Runtime& rt, const Table& t, const char* const* fields, std::size_t count) {
+  select(rt, t.target);
+  call(rt, "DBAPPEND");
+  if (base::netError(rt)) return false;
+  copyFields(rt, t, fields, count);
+  call(rt, "DBCOMMITALL");
+  call(rt, "DBUNLOCK");
+  return true;
+}
+
+struct Progress {
+  const std::function<void(double)>& advance;
+  double done = 0;
+  void step() {
+    ++done;
+    if (advance) advance(done);
+    if (static_cast<long>(done) % 100 == 0) kit::SysRefresh();
+  }
+};
+
+// One source table into its target; returns how many records were taken.
+int copyTable(xb::Runtime& rt, const Table& t, const char* const* fields, std::size_t count, Progress& progress,
+              PrevYearResult& result) {
+  int taken = 0;
+  select(rt, t.source);
+  for (call(rt, "DBGOTOP"); !truthy(call(rt, "EOF")); select(rt, t.source), call(rt, "DBSKIP")) {
+    const std::string key = keyOf(rt, t);
+    select(rt, t.target);
+    const bool present = truthy(call(rt, "DBSEEK", {Value::text(key)}));
+    if (!present) {
+      std::optional<std::string> folder;
+      if (&t == &kDeclarants) {
+        folder = declarantFolder(fieldText(rt, t.source, "CARPETA"), fieldText(rt, t.source, "CPATHPROG"),
+                                 fieldText(rt, t.source, "IMPORT2"));
+        if (!folder) {
+          result.refused.push_back(kit::W("Declarante ") + allTrim(key) + " " + fieldText(rt, t.source, "NOMBREFORM") +
+                                   kit::W(": carpeta no válida"));
+          progress.step();
+          continue;
+        }
+      }
+      if (appendCopy(rt, t, fields, count)) {
+        ++taken;
+        if (folder && !fieldText(rt, t.source, "IMPORT1").empty() && !fieldText(rt, t.source, "IMPORT2").empty())
+          copyDeclarantFolder(std::string(kPreviousInstallation) + "\\" + *folder, *folder, *folder, result.notCopied);
+      } else {
+        result.refused.push_back(allTrim(key) + kit::W(": no se pudo agregar"));
+      }
+    }
+    progress.step();
+  }
+  return taken;
+}
+
+bool openTables(xb::Runtime& rt, std::vector<const char*>& opened) {
+  auto open = [&](const char* alias, const std::string& file, const std::string& index, const char* order) {
+    if (!base::abrir(rt, alias, file, "S", {index})) return false;
+    opened.push_back(alias);
+    if (order) {
+      call(rt, "ORDSETFOCUS", {Value::text(order)});
+      call(rt, "DBGOTOP");
+    }
+    return true;
+  };
+  auto target = [&](const Table& t) {
+    return open(t.target, variableText(rt, t.fileVar), variableText(rt, t.indexVar), t.order);
+  };
+  auto source = [&](const Table& t) { return open(t.source, t.sourceFile, t.sourceIndex, t.order); };
+  return target(kDeclarants) && target(kProperties) && target(kVehicles) && source(kProperties) && source(kVehicles) &&
+         source(kDeclarants);
+}
+
+bool anyTableOpen(xb::Runtime& rt) {
+  for (int area = 1; area <= 15; ++area) {
+    const Value alias = call(rt, "ALIAS", {Value::integer(area)});
+    if (alias.isText() && !allTrim(alias.asText()).empty()) return true;
+  }
+  return false;
+}
+
+bool previousInstalled() {
+  auto root = host::resolve(kPreviousInstallation);
+  auto exe = host::resolve(std::string(kPreviousInstallation) + "\\VKIMPR10.EXE");
+  std::error_code ec;
+  return root && exe && fs::is_directory(*root, ec) && fs::is_regular_file(*exe, ec);
+}
+
+Value fnImporFich(xb::Runtime& rt, xb::Args&) {
+  xb::Frame frame(rt, "IMPORFICH2006");
+  importPreviousYear(rt);
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> checkedFolder(std::string_view carpeta) {
+  std::string f = allTrim(carpeta);
+  if (f.size() != 8) return std::nullopt;
+  for (char c : f)
+    if (c < '0' || c > '9') return std::nullopt;
+  return f;
+}
+
+std::optional<std::string> checkedRelative(std::string_view name) {
+  std::string n = allTrim(name);
+  if (n.empty()) return std::string();
+  for (char& c : n)
+    if (c == '/') c = '\\';
+  // Stored names start with one separator ("\\DRNCONTB\\") because they are
+  // joined to the folder before them; two start a "\\server" name.
+  if (n.rfind("\\\\", 0) == 0) return std::nullopt;
+  std::string out;
+  std::size_t start = 0;
+  while (start <= n.size()) {
+    std::size_t end = n.find('\\', start);
+    if (end == std::string::npos) end = n.size();
+    const std::string part = allTrim(std::string_view(n).substr(start, end - start));
+    if (part == "..") return std::nullopt;
+    for (unsigned char c : part)
+      if (c < 32 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+        return std::nullopt;
+    if (!part.empty() && part != ".") out += (out.empty() ? "" : "\\") + part;
+    start = end + 1;
+  }
+  return upper(out);
+}
+
+std::optional<std::string> declarantFolder(std::string_view carpeta, std::string_view cpathprog,
+                                           std::string_view import2) {
+  auto f = checkedFolder(carpeta);
+  auto p = checkedRelative(cpathprog);
+  auto e = checkedRelative(import2);
+  if (!f || !p || !e) return std::nullopt;
+  std::string out = *f;
+  for (const std::string* part : {&*p, &*e})
+    if (!part->empty()) out += "\\" + *part;
+  return out;
+}
+
+bool skippedFileName(std::string_view name) {
+  if (!name.empty() && name.front() == '.') return true;
+  const std::string n = upper(allTrim(name));
+  return n == "ERROR" || n == "DATA" || n == "FORMS" || n == "JPG";
+}
+
+std::string prevYearNotice(const PrevYearResult& r) {
+  std::string text = "Fichas importadas: " + std::to_string(r.declarants) + " declarantes, " +
+                     std::to_string(r.properties) + " predios, " + std::to_string(r.vehicles) +
+                     " veh\xED"
+                     "culos.";
+  if (!r.refused.empty()) {
+    text += "\r\n\r\nNo se importaron:";
+    for (const std::string& line : r.refused) text += "\r\n- " + line;
+  }
+  if (!r.notCopied.empty()) {
+    text += "\r\n\r\nNo se pudieron copiar " + std::to_string(r.notCopied.size()) + " archivos o carpetas:";
+    for (const std::string& line : r.notCopied) text += "\r\n- " + line;
+  }
+  if (r.declarants + r.properties + r.vehicles > 0)
+    text +=
+        "\r\n\r\nPara completar adecuadamente el proceso ejecute Automantenimiento.\r\n"
+        "Luego proceda a completar manualmente los datos requeridos en las fichas\r\n"
+        "de esta versi\xF3"
+        "n 2011, tales como apellidos y nombres de los\r\n"
+        "signatarios, gran contribuyente, etc.";
+  return text;
+}
+
+void copyDeclarantFolder(const std::string& sourceWin, const std::string& targetWin, const std::string& relative,
+                         std::vector<std::string>& failures) {
+  std::error_code ec;
+  auto source = host::resolve(sourceWin);
+  auto target = host::resolve(targetWin);
+  if (!source || !target || !fs::is_directory(*source, ec)) {
+    failures.push_back(relative + " (carpeta no encontrada)");
+    return;
+  }
+  fs::create_directories(*target, ec);
+  if (ec) {
+    failures.push_back(relative + " (no se pudo crear)");
+    return;
+  }
+  fs::directory_iterator it(*source, ec);
+  if (ec) {
+    failures.push_back(relative + " (no se pudo leer)");
+    return;
+  }
+  for (const fs::directory_entry& entry : it) {
+    std::error_code e;
+    const std::string name = host::fileNameToRuntime(entry.path().filename().string());
+    if (!entry.is_regular_file(e) || skippedFileName(name)) continue;
+    fs::copy_file(entry.path(), *target / entry.path().filename(), fs::copy_options::overwrite_existing, e);
+    if (e) failures.push_back(relative + "\\" + name);
+  }
+}
+
+PrevYearResult copyPreviousYear(xb::Runtime& rt, const std::function<void(double)>& setTotal,
+                                const std::function<void(double)>& advance) {
+  PrevYearResult result;
+  double total = 0;
+  for (const Table* t : {&kDeclarants, &kProperties, &kVehicles}) {
+    select(rt, t->source);
+    total += call(rt, "ORDKEYCOUNT").asNumber();
+  }
+  if (setTotal) setTotal(total);
+  kit::SysRefresh();
+  Progress progress{advance};
+  result.declarants = copyTable(rt, kDeclarants, kDeclarantFields, std::size(kDeclarantFields), progress, result);
+  result.properties = copyTable(rt, kProperties, kPropertyFields, std::size(kPropertyFields), progress, result);
+  result.vehicles = copyTable(rt, kVehicles, kVehicleFields, std::size(kVehicleFields), progress, result);
+  return result;
+}
+
+void importPreviousYear(xb::Runtime& rt) {
+  const std::string title = kit::W("Atención.....");
+  if (anyTableOpen(rt)) {
+    kit::MsgStop(kit::W("Cierre todos los procesos que estén en uso para importar Fichas."), title);
+    return;
+  }
+  if (!previousInstalled()) {
+    kit::MsgStop(kit::W("No se encuentra instalada una versión anterior de Dornavelle Tributario"), title);
+    return;
+  }
+  std::vector<const char*> opened;
+  const bool ok = openTables(rt, opened);
+  PrevYearResult result;
+  if (ok) {
+    ui::msgMeter(
+        rt, ui::MeterPlace::Screen,
+        [&](ui::MeterRun& run) {
+          result = copyPreviousYear(
+              rt, [&](double n) { run.meter.SetTotal(n); }, [&](double n) { run.meter.Set(n); });
+          return Value();
+        },
+        "Importando fichas.....", title);
+  }
+  for (auto it = opened.rbegin(); it != opened.rend(); ++it) base::cerrar(rt, *it);
+  if (ok) kit::MsgInfo(prevYearNotice(result), title);
+}
+
+void registerPrevYear(xb::Runtime& rt) { rt.functions().add("IMPORFICH2006", fnImporFich); }
+
+}  // namespace declarants

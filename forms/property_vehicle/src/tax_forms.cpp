@@ -1,0 +1,590 @@
+// The property-tax and vehicle-tax forms (see property_vehicle/tax_forms.h).
+#include "property_vehicle/tax_forms.h"
+
+#include <QApplication>
+#include <QTableView>
+
+#include <memory>
+#include <optional>
+
+#include "base/editvars.h"
+#include "base/opener.h"
+#include "declarants/record.h"
+#include "income/engine.h"
+#include "income/form_constants.h"
+#include "income/form_data.h"
+#include "runtime_access.h"
+#include "gui/browse.h"
+#include "gui/browse_area.h"
+#include "gui/browse_xbase.h"
+#include "gui/controls.h"
+#include "gui/dialog.h"
+#include "gui/gdi.h"
+#include "gui/keys.h"
+#include "gui/sbutton.h"
+#include "gui/services.h"
+#include "gui/text.h"
+#include "gui/xbase_bridge.h"
+#include "host/codepage.h"
+#include "ica/return_choice.h"
+#include "property_vehicle/form_rules.h"
+#include "property_vehicle/records.h"
+#include "xb/areas.h"
+#include "xb/lib_areas.h"
+#include "xb/registry.h"
+
+namespace propveh {
+
+namespace {
+
+using forms::call;
+using forms::FormDefinition;
+using forms::FormWindow;
+using forms::HeaderField;
+using forms::textOf;
+using forms::textVariable;
+using host::cp1252;
+using xb::Value;
+
+constexpr int kNewestYear = 2011;
+constexpr int kYears = 10;
+
+struct RateField {
+  int id;
+  int caption;
+  const char* variable;
+  const char* field;
+  const char* picture;
+};
+
+// What differs between the two forms.
+struct TaxForm {
+  int number;
+  Subject subject;
+  const char* yearVar;     // the form year, "MANIOFORM7"
+  const char* subjectVar;  // the edit variable of the registration number or plate
+  const char* keyField;    // the return's field holding it
+  const RowLayout& (*layout)();
+  std::vector<RateField> rates;
+};
+
+// The caller's work area selected again at the end of a scope.
+class KeepArea {
+ public:
+  explicit KeepArea(xb::Runtime& rt) : rt_(rt), area_(rt.workAreas()->currentArea()) {}
+  ~KeepArea() {
+    if (area_ > 0) call(rt_, "DBSELECTAREA", {Value::integer(area_)});
+  }
+
+ private:
+  xb::Runtime& rt_;
+  int area_;
+};
+
+const TaxForm& propertyForm() {
+  static const TaxForm f{7,
+                         Subject::Property,
+                         "MANIOFORM7",
+                         "MMATINM",
+                         "MATINM",
+                         form7Layout,
+                         {{242, 144, "MTARIFPLE", "TARIFPLE", "@ 99.9"},
+                          {243, 146, "MAJTARIF", "AJTARIF", "@ 999,999"},
+                          {244, 148, "MPORCEXEN", "PORCEXEN", "@ 999"}}};
+  return f;
+}
+
+const TaxForm& vehicleForm() {
+  static const TaxForm f{8,
+                         Subject::Vehicle,
+                         "MANIOFORM8",
+                         "MPLACA",
+                         "PLACA",
+                         form8Layout,
+                         {{242, 142, "MTARIFPLE", "TARIFPLE", "@ 99.9"}}};
+  return f;
+}
+
+double number(xb::Runtime& rt, const char* name) {
+  Value* v = rt.findVariable(name);
+  return v && v->isNumber() ? v->asNumber() : 0;
+}
+
+std::string trimmed(const std::string& s) { return declarants::allTrim(s); }
+
+// --- the return -----------------------------------------------------------------------
+
+// Moves the return table (current) onto the first return of the subject
+// for the form year and use option (0: any); at end of file when there is
+// none, so that a save appends. The index leads to the first key starting
+// with the subject; only a whole match counts.
+bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
+  const ReturnKey key{trimmed(textVariable(rt, f.subjectVar)), textVariable(rt, f.yearVar), use};
+  if (!key.subject.empty()) {
+    // A soft seek: the first key not below the subject.
+    call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
+    while (!call(rt, "EOF").asLogical()) {
+      const std::string stored = textOf(forms::fieldByName(rt, f.keyField));
+      if (stored.compare(0, key.subject.size(), key.subject) != 0) break;
+      const Value storedUse = forms::fieldByName(rt, "USO_DECL");
+      if (returnMatches(key, stored, textOf(forms::fieldByName(rt, "ANIO")),
+                        storedUse.isNumber() ? storedUse.asNumber() : 0))
+        return true;
+      call(rt, "DBSKIP", {Value::integer(1)});
+    }
+  }
+  call(rt, "DBGOBOTTOM");
+  call(rt, "DBSKIP", {Value::integer(1)});
+  return false;
+}
+
+std::vector<HeaderField> header(const TaxForm& f) {
+  auto text = [](std::string field, std::string v) {
+    return HeaderField{std::move(field), [v](xb::Runtime&) { return Value::text(v); }, "", false};
+  };
+  std::vector<HeaderField> h = {
+      forms::fromVariable(f.keyField, f.subjectVar, false),
+      forms::fromVariable("ANIO", f.yearVar, false),
+      forms::fromVariable("TIP_DECL", "MTIP_DECL", false),
+      text("OPCION", "DI"),
+      HeaderField{"LCORR", [](xb::Runtime&) { return Value::logical(false); }, "", false},
+      // The sticker numbers are written blank, so the close compares them
+      // with blanks too.
+      text("AUTOADH", ""),
+      text("AUTOADHSP", ""),
+      forms::fromVariable("TP_ACT", "MTP_ACT"),
+      forms::fromVariable("NUM_ACT", "MNUM_ACT"),
+      forms::fromVariable("FEC_ACT", "MFEC_ACT"),
+      forms::fromVariable("LPAG_VOL", "MLPAG_VOL", false),
+  };
+  if (f.number == 8) h.push_back(forms::fromVariable("USO_DECL", "MUSO_DECL"));
+  h.push_back(forms::fromVariable("NUM_PROY", "MNUM_PROY", false));
+  for (const RateField& r : f.rates) h.push_back(forms::fromVariable(r.field, r.variable));
+  if (f.number == 7) h.push_back(forms::fromVariable("USO_DECL", "MUSO_DECL"));
+  return h;
+}
+
+// A stored use option of 0 stands for the first option.
+void settleUseOption(xb::Runtime& rt) { rt.assign("MUSO_DECL", Value::integer(useOption(number(rt, "MUSO_DECL")))); }
+
+void clearMissing(xb::Runtime& rt, const TaxForm& f) {
+  rt.assign("MNUMADHE", Value::text(std::string(20, ' ')));
+  rt.assign("MCOD_SAN", Value::text(std::string(2, ' ')));
+  rt.assign("MTP_ACT", Value::text(std::string(2, ' ')));
+  rt.assign("MNUM_ACT", Value::text(std::string(15, ' ')));
+  rt.assign("MFEC_ACT", Value::emptyDate());
+  rt.assign("MLCORR", Value::logical(false));
+  for (const RateField& r : f.rates) rt.assign(r.variable, Value::number(0));
+}
+
+void recompute(xb::Runtime& rt, const TaxForm& f, Lines& r, Edit e) {
+  const bool contribution = r[kChoiceRow] != 0;
+  if (f.number == 7)
+    form7Recompute(r, {number(rt, "MTARIFPLE"), number(rt, "MAJTARIF"), number(rt, "MPORCEXEN")}, contribution, e);
+  else
+    form8Recompute(r, number(rt, "MTARIFPLE"), dailyMinimumWage(textVariable(rt, "MANIOFORM8")), contribution, e);
+}
+
+// --- the open form ----------------------------------------------------------------------
+
+// What the open form last loaded: a reload happens only when the year or
+// the use option chosen differs from it.
+struct Loaded {
+  std::string year;
+  int use = 1;
+  std::vector<kit::Control*> controls;  // refreshed after a reload
+};
+
+void refreshAll(FormWindow& w, Loaded& loaded) {
+  for (kit::Control* c : loaded.controls) c->Refresh();
+  if (w.grid()) w.grid()->Refresh();
+}
+
+// CAMBIAPERIODOn: the return of the form year and the use option chosen,
+// or zeros; what was typed and not saved is replaced.
+void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
+  xb::Runtime& rt = w.rt();
+  {
+    KeepArea keep(rt);
+    call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+    const int use = static_cast<int>(number(rt, "MUSO_DECL"));
+    Lines r = emptyRows();
+    if (findReturn(rt, f, use)) {
+      forms::loadHeader(rt, w.definition().header);
+      settleUseOption(rt);
+      r = forms::readStoredValues(rt, w.constants());
+    } else {
+      clearMissing(rt, f);
+    }
+    w.setValues(r);
+  }
+  loaded.year = textVariable(rt, f.yearVar);
+  loaded.use = static_cast<int>(number(rt, "MUSO_DECL"));
+  refreshAll(w, loaded);
+}
+
+std::optional<std::string> pickYear(const std::vector<std::string>& years) {
+  kit::TDialog dlg(0, 0, 113, 112, cp1252("Seleccione año"), nullptr, true);
+  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
+  kit::Value chosen = years.front();
+  kit::Binding b{[&chosen] { return chosen; }, [&chosen](const kit::Value& v) { chosen = v; }};
+  auto* list = new kit::TListBox(&dlg, 8, 9, 40, 45, b, years);
+  list->setAccessibleName(kit::toQt(cp1252("Años")));
+  std::optional<std::string> picked;
+  list->bLDblClick = [&](int, int, int) {
+    picked = list->GetText();
+    dlg.End(kit::IDOK);
+  };
+  list->bKeyDown = [&](int key, int) {
+    if (key != kit::VK_RETURN) return;
+    picked = list->GetText();
+    dlg.End(kit::IDOK);
+  };
+  dlg.Activate();
+  return picked;
+}
+
+// HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11.
+void chooseContribution(FormWindow& w, const TaxForm& f) {
+  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
+  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 245, 195));
+  int chosen = -1;
+  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
+    chosen = 0;
+    dlg.End(kit::IDOK);
+  });
+  new kit::TSButton(&dlg, 201, cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
+    chosen = 1;
+    dlg.End(kit::IDOK);
+  });
+  kit::TDialog::Activation how;
+  how.init = [no](kit::TDialog&) { no->setFocus(); };
+  dlg.Activate(std::move(how));
+  if (chosen < 0) return;
+  Lines r = w.values();
+  r[kChoiceRow] = chosen;
+  if (f.number == 7)
+    form7ApplyChoice(r, chosen == 1);
+  else
+    form8ApplyChoice(r, chosen == 1);
+  w.setValues(r);
+  if (w.grid()) w.grid()->Refresh();
+}
+
+// --- the screen ------------------------------------------------------------------------------
+
+// 30 darker on each channel, as the total rows of the other forms.
+kit::Color darker(kit::Color c) {
+  auto channel = [c](int shift) { return std::max(0, static_cast<int>((c >> shift) & 0xFF) - 30); };
+  return kit::nRGB(channel(0), channel(8), channel(16));
+}
+
+std::string padLeft(std::string s, std::size_t width) {
+  s = trimmed(s);
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+}
+
+// The rows as the grid shows them: element 4 the line number the printed
+// form gives the row, the two unnumbered rows' concepts right-aligned.
+void shapeLines(const TaxForm& f, xb::Value& list) {
+  for (int row = 1; row <= kFormRows && row <= static_cast<int>(list.items().size()); ++row) {
+    xb::Value& line = list.items()[static_cast<std::size_t>(row - 1)];
+    if (!line.isArray() || line.items().size() < forms::kPosition) continue;
+    const std::string shown = f.layout().lineNumber(row);
+    line.items()[forms::kPosition - 1] = Value::text(shown.empty() ? std::string(2, ' ') : shown);
+    if (row == kChoiceRow) {
+      const Value& v = line.items()[forms::kValue - 1];
+      line.items()[forms::kValue - 1] =
+          Value::text(v.isText() ? textOf(v) : forms::choiceText(v.isNumber() ? v.asNumber() : 0));
+    }
+    if (row == kChoiceRow || row == kFreeRow)
+      line.items()[forms::kConcept - 1] = Value::text(padLeft(textOf(line.items()[forms::kConcept - 1]), 90));
+  }
+}
+
+void buildGrid(FormWindow& w, const TaxForm& f) {
+  auto* g = new kit::TSBrowse(w.dialog());
+  xb::Value list = w.lineList();
+  shapeLines(f, list);
+  g->SetArray(std::make_shared<kit::XbArrayRows>(list.asArray()));
+  g->AddColumn(kit::TSColumn::Element(forms::kPosition, cp1252("Línea"), 20, kit::Align::Center));
+  g->AddColumn(kit::TSColumn::Element(forms::kConcept, "Concepto", 480));
+  g->AddColumn(kit::TSColumn::Element(forms::kItem, cp1252("Renglón"), 33, kit::Align::Center));
+  auto value = kit::TSColumn::Element(forms::kValue, "Valor", 127, kit::Align::Right, "@) 9,999,999,999,999");
+  value->lEdit = true;
+  value->bWhen = [g, &f] { return f.layout().editable(static_cast<int>(g->nAt())); };
+  value->bValid = [g](kit::Value& v) {
+    if (auto* n = std::get_if<double>(&v)) *n = enteredValue(static_cast<int>(g->nAt()), *n);
+    return true;
+  };
+  value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
+    const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
+    Lines r = w.values();
+    recompute(w.rt(), f, r, {static_cast<int>(g->nAt()), typed});
+    w.setValues(r);
+    g->Refresh();
+  };
+  g->AddColumn(value);
+  g->SetColor(kit::CLR_TEXT, kit::ColorValue(kit::nRGB(0, 0, 0)));
+  g->SetColor(kit::CLR_PANE, kit::ColorBlock([&w, &f](long nAt, int) -> kit::ColorValue {
+                xb::Value l = w.lineList();
+                if (!l.isArray() || nAt < 1 || nAt > static_cast<long>(l.items().size()))
+                  return kit::nRGB(255, 255, 255);
+                const xb::Value& row = l.items()[static_cast<std::size_t>(nAt - 1)];
+                const std::string item = textOf(row.items()[forms::kItem - 1]);
+                kit::Color c = forms::rowBackground(textOf(row.items()[forms::kColor - 1]), item, {});
+                if (f.layout().darker(item)) c = darker(c);
+                return c;
+              }));
+  g->SetNoHeader(true);
+  g->SetNoHScroll(true);
+  g->SetRowHeight(g->view()->fontMetrics().height() + 5);
+  g->SetFreeze(3, true);
+  g->view()->setAccessibleName(kit::toQt(cp1252("Líneas del formulario")));
+  g->bKeyDown = [&w, &f, g](int key, int) {
+    if (key == kit::VK_RETURN && g->nAt() == kChoiceRow) chooseContribution(w, f);
+  };
+  w.dialog()->redefine(350, g->widget());
+  w.setGrid(g);
+  g->GoTop();
+}
+
+// The owner's and signer's blocks, with the document numbers grouped.
+std::map<int, std::function<Value(xb::Runtime&)>> ownerBlocks() {
+  auto var = [](const char* name) {
+    return [name](xb::Runtime& rt) {
+      Value* v = rt.findVariable(name);
+      return v ? *v : Value();
+    };
+  };
+  auto document = [](const char* name) {
+    return [name](xb::Runtime& rt) {
+      Value* v = rt.findVariable(name);
+      return v && v->isNumber() && v->asNumber() != 0 ? *v : Value::text("");
+    };
+  };
+  return {{225, document("MDOC_NUM")},  {226, var("MDIGV")}, {227, var("MNOMBREFORM")},
+          {228, document("MDOC_NUMF")}, {229, var("MDIGV")}, {230, var("MNOMBRE_F")}};
+}
+
+std::map<int, std::function<Value(xb::Runtime&)>> subjectBlocks(const TaxForm& f) {
+  auto var = [](const char* name) {
+    return [name](xb::Runtime& rt) {
+      Value* v = rt.findVariable(name);
+      return v ? *v : Value();
+    };
+  };
+  std::map<int, std::function<Value(xb::Runtime&)>> b = ownerBlocks();
+  b[201] = var(f.yearVar);
+  if (f.number == 7) {
+    b[202] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MCHIP1") + " " + textVariable(rt, "MCHIP2")); };
+    b[203] = var("MMATINM");
+    b[204] = var("MCEDCAT");
+    b[233] = var("MESTRT");
+    b[205] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MDIRECC").substr(0, 55)); };
+    b[207] = var("MCODMUNIC");
+    b[241] = var("MDEST");
+  } else {
+    b[202] = var("MPLACA");
+    b[203] = var("MMODELO");
+    b[204] = var("MCLASE");
+    b[205] = var("MCOD_MAR");
+    b[206] = var("MNOM_MAR");
+    b[207] = var("MCOD_LIN");
+    b[208] = var("MNOM_LIN");
+    b[209] = var("MCODMUNIC");
+  }
+  return b;
+}
+
+void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>& loaded) {
+  xb::Runtime& rt = w.rt();
+  *loaded = Loaded{textVariable(rt, f.yearVar), static_cast<int>(number(rt, "MUSO_DECL")), {}};
+  for (int id : {201, 202, 203, 204, 225, 226, 227, 228, 229, 230})
+    if (kit::Control* c = w.dialog()->control(id)) loaded->controls.push_back(c);
+  // The plate or the C.H.I.P. is text; the owner's and signer's numbers are
+  // grouped in thousands.
+  for (int id : {202, 225, 228})
+    if (auto* say = dynamic_cast<kit::TSay*>(w.dialog()->control(id))) {
+      say->cPicture = id == 202 ? std::string() : std::string("@RE 99,999,999,999");
+      say->Refresh();
+    }
+  for (int id : {205, 206, 207, 208, 209, 233, 241})
+    if (w.dialog()->dialogTemplate() && w.dialog()->dialogTemplate()->item(id) && !w.dialog()->control(id)) {
+      const auto blocks = subjectBlocks(f);
+      if (auto it = blocks.find(id); it != blocks.end())
+        loaded->controls.push_back(w.value(id, [&rt, fn = it->second] { return fn(rt); }));
+    }
+
+  auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, forms::variableBinding(rt, "MUSO_DECL"));
+  use->bChange = [&w, &f, loaded, &rt](kit::Control&) {
+    if (static_cast<int>(number(rt, "MUSO_DECL")) != loaded->use) reload(w, f, *loaded);
+  };
+  loaded->controls.push_back(use);
+
+  kit::Control* year = w.field(240, f.yearVar, "@ 9999", 141);
+  year->bValid = [&w, &f, loaded, &rt](kit::Control& c) {
+    const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
+    const std::string chosen =
+        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year, [&years] { return pickYear(years); });
+    rt.assign(f.yearVar, Value::text(chosen));
+    c.Refresh();
+    if (chosen != loaded->year) reload(w, f, *loaded);
+    return true;
+  };
+  loaded->controls.push_back(year);
+
+  for (const RateField& r : f.rates) {
+    kit::Control* rate = w.field(r.id, r.variable, r.picture, r.caption);
+    rate->bValid = [&w, &f](kit::Control&) {
+      Lines rows = w.values();
+      recompute(w.rt(), f, rows, Edit{});
+      w.setValues(rows);
+      if (w.grid()) w.grid()->Refresh();
+      return true;
+    };
+    loaded->controls.push_back(rate);
+  }
+}
+
+void declareVariables(xb::Runtime& rt, const TaxForm& f) {
+  const std::string year = textVariable(rt, "ANIOFISCIV");
+  auto text = [&rt](const char* name, std::string v) { rt.declarePrivate(name, Value::text(std::move(v))); };
+  text(f.yearVar, year);
+  Value avar = Value::newArray(10);
+  avar.items()[0] = Value::text(year);
+  rt.declarePrivate("AVAR", avar);
+  rt.declarePrivate("OAGET", Value::newArray(30));
+  text(f.number == 7 ? "MMMATINMOB" : "MMPLACA", "");
+  for (const RateField& r : f.rates) rt.declarePrivate(r.variable, Value::number(0));
+  rt.declarePrivate("MUSO_DECL", Value::integer(1));
+  text("MTIP_DECL", "RC");
+  text("MOPCION", "DI");
+  text("MNUMADHESP", std::string(20, ' '));
+  rt.declarePrivate("MFEC_ACT", Value::emptyDate());
+  for (const char* two : {"MTP_ACT", "MCOD_SAN", "MNUM_PROY", "MTIPCONT", "MCLADECL", "MELTIPDEC"})
+    text(two, std::string(2, ' '));
+  text("MNUM_ACT", std::string(15, ' '));
+  rt.declarePrivate("MNUM_ESTB", Value::integer(0));
+  for (const char* flag : {"MLPAG_VOL", "MLCORR", "MPRCTRANS"}) rt.declarePrivate(flag, Value::logical(false));
+  const int fiscal = std::atoi(year.c_str());
+  text("MANIO_ANTRS", std::to_string(fiscal - 1));
+  text("MANIO_ANTDA", std::to_string(fiscal - 1));
+  text("MACTECON", std::string(4, ' '));
+}
+
+FormDefinition definition(const TaxForm& f) {
+  FormDefinition d;
+  d.constants = &forms::formConstants(f.number);
+  d.declareVariables = [&f](xb::Runtime& rt) { declareVariables(rt, f); };
+  d.header = header(f);
+  d.findRecord = [&f](xb::Runtime& rt) {
+    rt.assign(f.number == 7 ? "MMMATINMOB" : "MMPLACA", Value::text(trimmed(textVariable(rt, f.subjectVar))));
+    if (f.number == 8) rt.assign("MCLASE", Value::text(classText(textVariable(rt, "MCLASE"))));
+    rt.assign("CMNOMBRE", Value::text(declarants::allTrim(textVariable(rt, "MNOMBREFORM"))));
+    if (!findReturn(rt, f, 0)) return false;
+    forms::loadHeader(rt, header(f));
+    settleUseOption(rt);
+    return true;
+  };
+  d.afterEdit = [&f](xb::Runtime& rt, forms::Lines& r, int row, double nNew, double) {
+    recompute(rt, f, r, {row, nNew});
+  };
+  d.missingItems = [](xb::Runtime&) { return std::vector<std::string>{}; };
+  // Nothing entered (every row 0, "N" on row 11): the form closes at once.
+  d.closesAtOnce = [](xb::Runtime&, const forms::Lines& r) {
+    for (std::size_t i = 1; i < r.size(); ++i)
+      if (r[i] != 0) return false;
+    return true;
+  };
+  auto loaded = std::make_shared<Loaded>();
+  d.buildHeader = [&f, loaded](FormWindow& w) { buildHeader(w, f, loaded); };
+  for (auto& [id, fn] : subjectBlocks(f))
+    if (id == 201 || id == 202 || id == 203 || id == 204 || (id >= 225 && id <= 230)) d.headerValues[id] = fn;
+  d.buildGrid = [&f](FormWindow& w) { buildGrid(w, f); };
+  return d;
+}
+
+const FormDefinition& form7Definition() {
+  static const FormDefinition d = definition(propertyForm());
+  return d;
+}
+const FormDefinition& form8Definition() {
+  static const FormDefinition d = definition(vehicleForm());
+  return d;
+}
+
+}  // namespace
+
+bool pickRecord(xb::Runtime& rt, Subject s) {
+  const bool property = s == Subject::Property;
+  const char* alias = property ? "DatosPred2" : "DatosVeh2";
+  xb::WorkAreas& areas = *rt.workAreas();
+  KeepArea keep(rt);
+  if (!base::abrir(rt, alias, forms::catalogFile(rt, property ? "DATPREDI" : "DATVEHIC"), "S",
+                   {forms::catalogFile(rt, property ? "DATPREDX" : "DATVEHIX")}))
+    return false;
+  call(rt, "ORDSETFOCUS", {Value::text(property ? "Matricula" : "Placa")});
+  call(rt, "DBGOTOP");
+  if (call(rt, "EOF").asLogical()) {
+    kit::MsgStop(cp1252("No hay datos básicos de Declarantes"), cp1252("Atención....."));
+    base::cerrar(rt, alias);
+    return false;
+  }
+  bool picked = false;
+  {
+    kit::TDialog dlg("SelecEmpr");
+    dlg.SetTitle(cp1252(property ? "Seleccione Predio" : "Seleccione Vehículo"));
+    auto* grid = new kit::TSBrowse(&dlg);
+    grid->SetAlias(std::make_shared<kit::WorkAreaCursor>(*xb::dbfAreas(rt)->area(areas.areaOfAlias(alias))));
+    grid->AddColumn(std::make_shared<kit::TSColumn>(
+        cp1252(property ? "Matrícula" : "Placa"),
+        [&rt, property] { return kit::Value(textOf(forms::fieldByName(rt, property ? "MATINM" : "PLACA"))); },
+        std::string(), kit::Align::Left, 110));
+    grid->AddColumn(std::make_shared<kit::TSColumn>(
+        "Propietario", [&rt, alias] { return kit::Value(declarants::poneNombre(rt, alias)); }, std::string(),
+        kit::Align::Left, 415));
+    grid->SetNoHScroll(true);
+    grid->view()->setAccessibleName(kit::toQt(cp1252(property ? "Predios" : "Vehículos")));
+    auto pick = [&] {
+      picked = true;
+      dlg.End(kit::IDOK);
+    };
+    grid->bLDblClick = [&](int, int, int) { pick(); };
+    grid->bKeyDown = [&](int key, int) {
+      if (key == kit::VK_RETURN) pick();
+    };
+    dlg.redefine(101, grid->widget());
+    kit::TDialog::Activation how;
+    how.init = [grid](kit::TDialog&) { grid->widget()->setFocus(); };
+    dlg.Activate(std::move(how));
+  }
+  if (picked) {
+    areas.selectArea(areas.areaOfAlias(alias));
+    rt.assign("_ME", Value());
+    base::igualVar(rt);
+    rt.assign("_ME", Value());
+  }
+  // Only the picker's own table is closed, picked or not.
+  base::cerrar(rt, alias);
+  return picked;
+}
+
+void registerTaxForms(xb::Runtime& rt) {
+  forms::registerForm(rt, form7Definition());
+  forms::registerForm(rt, form8Definition());
+  xb::FunctionRegistry& r = rt.functions();
+  r.add("SELEDECLA2", [](xb::Runtime& rt, xb::Args&) { return Value::logical(pickRecord(rt, Subject::Property)); });
+  r.add("SELEDECLA3", [](xb::Runtime& rt, xb::Args&) { return Value::logical(pickRecord(rt, Subject::Vehicle)); });
+  r.add("PUTSMVDLXANIO", [](xb::Runtime& rt, xb::Args&) {
+    return Value::number(dailyMinimumWage(textVariable(rt, "MANIOFORM8")), 0, 2);
+  });
+  for (const TaxForm* f : {&propertyForm(), &vehicleForm()}) {
+    r.add(f->number == 7 ? "HACEDLGVOLPRED" : "HACEDLGVOLVEH", [f](xb::Runtime& rt, xb::Args&) {
+      if (FormWindow* w = forms::openFormWindow(rt, f->number)) chooseContribution(*w, *f);
+      return Value();
+    });
+  }
+}
+
+}  // namespace propveh

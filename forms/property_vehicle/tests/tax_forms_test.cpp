@@ -1,0 +1,249 @@
+// The property-tax and vehicle-tax forms driven as a user would, from the
+// windows' panel buttons: rates and rows typed, the tax computed, saved,
+// closed without a question and opened again; a return found only under
+// the whole registration number; the year and use option choosing the
+// return; and the pickers used without a window.
+#include "property_vehicle/tax_forms.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+
+#include "base/catalog.h"
+#include "base/create.h"
+#include "base/opener.h"
+#include "decl_fixture.h"
+#include "income/engine.h"
+#include "income/income.h"
+#include "form_fixture.h"
+#include "gui/sbutton.h"
+#include "gui/window.h"
+#include "property_vehicle/records.h"
+
+namespace {
+
+using declarants::test::activate;
+using declarants::test::clickItem;
+using declarants::test::shown;
+using declarants::test::typeInto;
+using forms::test::goToLine;
+using forms::test::pressBarButton;
+using forms::test::typeIntoCell;
+using kit::ModalKind;
+using propveh::Subject;
+using xb::Value;
+
+constexpr const char* kForm7 = "Formulario Unico del Impuesto Predial Unificado";
+constexpr const char* kForm8 = "Formulario Unico del Impuesto Vehículos Automotores";
+
+class TaxFormsTest : public declarants::test::DeclarantsTest {
+ protected:
+  void SetUp() override {
+    DeclarantsTest::SetUp();
+    for (const base::CatalogTable& t : base::catalogTables()) {
+      const std::string var = t.tableVar;
+      if (var != "DATPREDI" && var != "DATVEHIC" && var != "DATIMPRE" && var != "DATIMVEH") continue;
+      base::creaFic(*rt, Value::text(t.templ), t.file, "");
+      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
+    }
+    rt->declarePublic("ANIOFISCIV", Value::text("2011"));
+    rt->declarePublic("ANIOFISCRT", Value::text("2010"));
+    propveh::registerRecords(*rt);
+    propveh::registerTaxForms(*rt);
+  }
+  void TearDown() override {
+    for (Subject s : {Subject::Property, Subject::Vehicle})
+      if (kit::TMdiChild* w = propveh::window(s)) w->End();
+    DeclarantsTest::TearDown();
+  }
+  void addProperty(const std::string& matinm) {
+    addRecord("DATPREDI", "DATPREDX",
+              {{"MATINM", Value::text(matinm)},
+               {"TIP_DECLA", Value::text("J")},
+               {"RAZONSOC", Value::text("ACME LTDA")},
+               {"NOMBREFORM", Value::text("ACME LTDA")},
+               {"DOC_NUM", Value::number(860512780)},
+               {"DIGV", Value::text("4")}});
+  }
+  void addVehicle(const std::string& plate, const std::string& clase = "1") {
+    addRecord("DATVEHIC", "DATVEHIX",
+              {{"PLACA", Value::text(plate)}, {"CLASE", Value::text(clase)}, {"NOMBREFORM", Value::text("ANA")}});
+  }
+  // Opens the form from the window's panel button and runs drive inside it.
+  void withForm(Subject s, std::function<void(QWidget*)> drive) {
+    if (!propveh::window(s)) call(s == Subject::Property ? "DATOSBASEPRED" : "DATOSBASEVEHI");
+    QApplication::processEvents();
+    kit::TMdiChild* w = propveh::window(s);
+    ASSERT_TRUE(w);
+    auto* b = w->findChild<kit::TSButton*>(s == Subject::Property ? "FORMULAR7" : "FORMULAR8");
+    ASSERT_TRUE(b);
+    modal.on(ModalKind::Dialog).withTitle(s == Subject::Property ? kForm7 : kForm8).drive(std::move(drive));
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+  }
+  forms::Lines values(int form) {
+    forms::FormWindow* w = forms::openFormWindow(*rt, form);
+    return w ? w->values() : forms::Lines();
+  }
+  // Records of a return table as trimmed texts.
+  std::vector<Row> returns(const char* tableVar, std::vector<std::string> fields) { return rows(tableVar, fields); }
+};
+
+TEST_F(TaxFormsTest, APropertyTaxIsComputedSavedAndOpenedAgain) {
+  addProperty("050N123");
+  withForm(Subject::Property, [this](QWidget* d) {
+    activate(d);
+    EXPECT_EQ(shown(d, 203), "050N123");
+    EXPECT_EQ(shown(d, 201), "2011");
+    typeInto(d, 242, "8.0");
+    typeInto(d, 243, "5000");
+    typeInto(d, 244, "10");
+    goToLine(*rt, 7, 1);
+    typeIntoCell(*rt, 7, "100000000");
+    goToLine(*rt, 7, 4);
+    typeIntoCell(*rt, 7, "16000");
+    // A value typed into row 2 is replaced by the computed one.
+    goToLine(*rt, 7, 2);
+    typeIntoCell(*rt, 7, "5000");
+    forms::Lines r = values(7);
+    EXPECT_EQ(r[2], 716'000);
+    EXPECT_EQ(r[5], 700'000);
+    EXPECT_EQ(r[6], 700'000);
+    // Row 11 takes its choice from the dialog: "Sí".
+    goToLine(*rt, 7, 11);
+    modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").drive([](QWidget* v) { clickItem(v, 201); });
+    QTest::keyClick(forms::openFormWindow(*rt, 7)->grid()->view(), Qt::Key_Return);
+    r = values(7);
+    EXPECT_EQ(r[11], 1);
+    EXPECT_EQ(r[13], 70'000);
+    EXPECT_EQ(r[14], r[10] + 70'000);
+    pressBarButton(*rt, 7, "Guardar Datos ingresados");
+    // Just saved: the form closes without asking.
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
+  auto stored = returns("DATIMPRE", {"MATINM", "ANIO", "TARIFPLE", "AJTARIF", "PORCEXEN", "USO_DECL", "OPCION",
+                                     "TIP_DECL", "F1", "F2", "F11", "F13", "F14"});
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text.at("MATINM"), "050N123");
+  EXPECT_EQ(stored[0].text.at("ANIO"), "2011");
+  EXPECT_EQ(stored[0].text.at("TARIFPLE"), "8.0");
+  EXPECT_EQ(stored[0].text.at("AJTARIF"), "5000");
+  EXPECT_EQ(stored[0].text.at("USO_DECL"), "1");
+  EXPECT_EQ(stored[0].text.at("OPCION"), "DI");
+  EXPECT_EQ(stored[0].text.at("F1"), "100000000");
+  EXPECT_EQ(stored[0].text.at("F2"), "716000");
+  EXPECT_EQ(stored[0].text.at("F11"), "1");
+  EXPECT_EQ(stored[0].text.at("F13"), "70000");
+
+  withForm(Subject::Property, [this](QWidget* d) {
+    activate(d);
+    EXPECT_EQ(shown(d, 242), "8.0");
+    forms::Lines r = values(7);
+    EXPECT_EQ(r[1], 100'000'000);
+    EXPECT_EQ(r[2], 716'000);
+    EXPECT_EQ(r[11], 1);
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
+  EXPECT_EQ(returns("DATIMPRE", {"MATINM"}).size(), 1u);
+}
+
+TEST_F(TaxFormsTest, AReturnBelongsToTheWholeRegistrationNumber) {
+  addRecord("DATIMPRE", "DATIMPRX",
+            {{"MATINM", Value::text("123456")},
+             {"ANIO", Value::text("2011")},
+             {"USO_DECL", Value::number(1)},
+             {"F1", Value::number(5'000'000)}});
+  addProperty("123");
+  withForm(Subject::Property, [this](QWidget* d) {
+    activate(d);
+    EXPECT_EQ(values(7)[1], 0);  // not the return of "123456"
+    goToLine(*rt, 7, 1);
+    typeIntoCell(*rt, 7, "7000000");
+    pressBarButton(*rt, 7, "Guardar Datos ingresados");
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
+  auto stored = returns("DATIMPRE", {"MATINM", "F1"});
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].text.at("MATINM"), "123456");
+  EXPECT_EQ(stored[0].text.at("F1"), "5000000");
+  EXPECT_EQ(stored[1].text.at("MATINM"), "123");
+  EXPECT_EQ(stored[1].text.at("F1"), "7000000");
+}
+
+TEST_F(TaxFormsTest, AVehicleTaxFollowsTheYearAndTheUseOption) {
+  addRecord("DATIMVEH", "DATIMVHX",
+            {{"PLACA", Value::text("ABC123")},
+             {"ANIO", Value::text("2011")},
+             {"USO_DECL", Value::number(2)},
+             {"TARIFPLE", Value::number(1.5)},
+             {"F1", Value::number(50'000'000)},
+             {"F2", Value::number(750'000)}});
+  addVehicle("ABC123", "3");
+  withForm(Subject::Vehicle, [this](QWidget* d) {
+    activate(d);
+    // The year's only return has use option 2: it is shown with it.
+    EXPECT_EQ(shown(d, 204), "PASAJEROS");
+    EXPECT_EQ(values(8)[1], 50'000'000);
+    EXPECT_TRUE(declarants::test::checked(d, 251));
+    goToLine(*rt, 8, 3);
+    typeIntoCell(*rt, 8, "0");
+    forms::Lines r = values(8);
+    EXPECT_EQ(r[2], 750'000);
+    EXPECT_EQ(r[7], 36'000);
+
+    // Leaving the year unchanged reloads nothing: the typed row stays.
+    goToLine(*rt, 8, 5);
+    typeIntoCell(*rt, 8, "2000");
+    typeInto(d, 240, "2011");
+    EXPECT_EQ(values(8)[5], 2'000);
+    // A year outside the list shows it; closed without a choice, the year
+    // and the return shown stay.
+    modal.on(ModalKind::Dialog).withTitle("Seleccione año").cancel();
+    typeInto(d, 240, "1999");
+    EXPECT_EQ(shown(d, 240), "2011");
+    EXPECT_EQ(values(8)[5], 2'000);
+    // Another year: no return there.
+    typeInto(d, 240, "2003");
+    EXPECT_EQ(values(8)[1], 0);
+    goToLine(*rt, 8, 1);
+    typeIntoCell(*rt, 8, "1000000");
+    EXPECT_EQ(values(8)[7], 22'000);
+    pressBarButton(*rt, 8, "Guardar Datos ingresados");
+    // The first use option of 2011 has no return either.
+    typeInto(d, 240, "2011");
+    clickItem(d, 250);
+    EXPECT_EQ(values(8)[1], 0);
+    pressBarButton(*rt, 8, "Cerrar Formulario");
+  });
+  auto stored = returns("DATIMVEH", {"PLACA", "ANIO", "USO_DECL", "F1", "F7"});
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].text.at("ANIO"), "2003");
+  EXPECT_EQ(stored[1].text.at("USO_DECL"), "2");
+  EXPECT_EQ(stored[1].text.at("F7"), "22000");
+}
+
+TEST_F(TaxFormsTest, ThePickerWithoutAWindowClosesOnlyItsOwnTable) {
+  addProperty("050N123");
+  call("DBUSEAREA", {Value::logical(true), Value(), Value::text("DATA\\DatVehic.dbf"), Value::text("OTRA"),
+                     Value::logical(true), Value::logical(false)});
+  ASSERT_NE(rt->workAreas()->areaOfAlias("OTRA"), 0);
+  modal.on(ModalKind::Dialog).withTitle("Seleccione Predio").cancel();
+  call("FORMULAR7");
+  EXPECT_NE(rt->workAreas()->areaOfAlias("OTRA"), 0);
+  EXPECT_EQ(rt->workAreas()->areaOfAlias("DatosPred2"), 0);
+
+  // Picked: the form opens on that property.
+  modal.on(ModalKind::Dialog).withTitle("Seleccione Predio").drive([](QWidget* p) {
+    auto* view = p->findChild<QTableView*>();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+  });
+  modal.on(ModalKind::Dialog).withTitle(kForm7).drive([this](QWidget* d) {
+    EXPECT_EQ(shown(d, 203), "050N123");
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
+  call("FORMULAR7");
+  EXPECT_NE(rt->workAreas()->areaOfAlias("OTRA"), 0);
+  call("DBCLOSEALL");
+}
+
+}  // namespace
