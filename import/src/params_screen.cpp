@@ -178,8 +178,8 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
   grid->bKeyDown = [&](int key, int) {
     if (key == kit::VK_RETURN) choose();
   };
-  auto at = [&](int col) { return dlg.toPixels(col, 210, 56, 12); };
-  QRect r = at(14);
+  auto at = [&](int col) { return dlg.toPixels(col, 210, 62, 12); };
+  QRect r = at(8);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "S&eleccionar", "Nuevo1", "Nuevo2", choose);
   r = at(74);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "B&uscar", "Buscar1", "Buscar2", [&] {
@@ -192,7 +192,7 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
     grid->Refresh();
     grid->widget()->setFocus();
   });
-  r = at(134);
+  r = at(140);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "&Cancelar", "Exit1", "Exit2",
                 [&] { dlg.End(kit::IDCANCEL); });
   kit::TDialog::Activation how;
