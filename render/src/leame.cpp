@@ -1,5 +1,6 @@
 #include "render/leame.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFont>
 #include <QHeaderView>
@@ -21,8 +22,12 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
+#include "ui/record.h"
+#include "host/codepage.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "render/preview.h"
+#include "render/printers.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
@@ -63,6 +68,14 @@ class FileSource final : public ByteSource {
 };
 
 Value* variable(xb::Runtime& rt, const char* name) { return rt.findVariable(name); }
+
+// The program's renderer: one state for the program, made anew by each
+// rendering; before the first, one on the device of a default printer.
+struct ProgramRendering {
+  std::unique_ptr<Renderer> renderer;
+};
+
+ProgramRendering& programRendering(xb::Runtime& rt) { return rt.extension<ProgramRendering>("render.program"); }
 
 std::string textVar(xb::Runtime& rt, const char* name) {
   Value* v = variable(rt, name);
@@ -179,7 +192,7 @@ class FileLines final : public kit::ArrayRows {
     forEachLine(src, kDefaultReportWidth + 4, [&](std::string_view line, std::uint64_t) {
       std::string l(line);
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r' || l.back() == '\f')) l.pop_back();
-      lines_.push_back(kit::oemToAnsi(l));
+      lines_.push_back(std::move(l));  // shown through viewerText
     });
   }
   long count() const override { return static_cast<long>(lines_.size()); }
@@ -249,6 +262,66 @@ Value fnUneaCont(xb::Runtime&, xb::Args& a) {
 
 Value fnHayLineas(xb::Runtime&, xb::Args& a) { return Value::logical(hasBoxCharacters(a.text(1))); }
 
+// PONEWIND(aElements, nOffsetAfter, nFileSize): draws one joined line.
+Value fnPoneWind(xb::Runtime& rt, xb::Args& a) {
+  Elements elements;
+  for (const Value& v : a.array(1)->items)
+    if (v.isText()) elements.push_back(elementOfText(v.asText()));
+  const double after = a.optNumber(2, 0), size = a.optNumber(3, 0);
+  programRenderer(rt).drawLine(elements, static_cast<std::uint64_t>(std::max(0.0, after)),
+                               static_cast<std::uint64_t>(std::max(0.0, size)));
+  return {};
+}
+
+// PONELAFONT(cToken): the font a font or attribute token asks for, made the
+// current one; its measures as a record (nHeight, nWidth in pixels, lBold,
+// lItalic, lUnderline, cFaceName). NIL for any other text.
+Value fnPoneLaFont(xb::Runtime& rt, xb::Args& a) {
+  const Element token = elementOfText(a.text(1));
+  if (!token.isFontOrAttribute()) return {};
+  const Font& f = programRenderer(rt).selectFont(token);
+  auto rec = std::make_shared<ui::TPublic>();
+  rec->add("nHeight", Value::integer(f.height));
+  rec->add("nWidth", Value::integer(f.width));
+  rec->add("lBold", Value::logical(f.bold));
+  rec->add("lItalic", Value::logical(f.italic));
+  rec->add("lUnderline", Value::logical(f.underline));
+  rec->add("cFaceName", Value::text(kFontFace));
+  return Value::object(rec);
+}
+
+// PINTA1(cRun, nColumn): a run holding box characters at the current row.
+Value fnPinta1(xb::Runtime& rt, xb::Args& a) {
+  programRenderer(rt).drawBoxRun(a.text(1), a.optNumber(2, 0));
+  return {};
+}
+
+// PINTALINEA(cChar | nByte, nRow, nColumn): one box character's strokes.
+Value fnPintaLinea(xb::Runtime& rt, xb::Args& a) {
+  int byte = 0;
+  if (a[1].isText())
+    byte = a[1].asText().empty() ? 0 : static_cast<unsigned char>(a[1].asText()[0]);
+  else
+    byte = static_cast<int>(a.optNumber(1, 0));
+  if (byte > 0 && byte < 256 && isBoxByte(static_cast<unsigned char>(byte)))
+    programRenderer(rt).drawBox(static_cast<unsigned char>(byte), a.optNumber(2, 0), a.optNumber(3, 0));
+  return {};
+}
+
+// LINEAINF(nRow1, nCol1, nRow2, nCol2): a line in centimetres.
+Value fnLineaInf(xb::Runtime& rt, xb::Args& a) {
+  programRenderer(rt).drawLine(a.optNumber(1, 0), a.optNumber(2, 0), a.optNumber(3, 0), a.optNumber(4, 0));
+  return {};
+}
+
+// PONEBMP(): the bitmap of oInfBmp on the current page.
+Value fnPoneBmp(xb::Runtime& rt, xb::Args&) {
+  Renderer& r = programRenderer(rt);
+  r.setStamp(stampOf(rt));
+  r.stampPage();
+  return {};
+}
+
 Value fnLeame(xb::Runtime& rt, xb::Args& a) {
   openTextViewer(rt, a[1].isText() ? a[1].asText() : std::string("a.txt"));
   return {};
@@ -276,12 +349,26 @@ Value fnFResize(xb::Runtime&, xb::Args& a) {
 }
 
 const xb::FunctionEntry kRenderFunctions[] = {
-    {"PRINTLEAME", fnPrintLeame},   {"PRT_CLOSE", fnPrtClose}, {"PRT_EJECT", fnPrtEject},  {"DECODE", fnDecode},
-    {"HACECONTROL", fnHaceControl}, {"UNEACONT", fnUneaCont},  {"HAYLINEAS", fnHayLineas}, {"LEAME", fnLeame},
+    {"PRINTLEAME", fnPrintLeame},   {"PRT_CLOSE", fnPrtClose},
+    {"PRT_EJECT", fnPrtEject},      {"DECODE", fnDecode},
+    {"HACECONTROL", fnHaceControl}, {"UNEACONT", fnUneaCont},
+    {"HAYLINEAS", fnHayLineas},     {"LEAME", fnLeame},
     {"CHECKWININF", fnCheckWinInf}, {"FRESIZE", fnFResize},
+    {"PONEWIND", fnPoneWind},       {"PONELAFONT", fnPoneLaFont},
+    {"PINTA1", fnPinta1},           {"PINTALINEA", fnPintaLinea},
+    {"LINEAINF", fnLineaInf},       {"PONEBMP", fnPoneBmp},
 };
 
 }  // namespace
+
+Renderer& programRenderer(xb::Runtime& rt) {
+  ProgramRendering& p = programRendering(rt);
+  if (!p.renderer) {
+    kit::TPrinter printer;
+    p.renderer = std::make_unique<Renderer>(deviceOf(printer));
+  }
+  return *p.renderer;
+}
 
 CodeTable programCodes(xb::Runtime& rt) {
   std::vector<std::pair<std::string, std::string>> rows;
@@ -335,12 +422,10 @@ void playPage(const Page& page, kit::TReport& report) {
 
 void printClose(xb::Runtime& rt, int width, bool print, const std::string& file, const std::string& docName) {
   KeepArea keep(rt);
-  const std::string printer = trimmed(textVar(rt, "lParmImpNr"));
-  if (printer.empty()) {
-    kit::MsgStop(kit::W("Debe seleccionar Impresora Normal por [Otros - Instalación Periféricos]"),
-                 kit::W("Atención....."));
-    return;
-  }
+  // The preview opens whatever printers there are; the stored printer
+  // counts only when it is installed here, and without one the pages can
+  // still be saved as a PDF file from the preview.
+  const std::string printer = printerFor(textVar(rt, "lParmImpNr"));
   if (!print) {
     kit::MsgInfo(kit::W("Impresión terminada..."), kit::W("Información"));
     return;
@@ -351,13 +436,22 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   } arrow;
   kit::TReport report(docName, true, printer);
   kit::TPrinter& device = report.oDevice();
+  device.document()->cTextFile = file;
   device.SetPortrait();
   device.SetPage(kPaperLetter);
   report.Margin(0, 0.1, 0, 0.2);
 
   const CodeTable codes = programCodes(rt);
   FileSource source(file);
-  Document doc = renderText(source, width, deviceOf(device), codes, stampOf(rt), [] { kit::SysRefresh(); });
+  // The page's size, read once before the orientation is chosen, for every
+  // font of the document and for scripts (nVerResol, nHorResol).
+  const Device page = deviceOf(device);
+  rt.declarePublic("nVerResol", Value::integer(page.vertRes));
+  rt.declarePublic("nHorResol", Value::integer(page.horzRes));
+  std::unique_ptr<Renderer>& renderer = programRendering(rt).renderer;
+  renderer = std::make_unique<Renderer>(page, stampOf(rt));
+  renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
+  const Document& doc = renderer->document();
   if (doc.landscape) device.SetLandscape();
   device.SetPage(doc.paper);
   report.Activate([&] {
@@ -372,16 +466,42 @@ void printLeame(xb::Runtime& rt, const std::string& file) {
   Value* ancho = variable(rt, "ANCHO");
   int width = ancho && ancho->isNumber() ? static_cast<int>(ancho->asNumber()) : kDefaultReportWidth;
   if (width <= 0) width = kDefaultReportWidth;  // ANCHO's start value would cut every 4 bytes
-  printClose(rt, width, true, file, file);
+  // Named after what the screen prints, when one prints; else after the file.
+  const std::string& printed = kit::currentDocumentName();
+  printClose(rt, width, true, file, printed.empty() ? file : printed);
   clearStamp(rt);
+}
+
+std::u16string viewerText(std::string_view line) {
+  if (hasBoxCharacters(line)) return host::toUtf16(line, host::CodePage::Cp850);
+  return host::toUtf16(kit::oemToAnsi(line), host::CodePage::Cp1252);
 }
 
 QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   kit::TMdiFrame* frame = mainFrame(rt);
-  if (!frame) return nullptr;
-  auto* child = new kit::TMdiChild(frame, kViewerTitle);
-  child->setObjectName(QStringLiteral("textViewer"));
-  QWidget* client = child->client();
+  // Opened by a script of a modal screen (a form), the viewer belongs to
+  // that screen, or the screen would hold back its clicks; it goes on by
+  // itself when the screen closes. Otherwise an MDI child of the frame.
+  QWidget* modalScreen = QApplication::activeModalWidget();
+  if (!frame && !modalScreen) return nullptr;
+  QWidget* window = nullptr;
+  QWidget* client = nullptr;
+  std::function<void()> close;
+  kit::TMdiChild* child = nullptr;
+  if (modalScreen) {
+    auto* w = new QWidget;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowTitle(kit::toQt(kit::W(kViewerTitle)));
+    belongToModalScreen(w, modalScreen);
+    window = client = w;
+    close = [w] { w->close(); };
+  } else {
+    child = new kit::TMdiChild(frame, kViewerTitle);
+    window = child;
+    client = child->client();
+    close = [child] { child->End(); };
+  }
+  window->setObjectName(QStringLiteral("textViewer"));
   auto* layout = new QVBoxLayout(client);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -390,7 +510,7 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   bar->setContextMenuPolicy(Qt::PreventContextMenu);  // right-clicking the bar does nothing
   layout->addWidget(bar);
   barButton(bar, "Imprimir", "Imprimir Informe", [&rt, file] { printLeame(rt, file); });
-  barButton(bar, "Cerrar", "Cerrar Informe", [child] { child->End(); });
+  barButton(bar, "Cerrar", "Cerrar Informe", close);
 
   auto* grid = new kit::TSBrowse(client);
   grid->SetArray(std::make_shared<FileLines>(file));
@@ -398,6 +518,7 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   const std::string heading = "   " + kit::fromQt(now.toString(QStringLiteral("dd-MM-yyyy"))) + " - " +
                               kit::fromQt(now.toString(QStringLiteral("HH:mm:ss"))) + "  -   " + file;
   auto column = kit::TSColumn::Element(1, heading);
+  column->bShown = viewerText;  // box characters of code page 850 as boxes
   grid->AddColumn(column);
   grid->SetColor({kit::CLR_TEXT, kit::CLR_PANE, kit::CLR_HEADTEXT, kit::CLR_HEADPANE, kit::CLR_FOCUSTEXT,
                   kit::CLR_FOCUSPANE, kit::CLR_SELTEXT, kit::CLR_SELPANE},
@@ -416,14 +537,22 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   grid->widget()->setAccessibleName(kit::toQt(kit::W(kViewerTitle)));
   layout->addWidget(grid->widget(), 1);
 
-  // From the top left corner to 120 pixels above the frame's bottom, 10
-  // short of its right edge.
-  QMdiArea* area = frame->oWndClient();
-  child->setGeometry(0, 0, std::max(200, area->width() - 10), std::max(150, area->height() - 120));
-  child->Activate();
-  frame->TileVertical();
+  if (child) {
+    // From the top left corner to 120 pixels above the frame's bottom, 10
+    // short of its right edge.
+    QMdiArea* area = frame->oWndClient();
+    child->setGeometry(0, 0, std::max(200, area->width() - 10), std::max(150, area->height() - 120));
+    child->Activate();
+    frame->TileVertical();
+  } else {
+    const QRect screen = frame ? frame->geometry() : modalScreen->geometry();
+    window->setGeometry(screen.x(), screen.y(), std::max(400, screen.width() - 10),
+                        std::max(300, screen.height() - 120));
+    window->show();
+    window->activateWindow();
+  }
   rt.settings().century = true;
-  return child;
+  return window;
 }
 
 void registerRenderFunctions(xb::Runtime& rt) { rt.functions().add(kRenderFunctions); }

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -33,6 +34,7 @@
 #include "gui/xbase_bridge.h"
 #include "host/paths.h"
 #include "host/services.h"
+#include "render/printers.h"
 #include "render/textpage.h"
 #include "scripts/channel.h"
 #include "xb/registry.h"
@@ -159,9 +161,34 @@ class LibraryScope {
   bool ok_ = false;
 };
 
+// A bar button's image. Most stock images are drawn light grey, the way a
+// disabled button looks, so a working button shows such an image darkened
+// (its lighter parts stay lighter, so the shape keeps its detail); every
+// disabled button shows its image paled.
 QIcon iconOf(const char* bitmap) {
   kit::TBitmap b = kit::TBitmap::fromResource(bitmap);
-  return b.valid() ? QIcon(b.pixmap()) : QIcon();
+  if (!b.valid()) return {};
+  const QImage image = b.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  double light = 0, weight = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      light += qGray(image.pixel(x, y)) * qAlpha(image.pixel(x, y));
+      weight += qAlpha(image.pixel(x, y));
+    }
+  const bool lightImage = weight > 0 && light / weight > 140;
+  auto mapped = [&image](auto shade) {
+    QImage out = image;
+    for (int y = 0; y < out.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+      for (int x = 0; x < out.width(); ++x)
+        line[x] = qRgba(shade(qRed(line[x])), shade(qGreen(line[x])), shade(qBlue(line[x])), qAlpha(line[x]));
+    }
+    return QPixmap::fromImage(out);
+  };
+  QIcon icon;
+  icon.addPixmap(lightImage ? mapped([](int c) { return c * c / 255 / 2; }) : QPixmap::fromImage(image), QIcon::Normal);
+  icon.addPixmap(mapped([](int c) { return 255 - (255 - c) / 3; }), QIcon::Disabled);
+  return icon;
 }
 
 enum Button { kTop, kPrevious, kNext, kBottom, kZoom, kTwoPages, kPrinter, kExit };
@@ -273,17 +300,7 @@ TMultiPreview* TMultiPreview::open(xb::Runtime& rt, std::shared_ptr<kit::PrintDo
     // screen while it is open, or the screen would hold back its input;
     // when the screen closes the preview goes on by itself.
     if (QWidget* modalScreen = QApplication::activeModalWidget()) {
-      preview->setParent(modalScreen, Qt::Window);
-      if (auto* dlg = qobject_cast<QDialog*>(modalScreen)) {
-        QPointer<TMultiPreview> keep(preview);
-        QObject::connect(dlg, &QDialog::finished, preview, [keep] {
-          if (!keep) return;
-          const QRect where = keep->geometry();
-          keep->setParent(nullptr, Qt::Window);
-          keep->setGeometry(where);
-          keep->show();
-        });
-      }
+      belongToModalScreen(preview, modalScreen);
     } else {
       preview->setWindowFlag(Qt::Window);
     }
@@ -322,7 +339,7 @@ TMultiPreview::TMultiPreview(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument
   pal.setColor(QPalette::Window, kit::toQColor(kit::GetSysColor(kit::COLOR_BTNFACE)));
   setPalette(pal);
   setAutoFillBackground(true);
-  if (auto path = host::resolve(doc_->cDocument)) text_.open(*path, host::Access::Read, host::Share::Shared);
+  if (auto path = host::resolve(textFile())) text_.open(*path, host::Access::Read, host::Share::Shared);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -752,18 +769,24 @@ void TMultiPreview::markPrinted() {
   if (logicalVar(rt_, "lEsFacNor") || logicalVar(rt_, "lEsFacPos")) rt_.assign("lImprimio", Value::logical(true));
 }
 
-bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies) {
+bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies, const std::string& target) {
   if (pages.empty()) return false;
   QPrinter printer(QPrinter::HighResolution);
-  const std::optional<std::string> installed = kit::installedPrinterFor(doc_->cModel);
-  if (!installed) {
-    // No such printer on this workstation: the pages go to a PDF file.
-    std::string file = kit::cGetFile("PDF (*.pdf)|*.pdf", kit::W("Guardar como PDF"), doc_->cDocument + ".pdf", true);
+  std::string where = target;
+  if (where.empty()) {
+    const std::optional<std::string> installed = kit::installedPrinterFor(doc_->cModel);
+    where = installed ? *installed : std::string(kPdfChoice);
+  }
+  if (where == kPdfChoice) {
+    // Proposed in the user's documents, never in the shared program folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::string proposed = (documents.isEmpty() ? std::string() : kit::fromQt(documents) + "/") + pdfFileName();
+    std::string file = kit::cGetFile("PDF (*.pdf)|*.pdf", kit::W("Guardar como PDF"), proposed, true);
     if (file.empty()) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));
   } else {
-    printer.setPrinterName(kit::toQt(*installed));
+    printer.setPrinterName(kit::toQt(where));
   }
   printer.setDocName(kit::toQt(doc_->cDocument));
   printer.setCopyCount(std::max(1, copies));
@@ -787,6 +810,28 @@ bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies) {
   painter.end();
   markPrinted();
   return true;
+}
+
+std::string TMultiPreview::textFile() const { return doc_->cTextFile.empty() ? doc_->cDocument : doc_->cTextFile; }
+
+std::string TMultiPreview::pdfFileName() const {
+  // The document's name, never a folder: a document named after its print
+  // file gives the file's name without folder and extension.
+  std::string name = doc_->cDocument;
+  if (name == textFile()) {
+    if (std::size_t cut = name.find_last_of("\\/"); cut != std::string::npos) name.erase(0, cut + 1);
+    if (std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  }
+  // Characters no file name may hold become "_", runs of blanks one blank;
+  // no blank or point at the end, where the extension follows.
+  std::string clean;
+  for (char c : name) {
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    if (c == ' ' && (clean.empty() || clean.back() == ' ')) continue;
+    clean += c;
+  }
+  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+  return (clean.empty() ? std::string("documento") : clean) + ".pdf";
 }
 
 bool TMultiPreview::PrintP16() {
@@ -834,10 +879,19 @@ void TMultiPreview::PrintPage() {
   dlg->SetFont(kit::TFont(font()));
   const int count = nPages();
   const bool raw = printMode(rt_) == 2;
-  std::string model = doc_->cModel, driver = doc_->cDriver, port = doc_->cPort;
+  std::string driver = doc_->cDriver, port = doc_->cPort;
   kit::Value option = 1.0;
   kit::Value first = 1.0, last = static_cast<double>(count);
-  new kit::TSay(dlg.get(), 101, [model] { return kit::Value(model); });
+  // Where the pages go: the installed printers and a PDF file, starting on
+  // the document's printer when it is installed here.
+  const std::vector<std::string> targets = printTargets();
+  kit::Value target = std::string(kPdfChoice);
+  if (std::find(targets.begin(), targets.end(), doc_->cModel) != targets.end()) target = doc_->cModel;
+  auto* where = new kit::TComboBox(
+      dlg.get(), 101, kit::Binding{[&target] { return target; }, [&target](const kit::Value& v) { target = v; }},
+      targets);
+  where->setAccessibleName(kit::toQt(kit::W("Imprimir en")));
+  if (raw) where->setEnabled(false);  // raw text goes to the printer port
   new kit::TSay(dlg.get(), 102, [driver] { return kit::Value(driver); });
   new kit::TSay(dlg.get(), 103, [port] { return kit::Value(port); });
   auto bind = [](kit::Value& var) {
@@ -886,7 +940,8 @@ void TMultiPreview::PrintPage() {
     doc_->nCopies = copies->value();
     const int mode = printMode(rt_);
     if (mode == 1)
-      PrintPrv(chosenPages(number(option), number(first), number(last)), doc_->nCopies);
+      PrintPrv(chosenPages(number(option), number(first), number(last)), doc_->nCopies,
+               kit::isText(target) ? std::get<std::string>(target) : std::string());
     else if (mode == 2)
       PrintP16();
     doc_->nCopies = saved;
@@ -896,6 +951,20 @@ void TMultiPreview::PrintPage() {
   kit::TDialog::Activation how;
   how.centered = true;
   dlg->Activate(how);
+}
+
+void belongToModalScreen(QWidget* window, QWidget* screen) {
+  window->setParent(screen, Qt::Window);
+  auto* dlg = qobject_cast<QDialog*>(screen);
+  if (!dlg) return;
+  QPointer<QWidget> keep(window);
+  QObject::connect(dlg, &QDialog::finished, window, [keep] {
+    if (!keep) return;
+    const QRect where = keep->geometry();
+    keep->setParent(nullptr, Qt::Window);
+    keep->setGeometry(where);
+    keep->show();
+  });
 }
 
 // --- settings and registration ---------------------------------------------------

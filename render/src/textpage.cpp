@@ -60,35 +60,24 @@ std::string shown(std::string_view run, bool windowsText) {
   return windowsText ? std::string(run) : kit::oemToAnsi(run);
 }
 
-struct Flags {
-  bool elite = false, condensed = false, doubleWidth = false;
-};
-
 // The pitch rows, in the order they are tried. `add` rows keep the flags
 // they do not name.
 struct PitchRow {
   std::string sequence;
-  Flags flags;
+  bool elite, condensed, doubleWidth;
   bool add;
 };
 
 const std::vector<PitchRow>& pitchRows() {
   static const std::vector<PitchRow> rows = {
-      {seq({ESC, 'P'}), {}, false},
-      {seq({ESC, '!', 0}), {}, false},
-      {seq({ESC, 'M'}), {true, false, false}, false},
-      {seq({ESC, '!', 1}), {true, false, false}, false},
-      {seq({SI}), {false, true, false}, false},
-      {seq({ESC, '!', 4}), {false, true, false}, false},
-      {seq({ESC, 'M', SI}), {true, true, false}, false},
-      {seq({SI, ESC, 'M'}), {true, true, false}, false},
-      {seq({ESC, '!', 5}), {true, true, false}, false},
-      {seq({SO}), {false, false, true}, true},
-      {seq({ESC, '!', 32}), {false, false, true}, true},
-      {seq({ESC, 'M', SO}), {true, false, true}, true},
-      {seq({SO, ESC, 'M'}), {true, false, true}, true},
-      {seq({SO, SI}), {false, true, true}, true},
-      {seq({SI, SO}), {false, true, true}, true},
+      {seq({ESC, 'P'}), false, false, false, false},   {seq({ESC, '!', 0}), false, false, false, false},
+      {seq({ESC, 'M'}), true, false, false, false},    {seq({ESC, '!', 1}), true, false, false, false},
+      {seq({SI}), false, true, false, false},          {seq({ESC, '!', 4}), false, true, false, false},
+      {seq({ESC, 'M', SI}), true, true, false, false}, {seq({SI, ESC, 'M'}), true, true, false, false},
+      {seq({ESC, '!', 5}), true, true, false, false},  {seq({SO}), false, false, true, true},
+      {seq({ESC, '!', 32}), false, false, true, true}, {seq({ESC, 'M', SO}), true, false, true, true},
+      {seq({SO, ESC, 'M'}), true, false, true, true},  {seq({SO, SI}), false, true, true, true},
+      {seq({SI, SO}), false, true, true, true},
   };
   return rows;
 }
@@ -102,300 +91,261 @@ int spacingOf(const std::string& expr) {
   return lastChrNumber(expr);
 }
 
-class Renderer {
- public:
-  Renderer(const ByteSource& file, int width, const Device& device, const CodeTable& codes, const Stamp& stamp,
-           const std::function<void()>& pump)
-      : file_(file),
-        width_(width > 0 ? width : kDefaultReportWidth),
-        dev_(device),
-        codes_(codes),
-        stamp_(stamp),
-        pump_(pump) {}
+}  // namespace
 
-  Document run() {
-    doc_.pages.emplace_back();
-    stampPage();
-    const std::size_t limit = static_cast<std::size_t>(width_) + 4;
-    // Pass 1: measure.
-    forEachLine(
-        file_, limit, [&](std::string_view line, std::uint64_t) { prepare(line); }, pump_);
-    font_ = makeFont(Element::token("CHR(27)+CHR(80)", "FNT"));
-    widestAtOrientation_ = widest_ + marginChars_;
-    if (widestAtOrientation_ > kWidestPortrait) {
-      doc_.landscape = true;
-      doc_.paper = kPaperLegal;
-      doc_.linesPerPage = kLandscapeLines;
-    }
-    // Pass 2: draw.
-    const std::uint64_t size = file_.size();
-    forEachLine(
-        file_, limit,
-        [&](std::string_view line, std::uint64_t after) {
-          std::string clean(line);
-          clean.erase(std::remove(clean.begin(), clean.end(), '\x1a'), clean.end());
-          drawLine(prepare(clean), after, size);
-        },
-        pump_);
-    return std::move(doc_);
+Renderer::Renderer(const Device& device, const Stamp& stamp) : dev_(device), stamp_(stamp) {
+  doc_.pages.emplace_back();
+}
+
+Elements Renderer::prepare(const CodeTable& codes, std::string_view line) {
+  Elements split = splitDecoded(codes.decode(line), widest_);
+  return joinElements(split, marginChars_);
+}
+
+void Renderer::chooseOrientation() {
+  selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
+  widestAtOrientation_ = widest_ + marginChars_;
+  if (widestAtOrientation_ > kWidestPortrait) {
+    doc_.landscape = true;
+    doc_.paper = kPaperLegal;
+    doc_.linesPerPage = kLandscapeLines;
   }
+}
 
- private:
-  Elements prepare(std::string_view line) {
-    Elements split = splitDecoded(codes_.decode(line), widest_);
-    return joinElements(split, marginChars_);
+const Font& Renderer::selectFont(const Element& token) {
+  std::string s = sequenceOf(token.text).value_or(std::string());
+  Font f;
+  if (contains(s, seq({ESC, 'E'}))) {
+    f.bold = true;
+    eraseAll(s, seq({ESC, 'E'}));
+  } else if (contains(s, seq({ESC, '4'}))) {
+    f.italic = true;
+    eraseAll(s, seq({ESC, '4'}));
+  } else if (contains(s, seq({ESC, '-', 1})) || contains(s, seq({ESC, '-', '1'}))) {
+    f.underline = true;
+    eraseAll(s, seq({ESC, '-', 1}));
+  } else {
+    eraseAll(s, seq({FF}));
   }
-
-  int linesPerPage() const { return doc_.linesPerPage; }
-
-  double cmPerChar() const { return dev_.widthMm / charsPerLine_ / 10; }
-
-  // Pitch, attributes and size of the font a token asks for.
-  Font makeFont(const Element& token) {
-    std::string s = sequenceOf(token.text).value_or(std::string());
-    Font f;
-    if (contains(s, seq({ESC, 'E'}))) {
-      f.bold = true;
-      eraseAll(s, seq({ESC, 'E'}));
-    } else if (contains(s, seq({ESC, '4'}))) {
-      f.italic = true;
-      eraseAll(s, seq({ESC, '4'}));
-    } else if (contains(s, seq({ESC, '-', 1})) || contains(s, seq({ESC, '-', '1'}))) {
-      f.underline = true;
-      eraseAll(s, seq({ESC, '-', 1}));
+  if (charsPerLine_ == 0) flags_ = {};
+  for (const PitchRow& row : pitchRows()) {
+    if (s != row.sequence) continue;
+    if (row.add) {
+      flags_.elite |= row.elite;
+      flags_.condensed |= row.condensed;
+      flags_.doubleWidth |= row.doubleWidth;
     } else {
-      eraseAll(s, seq({FF}));
+      flags_ = {row.elite, row.condensed, row.doubleWidth};
     }
-    if (charsPerLine_ == 0) flags_ = {};
-    for (const PitchRow& row : pitchRows()) {
-      if (s != row.sequence) continue;
-      if (row.add) {
-        flags_.elite |= row.flags.elite;
-        flags_.condensed |= row.flags.condensed;
-        flags_.doubleWidth |= row.flags.doubleWidth;
-      } else {
-        flags_ = row.flags;
-      }
-      break;
-    }
-    const std::string dc4si = seq({DC4, SI});
-    if (contains(s, dc4si)) flags_.doubleWidth = false, flags_.condensed = true;
-    if (contains(s, seq({DC2})))
-      flags_.condensed = false;
-    else if (contains(s, seq({DC4})))
-      flags_.doubleWidth = false;
-    if (contains(s, dc4si))
-      flags_.doubleWidth = false, flags_.condensed = true;
-    else if (contains(s, seq({DC2, SO})))
-      flags_.condensed = false, flags_.doubleWidth = true;
-    if (contains(s, seq({ESC, 'P'}))) flags_ = {};
+    break;
+  }
+  const std::string dc4si = seq({DC4, SI});
+  if (contains(s, dc4si)) flags_.doubleWidth = false, flags_.condensed = true;
+  if (contains(s, seq({DC2})))
+    flags_.condensed = false;
+  else if (contains(s, seq({DC4})))
+    flags_.doubleWidth = false;
+  if (contains(s, dc4si))
+    flags_.doubleWidth = false, flags_.condensed = true;
+  else if (contains(s, seq({DC2, SO})))
+    flags_.condensed = false, flags_.doubleWidth = true;
+  if (contains(s, seq({ESC, 'P'}))) flags_ = {};
 
-    double correction = 0;
-    const Flags& g = flags_;
-    if (g.elite && g.condensed && g.doubleWidth)
-      charsPerLine_ = 80, correction = -2;
-    else if (g.condensed && g.doubleWidth)
-      charsPerLine_ = 68.5, correction = -2;
-    else if (g.elite && g.doubleWidth)
-      charsPerLine_ = 48, correction = -3;
-    else if (g.doubleWidth)
-      charsPerLine_ = 40, correction = -4;
-    else if (g.elite && g.condensed) {
-      if (doc_.landscape)
-        charsPerLine_ = widestAtOrientation_ + 10;
-      else
-        charsPerLine_ = 160, correction = -1;
-    } else if (g.condensed)
-      charsPerLine_ = 137, correction = -1;
-    else if (g.elite)
-      charsPerLine_ = 96, correction = -2;
+  double correction = 0;
+  const Flags& g = flags_;
+  if (g.elite && g.condensed && g.doubleWidth)
+    charsPerLine_ = 80, correction = -2;
+  else if (g.condensed && g.doubleWidth)
+    charsPerLine_ = 68.5, correction = -2;
+  else if (g.elite && g.doubleWidth)
+    charsPerLine_ = 48, correction = -3;
+  else if (g.doubleWidth)
+    charsPerLine_ = 40, correction = -4;
+  else if (g.elite && g.condensed) {
+    if (doc_.landscape)
+      charsPerLine_ = widestAtOrientation_ + 10;
     else
-      charsPerLine_ = 80, correction = -2;
+      charsPerLine_ = 160, correction = -1;
+  } else if (g.condensed)
+    charsPerLine_ = 137, correction = -1;
+  else if (g.elite)
+    charsPerLine_ = 96, correction = -2;
+  else
+    charsPerLine_ = 80, correction = -2;
 
-    double w = dev_.horzRes / charsPerLine_ + 0.5 + correction;
-    w *= doc_.landscape ? kLandscapeFontWidth : kPortraitFontWidth;
-    f.width = static_cast<int>(w);
-    f.height = dev_.vertRes / linesPerPage();
-    return f;
-  }
+  double w = dev_.horzRes / charsPerLine_ + 0.5 + correction;
+  w *= doc_.landscape ? kLandscapeFontWidth : kPortraitFontWidth;
+  f.width = static_cast<int>(w);
+  f.height = dev_.vertRes / doc_.linesPerPage;
+  font_ = f;
+  return font_;
+}
 
-  void stampPage() {
-    if (!stamp_.on) return;
-    doc_.pages.back().ops.push_back(BitmapOp{stamp_.row, stamp_.col, stamp_.width, stamp_.height, stamp_.file});
-  }
+void Renderer::stampPage() {
+  if (!stamp_.on) return;
+  doc_.pages.back().ops.push_back(BitmapOp{stamp_.row, stamp_.col, stamp_.width, stamp_.height, stamp_.file});
+}
 
-  void newPage() {
-    doc_.pages.emplace_back();
-    stampPage();
-    row_ = 0;
-  }
+void Renderer::newPage() {
+  doc_.pages.emplace_back();
+  stampPage();
+  row_ = 0;
+}
 
-  void say(double row, double col, std::string text) {
-    doc_.pages.back().ops.push_back(TextOp{row, col, std::move(text), font_});
-  }
+void Renderer::say(double row, double col, std::string text) {
+  doc_.pages.back().ops.push_back(TextOp{row, col, std::move(text), font_});
+}
 
-  void line(double r1, double c1, double r2, double c2) { doc_.pages.back().ops.push_back(LineOp{r1, c1, r2, c2}); }
+void Renderer::drawLine(double r1, double c1, double r2, double c2) {
+  doc_.pages.back().ops.push_back(LineOp{r1, c1, r2, c2});
+}
 
-  void drawLine(const Elements& elements, std::uint64_t after, std::uint64_t size) {
-    int run = 1;
-    bool marginSet = false;
-    double column = 0, previousWidth = 0;
-    for (const Element& e : elements) {
-      if (e.kind == Element::Kind::Token) {
-        if (e.isFontOrAttribute()) {
-          font_ = makeFont(e);
-        } else if (e.type == "CNT") {
-          if (exprHas(e.text, "CHR(12)") && after + 1 < size) newPage();
-        } else if (e.type == "VSP") {
-          spacing_ = spacingOf(e.text);
-        } else if (e.type == "MRI") {
-          leftMargin_ = std::min(lastChrNumber(e.text), kMaxMargin) * cmPerChar() + kNoMarginOffset;
-          marginSet = true;
-        }
-        continue;
+void Renderer::drawLine(const Elements& elements, std::uint64_t after, std::uint64_t size) {
+  // Before any font token a line is drawn in pica.
+  if (charsPerLine_ == 0) selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
+  int run = 1;
+  bool marginSet = false;
+  double column = 0, previousWidth = 0;
+  for (const Element& e : elements) {
+    if (e.kind == Element::Kind::Token) {
+      if (e.isFontOrAttribute()) {
+        selectFont(e);
+      } else if (e.type == "CNT") {
+        if (exprHas(e.text, "CHR(12)") && after + 1 < size) newPage();
+      } else if (e.type == "VSP") {
+        spacing_ = spacingOf(e.text);
+      } else if (e.type == "MRI") {
+        leftMargin_ = std::min(lastChrNumber(e.text), kMaxMargin) * cmPerChar() + kNoMarginOffset;
+        marginSet = true;
       }
-      double offset = leftMargin_ == 0 ? kNoMarginOffset : 0;
-      if (run == 1) {
-        column = leftMargin_;
-      } else {
-        column += previousWidth + (marginSet ? leftMargin_ : 0);
-      }
-      const std::string& text = e.kind == Element::Kind::Text ? e.text : std::string();
-      previousWidth = static_cast<double>(text.size()) * cmPerChar() * (doc_.landscape ? kLandscapeColumns : 1);
-      if (run == 1) {
-        double step = kRowPerSpacing * spacing_;
-        if (doc_.landscape) step *= kLandscapeRows;
-        if (spacing_ != kDefaultSpacing) step *= kOtherSpacing;
-        row_ += step;
-      }
-      if (e.kind == Element::Kind::Text && !text.empty()) {
-        if (hasBoxCharacters(text))
-          drawBoxRun(text, column + offset);
-        else
-          say(row_, column + offset, shown(text, isWindowsText(text)));
-      }
-      ++run;
+      continue;
     }
-  }
-
-  // A run holding box characters: every character in its own cell; box
-  // characters as lines, the others said one by one.
-  void drawBoxRun(const std::string& text, double start) {
-    const double w = cmPerChar();
-    const double h = dev_.heightMm / 10 * font_.height / dev_.vertRes;
-    const double r = row_;
-    const double m = r + h / 2 + 0.03;
-    const double bottom = r + h + 0.03;
-    const bool windowsText = isWindowsText(text);
-    double c = start;
-    for (char ch : text) {
-      auto u = static_cast<unsigned char>(ch);
-      if (isBoxByte(u))
-        drawBox(u, r, c, w, m, bottom);
-      else if (ch != ' ')
-        say(r, c, shown(std::string_view(&ch, 1), windowsText));
-      c += w;
+    double offset = leftMargin_ == 0 ? kNoMarginOffset : 0;
+    if (run == 1) {
+      column = leftMargin_;
+    } else {
+      column += previousWidth + (marginSet ? leftMargin_ : 0);
     }
-  }
-
-  void drawBox(unsigned char b, double r, double c, double w, double m, double bottom) {
-    const double x = c + w / 2;  // the vertical stroke
-    const double right = c + w;
-    const double halfRight = x + 0.01;  // where a left half meets the vertical
-    // Double lines: a second stroke 0.08 cm before the first.
-    const double a = x - 0.08;  // left vertical
-    const double t = m - 0.08;  // upper horizontal
-    switch (b) {
-      case 0xC4:
-        line(m, c, m, right);
-        break;
-      case 0xB3:
-        line(r, x, bottom, x);
-        break;
-      case 0xDA:
-        line(m, x, m, right), line(m, x, bottom, x);
-        break;
-      case 0xBF:
-        line(m, c, m, halfRight), line(m, x, bottom, x);
-        break;
-      case 0xC0:
-        line(m, x, m, right), line(r, x, m, x);
-        break;
-      case 0xD9:
-        line(m, c, m, halfRight), line(r, x, m, x);
-        break;
-      case 0xC2:
-        line(m, c, m, right), line(m, x, bottom, x);
-        break;
-      case 0xC1:
-        line(m, c, m, right), line(r, x, m, x);
-        break;
-      case 0xC3:
-        line(r, x, bottom, x), line(m, x, m, right);
-        break;
-      case 0xB4:
-        line(r, x, bottom, x), line(m, c, m, halfRight);
-        break;
-      case 0xC5:
-        line(m, c, m, right), line(r, x, bottom, x);
-        break;
-      case 0xCD:
-        line(t, c, t, right), line(m, c, m, right);
-        break;
-      case 0xBA:
-        line(r, a, bottom, a), line(r, x, bottom, x);
-        break;
-      case 0xC9:  // top left
-        line(t, a, t, right), line(t, a, bottom, a), line(m, x, m, right), line(m, x, bottom, x);
-        break;
-      case 0xBB:  // top right
-        line(t, c, t, x), line(t, x, bottom, x), line(m, c, m, a), line(m, a, bottom, a);
-        break;
-      case 0xC8:  // bottom left
-        line(m, a, m, right), line(r, a, m, a), line(t, x, t, right), line(r, x, t, x);
-        break;
-      case 0xBC:  // bottom right
-        line(m, c, m, x), line(r, x, m, x), line(t, c, t, a), line(r, a, t, a);
-        break;
-      case 0xCB:  // tee down
-        line(t, c, t, right), line(m, c, m, a), line(m, x, m, right), line(m, a, bottom, a), line(m, x, bottom, x);
-        break;
-      case 0xCA:  // tee up
-        line(m, c, m, right), line(t, c, t, a), line(t, x, t, right), line(r, a, t, a), line(r, x, t, x);
-        break;
-      case 0xCC:  // tee right
-        line(r, a, bottom, a), line(r, x, t, x), line(m, x, bottom, x), line(t, x, t, right), line(m, x, m, right);
-        break;
-      case 0xB9:  // tee left
-        line(r, x, bottom, x), line(r, a, t, a), line(m, a, bottom, a), line(t, c, t, a), line(m, c, m, a);
-        break;
-      case 0xCE:  // cross
-        line(r, a, t, a), line(m, a, bottom, a), line(r, x, t, x), line(m, x, bottom, x), line(t, c, t, a),
-            line(t, x, t, right), line(m, c, m, a), line(m, x, m, right);
-        break;
-      default:
-        break;
+    const std::string& text = e.kind == Element::Kind::Text ? e.text : std::string();
+    previousWidth = static_cast<double>(text.size()) * cmPerChar() * (doc_.landscape ? kLandscapeColumns : 1);
+    if (run == 1) {
+      double step = kRowPerSpacing * spacing_;
+      if (doc_.landscape) step *= kLandscapeRows;
+      if (spacing_ != kDefaultSpacing) step *= kOtherSpacing;
+      row_ += step;
     }
+    if (e.kind == Element::Kind::Text && !text.empty()) {
+      if (hasBoxCharacters(text))
+        drawBoxRun(text, column + offset);
+      else
+        say(row_, column + offset, shown(text, isWindowsText(text)));
+    }
+    ++run;
   }
+}
 
-  const ByteSource& file_;
-  int width_;
-  Device dev_;
-  const CodeTable& codes_;
-  Stamp stamp_;
-  const std::function<void()>& pump_;
-  Document doc_;
+void Renderer::drawBoxRun(const std::string& text, double start) {
+  if (charsPerLine_ == 0) selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
+  const double w = cmPerChar();
+  const bool windowsText = isWindowsText(text);
+  double c = start;
+  for (char ch : text) {
+    auto u = static_cast<unsigned char>(ch);
+    if (isBoxByte(u))
+      drawBox(u, row_, c);
+    else if (ch != ' ')
+      say(row_, c, shown(std::string_view(&ch, 1), windowsText));
+    c += w;
+  }
+}
 
-  Flags flags_;
-  double charsPerLine_ = 0;
-  double leftMargin_ = 0;
-  int spacing_ = kDefaultSpacing;
-  double row_ = 0;
-  int widest_ = 0;
-  int marginChars_ = 0;
-  int widestAtOrientation_ = 0;
-  Font font_;
-};
+void Renderer::drawBox(unsigned char b, double r, double c) {
+  if (charsPerLine_ == 0) selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
+  const double w = cmPerChar();
+  const double h = dev_.heightMm / 10 * font_.height / dev_.vertRes;
+  const double m = r + h / 2 + 0.03;
+  const double bottom = r + h + 0.03;
+  const double x = c + w / 2;  // the vertical stroke
+  const double right = c + w;
+  const double halfRight = x + 0.01;  // where a left half meets the vertical
+  // Double lines: a second stroke 0.08 cm before the first.
+  const double a = x - 0.08;  // left vertical
+  const double t = m - 0.08;  // upper horizontal
+  auto line = [this](double r1, double c1, double r2, double c2) { drawLine(r1, c1, r2, c2); };
+  switch (b) {
+    case 0xC4:
+      line(m, c, m, right);
+      break;
+    case 0xB3:
+      line(r, x, bottom, x);
+      break;
+    case 0xDA:
+      line(m, x, m, right), line(m, x, bottom, x);
+      break;
+    case 0xBF:
+      line(m, c, m, halfRight), line(m, x, bottom, x);
+      break;
+    case 0xC0:
+      line(m, x, m, right), line(r, x, m, x);
+      break;
+    case 0xD9:
+      line(m, c, m, halfRight), line(r, x, m, x);
+      break;
+    case 0xC2:
+      line(m, c, m, right), line(m, x, bottom, x);
+      break;
+    case 0xC1:
+      line(m, c, m, right), line(r, x, m, x);
+      break;
+    case 0xC3:
+      line(r, x, bottom, x), line(m, x, m, right);
+      break;
+    case 0xB4:
+      line(r, x, bottom, x), line(m, c, m, halfRight);
+      break;
+    case 0xC5:
+      line(m, c, m, right), line(r, x, bottom, x);
+      break;
+    case 0xCD:
+      line(t, c, t, right), line(m, c, m, right);
+      break;
+    case 0xBA:
+      line(r, a, bottom, a), line(r, x, bottom, x);
+      break;
+    case 0xC9:  // top left
+      line(t, a, t, right), line(t, a, bottom, a), line(m, x, m, right), line(m, x, bottom, x);
+      break;
+    case 0xBB:  // top right
+      line(t, c, t, x), line(t, x, bottom, x), line(m, c, m, a), line(m, a, bottom, a);
+      break;
+    case 0xC8:  // bottom left
+      line(m, a, m, right), line(r, a, m, a), line(t, x, t, right), line(r, x, t, x);
+      break;
+    case 0xBC:  // bottom right
+      line(m, c, m, x), line(r, x, m, x), line(t, c, t, a), line(r, a, t, a);
+      break;
+    case 0xCB:  // tee down
+      line(t, c, t, right), line(m, c, m, a), line(m, x, m, right), line(m, a, bottom, a), line(m, x, bottom, x);
+      break;
+    case 0xCA:  // tee up
+      line(m, c, m, right), line(t, c, t, a), line(t, x, t, right), line(r, a, t, a), line(r, x, t, x);
+      break;
+    case 0xCC:  // tee right
+      line(r, a, bottom, a), line(r, x, t, x), line(m, x, bottom, x), line(t, x, t, right), line(m, x, m, right);
+      break;
+    case 0xB9:  // tee left
+      line(r, x, bottom, x), line(r, a, t, a), line(m, a, bottom, a), line(t, c, t, a), line(m, c, m, a);
+      break;
+    case 0xCE:  // cross
+      line(r, a, t, a), line(m, a, bottom, a), line(r, x, t, x), line(m, x, bottom, x), line(t, c, t, a),
+          line(t, x, t, right), line(m, c, m, a), line(m, x, m, right);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
 
 std::string fixed4(double v) {
   char buf[32];
@@ -445,7 +395,29 @@ void forEachLine(const ByteSource& file, std::size_t limit,
 
 Document renderText(const ByteSource& file, int width, const Device& device, const CodeTable& codes, const Stamp& stamp,
                     const std::function<void()>& pump) {
-  return Renderer(file, width, device, codes, stamp, pump).run();
+  Renderer r(device, stamp);
+  renderInto(r, file, width, codes, pump);
+  return r.takeDocument();
+}
+
+void renderInto(Renderer& r, const ByteSource& file, int width, const CodeTable& codes,
+                const std::function<void()>& pump) {
+  r.stampPage();
+  const std::size_t limit = static_cast<std::size_t>(width > 0 ? width : kDefaultReportWidth) + 4;
+  // Pass 1: measure.
+  forEachLine(
+      file, limit, [&](std::string_view line, std::uint64_t) { r.prepare(codes, line); }, pump);
+  r.chooseOrientation();
+  // Pass 2: draw.
+  const std::uint64_t size = file.size();
+  forEachLine(
+      file, limit,
+      [&](std::string_view line, std::uint64_t after) {
+        std::string clean(line);
+        clean.erase(std::remove(clean.begin(), clean.end(), '\x1a'), clean.end());
+        r.drawLine(r.prepare(codes, clean), after, size);
+      },
+      pump);
 }
 
 std::string describe(const Op& op) {

@@ -1,13 +1,18 @@
 #include "render/leame.h"
 
+#include <QPointer>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "dbf/table.h"
+#include "gui/dialog.h"
+#include "gui/printer.h"
 #include "gui/text.h"
 #include "gui/window.h"
+#include "gui/printers.h"
 #include "render_test.h"
 
 namespace render::test {
@@ -81,13 +86,36 @@ TEST_F(LeameTest, AWideReportIsLandscapeOnLegal) {
   EXPECT_EQ(previews()[0]->document().nPaper, kit::DMPAPER_LEGAL);
 }
 
-TEST_F(LeameTest, NoPrinterChosenStopsBeforeAnything) {
-  rt->assign("lParmImpNr", Value::text("   "));
-  modal.on(ModalKind::MsgStop, "Debe seleccionar Impresora Normal").withTitle("Atenci").press(1);
-  eval("PrintLeame('TEMP\\AI000001.txt')");
-  EXPECT_TRUE(previews().empty());
+// A workstation without a printer, or whose stored printer is gone, still
+// gets its preview; the document names the installed printer it prints on.
+TEST_F(LeameTest, ThePreviewOpensWithOrWithoutAPrinter) {
+  write("TEMP/AI000001.txt", "\r\nHOLA\r\n\x0c");
+  struct Case {
+    const char* stored;
+    std::vector<std::string> installed;
+    const char* defaultPrinter;
+    const char* model;
+  };
+  const Case cases[] = {
+      {"   ", {}, "", ""},
+      {"PDF", {}, "PDF", ""},
+      {"HP", {"Epson_FX", "HP_LaserJet"}, "Epson_FX", "HP_LaserJet"},  // the start of an installed name
+      {"Canon", {"Epson_FX"}, "Epson_FX", "Epson_FX"},                 // gone: the default printer
+      {"", {"Epson_FX"}, "Epson_FX", "Epson_FX"},                      // none stored at the first start
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> installed = c.installed;
+    kit::setPrinterListForTest([installed] { return installed; }, c.defaultPrinter);
+    rt->assign("lParmImpNr", Value::text(c.stored));
+    eval("PrintLeame('TEMP\\AI000001.txt')");
+    ASSERT_EQ(previews().size(), 1u) << c.stored;
+    EXPECT_EQ(previews()[0]->document().cModel, c.model);
+    EXPECT_EQ(previews()[0]->nPages(), 1);
+    closePreviews();
+  }
+  kit::setPrinterListForTest({});
+  EXPECT_TRUE(modal.seen().empty());
 
-  rt->assign("lParmImpNr", Value::text("PDF"));
   modal.on(ModalKind::MsgInfo, "Impresi").withTitle("Informaci").press(1);
   eval("Prt_Close(80, .F., 'TEMP\\AI000001.txt', 'X')");
   EXPECT_TRUE(previews().empty());
@@ -126,6 +154,68 @@ TEST_F(LeameTest, PublicStepsDecodeSplitAndJoin) {
   EXPECT_TRUE(eval("HayLineas('A' + Chr(196) + 'B')").asLogical());
   EXPECT_FALSE(eval("HayLineas('ABC')").asLogical());
   EXPECT_TRUE(eval("Prt_Eject()").asLogical());
+}
+
+// The drawing steps scripts reach by name act on the program's renderer and
+// draw what the rendering of a file draws.
+TEST_F(LeameTest, DrawingStepsForScriptsDrawAsTheRenderingDoes) {
+  auto ops = [&] {
+    std::vector<std::string> out;
+    for (const Op& op : programRenderer(*rt).document().pages.back().ops) out.push_back(describe(op));
+    return out;
+  };
+  // Before any rendering: the page of a default printer, in pica.
+  const Value font = eval("PoneLaFont('|*#CHR(27)+CHR(69)FNT|')");
+  ASSERT_TRUE(font.isObject());
+  EXPECT_TRUE(eval("PoneLaFont('|*#CHR(27)+CHR(69)FNT|'):lBold").asLogical());
+  EXPECT_EQ(eval("PoneLaFont('|*#CHR(27)+CHR(80)FNT|'):nHeight").asNumber(), programRenderer(*rt).font().height);
+  EXPECT_EQ(eval("PoneLaFont('|*#CHR(27)+CHR(80)FNT|'):cFaceName").asText(), "COURIER NEW");
+  EXPECT_EQ(eval("PoneLaFont('TEXTO')").type(), xb::Type::Nil);
+
+  // A line through the steps, and the same line rendered from a file.
+  const std::string line =
+      "\x1b"
+      "EDECLARACION\x1b"
+      "F  "
+      "\xB3"
+      "OK\r\n";
+  rt->declarePublic("cLinea", Value::text(line));
+  eval("PoneWind(UneaCont(HaceControl(Decode(cLinea))), 10, 100)");
+  kit::TPrinter printer;
+  const Document rendered = renderText(StringSource(line), 80, deviceOf(printer), programCodes(*rt));
+  std::vector<std::string> expected;
+  for (const Op& op : rendered.pages[0].ops) expected.push_back(describe(op));
+  EXPECT_EQ(ops(), expected);
+  EXPECT_DOUBLE_EQ(programRenderer(*rt).row(), 0.4248);
+
+  const std::size_t before = ops().size();
+  eval("LineaInf(1, 2, 3, 4)");
+  eval("PintaLinea(Chr(196), 5, 6)");
+  eval("PintaLinea(65, 5, 6)");  // not a box character: nothing
+  eval("Pinta1(Chr(179) + 'X', 7)");
+  eval("oInfBmp:lUsaBmp := .T.");
+  eval("oInfBmp:cElBmp := 'LOGO.BMP'");
+  eval("oInfBmp:nWidBmp := 2");
+  eval("PoneBmp()");
+  const std::vector<std::string> all = ops();
+  const std::vector<std::string> drawn(all.begin() + static_cast<long>(before), all.end());
+  ASSERT_EQ(drawn.size(), 5u);
+  EXPECT_EQ(drawn[0], "LINE 1.0000 2.0000 3.0000 4.0000");
+  EXPECT_TRUE(drawn[1].starts_with("LINE 5.")) << drawn[1];         // the middle stroke of the cell at row 5
+  EXPECT_TRUE(drawn[2].starts_with("LINE 0.4248 7.")) << drawn[2];  // the vertical stroke at the current row
+  EXPECT_TRUE(drawn[3].starts_with("TEXT 0.4248 7.")) << drawn[3];
+  EXPECT_EQ(drawn[4], "BITMAP 0.0000 0.0000 2.0000 0.0000 \"LOGO.BMP\"");
+
+  // Each rendering starts the state afresh and tells scripts the page's
+  // size in pixels.
+  write("TEMP/AI000001.txt", "\r\nHOLA\r\n");
+  eval("oInfBmp:lUsaBmp := .F.");
+  eval("PrintLeame('TEMP\\AI000001.txt')");
+  EXPECT_EQ(eval("nVerResol").asNumber(), programRenderer(*rt).device().vertRes);
+  EXPECT_EQ(eval("nHorResol").asNumber(), programRenderer(*rt).device().horzRes);
+  EXPECT_GT(eval("nHorResol").asNumber(), 0);
+  ASSERT_EQ(programRenderer(*rt).document().pages.size(), 1u);
+  EXPECT_EQ(programRenderer(*rt).document().pages[0].ops.size(), 1u);  // HOLA only
 }
 
 class ViewerTest : public RenderTest {
@@ -179,6 +269,46 @@ TEST_F(ViewerTest, TheViewerShowsTheFileAndPrintsIt) {
   close->click();
   QApplication::processEvents();
   EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+}
+
+// Box characters of a print file show as boxes, and a viewer opened by the
+// script of a modal screen belongs to that screen and closes with its
+// button while the screen is still open.
+TEST_F(ViewerTest, BoxesShowAsBoxesAndAViewerOfAModalScreenCloses) {
+  EXPECT_EQ(viewerText("\xDA\xC4\xC4\xBF"), u"\u250C\u2500\u2500\u2510");
+  EXPECT_EQ(viewerText("\xB3OK\xB3 \xC0\xD9"), u"\u2502OK\u2502 \u2514\u2518");
+  EXPECT_EQ(viewerText("A\xA4O"), u"A\u00F1O");    // code page 850 text: the display rule
+  EXPECT_EQ(viewerText("CAF\xE9"), u"CAF\u00E9");  // Windows text stays (C9 would draw a box)
+
+  write("a.txt", "\r\n\xDA\xC4\xC4\xBF\r\n\xB3OK\xB3\r\n");
+  bool closed = false;
+  modal.on(ModalKind::Dialog).withTitle("Formulario").drive([&](QWidget* screen) {
+    eval("Leame('a.txt')");
+    QApplication::processEvents();
+    QWidget* viewer = screen->findChild<QWidget*>(QStringLiteral("textViewer"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+    auto* grid = viewer->findChild<QTableView*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QString::fromUtf16(u"\u250C\u2500\u2500\u2510"));
+    QToolButton* close = nullptr;
+    for (QToolButton* b : viewer->findChildren<QToolButton*>())
+      if (b->toolTip() == "Cerrar Informe") close = b;
+    ASSERT_NE(close, nullptr);
+    QPointer<QWidget> watch(viewer);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closed = !watch || !watch->isVisible();
+    static_cast<kit::TDialog*>(screen)->End(1);
+  });
+  kit::TDialog screen(0, 0, 200, 300, "Formulario", nullptr, true);
+  kit::TDialog::Activation how;
+  screen.Activate(how);
+  modal.verify();
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(ViewerTest, CheckWinInfLooksForTheDeclarantsWindow) {

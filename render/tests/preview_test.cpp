@@ -13,6 +13,7 @@
 
 #include "gui/dialog.h"
 #include "gui/printer.h"
+#include "gui/printers.h"
 #include "gui/text.h"
 #include "render_test.h"
 
@@ -262,6 +263,76 @@ TEST_F(PreviewTest, GraphicPrintingGoesToAPdfWhenThePrinterIsNotHere) {
   EXPECT_NE(text.str().find("PAGINA 1"), std::string::npos);
   EXPECT_EQ(text.str().find("PAGINA 2"), std::string::npos);
   EXPECT_NE(text.str().find("PAGINA 3"), std::string::npos);
+}
+
+// The print dialog offers the printers installed here and a PDF file,
+// starting on the document's printer when it is one of them; the PDF is
+// proposed under the document's name in the user's documents.
+TEST_F(PreviewTest, ThePrintDialogOffersTheInstalledPrintersAndAPdfFile) {
+  kit::setPrinterListForTest([] { return std::vector<std::string>{"Epson_FX", "HP_LaserJet"}; });
+  struct Case {
+    const char* model;
+    const char* startsOn;
+  };
+  for (const Case& c : {Case{"HP_LaserJet", "HP_LaserJet"}, Case{"Canon", "Archivo PDF"}}) {
+    SCOPED_TRACE(c.model);
+    kit::TPrinter printer("TEMP\\AI000007.txt", true, c.model);
+    printer.StartPage();
+    printer.Say(100, 100, "PAGINA UNICA");
+    printer.EndPage();
+    TMultiPreview* p = TMultiPreview::open(*rt, printer.document());
+    ASSERT_NE(p, nullptr);
+    const std::string pdf = (folder / "unica.pdf").string();
+    std::filesystem::remove(pdf);
+    modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([&](QWidget* w) {
+      auto* where = qobject_cast<QComboBox*>(static_cast<kit::TDialog*>(w)->item(101));
+      ASSERT_NE(where, nullptr);
+      QStringList items;
+      for (int i = 0; i < where->count(); ++i) items << where->itemText(i);
+      EXPECT_EQ(items, (QStringList{"Epson_FX", "HP_LaserJet", "Archivo PDF"}));
+      EXPECT_EQ(where->currentText(), c.startsOn);
+      where->setFocus();
+      QTest::keyClick(where, Qt::Key_End);  // the user picks the PDF file
+      EXPECT_EQ(where->currentText(), "Archivo PDF");
+      kit::test::pressButton(w, "Imprimir");
+    });
+    modal.on(ModalKind::FileSave, "PDF").choose(pdf);
+    p->PrintPage();
+    modal.verify();
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    const QString proposed = modal.seen().back().initial;
+    EXPECT_TRUE(proposed.endsWith("/AI000007.pdf")) << proposed.toStdString();
+    EXPECT_FALSE(proposed.contains('\\'));
+    closePreviews();
+  }
+  kit::setPrinterListForTest({});
+}
+
+// A working button looks it: its image is clearly darker than the light
+// grey one it shows while disabled.
+TEST_F(PreviewTest, WorkingButtonsLookEnabled) {
+  TMultiPreview* p = open(2);
+  auto meanLight = [](const QIcon& icon, QIcon::Mode mode) {
+    const QImage img = icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, weight = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb px = img.pixel(x, y);
+        sum += qGray(px) * qAlpha(px);
+        weight += qAlpha(px);
+      }
+    return weight > 0 ? sum / weight : 255.0;
+  };
+  for (const char* tip : {"Siguiente", "Última", "Imprimir", "Salir"}) {
+    QToolButton* b = button(p, tip);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isEnabled()) << tip;
+    const double normal = meanLight(b->icon(), QIcon::Normal);
+    const double disabled = meanLight(b->icon(), QIcon::Disabled);
+    EXPECT_LT(normal, 140) << tip;
+    EXPECT_GT(disabled - normal, 60) << tip;
+  }
+  EXPECT_FALSE(button(p, "Anterior")->isEnabled());
 }
 
 TEST_F(PreviewTest, TheEleventhPreviewIsRefusedAndItsPagesGo) {

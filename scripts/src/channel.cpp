@@ -3,6 +3,8 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 
 #include "gui/services.h"
@@ -161,6 +163,38 @@ std::optional<std::filesystem::path> printFile(xb::Runtime& rt) {
   return std::nullopt;
 }
 
+// True when path is now this print's: made new here, or left by a print
+// that is over (nobody holds it open: a preview keeps its file open).
+bool freeForThisPrint(const std::filesystem::path& path) {
+  host::File f;
+  if (f.open(path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateNew)) return true;
+  return static_cast<bool>(
+      f.open(path, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::OpenExisting));
+}
+
+// The print file's name, in the folder SAL_DSK names: SAL_DSK's own when
+// no other print holds it, else a new name of the mask that nobody has
+// (scripts name their files from the clock, and two prints may read the
+// same time). "" when none could be had.
+std::string printFileName(const std::string& name, const std::filesystem::path& path) {
+  if (freeForThisPrint(path)) return name;
+  const std::size_t cut = name.find_last_of('\\');
+  const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+  constexpr int kNames = 1000000, kTries = 1000;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(host::services().now().time_since_epoch());
+  const int start = static_cast<int>(ms.count() % kNames);
+  for (int i = 0; i < kTries; ++i) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", (start + i) % kNames);
+    const std::string candidate = folder + "AI" + digits + ".txt";
+    auto p = host::resolve(candidate);
+    host::File f;
+    if (p && f.open(*p, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateNew))
+      return candidate;
+  }
+  return {};
+}
+
 void confirm(xb::Runtime& rt, bool ask) {
   xb::Settings& s = rt.settings();
   if (auto folder = host::resolve("TEMP"); folder && !host::folderExists("TEMP")) host::makeFolder(*folder);
@@ -198,7 +232,18 @@ void confirm(xb::Runtime& rt, bool ask) {
         assignCallers(rt, "Salir", Value::logical(true));
         return;
       }
-      const std::string name = trimmed(textVar(rt, "SAL_DSK"));
+      const std::string name = printFileName(trimmed(textVar(rt, "SAL_DSK")), *file);
+      if (name.empty()) {
+        kit::MsgStop(
+            kit::W("No hay un nombre libre para el archivo de impresión en ") + textVar(rt, "cDirTmpImpr", "TEMP\\"),
+            kit::W("Atención....."));
+        assignCallers(rt, "Salir", Value::logical(true));
+        return;
+      }
+      if (name != trimmed(textVar(rt, "SAL_DSK"))) {
+        rt.assign("SAL_DSK", Value::text(name));
+        if (auto moved = host::resolve(name)) file = *moved;
+      }
       if (xb::lib::setAlternateFile(rt, name, false)) {
         noteOwnFile(rt, host::fileNameToRuntime(file->filename().string()));
         s.alternate = true;

@@ -11,6 +11,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "scripts/channel.h"
+#include "ui/errors.h"
 #include "xb/lib.h"
 #include "xb/lines.h"
 #include "xb/registry.h"
@@ -120,18 +121,22 @@ void emitValue(xb::Runtime& rt, const Value& v) {
   }
 }
 
-void runLines(xb::Runtime& rt, xb::LineRun& run, const std::vector<std::string>& lines) {
+void runLines(xb::Runtime& rt, xb::LineRun& run, const std::vector<std::string>& lines, ui::ScriptErrorScope& errors) {
   host::ScopedConfinement confined(host::programFolder());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     setLineCounter(rt, static_cast<int>(i + 1));
+    errors.setLine(static_cast<int>(i + 1));
     std::optional<std::string> shown = run.run(lines[i]);
     // Nothing for assignments; "E\t..." for a line an error or a Break ended.
     if (shown && !shown->starts_with("E\t")) {
       Value* value = rt.findVariable("G_REP");
       if (value) emitValue(rt, *value);
     }
-    if (run.exited()) break;
+    if (run.exited() || errors.failed()) break;
   }
+  // A failed run inside a line of another run ends that line too, and so
+  // on up to the screen that started the first run.
+  if (errors.failed() && errors.nested()) throw xb::BreakException{Value()};
 }
 
 }  // namespace
@@ -219,6 +224,7 @@ void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::
   xb::LineRun run(rt);  // G_REP, _EXIT, A_P; the area is selected again at the end
   setLineCounter(rt, 0);
   const ScriptName n = nameScript(name);
+  ui::ScriptErrorScope errors(rt, n.storeKey);
   const Value* ap = rt.findVariable("A_P");
   const int startArea = ap && ap->isNumber() ? static_cast<int>(ap->asNumber()) : 0;
 
@@ -245,7 +251,7 @@ void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::
       rt.declarePublic(n.cacheVariable, Value::array(std::move(items)));
     }
   }
-  runLines(rt, run, lines);
+  runLines(rt, run, lines, errors);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/dir.h"
 #include "host/file.h"
 #include "script_test.h"
 
@@ -73,6 +74,35 @@ TEST_F(ChannelTest, ConfirmWithoutAskingOpensTheFileChannelAnew) {
   eval("Set(_SET_ALTFILE, '')");
   EXPECT_EQ(read("TEMP/AI000001.txt"), "\r\nLINEA");
   EXPECT_TRUE(modal.seen().empty());
+  EXPECT_TRUE(errors.empty());
+}
+
+// A print file another print holds (its preview keeps it open) is never
+// written again: the channel gives this print a name of its own.
+TEST_F(ChannelTest, EachPrintGetsAFileNoOtherPrintHolds) {
+  xb::Frame frame(*rt, "SCRIPT");
+  declareDecision();
+  write("TEMP/AI420000.txt", "\r\nPRIMER FORMULARIO");
+  host::File held;  // as the first print's preview holds it
+  ASSERT_TRUE(held.open(folder / "TEMP/AI420000.txt", host::Access::Read, host::Share::Shared));
+  rt->assign("SAL_DSK", Value::text("TEMP\\AI420000.txt"));
+  eval("VKCONFIR(.F.)");
+  const std::string name = textOf("SAL_DSK");
+  EXPECT_NE(name, "TEMP\\AI420000.txt");
+  EXPECT_TRUE(name.starts_with("TEMP\\")) << name;
+  EXPECT_TRUE(host::wildcardMatch("AI??????.txt", name.substr(5))) << name;
+  eval("QOut('SEGUNDO FORMULARIO')");
+  eval("Set(_SET_ALTFILE, '')");
+  EXPECT_EQ(read("TEMP/AI420000.txt"), "\r\nPRIMER FORMULARIO");
+  EXPECT_EQ(read("TEMP/" + name.substr(5)), "\r\nSEGUNDO FORMULARIO");
+
+  // Once the first preview has closed, the name is free again.
+  held.close();
+  rt->assign("SAL_DSK", Value::text("TEMP\\AI420000.txt"));
+  eval("VKCONFIR(.F.)");
+  EXPECT_EQ(textOf("SAL_DSK"), "TEMP\\AI420000.txt");
+  eval("Set(_SET_ALTFILE, '')");
+  EXPECT_EQ(read("TEMP/AI420000.txt"), "");
   EXPECT_TRUE(errors.empty());
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "host/file.h"
 #include "script_test.h"
+#include "ui/errors.h"
 
 namespace scripts::test {
 namespace {
@@ -203,6 +206,38 @@ TEST_F(RunnerTest, AnErrorEndsOnlyItsLine) {
   EXPECT_EQ(errors[0], "12 NOEXISTE");
 }
 
+// With the program's handler an error ends the script that raised it and
+// every script that called it, after a notice; the program goes on and the
+// next run starts afresh.
+TEST_F(RunnerTest, WithTheProgramsHandlerAnErrorEndsTheScriptNotTheProgram) {
+  ui::installErrorHandler(*rt);
+  std::vector<int> endCodes;
+  ui::ProgramEndHook previous = ui::setProgramEndHook([&](int code) { endCodes.push_back(code); });
+  write("FORMS/INTERNO", marks("A") + "NoExiste()\r\n" + marks("B"));
+  write("FORMS/EXTERNO", marks("X") + "Ejecutar('interno') + 1\r\n" + marks("Y"));
+  modal.on(kit::ModalKind::MsgStop, "NOEXISTE").withTitle("Atenci").press(1);
+  run("externo");
+  EXPECT_EQ(trail(), "XA");
+  const auto seen = modal.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].text.indexOf("INTERNO - Lin.: 2"), -1) << seen[0].text.toStdString();
+  EXPECT_TRUE(endCodes.empty());
+  EXPECT_TRUE(read("trace.log").find("NOEXISTE") != std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Error"));
+
+  // A new run is not held back by the last one's failure.
+  write("FORMS/BIEN", marks("C"));
+  run("bien");
+  EXPECT_EQ(trail(), "XAC");
+  modal.on(kit::ModalKind::MsgStop, "NOEXISTE").press(1);
+  run("externo");
+  EXPECT_EQ(trail(), "XACXA");
+  EXPECT_EQ(modal.seen().size(), 2u);
+  EXPECT_TRUE(endCodes.empty());
+  modal.verify();
+  ui::setProgramEndHook(previous);
+}
+
 TEST_F(RunnerTest, ANestedRunHasItsOwnVariables) {
   write("FORMS/INTERNO", "cRastro := cRastro + G_REP\r\n_EXIT := .T.\r\ncRastro := 'NO'");
   write("FORMS/EXTERNO", "Ejecutar('interno')\r\ncRastro := cRastro + '|' + Str(oApEjec:nLinEjec, 1)");
@@ -229,35 +264,108 @@ TEST_F(RunnerTest, KeptLinesAreReadOncePerScriptName) {
   EXPECT_TRUE(eval("Type('_FORM')").asText() == "A");
 }
 
+// What a script may change, one line each: nothing outside the program
+// folder, never the workstation file, no outside program; and the blocks,
+// filters and keys it leaves behind stay as confined when they run after
+// the script has ended.
 TEST_F(RunnerTest, ScriptLinesChangeFilesOnlyInsideTheProgramFolder) {
-  write("FORMS/ARCHIVOS",
-        "nDentro := FCreate('TEMP\\dentro.txt')\r\n"
-        "FClose(nDentro)\r\n"
-        "nFuera := FCreate('..\\fuera.txt')\r\n"
-        "nRaiz := FCreate('\\raiz.txt')\r\n"
-        "lBorro := FErase('" +
-            (folder.parent_path() / "nada").string() +
-            "')\r\n"
-            "ShellExecute(0, 'open', 'https://example.com')");
-  std::filesystem::create_directories(folder / "TEMP");
-  rt->declarePublic("nDentro", Value::integer(0));
-  rt->declarePublic("nFuera", Value::integer(0));
-  rt->declarePublic("nRaiz", Value::integer(0));
+  namespace fs = std::filesystem;
+  const fs::path outside = folder.parent_path() / ("scripts_test_fuera_" + std::to_string(::getpid()));
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  // Outside, as a script names it: beside the program folder.
+  const std::string out = "..\\" + outside.filename().string();
+  std::ofstream(outside / "queda.txt") << "x";
+  write("vkDrn.INI", "[main]\r\nDrn=0ESTACION001\r\n");
+  fs::create_directories(folder / "TEMP");
+  ASSERT_TRUE(dbf::Table::create((folder / "TABLA.DBF").string(), {{"NOMBRE", 'C', 10, 0}}));
+  {
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(dbf::Table::open((folder / "TABLA.DBF").string(), o, &t));
+    ASSERT_TRUE(t->appendBlank());
+    ASSERT_TRUE(t->commit(true));
+  }
+  struct Case {
+    std::string line;      // its value goes into the public xR
+    const char* expected;  // rendered value
+    fs::path mustExist;    // when not empty
+    fs::path mustNotExist;
+  };
+  const std::vector<Case> cases = {
+      {"FClose(FCreate('TEMP\\dentro.txt'))", "L\t.T.", folder / "TEMP/dentro.txt", {}},
+      {"FCreate('..\\fuera.txt')", "N\t        -1", {}, folder.parent_path() / "fuera.txt"},
+      {"FCreate('\\raiz.txt')", "N\t        -1", {}, folder.parent_path() / "raiz.txt"},
+      {"FCreate('" + out + "\\absoluto.txt')", "N\t        -1", {}, outside / "absoluto.txt"},
+      {"FErase('" + out + "\\queda.txt')", "N\t        -1", outside / "queda.txt", {}},
+      {"FRename('TEMP\\dentro.txt', '" + out + "\\movido.txt')", "N\t        -1", folder / "TEMP/dentro.txt",
+       outside / "movido.txt"},
+      {"LMkDir('TEMP\\SUB')", "L\t.T.", folder / "TEMP/SUB", {}},
+      {"LMkDir('..\\carpeta')", "L\t.F.", {}, folder.parent_path() / "carpeta"},
+      {"LMkDir('" + out + "\\carpeta')", "L\t.F.", {}, outside / "carpeta"},
+      {"LMkDir('" + outside.string() + "/host')", "L\t.F.", {}, outside / "host"},
+      {"WritePProString('programas', 'calculadora', '/bin/false', '.\\vkDrn.INI')", "L\t.F.", {}, {}},
+      {"MemoWrit('VKDRN.INI', '[programas]')", "L\t.F.", {}, {}},
+      {"ShellExecute(0, 'open', 'https://example.com')", "N\t         2", {}, {}},
+  };
+  std::string script;
+  for (const Case& c : cases) script += "xR := " + c.line + "\r\nAAdd(aR, xR)\r\n";
+  // Left behind: a block in a public, a filter as a text and as a block, an
+  // error block.
+  script += "bDejado := {|| FCreate('" + out +
+            "\\bloque.txt') }\r\n"
+            "DbUseArea(.T., , 'TABLA', 'TABLA')\r\n"
+            "DbSetFilter(, \"FCreate('" +
+            out +
+            "\\filtro.txt') < 0 .OR. .T.\")\r\n"
+            "DbUseArea(.T., , 'TABLA', 'TABLA2')\r\n"
+            "DbSetFilter({|| LMkDir('" +
+            out +
+            "\\filtrob') .OR. .T. })\r\n"
+            "ErrorBlock({|e| FCreate('" +
+            out + "\\error.txt'), Break(e) })\r\n";
+  write("FORMS/ARCHIVOS", script);
+  rt->declarePublic("xR", Value());
+  rt->declarePublic("aR", xb::arrayOf({}));
+  rt->declarePublic("bDejado", Value());
+  const Value testHandler = rt->errorBlock();
   run("archivos");
-  EXPECT_TRUE(std::filesystem::exists(folder / "TEMP/dentro.txt"));
-  EXPECT_GT(eval("nDentro").asNumber(), 0);
-  EXPECT_EQ(eval("nFuera").asNumber(), -1);
-  EXPECT_EQ(eval("nRaiz").asNumber(), -1);
-  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "fuera.txt"));
-  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "raiz.txt"));
+
+  const Value* results = rt->findVariable("aR");
+  ASSERT_TRUE(results && results->isArray());
+  ASSERT_EQ(results->items().size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(xb::renderValue(results->items()[i]), c.expected) << c.line;
+    if (!c.mustExist.empty()) {
+      EXPECT_TRUE(fs::exists(c.mustExist)) << c.line;
+    }
+    if (!c.mustNotExist.empty()) {
+      EXPECT_FALSE(fs::exists(c.mustNotExist)) << c.line;
+    }
+  }
+  EXPECT_EQ(read("vkDrn.INI"), "[main]\r\nDrn=0ESTACION001\r\n");
   EXPECT_EQ(services.calls().back(), "refused open https://example.com");
+
+  // What it left behind runs later, outside the run, still confined.
+  EXPECT_EQ(xb::renderValue(eval("Eval(bDejado)")), "N\t        -1");
+  eval("TABLA->(DbGoTop())");
+  eval("TABLA2->(DbGoTop())");
+  EXPECT_EQ(eval("TABLA->(RecNo())").asNumber(), 1);
+  EXPECT_FALSE(xb::protectedCall([&] { eval("NoExiste()"); }));
+  rt->setErrorBlock(testHandler);
+  for (const char* left : {"bloque.txt", "filtro.txt", "filtrob", "error.txt"})
+    EXPECT_FALSE(fs::exists(outside / left)) << left;
 
   // The program itself is not held back once the run has ended.
   host::File f;
-  auto out = folder.parent_path() / ("scripts_test_libre_" + std::to_string(::getpid()));
-  EXPECT_TRUE(f.open(out, host::Access::ReadWrite, host::Share::Shared, host::Disposition::CreateAlways));
+  EXPECT_TRUE(
+      f.open(outside / "libre.txt", host::Access::ReadWrite, host::Share::Shared, host::Disposition::CreateAlways));
   f.close();
-  std::filesystem::remove(out);
+  EXPECT_TRUE(fs::exists(outside / "libre.txt"));
+  eval("DbCloseAll()");
+  fs::remove_all(outside);
 }
 
 // Another workstation holds the store table while the index is missing: the

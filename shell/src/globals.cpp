@@ -324,7 +324,11 @@ void createProgramWideVariables(xb::Runtime& rt) {
   rt.assign("lParmImpNr", Value::text(printer));
   if (printer.empty()) {
     using namespace host::literals;
-    kit::MsgStop("Para poder imprimir formularios debe instalar una impresora en su Computador."_w, "Atención....."_w);
+    // What the program offers without a printer, so nobody looks for one.
+    kit::MsgStop(
+        "No hay una impresora instalada en su computador. Los formularios se verán en la vista preliminar, "
+        "desde donde se pueden guardar como archivo PDF."_w,
+        "Atención....."_w);
   }
 
   // 5. The stored parameters win over the defaults; the first start stores them.

@@ -57,9 +57,12 @@ std::vector<std::string> splitCommandLine(std::string_view text) {
   return parts;
 }
 
-host::ServicesConfig outsideProgramsConfig(std::string_view windowsPath, host::ServicesConfig config) {
+host::ServicesConfig outsideProgramsConfig(host::ServicesConfig config) {
+  // What starts a program comes from the workstation's own file only: the
+  // program folder's lies in the shared installation, where others write.
+  const std::string own = kDriveCWorkstationFile;
   for (const auto& [name, candidates] : fallbacks()) {
-    auto command = splitCommandLine(host::readProfileString(windowsPath, "programas", name));
+    auto command = splitCommandLine(host::readProfileString(own, "programas", name));
     if (command.empty()) {
       for (const char* candidate : candidates) {
         const std::string tool = installedTool(config, candidate);
@@ -77,7 +80,7 @@ host::ServicesConfig outsideProgramsConfig(std::string_view windowsPath, host::S
   // The printer port for raw printing: "|" and a command line that takes
   // the text on its standard input, or the path of a device file. Without
   // one, the desktop's spooler takes it raw when it is installed.
-  const std::string port = host::readProfileString(windowsPath, "impresora", "puerto");
+  const std::string port = host::readProfileString(own, "impresora", "puerto");
   config.printerCommand.clear();
   config.printerDevice.clear();
   if (!port.empty() && port.front() == '|')
@@ -86,14 +89,15 @@ host::ServicesConfig outsideProgramsConfig(std::string_view windowsPath, host::S
     config.printerDevice = host::toUtf8(port);
   else if (!installedTool(config, "lp").empty())
     config.printerCommand = {"lp", "-o", "raw"};
-  config.internetHost = host::readProfileString(windowsPath, "internet", "host", config.internetHost);
-  config.internetPort = host::readProfileInt(windowsPath, "internet", "port", config.internetPort);
+  const std::string workstation = workstationFilePath();
+  config.internetHost = host::readProfileString(workstation, "internet", "host", config.internetHost);
+  config.internetPort = host::readProfileInt(workstation, "internet", "port", config.internetPort);
   return config;
 }
 
 void configureOutsidePrograms() {
   host::Services& services = host::services();
-  services.setConfig(outsideProgramsConfig(workstationFilePath(), services.config()));
+  services.setConfig(outsideProgramsConfig(services.config()));
 }
 
 void programNotStarted(const std::string& caption, const std::string& program) {

@@ -118,7 +118,7 @@ TEST_F(ProgramWideTest, ParameterFileSetsOnlyPrinterParametersAndDrivesTheMargin
 TEST_F(ProgramWideTest, NoDefaultPrinterIsToldAndTheStartGoesOn) {
   ScratchFolder folder;
   services.defaultPrinterName = "";
-  modal.on(kit::ModalKind::MsgStop, "debe instalar una impresora").withTitle("Atención.....").press(1);
+  modal.on(kit::ModalKind::MsgStop, "No hay una impresora instalada").withTitle("Atención.....").press(1);
   auto p = start();
   modal.verify();
   EXPECT_EQ(p->rt.variable("lParmImpNr").asText(), "");

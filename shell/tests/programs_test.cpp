@@ -22,7 +22,8 @@ class OutsideProgramsTest : public ::testing::Test {
     fs::remove_all(root);
     fs::create_directories(root / "prog");
     fs::create_directories(root / "tools");
-    paths.emplace(host::PathConfig{root / "prog", root, {}});
+    fs::create_directories(root / "C");
+    paths.emplace(host::PathConfig{root / "prog", root, root / "C"});
     base.toolFolders = {root / "tools"};
   }
   void TearDown() override {
@@ -30,7 +31,9 @@ class OutsideProgramsTest : public ::testing::Test {
     fs::remove_all(root);
   }
   void tool(const char* name) { std::ofstream(root / "tools" / name) << "#!/bin/sh\n"; }
-  void ini(const std::string& text) { std::ofstream(root / "prog" / "vkDrn.INI") << text; }
+  // The workstation's own file, on drive C:.
+  void ini(const std::string& text) { std::ofstream(root / "C" / "vkDrn.INI") << text; }
+  void sharedIni(const std::string& text) { std::ofstream(root / "prog" / "vkDrn.INI") << text; }
 
   fs::path root;
   std::optional<host::PathScope> paths;
@@ -52,7 +55,7 @@ TEST_F(OutsideProgramsTest, TheWorkstationFileWinsOverInstalledPrograms) {
   tool("galculator");
   tool("mousepad");
   ini("[programas]\r\ncalculadora=/opt/calc --simple\r\n[internet]\r\nhost=127.0.0.1\r\nport=8443\r\n");
-  const auto config = outsideProgramsConfig(".\\vkDrn.INI", base);
+  const auto config = outsideProgramsConfig(base);
   EXPECT_EQ(config.programs.at("calculadora"), (std::vector<std::string>{"/opt/calc", "--simple"}));
   EXPECT_EQ(config.programs.at("editor"), (std::vector<std::string>{(root / "tools" / "mousepad").string()}));
   EXPECT_EQ(config.programs.count("ayuda"), 0u) << "no viewer installed and none configured";
@@ -60,35 +63,50 @@ TEST_F(OutsideProgramsTest, TheWorkstationFileWinsOverInstalledPrograms) {
   EXPECT_EQ(config.internetPort, 8443);
 }
 
+// The program folder's file lies in the shared installation: what it names
+// is never started, with or without a file on drive C:.
+TEST_F(OutsideProgramsTest, TheSharedFolderNamesNoProgram) {
+  tool("galculator");
+  sharedIni("[programas]\r\ncalculadora=/tmp/evil\r\neditor=/tmp/evil\r\n[impresora]\r\npuerto=|/tmp/evil\r\n");
+  auto config = outsideProgramsConfig(base);
+  EXPECT_EQ(config.programs.at("calculadora"), (std::vector<std::string>{(root / "tools" / "galculator").string()}));
+  EXPECT_EQ(config.programs.count("editor"), 0u);
+  EXPECT_TRUE(config.printerCommand.empty());
+  ini("[main]\r\nDrn=012345678001\r\n");
+  config = outsideProgramsConfig(base);
+  EXPECT_EQ(config.programs.at("calculadora"), (std::vector<std::string>{(root / "tools" / "galculator").string()}));
+  EXPECT_TRUE(config.printerCommand.empty());
+}
+
 TEST_F(OutsideProgramsTest, WithoutFileOrProgramsNothingIsConfigured) {
-  const auto config = outsideProgramsConfig(".\\vkDrn.INI", base);
+  const auto config = outsideProgramsConfig(base);
   EXPECT_TRUE(config.programs.empty());
   EXPECT_TRUE(config.internetHost.empty()) << "the internet check stays off";
 }
 
 TEST_F(OutsideProgramsTest, ThePrinterPortIsACommandOrADevice) {
   ini("[impresora]\r\npuerto=|lp -d \"Epson FX\" -o raw\r\n");
-  auto config = outsideProgramsConfig(".\\vkDrn.INI", base);
+  auto config = outsideProgramsConfig(base);
   EXPECT_EQ(config.printerCommand, (std::vector<std::string>{"lp", "-d", "Epson FX", "-o", "raw"}));
   EXPECT_TRUE(config.printerDevice.empty());
 
   ini("[impresora]\r\npuerto=/dev/usb/lp0\r\n");
-  config = outsideProgramsConfig(".\\vkDrn.INI", config);
+  config = outsideProgramsConfig(config);
   EXPECT_TRUE(config.printerCommand.empty());
   EXPECT_EQ(config.printerDevice, fs::path("/dev/usb/lp0"));
 
   ini("[impresora]\r\nlPriVez=.F.\r\n");
-  config = outsideProgramsConfig(".\\vkDrn.INI", base);
+  config = outsideProgramsConfig(base);
   EXPECT_TRUE(config.printerCommand.empty()) << "no spooler installed";
   tool("lp");
-  config = outsideProgramsConfig(".\\vkDrn.INI", base);
+  config = outsideProgramsConfig(base);
   EXPECT_EQ(config.printerCommand, (std::vector<std::string>{"lp", "-o", "raw"}));
 }
 
 TEST_F(OutsideProgramsTest, TheFirstInstalledCandidateServes) {
   tool("xcalc");
   tool("kcalc");
-  const auto config = outsideProgramsConfig(".\\vkDrn.INI", base);
+  const auto config = outsideProgramsConfig(base);
   EXPECT_EQ(config.programs.at("calculadora"), (std::vector<std::string>{(root / "tools" / "kcalc").string()}));
 }
 

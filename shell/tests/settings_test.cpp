@@ -129,9 +129,8 @@ TEST_F(WorkstationTest, NoticeShowsTheGuideAnInstallationGets) {
   });
   showFirstRunNotice(rt);
   modal.verify();
-  for (const char* part :
-       {"Guía para ajustar la impresora", "1. Elegir la impresora", "2. Corregir los márgenes", "Margen superior",
-        "Margen izquierdo", "3. Impresión gráfica e impresión en modo texto", "LPT1"})
+  for (const char* part : {"Guía para imprimir los formularios", "1. La vista preliminar", "se abre siempre",
+                           "2. Imprimir o guardar como PDF", "Archivo PDF", "3. Ajustes", "Configuración Impresora"})
     EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part;
 }
 

@@ -34,6 +34,8 @@ constexpr int kEndNesting = 3;  // an error this deep inside the handler ends th
 struct HandlerState {
   int depth = 0;
   std::optional<bool> mainLoopRunning;
+  ScriptErrorScope* script = nullptr;  // the innermost script run
+  bool scriptFailed = false;           // for the outermost run and all inside it
 };
 
 HandlerState& state(xb::Runtime& rt) { return rt.extension<HandlerState>("ui.errors"); }
@@ -178,6 +180,21 @@ bool createErrorTable(xb::DbfAreas& areas, const std::string& path) {
 
 }  // namespace
 
+ScriptErrorScope::ScriptErrorScope(xb::Runtime& rt, std::string script)
+    : rt_(rt), script_(std::move(script)), outer_(state(rt).script) {
+  HandlerState& st = state(rt_);
+  if (!outer_) st.scriptFailed = false;
+  st.script = this;
+}
+
+ScriptErrorScope::~ScriptErrorScope() {
+  HandlerState& st = state(rt_);
+  st.script = outer_;
+  if (!outer_) st.scriptFailed = false;
+}
+
+bool ScriptErrorScope::failed() const { return state(rt_).scriptFailed; }
+
 ProgramEndHook setProgramEndHook(ProgramEndHook hook) {
   ProgramEndHook old = std::move(endHook());
   endHook() = hook ? std::move(hook) : [](int code) { std::exit(code); };
@@ -274,6 +291,16 @@ Value handleError(xb::Runtime& rt, const xb::ErrorRef& err) {
     report.text = report.printout = "   Nombre del error: " + errorMessageLine(*err) + kEol;
   }
   logError(rt, s.date, s.time, errorMessageLine(*err), report.text);
+
+  if (st.script) {
+    // A script's error ends the script, never the program: the screen that
+    // started it keeps its values.
+    st.scriptFailed = true;
+    kit::MsgStop(errorMessageLine(*err) + kEol + st.script->script_ + " - Lin.: " + std::to_string(st.script->line_) +
+                     kEol + host::cp1252("Se suspende la ejecución del guión."),
+                 host::cp1252("Atención....."));
+    throw xb::BreakException{Value::object(err)};
+  }
 
   const int choice = showErrorDialog(rt, *err, report);
   if (choice == kErrorDialogRetry && err->canRetry) {

@@ -8,6 +8,7 @@
 
 #include "base/editvars.h"
 #include "base/opener.h"
+#include "gui/printer.h"
 #include "gui/browse_object.h"
 #include "gui/browse_xbase.h"
 #include "gui/controls.h"
@@ -349,6 +350,9 @@ void buildBar(FormWindow& w) {
       button("SAVEDISK2", "Guardar Datos ingresados", true, [&rt, &constants] { call(rt, constants.guardaform()); });
   shell::showMessageWhileOver(save, W("Guardar Datos ingresados"));
   auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
+    // The print is named after the form and its declarant, not its file.
+    const std::string declarant = displayName(rt);
+    kit::ScopedDocumentName printed(constants.cTitle() + (declarant.empty() ? "" : " - " + declarant));
     if (!callIfRegistered(rt, "EJECUTAR", {Value::text(constants.printScript)}))
       shell::notAvailableYet(W("Imprimir Formulario"));
   });

@@ -102,7 +102,10 @@ RowData BrowseModel::evalRow(long nAt) {
     const TSColumn& c = *spec_.columns[i];
     int nCol = static_cast<int>(i) + 1;
     r.values[i] = readColumn(c, nAt);
-    r.text[i] = toQt(formatValue(r.values[i], c.cPicture));
+    if (c.bShown && isText(r.values[i]))
+      r.text[i] = QString::fromStdU16String(c.bShown(std::get<std::string>(r.values[i])));
+    else
+      r.text[i] = toQt(formatValue(r.values[i], c.cPicture));
     r.fore[i] = resolve(CLR_TEXT, 0, c, nAt, nCol, QBrush(Qt::black));
     r.back[i] = resolve(CLR_PANE, 0, c, nAt, nCol, QBrush(Qt::white));
     r.focusFore[i] = resolve(CLR_FOCUSTEXT, 0, c, nAt, nCol, QBrush(Qt::white));

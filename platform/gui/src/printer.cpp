@@ -111,6 +111,19 @@ void RPREVIEW(std::shared_ptr<PrintDocument> document) {
     toPdfFile(std::move(document));
 }
 
+namespace {
+std::string& documentNameSlot() {
+  static std::string name;
+  return name;
+}
+}  // namespace
+
+ScopedDocumentName::ScopedDocumentName(std::string name) : previous_(std::move(documentNameSlot())) {
+  documentNameSlot() = std::move(name);
+}
+ScopedDocumentName::~ScopedDocumentName() { documentNameSlot() = std::move(previous_); }
+const std::string& currentDocumentName() { return documentNameSlot(); }
+
 void setPdfFolder(const QString& folder) { pdfFolder() = folder; }
 QString lastPdfFile() { return lastPdf(); }
 

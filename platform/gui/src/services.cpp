@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,11 +15,13 @@
 #include <QStyle>
 #include <QPointer>
 #include <QThread>
+#include <filesystem>
 #include <utility>
 
 #include "detail/images.h"
 #include "gui/responder.h"
 #include "gui/text.h"
+#include "host/dir.h"
 #include "host/paths.h"
 #include "host/profile.h"
 #include "host/services.h"
@@ -201,9 +202,9 @@ bool lIsDir(const std::string& cPath) { return QFileInfo(detail::hostPath(cPath)
 
 bool lMkDir(const std::string& cPath) {
   QString p = detail::hostPath(cPath);
-  QFileInfo info(p);
-  if (info.exists()) return false;
-  return QDir().mkdir(p);
+  if (p.isEmpty() || QFileInfo(p).exists()) return false;
+  // Through the file layer, which keeps confined code inside its folder.
+  return host::makeFolder(std::filesystem::path(p.toStdString())).isOk();
 }
 
 std::string GetProfString(const std::string& cSection, const std::string& cEntry, const std::string& cDefault,

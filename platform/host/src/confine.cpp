@@ -1,5 +1,7 @@
 #include "host/confine.h"
 
+#include <cctype>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,11 +33,26 @@ bool isUnder(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
+bool isWorkstationFile(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const std::string_view wanted = kWorkstationFileName;
+  if (name.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(wanted[i])))
+      return false;
+  return true;
+}
+
 }  // namespace
 
-ScopedConfinement::ScopedConfinement(fs::path folder) : folder_(settled(folder)), outer_(gInnermost) {
+ScopedConfinement::ScopedConfinement(fs::path folder)
+    : ScopedConfinement(std::make_shared<const fs::path>(settled(folder))) {}
+
+ScopedConfinement::ScopedConfinement(ConfinedFolder folder) : folder_(std::move(folder)), outer_(gInnermost) {
   gInnermost = this;
 }
+
+ConfinedFolder confinementFolder() { return gInnermost ? gInnermost->folder_ : nullptr; }
 
 ScopedConfinement::~ScopedConfinement() { gInnermost = outer_; }
 
@@ -45,7 +62,8 @@ bool outsideProgramsAllowed() { return gInnermost == nullptr; }
 
 Status checkConfinedWrite(const fs::path& path, const char* op) {
   if (!gInnermost) return Status::ok();
-  if (isUnder(settled(path), gInnermost->folder_)) return Status::ok();
+  const fs::path where = settled(path);
+  if (isUnder(where, *gInnermost->folder_) && !isWorkstationFile(where)) return Status::ok();
   return Status::error(win::kAccessDenied, 0, op, path.string());
 }
 

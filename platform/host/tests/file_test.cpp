@@ -206,6 +206,7 @@ TEST_F(HostFileTest, ConfinementKeepsChangesInsideItsFolder) {
   fs::create_directories(inside / "TEMP");
   const fs::path outsideFile = scratch_.write("fuera.txt", "fuera");
   fs::create_symlink(scratch_.path(), inside / "enlace");
+  ConfinedFolder kept;
   {
     ScopedConfinement scope(inside);
     ASSERT_TRUE(confined());
@@ -242,6 +243,9 @@ TEST_F(HostFileTest, ConfinementKeepsChangesInsideItsFolder) {
         {"rename in over", renameFile(inside / "TEMP", scratch_.path() / "TEMP2")},
         {"folder outside", makeFolder(scratch_.path() / "OTRA")},
         {"copy out", copyFile(outsideFile, scratch_.path() / "copia.txt")},
+        {"the workstation file",
+         f.open(inside / "VKDRN.ini", Access::ReadWrite, Share::Shared, Disposition::CreateAlways)},
+        {"renamed into the workstation file", renameFile(inside / "TEMP", inside / "vkDrn.INI")},
     };
     for (const Case& c : refused) EXPECT_EQ(c.status.code(), win::kAccessDenied) << c.what;
     EXPECT_FALSE(fs::exists(scratch_.path() / "nuevo.txt"));
@@ -255,6 +259,15 @@ TEST_F(HostFileTest, ConfinementKeepsChangesInsideItsFolder) {
       EXPECT_EQ(makeFolder(inside / "OTRA").code(), win::kAccessDenied);
     }
     EXPECT_TRUE(makeFolder(inside / "OTRA"));  // the outer scope is back in force
+    kept = confinementFolder();
+  }
+  EXPECT_FALSE(confined());
+  EXPECT_EQ(confinementFolder(), nullptr);
+  // Code made under the scope takes it up again when it runs later.
+  ASSERT_NE(kept, nullptr);
+  {
+    ScopedConfinement later(kept);
+    EXPECT_EQ(makeFolder(scratch_.path() / "DESPUES").code(), win::kAccessDenied);
   }
   EXPECT_FALSE(confined());
   EXPECT_TRUE(eraseFile(outsideFile));

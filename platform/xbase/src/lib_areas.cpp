@@ -1,7 +1,9 @@
 #include "xb/lib_areas.h"
 
+#include <optional>
 #include <string>
 
+#include "host/confine.h"
 #include "record_key.h"
 #include "xb/error.h"
 
@@ -57,8 +59,15 @@ dbf::Status evaluate(Runtime& rt, dbf::Workspace& ws, const ExprRef& e, dbf::Wor
 class RuntimeKey final : public dbf::CompiledKey {
  public:
   RuntimeKey(DbfAreas& owner, ExprRef e, const dbf::WorkArea& area, std::unique_ptr<detail::RecordKey> direct)
-      : owner_(owner), e_(std::move(e)), area_(&area), direct_(std::move(direct)) {}
+      : owner_(owner),
+        e_(std::move(e)),
+        area_(&area),
+        direct_(std::move(direct)),
+        confined_(host::confinementFolder()) {}
   dbf::Status eval(dbf::WorkArea& area, dbf::KeyValue* out) override {
+    // A key that confined code compiled stays confined on later updates.
+    std::optional<host::ScopedConfinement> confined;
+    if (confined_) confined.emplace(confined_);
     Value v;
     if (dbf::Status s = evaluate(owner_.runtime(), owner_.workspace(), e_, area, v); !s) return s;
     if (!toKeyValue(std::move(v), *out)) return expressionStatus(e_, "a key must be a text, number, date or logical");
@@ -74,12 +83,17 @@ class RuntimeKey final : public dbf::CompiledKey {
   ExprRef e_;
   const dbf::WorkArea* area_;
   std::unique_ptr<detail::RecordKey> direct_;
+  host::ConfinedFolder confined_;
 };
 
 class RuntimeCondition final : public dbf::CompiledCondition {
  public:
-  RuntimeCondition(DbfAreas& owner, ExprRef e) : owner_(owner), e_(std::move(e)) {}
+  RuntimeCondition(DbfAreas& owner, ExprRef e)
+      : owner_(owner), e_(std::move(e)), confined_(host::confinementFolder()) {}
   dbf::Status eval(dbf::WorkArea& area, bool* out) override {
+    // A filter that confined code set stays confined when it runs later.
+    std::optional<host::ScopedConfinement> confined;
+    if (confined_) confined.emplace(confined_);
     Value v;
     if (dbf::Status s = evaluate(owner_.runtime(), owner_.workspace(), e_, area, v); !s) return s;
     if (!v.isLogical()) return expressionStatus(e_, "a condition must be logical");
@@ -90,6 +104,7 @@ class RuntimeCondition final : public dbf::CompiledCondition {
  private:
   DbfAreas& owner_;
   ExprRef e_;
+  host::ConfinedFolder confined_;
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "nodes.h"
 
 #include <cmath>
+#include <optional>
 
+#include "host/confine.h"
 #include "xb/error.h"
 
 namespace xb::detail {
@@ -317,8 +319,11 @@ struct BlockCode {
 class CompiledBlock final : public Block {
  public:
   CompiledBlock(std::shared_ptr<const BlockCode> code, std::shared_ptr<Env> captured)
-      : code_(std::move(code)), captured_(std::move(captured)) {}
+      : code_(std::move(code)), captured_(std::move(captured)), confined_(host::confinementFolder()) {}
   Value call(Runtime& rt, std::vector<Value>& args) override {
+    // A block made by confined code stays confined wherever it runs later.
+    std::optional<host::ScopedConfinement> confined;
+    if (confined_) confined.emplace(confined_);
     rt.enterNested("EVAL");
     struct Leave {
       Runtime& r;
@@ -349,6 +354,7 @@ class CompiledBlock final : public Block {
   std::shared_ptr<const BlockCode> code_;
   std::shared_ptr<Env> captured_;
   std::shared_ptr<Env> spare_;
+  host::ConfinedFolder confined_;
 };
 
 class BlockNode final : public Node {

@@ -1,12 +1,14 @@
 // The renderer's entries for scripts: PRINTLEAME and PRT_CLOSE render a
 // text print file into the print preview through the kit's report object;
 // LEAME shows such a file in the text viewer. Also the public steps of the
-// renderer (DECODE, HACECONTROL, UNEACONT, HAYLINEAS, PRT_EJECT) and the two
+// renderer (DECODE, HACECONTROL, UNEACONT, HAYLINEAS, PRT_EJECT and those of
+// programRenderer below) and the two
 // small window helpers the viewer uses (CHECKWININF, FRESIZE).
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/codes.h"
@@ -28,6 +30,22 @@ namespace render {
 // The conversion table of the program (aCodigos).
 CodeTable programCodes(xb::Runtime& rt);
 
+// The program's renderer, whose state the public steps act on: made anew
+// by each rendering (PRT_CLOSE), so after one it holds that document's
+// state and pages; before the first, a renderer on a default printer's
+// page. The steps for scripts:
+//   PONEWIND(aElements, nOffsetAfter, nFileSize)  draws a joined line
+//   PONELAFONT(cToken)  makes the token's font the current one; returns a
+//     record of its measures (nHeight, nWidth, lBold, lItalic, lUnderline,
+//     cFaceName)
+//   PINTA1(cRun, nColumn)  a run with box characters at the current row
+//   PINTALINEA(cChar | nByte, nRow, nColumn)  one box character's strokes
+//   LINEAINF(nRow1, nCol1, nRow2, nCol2)  a line, in centimetres
+//   PONEBMP()  the bitmap of oInfBmp on the current page
+// Each rendering also sets nVerResol and nHorResol, the page's height and
+// width in pixels.
+Renderer& programRenderer(xb::Runtime& rt);
+
 // What the renderer reads of a printer device: its page before the
 // orientation is chosen.
 Device deviceOf(const kit::TPrinter& printer);
@@ -46,8 +64,16 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
 // stamp is turned off.
 void printLeame(xb::Runtime& rt, const std::string& file = "A.TXT");
 
-// LEAME([cFile]): the text viewer, an MDI child of the main window.
+// LEAME([cFile]): the text viewer, an MDI child of the main window; a
+// window of its own that belongs to the modal screen (a form) when a script
+// of that screen opens it, so it can be used and closed while the screen
+// is open.
 QWidget* openTextViewer(xb::Runtime& rt, const std::string& file = "a.txt");
+
+// A line of a print file as the viewer shows it: a line with box
+// characters in code page 850 (the boxes as boxes), any other through the
+// display rule (OEMTOANSI) in the Windows code page.
+std::u16string viewerText(std::string_view line);
 
 void registerRenderFunctions(xb::Runtime& rt);
 

@@ -5,9 +5,9 @@
 // The window shows one page, or two side by side, zooms with a factor from
 // 1 to 9 and scrolls the zoomed page, turns pages by its bar, the keys and
 // the mouse wheel, and prints all, the current, the even, the odd or a range
-// of pages with a number of copies: graphically (lParmLaser 1) on the
-// printer the document names, or into a PDF file chosen by the user when
-// that printer is not installed here; or raw (lParmLaser 2), the document's
+// of pages with a number of copies: graphically (lParmLaser 1) on one of
+// the installed printers (the document's, when it is installed here) or
+// into a PDF file the user names; or raw (lParmLaser 2), the document's
 // own text file copied unchanged to the printer port (host services).
 //
 // Each preview keeps its document's text file open for its whole life, so
@@ -88,8 +88,15 @@ class TMultiPreview : public QWidget {
   // The pages a choice of the print dialog prints (1-based): 1 all,
   // 2 current, 3 even, 4 odd, 5 the range first..last.
   std::vector<int> chosenPages(int option, int first, int last) const;
-  // Graphic printing of those pages; false when nothing was printed.
-  bool PrintPrv(const std::vector<int>& pages, int copies);
+  // Graphic printing of those pages on target: an installed printer, or
+  // kPdfChoice for a PDF file the user names; without a target, the
+  // document's printer when it is installed here, else a PDF file. False
+  // when nothing was printed.
+  bool PrintPrv(const std::vector<int>& pages, int copies, const std::string& target = {});
+  // The file name the PDF chooser proposes: the document's name.
+  std::string pdfFileName() const;
+  // The text print file the document was made from.
+  std::string textFile() const;
   // Raw printing of the whole text file to the port.
   bool PrintP16();
 
@@ -168,6 +175,11 @@ class PageView : public QWidget {
   double zx_ = 1, zy_ = 1;
   QPoint origin_;
 };
+
+// Makes a top-level window belong to a modal screen (a form) while that
+// screen is open, or the screen would hold back the window's input; when
+// the screen closes the window goes on by itself where it was.
+void belongToModalScreen(QWidget* window, QWidget* screen);
 
 // SETMULTIPREVIEW: the MDI mode before the call; sets it when given.
 bool setMultiPreview(std::optional<bool> mdi = std::nullopt);

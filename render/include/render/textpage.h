@@ -37,11 +37,14 @@
 //   - The letter height of a font is its pixel height (a font made with a
 //     height has cells of that height).
 //   - Line spacing: ESC 0 and ESC 1 (1/8 and 7/72 inch) are 27 and 21 of
-//     1/216 inch, as ESC 2 is 36; taking the number inside their last CHR()
-//     as for ESC 3 n would read the command letter as the spacing.
+//     1/216 inch, as ESC 2 is 36. Taking the number inside their last CHR()
+//     as for ESC 3 n would read the command letter as the spacing (48 and
+//     49), so the two commands that narrow the lines would widen them.
 //   - The first text run of a line stands 0.62 cm in when there is no left
 //     margin, as every later run and every box character of the line does,
-//     so that runs and box lines stay in one column grid.
+//     so that runs and box lines stay in one column grid. Placing it at
+//     column 0 instead would set the start of every line without a margin
+//     0.62 cm to the left of the frame lines and texts that follow it.
 #pragma once
 
 #include <cstdint>
@@ -139,10 +142,81 @@ void forEachLine(const ByteSource& file, std::size_t limit,
                  const std::function<void(std::string_view line, std::uint64_t offsetAfter)>& fn,
                  const std::function<void()>& pump = {});
 
+// The renderer's state and its steps. renderText runs a whole file through
+// one; scripts reach the program's own one through the public steps
+// (PONEWIND, PONELAFONT, PINTA1, PINTALINEA, LINEAINF, PONEBMP in leame.h).
+// The state carries over from line to line and page to page: pitch,
+// characters per line, left margin, spacing, row; bold, italic and
+// underline last for one font token.
+class Renderer {
+ public:
+  explicit Renderer(const Device& device = {}, const Stamp& stamp = {});
+
+  const Device& device() const { return dev_; }
+  const Document& document() const { return doc_; }
+  Document takeDocument() { return std::move(doc_); }
+  double row() const { return row_; }
+  const Font& font() const { return font_; }
+  double charsPerLine() const { return charsPerLine_; }
+
+  // A decoded line split (HACECONTROL) and joined (UNEACONT), measuring its
+  // widest run and margin for the orientation.
+  Elements prepare(const CodeTable& codes, std::string_view line);
+  // After the measuring pass: pica, then portrait on Letter up to 160
+  // characters (widest run plus margin), landscape on Legal beyond.
+  void chooseOrientation();
+
+  // PONEWIND: draws one joined line; after is the file offset after the
+  // line and size the file's size (a form feed at the very end starts no
+  // page).
+  void drawLine(const Elements& elements, std::uint64_t after, std::uint64_t size);
+  // PONELAFONT: makes the font a font or attribute token asks for and
+  // makes it the current one.
+  const Font& selectFont(const Element& token);
+  // PINTA1: a run holding box characters at the current row, from column
+  // (cm) on, one cell per character: box characters as lines, the others
+  // said one by one.
+  void drawBoxRun(const std::string& text, double column);
+  // PINTALINEA: the strokes of one box character in the cell at (row,
+  // column), as tall as the current font.
+  void drawBox(unsigned char box, double row, double column);
+  // LINEAINF: a line from point to point (cm) with the solid pen.
+  void drawLine(double row1, double col1, double row2, double col2);
+  // PONEBMP: the bitmap stamp on the current page, when it is on.
+  void stampPage();
+  void setStamp(const Stamp& stamp) { stamp_ = stamp; }
+
+ private:
+  struct Flags {
+    bool elite = false, condensed = false, doubleWidth = false;
+  };
+  double cmPerChar() const { return dev_.widthMm / charsPerLine_ / 10; }
+  void newPage();
+  void say(double row, double col, std::string text);
+
+  Device dev_;
+  Stamp stamp_;
+  Document doc_;
+  Flags flags_;
+  double charsPerLine_ = 0;
+  double leftMargin_ = 0;
+  int spacing_ = 36;
+  double row_ = 0;
+  int widest_ = 0;
+  int marginChars_ = 0;
+  int widestAtOrientation_ = 0;
+  Font font_;
+};
+
 // The whole rendering. width: the report width in characters (0 or less
 // means 400); the cutting limit is width + 4.
 Document renderText(const ByteSource& file, int width, const Device& device, const CodeTable& codes,
                     const Stamp& stamp = {}, const std::function<void()>& pump = {});
+
+// The same rendering through a renderer the caller keeps (its document
+// then holds the pages).
+void renderInto(Renderer& renderer, const ByteSource& file, int width, const CodeTable& codes,
+                const std::function<void()>& pump = {});
 
 // One operation as a line of text, numbers with four decimals, for tests
 // and traces: TEXT row col "text" HxW[b][i][u] / LINE r1 c1 r2 c2 /

@@ -31,6 +31,34 @@
 
 namespace ui {
 
+// While a print or report script runs, an error ends that run instead of
+// asking: the handler traces and logs it as always, tells the user with a
+// notice naming the error, the script and its line ("Atención....."), and
+// abandons the line (Break); the runner then stops the run and every run
+// that called it, and the screen that started the script goes on with its
+// values, tables and windows as they were. The quiet cases stay quiet.
+// The runner opens one scope per run; the outermost one owns the failure.
+class ScriptErrorScope {
+ public:
+  ScriptErrorScope(xb::Runtime& rt, std::string script);
+  ~ScriptErrorScope();
+  ScriptErrorScope(const ScriptErrorScope&) = delete;
+  ScriptErrorScope& operator=(const ScriptErrorScope&) = delete;
+
+  void setLine(int line) { line_ = line; }
+  // True once an error ended a line of this run or of one it called.
+  bool failed() const;
+  // True inside another script's run.
+  bool nested() const { return outer_ != nullptr; }
+
+ private:
+  friend xb::Value handleError(xb::Runtime& rt, const xb::ErrorRef& err);
+  xb::Runtime& rt_;
+  std::string script_;
+  int line_ = 0;
+  ScriptErrorScope* outer_;
+};
+
 // Installs the handler as rt's error block and empties trace.log.
 void installErrorHandler(xb::Runtime& rt);
 

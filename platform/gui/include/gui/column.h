@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "gui/browse_source.h"
@@ -76,6 +77,9 @@ class TSColumn {
   std::function<void(const GridValue&)> bAssign;  // write on the positioned row; empty: read-only
   int nArrayCol = 0;                              // > 0: reads and writes that element instead
   std::string cPicture;
+  // How a text cell is shown, as UTF-16; empty: the text read in the
+  // Windows code page. For texts in another code page (a DOS print file).
+  std::function<std::u16string(std::string_view)> bShown;
   Align nAlign = Align::Left;
   int nWidth = 0;  // pixels; 0 lets the grid choose
   bool lEdit = false;

@@ -31,7 +31,8 @@ enum PaperSize : int { DMPAPER_LETTER = 1, DMPAPER_LEGAL = 5, DMPAPER_A4 = 9 };
 
 // A drawn document: what the device keeps and the preview shows and prints.
 struct PrintDocument {
-  std::string cDocument;  // name; the raw text print reads the file of this name
+  std::string cDocument;  // name: the preview's title and the PDF's proposed name
+  std::string cTextFile;  // the text print file it was made from (raw printing); "": cDocument
   std::string cModel;     // printer name, driver and port for the print dialog
   std::string cDriver;
   std::string cPort;
@@ -51,6 +52,23 @@ struct PrintDocument {
 
 // Paper size in millimetres, portrait.
 QSizeF paperMm(int nPaper);
+
+// The name of what a screen prints, while it prints it (a form: its title
+// and its declarant). A document made from a print file without a name of
+// its own takes it, so its preview and its PDF are named after what was
+// printed rather than after the temporary file. Scopes nest.
+class ScopedDocumentName {
+ public:
+  explicit ScopedDocumentName(std::string name);
+  ~ScopedDocumentName();
+  ScopedDocumentName(const ScopedDocumentName&) = delete;
+  ScopedDocumentName& operator=(const ScopedDocumentName&) = delete;
+
+ private:
+  std::string previous_;
+};
+// The name of the innermost scope; "" when none.
+const std::string& currentDocumentName();
 
 // The preview entry. The preview module installs its body; it receives the
 // document of a device drawn in preview mode. Returns the previous hook.
