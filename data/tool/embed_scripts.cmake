@@ -1,6 +1,11 @@
-# Writes OUT: a C++ source that holds the print scripts of data/scripts byte
-# for byte (their CR LF line ends included), so the installation tool
-# carries them wherever it runs. FOLDER is data/scripts.
+# Writes OUT: a C++ source that holds the files of FOLDER byte for byte
+# (their CR LF line ends included), so the installation tool carries them
+# wherever it runs: the print scripts of data/scripts, or with
+# FUNCTION=embeddedCalendarPages the tax calendar's pages of data/calendar.
+if(NOT FUNCTION)
+  set(FUNCTION embeddedScripts)
+endif()
+get_filename_component(source "${FOLDER}" NAME)
 file(GLOB scripts LIST_DIRECTORIES false "${FOLDER}/*")
 list(SORT scripts)
 set(body "")
@@ -11,12 +16,12 @@ foreach(path ${scripts})
   string(APPEND body "      {\"${name}\", std::string({${bytes}})},\n")
 endforeach()
 file(WRITE "${OUT}.tmp"
-"// Generated from data/scripts; do not edit.
+"// Generated from data/${source}; do not edit.
 #include \"install.h\"
 
 namespace setup {
 
-const std::vector<ScriptFile>& embeddedScripts() {
+const std::vector<ScriptFile>& ${FUNCTION}() {
   static const std::vector<ScriptFile> scripts = {
 ${body}  };
   return scripts;

@@ -197,27 +197,7 @@ std::string prepareLineTables(const std::filesystem::path& folder, const std::ve
 // missing; a guide the installation already has (perhaps its own) stays.
 std::string prepareGuide(const std::filesystem::path& folder, std::string_view guide, std::vector<std::string>& done) {
   if (guide.empty()) return {};
-  std::error_code ec;
-  std::filesystem::path jpg;
-  if (auto found = findNoCase(folder, "JPG")) {
-    jpg = *found;
-  } else {
-    jpg = folder / "JPG";
-    std::filesystem::create_directory(jpg, ec);
-    if (ec) return jpg.string() + ": " + ec.message();
-    done.push_back("JPG\\");
-  }
-  if (findNoCase(jpg, "impresora01.rtf")) return {};
-  const std::filesystem::path file = jpg / "impresora01.rtf";
-  std::ofstream out(file, std::ios::binary);
-  out.write(guide.data(), static_cast<std::streamsize>(guide.size()));
-  out.close();
-  if (!out) {
-    std::filesystem::remove(file, ec);
-    return file.string() + ": cannot write";
-  }
-  done.push_back("JPG\\impresora01.rtf");
-  return {};
+  return preparePages(folder, {{"impresora01.rtf", std::string(guide)}}, done);
 }
 
 }  // namespace
@@ -383,6 +363,43 @@ InstallResult prepareInstallation(const std::filesystem::path& folder, std::stri
   return result;
 }
 
+namespace {
+// Writes a file into dir unless one of that name (in any letter case) is
+// there; done gets shown + its name.
+std::string writeIfMissing(const std::filesystem::path& dir, const ScriptFile& file, const std::string& shown,
+                           std::vector<std::string>& done) {
+  if (findNoCase(dir, file.name)) return {};
+  const std::filesystem::path target = dir / file.name;
+  std::ofstream out(target, std::ios::binary);
+  out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+  out.close();
+  if (!out) {
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
+    return target.string() + ": cannot write";
+  }
+  done.push_back(shown + file.name);
+  return {};
+}
+}  // namespace
+
+std::string preparePages(const std::filesystem::path& folder, const std::vector<ScriptFile>& pages,
+                         std::vector<std::string>& done) {
+  std::error_code ec;
+  std::filesystem::path jpg;
+  if (auto found = findNoCase(folder, "JPG")) {
+    jpg = *found;
+  } else {
+    jpg = folder / "JPG";
+    std::filesystem::create_directory(jpg, ec);
+    if (ec) return jpg.string() + ": " + ec.message();
+    done.push_back("JPG\\");
+  }
+  for (const ScriptFile& page : pages)
+    if (std::string err = writeIfMissing(jpg, page, "JPG\\", done); !err.empty()) return err;
+  return {};
+}
+
 std::string prepareScripts(const std::filesystem::path& folder, const std::vector<ScriptFile>& scripts,
                            std::vector<std::string>& done) {
   for (const ScriptFile& script : scripts) {
@@ -393,17 +410,7 @@ std::string prepareScripts(const std::filesystem::path& folder, const std::vecto
       if (!forms) return (folder / "FORMS").string() + ": missing";
       dir = *forms;
     }
-    if (findNoCase(dir, script.name)) continue;
-    const std::filesystem::path target = dir / script.name;
-    std::ofstream out(target, std::ios::binary);
-    out.write(script.bytes.data(), static_cast<std::streamsize>(script.bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(target, ec);
-      return target.string() + ": cannot write";
-    }
-    done.push_back(header ? script.name : "FORMS\\" + script.name);
+    if (std::string err = writeIfMissing(dir, script, header ? "" : "FORMS\\", done); !err.empty()) return err;
   }
   return {};
 }
@@ -426,6 +433,7 @@ InstallResult prepareInstallation(const std::filesystem::path& folder) {
                                         embeddedBackupList(), embeddedPrinterGuide());
   if (r.ok()) r.error = prepareScriptStore(folder, parseStructures(embeddedStructures()).structures, r.done);
   if (r.ok()) r.error = prepareScripts(folder, embeddedScripts(), r.done);
+  if (r.ok()) r.error = preparePages(folder, embeddedCalendarPages(), r.done);
   return r;
 }
 

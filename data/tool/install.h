@@ -74,5 +74,12 @@ const std::vector<ScriptFile>& embeddedScripts();
 // of the program folder's subfolders.
 std::string_view embeddedBackupList();
 std::string_view embeddedPrinterGuide();
+// The tax calendar's pages (CalDian1.rtf ...), installed in JPG\ when missing.
+const std::vector<ScriptFile>& embeddedCalendarPages();
+
+// Writes each page into the folder's JPG\ (made when missing); a page the
+// installation already has stays.
+std::string preparePages(const std::filesystem::path& folder, const std::vector<ScriptFile>& pages,
+                         std::vector<std::string>& done);
 
 }  // namespace setup

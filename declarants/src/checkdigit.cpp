@@ -19,8 +19,6 @@ namespace declarants {
 
 namespace {
 
-constexpr std::array<int, 15> kWeights = {71, 67, 59, 53, 47, 43, 41, 37, 29, 23, 19, 17, 13, 7, 3};
-
 constexpr int kNumber = 110, kResult = 105, kEnd = 200;
 constexpr int kRaisedLabels[] = {101, 106, 102, 103, 104};
 
@@ -45,18 +43,6 @@ class BackToField final : public QObject {
 };
 
 }  // namespace
-
-char checkDigit(std::string_view number) {
-  std::size_t i = number.find_first_not_of(' ');
-  std::string digits;
-  while (i < number.size() && number[i] >= '0' && number[i] <= '9') digits += number[i++];
-  if (digits.size() > kWeights.size()) digits.erase(0, digits.size() - kWeights.size());
-  digits.insert(0, kWeights.size() - digits.size(), '0');
-  int sum = 0;
-  for (std::size_t k = 0; k < kWeights.size(); ++k) sum += (digits[k] - '0') * kWeights[k];
-  const int r = sum % 11;
-  return static_cast<char>('0' + (r < 2 ? r : 11 - r));
-}
 
 void showCheckDigitCalculator(xb::Runtime&) {
   kit::TDialog dlg("DLG_DIGVERIF");

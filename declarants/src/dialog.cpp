@@ -6,6 +6,7 @@
 
 #include "base/editvars.h"
 #include "base/opener.h"
+#include "declarants/digit.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
 #include "gui/browse.h"
@@ -123,6 +124,59 @@ void applyDeclarantKind(kit::TDialog& dlg, int kind) {
     if (QWidget* w = dlg.item(id)) w->setVisible(kind == 1);
   for (int id : kPersonOnly)
     if (QWidget* w = dlg.item(id)) w->setVisible(kind != 1);
+}
+
+// A number and its check digit: the field items and edit variables.
+struct NumberWithDigit {
+  int numberId, digitId;
+  const char* numberField;
+  const char* digitField;
+  const char* whose;  // for the notice
+};
+constexpr NumberWithDigit kDeclarantDigits[] = {
+    {202, 203, "DOC_NUM", "DIGV", "del declarante"},
+    {210, 211, "NUM_NITD", "DIGVD", "del representante"},
+    {214, 215, "NUM_NITC", "DIGVC", "del contador o revisor fiscal"},
+};
+constexpr NumberWithDigit kDebtorDigits[] = {{107, 108, "NUM_DOCDEU", "DIGV_DEU", "del deudor"}};
+
+// A number left with its digit blank gets the computed digit.
+void fillDigitWhenBlank(xb::Runtime& rt, const NumberWithDigit& n) {
+  const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), editText(rt, n.digitField));
+  if (c.result == DigitCheck::Result::Empty) setEditVar(rt, n.digitField, Value::text(std::string(1, c.expected)));
+}
+
+// Leaving a number fills its digit when the digit is blank, or when it was
+// the digit of the number the field held before (it no longer belongs).
+template <std::size_t N>
+void fillDigitsOnLeave(xb::Runtime& rt, kit::TDialog& dlg, const NumberWithDigit (&numbers)[N]) {
+  for (const NumberWithDigit& n : numbers)
+    if (kit::Control* number = dlg.control(n.numberId))
+      number->bLostFocus = [&rt, &dlg, n, before = editNumber(rt, n.numberField)](kit::Control&) mutable {
+        const double now = editNumber(rt, n.numberField);
+        const std::string digit = allTrim(editText(rt, n.digitField));
+        if (now != before && before != 0 && digit == std::string(1, checkDigit(before)))
+          setEditVar(rt, n.digitField, Value::text(" "));
+        before = now;
+        fillDigitWhenBlank(rt, n);
+        if (kit::Control* shown = dlg.control(n.digitId)) shown->Refresh();
+      };
+}
+
+// False, after telling the user the right digit, when a typed digit does not
+// belong to its number; blank digits are filled.
+template <std::size_t N>
+bool digitsRight(xb::Runtime& rt, const NumberWithDigit (&numbers)[N]) {
+  for (const NumberWithDigit& n : numbers) {
+    const std::string typed = editText(rt, n.digitField);
+    const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), typed);
+    if (c.result == DigitCheck::Result::Wrong) {
+      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected), W("Atención....."));
+      return false;
+    }
+    fillDigitWhenBlank(rt, n);
+  }
+  return true;
 }
 
 // --- the debtor dialog ----------------------------------------------------------------
@@ -264,6 +318,7 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
     kit::MsgStop(text, host::cp1252("Atención....."));
     return false;
   }
+  if (!digitsRight(rt, kDeclarantDigits)) return false;
   if (!numberUsable(rt, mode)) return false;
 
   const int area = areaOf(rt, kAlias);
@@ -318,12 +373,14 @@ void editDebtor(xb::Runtime& rt, char mode) {
   person->bChange = [&dlg, &personKind](kit::Control&) { applyPersonKind(dlg, static_cast<int>(personKind)); };
   new kit::TComboBox(&dlg, 106, kit::Binding::of(document), debtorDocumentKinds());
   for (const FieldItem& f : kDebtorItems) new kit::TGet(&dlg, f.id, bindEditVar(rt, f.field), f.picture);
+  fillDigitsOnLeave(rt, dlg, kDebtorDigits);
 
   bool saved = false;
   kit::TSButton::Look look;
   look.cBmpNormal = "OK2";
   look.lTransparent = true;
   auto* save = new kit::TSButton(&dlg, kSave, "        Gra&bar", look, [&] {
+    if (!digitsRight(rt, kDebtorDigits)) return;
     saved = saveDebtor(rt, static_cast<int>(debtorKind), static_cast<int>(personKind), document);
     dlg.End(kit::IDOK);
   });
@@ -404,6 +461,7 @@ void editDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid) {
           return !numberRefused;
         };
     }
+    fillDigitsOnLeave(rt, dlg, kDeclarantDigits);
     new kit::TCheckBox(&dlg, kBigTaxpayer, bindEditVar(rt, "GRAN_DEC"));
     new kit::TCheckBox(&dlg, kImpEnc, bindEditVar(rt, "IMP_ENC"));
     new kit::TComboBox(&dlg, kRepDocKind, kit::Binding::of(c.representativeDocument), documentKinds());

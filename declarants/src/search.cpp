@@ -87,17 +87,17 @@ void searchDialog(xb::Runtime& rt, QWidget* owner, kit::TSBrowse* grid, const st
 
   std::string title = titles.empty() ? std::string() : titles.front();
   std::string text(20, ' ');
-  QRect r = at(6, 14, 30, 10);
+  QRect r = at(6, 2, 46, 10);
   auto* byLabel = new kit::TSay(&dlg, r.top(), r.left(), r.width(), r.height(),
                                 [] { return kit::Value(std::string("Buscar por")); });
-  r = at(5, 45, 70, 80);
+  r = at(5, 50, 70, 80);
   auto* by = new kit::TComboBox(&dlg, r.top(), r.left(), r.width(), 22, kit::Binding::of(title), titles);
-  r = at(20, 5, 40, 10);
+  r = at(20, 2, 46, 10);
   auto* whatLabel = new kit::TSay(&dlg, r.top(), r.left(), r.width(), r.height(),
                                   [] { return kit::Value(std::string("Dato a buscar")); });
-  r = at(20, 45, 88, 10);
+  r = at(20, 50, 88, 10);
   auto* what = new kit::TGet(&dlg, r.top(), r.left(), r.width(), r.height() + 4, kit::Binding::of(text), "@!");
-  r = at(38, 53, 40, 12);
+  r = at(38, 50, 50, 12);
   kit::TSButton::Look look;
   look.cBmpNormal = "Buscar1";
   look.cBmpOver = "Buscar2";

@@ -16,27 +16,6 @@ namespace {
 
 using kit::ModalKind;
 
-TEST(CheckDigit, WeightedModulusElevenRule) {
-  struct Case {
-    const char* number;
-    char digit;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"123456789", '6', "sum 665, remainder 5"},
-      {"7", '1', "sum 21, remainder 10"},
-      {"4", '1', "sum 12, remainder 1 stays 1"},
-      {"", '0', "an empty number counts as 0"},
-      {"0", '0', "remainder 0 stays 0"},
-      {"860512780", '4', "a nine-digit NIT"},
-      {"  123456789", '6', "leading blanks are skipped"},
-      {"123 456", declarants::checkDigit("123"), "read only up to the blank"},
-      {"123456789-6", '6', "the digit after a hyphen is not part of the number"},
-      {"999999999999999", '2', "fifteen nines"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(declarants::checkDigit(c.number), c.digit) << c.number << ": " << c.why;
-}
-
 class CalculatorTest : public kit::test::GuiTest {
  protected:
   void SetUp() override {

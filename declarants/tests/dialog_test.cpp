@@ -60,6 +60,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
   open();
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
     activate(w);
+    EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList());
     EXPECT_FALSE(visible(w, 402));  // no debtor data for a declarant not yet saved
     EXPECT_EQ(item(w, 241)->accessibleName(), QStringLiteral("Primer apellido"));
     EXPECT_EQ(shown(w, 201), "NIT");
@@ -71,7 +72,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
     EXPECT_FALSE(visible(w, 204));
     EXPECT_TRUE(visible(w, 98) && visible(w, 127));
     typeInto(w, 202, "79123456");
-    typeInto(w, 203, "1");
+    typeInto(w, 203, "0");
     typeInto(w, 98, "perez");
     typeInto(w, 123, "juan");
     clickItem(w, 400);
@@ -82,7 +83,7 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
   EXPECT_EQ(r.at("TIP_DECLA"), "N");
   EXPECT_EQ(r.at("DOC_T"), "N");
   EXPECT_EQ(r.at("DOC_NUM"), "79123456");
-  EXPECT_EQ(r.at("DIGV"), "1");
+  EXPECT_EQ(r.at("DIGV"), "0");
   EXPECT_EQ(r.at("APELLID1"), "PEREZ");
   EXPECT_EQ(rows("DATDECLA", {}).size(), 1u);
   EXPECT_EQ(declarants::aliasField(*rt, "DatosDecl", "NOMBREFORM").asText().substr(0, 12), "PEREZ  JUAN ");
@@ -94,6 +95,43 @@ TEST_F(DialogTest, NewIndividualIsStoredWithItsCodesNameAndFolder) {
   // The grid shows the new declarant under its cursor; the field list is released.
   EXPECT_EQ(declarants::declarantsGrid()->nLen(), 1);
   EXPECT_TRUE(rt->findVariable("_ME")->isNil());
+}
+
+// A return with a wrong check digit is refused by the tax administration: a
+// blank digit is filled from its number, a wrong one stops the save.
+TEST_F(DialogTest, CheckDigitsAreFilledWhenBlankAndAWrongOneIsRefused) {
+  open();
+  bool refusedKeptOpen = false;
+  modal.on(ModalKind::Dialog).withTitle(kTitle).drive([&](QWidget* w) {
+    activate(w);
+    typeInto(w, 202, "890900608");
+    EXPECT_EQ(shown(w, 203), "9") << "filled on leaving the number";
+    typeInto(w, 203, "3");
+    typeInto(w, 204, "acme");
+    typeInto(w, 210, "79123456");
+    EXPECT_EQ(shown(w, 211), "0");
+    typeInto(w, 214, "860512780");
+    typeInto(w, 215, "4");
+    clickItem(w, 400);
+    refusedKeptOpen = w->isVisible();
+    EXPECT_EQ(shown(w, 203), "3") << "what was typed stays for the user to mend";
+    typeInto(w, 203, "9");
+    // A number changed after its digit was filled gets the new number's digit.
+    QTest::mouseClick(item(w, 210), Qt::LeftButton, {}, QPoint(4, item(w, 210)->height() / 2));
+    QTest::keyClicks(item(w, 210), QStringLiteral("123456789"));
+    QTest::keyClick(item(w, 210), Qt::Key_Tab);
+    EXPECT_EQ(shown(w, 211), "6");
+    clickItem(w, 400);
+  });
+  modal.on(ModalKind::MsgStop, "El dígito de verificación del número 890.900.608 del declarante es 9, no 3.").press(1);
+  press("Nueva ficha");
+  EXPECT_TRUE(refusedKeptOpen);
+  const auto r = stored(1, {"DOC_NUM", "DIGV", "NUM_NITD", "DIGVD", "NUM_NITC", "DIGVC"});
+  EXPECT_EQ(r.at("DOC_NUM"), "890900608");
+  EXPECT_EQ(r.at("DIGV"), "9");
+  EXPECT_EQ(r.at("NUM_NITD"), "123456789");
+  EXPECT_EQ(r.at("DIGVD"), "6");
+  EXPECT_EQ(r.at("DIGVC"), "4");
 }
 
 TEST_F(DialogTest, MissingDataIsNamedAndTheDialogStaysOpen) {
@@ -121,8 +159,8 @@ TEST_F(DialogTest, MissingDataIsNamedAndTheDialogStaysOpen) {
 }
 
 TEST_F(DialogTest, ANumberAnotherDeclarantHasIsRefusedOnInsertAndOnChange) {
-  addDeclarant(100, "1", "J", "UNO");
-  addDeclarant(200, "2", "J", "DOS");
+  addDeclarant(100, "9", "J", "UNO");
+  addDeclarant(200, "7", "J", "DOS");
   open();
   // Insert: leaving the number field tells at once and keeps the focus there.
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
@@ -234,14 +272,21 @@ TEST_F(DialogTest, DebtorDataAreStoredAtOnceAndCancelPutsBackWhatWasTyped) {
     EXPECT_FALSE(visible(w, 110));
     typeInto(w, 109, "garantias s.a.");
     typeInto(w, 107, "900111222");
+    EXPECT_EQ(shown(w, 108), "1");
+    typeInto(w, 108, "5");
+    clickItem(w, 400);
+    EXPECT_TRUE(w->isVisible()) << "a wrong digit is not saved";
+    typeInto(w, 108, "1");
     clickItem(w, 400);
   });
+  modal.on(ModalKind::MsgStop, "del deudor es 1, no 5").press(1);
   press("Modificar ficha");
   const std::map<std::string, std::string> want = {{"COD_DEU", "2"},
                                                    {"TIP_DEU", "1"},
                                                    {"TIP_DOCDEU", "5"},
                                                    {"RAZ_SOCDEU", "GARANTIAS S.A."},
                                                    {"NUM_DOCDEU", "900111222"},
+                                                   {"DIGV_DEU", "1"},
                                                    {"APELL1DEU", "RUIZ"},
                                                    {"RAZONSOC", "ACME"}};
   std::vector<std::string> fields;
@@ -250,7 +295,7 @@ TEST_F(DialogTest, DebtorDataAreStoredAtOnceAndCancelPutsBackWhatWasTyped) {
 }
 
 TEST_F(DialogTest, EditingWhenEveryRecordIsDeletedShowsEmptyFieldsAndWritesNothing) {
-  addDeclarant(100, "1", "J", "UNO");
+  addDeclarant(100, "9", "J", "UNO");
   call("DBUSEAREA", {Value::logical(true), Value(), Value::text("DATA\\DatDecla.dbf"), Value::text("T"),
                      Value::logical(true), Value::logical(false)});
   eval("DbGoTo(1)");
@@ -273,7 +318,7 @@ TEST_F(DialogTest, EditingWhenEveryRecordIsDeletedShowsEmptyFieldsAndWritesNothi
 // A record being saved on another workstation is waited for: the save tells
 // the user after each refused lock and writes once the other has let go.
 TEST_F(DialogTest, ASaveWaitsForTheRecordHeldByAnotherWorkstation) {
-  addDeclarant(100, "1", "J", "UNO");
+  addDeclarant(100, "9", "J", "UNO");
   OtherWorkstation other(folder, "DATA\\DatDecla.dbf", 1, "TELEF=OTRA TERMINAL");
   ASSERT_TRUE(other.holding());
   open();

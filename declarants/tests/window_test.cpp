@@ -71,6 +71,7 @@ class WindowTest : public declarants::test::DeclarantsTest {
   // Drives "Buscar texto": the title chosen by position, the text typed.
   void search(int titleIndex, const char* text) {
     modal.on(ModalKind::Dialog).withTitle("Buscar texto").drive([=](QWidget* w) {
+      EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList());
       auto* by = w->findChild<QComboBox*>();
       by->setFocus();
       QTest::keyClick(by, Qt::Key_Home);
@@ -136,6 +137,8 @@ TEST_F(WindowTest, AnInstalledAccountingEditionAddsTheImportButton) {
   open();
   kit::TSButton* b = declarants::declarantsWindow()->findChild<kit::TSButton*>("PARAMFORMU1");
   ASSERT_TRUE(b);
+  // Every caption of the window shows whole, the form buttons' too.
+  EXPECT_EQ(kit::test::textsThatDoNotFit(declarants::declarantsWindow()), QStringList());
   modal.on(ModalKind::MsgInfo, "Parametrizar importación de datos\" aún no está disponible").press(1);
   QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }

@@ -38,7 +38,7 @@ bool askPeriod(QWidget* parent, std::string& period) {
   // Places in the units of the dialog font, as the box was laid out.
   QRect frame = dlg.toPixels(2, 0, 135, 45);
   new kit::TGroup(&dlg, frame.top(), frame.left(), frame.bottom(), frame.right(), "");
-  QRect label = dlg.toPixels(38, 10, 44, 9);
+  QRect label = dlg.toPixels(20, 10, 60, 9);
   new kit::TSay(&dlg, label.top(), label.left(), label.width(), label.height(),
                 [] { return kit::Value(host::cp1252("Digite período:")); });
   QRect field = dlg.toPixels(83, 10, 15, 9);
@@ -46,7 +46,7 @@ bool askPeriod(QWidget* parent, std::string& period) {
       new kit::TGet(&dlg, field.top(), field.left(), field.width(), field.height(), kit::Binding::of(typed), "@K 99");
   get->setAccessibleName(kit::toQt(host::cp1252("Digite período")));
   bool ok = false;
-  QRect b1 = dlg.toPixels(20, 27, 40, 12), b2 = dlg.toPixels(80, 27, 40, 12);
+  QRect b1 = dlg.toPixels(12, 27, 54, 12), b2 = dlg.toPixels(72, 27, 54, 12);
   d::gridButton(&dlg, b1.top(), b1.left(), b1.width(), b1.height(), " &Ok ", "Ok1", "Ok2", [&] {
     ok = true;
     dlg.End(kit::IDOK);

@@ -2,6 +2,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
 #include <QWidget>
 
@@ -150,8 +151,14 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
   grid->view()->setAccessibleName(QStringLiteral("Plan de Cuentas"));
   auto text = [chart](int field) { return [chart, field]() -> kit::GridValue { return chart->getString(field); }; };
   const int code = chart->fieldIndex("CODIGO"), name = chart->fieldIndex("NOMBRE"), marca = chart->fieldIndex("MARCA");
-  grid->AddColumn(std::make_shared<kit::TSColumn>(host::cp1252("Código") + std::string(9, ' '), text(code), "@K"));
-  grid->AddColumn(std::make_shared<kit::TSColumn>("Nombre de la Cuenta" + std::string(20, ' '), text(name), "@K"));
+  // The name takes what the code leaves of the grid's width, so it is not cut.
+  const int codeWidth = 90;
+  const int nameWidth =
+      grid->widget()->width() - codeWidth - grid->widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+  grid->AddColumn(std::make_shared<kit::TSColumn>(host::cp1252("Código") + std::string(9, ' '), text(code), "@K",
+                                                  kit::Align::Left, codeWidth));
+  grid->AddColumn(std::make_shared<kit::TSColumn>("Nombre de la Cuenta" + std::string(20, ' '), text(name), "@K",
+                                                  kit::Align::Left, nameWidth));
   grid->SetColor(
       kit::CLR_PANE, kit::ColorBlock([chart, marca](long, int) -> kit::ColorValue {
         bool on = marca >= 0 && chart->getLogical(marca);
@@ -172,10 +179,10 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
   grid->bKeyDown = [&](int key, int) {
     if (key == kit::VK_RETURN) choose();
   };
-  auto at = [&](int col) { return dlg.toPixels(col, 210, 40, 12); };
-  QRect r = at(30);
+  auto at = [&](int col) { return dlg.toPixels(col, 210, 62, 12); };
+  QRect r = at(8);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "S&eleccionar", "Nuevo1", "Nuevo2", choose);
-  r = at(80);
+  r = at(74);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "B&uscar", "Buscar1", "Buscar2", [&] {
     if (!rt.functions().contains("BUSCA1")) return;
     std::vector<Value> args{kit::objectOf(&dlg), kit::browseObject(*grid), Value::text("Maestro"),
@@ -186,7 +193,7 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
     grid->Refresh();
     grid->widget()->setFocus();
   });
-  r = at(130);
+  r = at(140);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "&Cancelar", "Exit1", "Exit2",
                 [&] { dlg.End(kit::IDCANCEL); });
   kit::TDialog::Activation how;
@@ -543,10 +550,11 @@ bool chooseForm(xb::Runtime& rt, double& option) {
   dlg.SetColor(kit::nRGB(0, 0, 0), d::screenColor());
   new kit::TRadMenu(&dlg, {102, 103, 104, 105, 106, 107}, kit::Binding::of(option));
   bool chosen = false;
-  d::gridButton(dlg, 400, "&Seleccionar", "OK1", "OK2", "Selecciona Formulario y procede a parametrización", [&] {
-    chosen = true;
-    dlg.End(kit::IDOK);
-  });
+  d::gridButton(dlg, 400, "&Seleccionar", "OK1", "OK2",
+                host::cp1252("Selecciona Formulario y procede a parametrización"), [&] {
+                  chosen = true;
+                  dlg.End(kit::IDOK);
+                });
   d::gridButton(dlg, 401, "&Cancelar", "Exit1", "Exit2", "Sale sin seleccionar Formulario",
                 [&] { dlg.End(kit::IDCANCEL); });
   (void)rt;

@@ -124,6 +124,18 @@ TEST_F(BalancesTest, ChartCopyKeepsTheAccountsInUseWithTheirNamesInCodeOrder) {
   EXPECT_EQ(bytesOf(company / "vkNom.dbf"), namesBefore);
 }
 
+// The sample a user copies to try the import carries the index files the
+// engine writes, so it opens as the product's own files would.
+TEST_F(BalancesTest, TheSampleShipsTheIndexesTheEngineWrites) {
+  const std::filesystem::path shipped = std::filesystem::path(DRN_FIXTURES_DIR) / "import" / "drive" / "DRNVS";
+  for (const char* company : {"EMPRESA1", "EMPRESA2"})
+    for (const char* index : {"VKMAEX1.cdx", "VKNOMX1.cdx"}) {
+      const std::string ours = bytesOf(shipped / company / index);
+      EXPECT_FALSE(ours.empty()) << company << " " << index;
+      EXPECT_EQ(ours, bytesOf(drive / "DRNVS" / company / index)) << company << " " << index;
+    }
+}
+
 TEST_F(BalancesTest, AnAccountsBalanceIsItsOpeningBalancePlusDebitsLessCredits) {
   ASSERT_TRUE(openChartCopy(*rt));
   PeriodBalances balances(*rt, "03");

@@ -170,6 +170,7 @@ double storedLineValue(xb::DbfAreas& areas, const std::string& file, const std::
 
 void answerPeriodBox(kit::test::ModalScript& modal, const char* typed, const char* offered) {
   modal.on(kit::ModalKind::Dialog).withTitle("Seleccione per").drive([typed, offered](QWidget* w) {
+    EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList());
     auto* field = w->findChild<QLineEdit*>();
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text().trimmed(), offered) << "the period offered";

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QFontInfo>
 #include <QTest>
 
 #include <cstdlib>
@@ -228,6 +229,9 @@ TEST_F(ParameterScreenTest, ANewDeclarantChoosesItsCompanyThenSetsALine) {
     QTest::keyClick(grid(w), Qt::Key_Return);
     goToRow(w, 1);
     modal.on(kit::ModalKind::Dialog).withTitle("digos del P.U.C.").drive([&](QWidget* e) {
+      EXPECT_EQ(kit::test::textsThatDoNotFit(e), QStringList());
+      // The account codes read at the dialog's own text size.
+      EXPECT_GE(QFontInfo(field(e, "C1")->font()).pixelSize(), 11);
       QStringList said;
       for (QLabel* l : e->findChildren<QLabel*>()) said << l->text().trimmed();
       EXPECT_TRUE(said.contains("30"));
@@ -287,7 +291,11 @@ TEST_F(ParameterScreenTest, F4AndUnknownCodesOpenTheAccountPicker) {
       // F4 on "11": the picker opens on the first account beginning with it.
       type(field(e, "C1"), "11");
       modal.on(kit::ModalKind::Dialog).withTitle("P.U.C.").drive([](QWidget* p) {
+        EXPECT_EQ(kit::test::textsThatDoNotFit(p), QStringList());
         QTableView* v = p->findChild<QTableView*>();
+        // The account names show beside their codes, not cut at a narrow column.
+        EXPECT_GE(v->columnWidth(1), 180);
+        EXPECT_LE(v->columnViewportPosition(1) + v->columnWidth(1), v->viewport()->width() + 1);
         QModelIndex at = v->currentIndex();
         EXPECT_EQ(v->model()->data(v->model()->index(at.row(), 0)).toString().trimmed(), "11");
         EXPECT_EQ(v->model()->data(v->model()->index(at.row(), 1)).toString().trimmed(), "DISPONIBLE");
@@ -303,7 +311,11 @@ TEST_F(ParameterScreenTest, F4AndUnknownCodesOpenTheAccountPicker) {
       // cancelling keeps what was typed.
       type(field(e, "C2"), "12");
       modal.on(kit::ModalKind::Dialog).withTitle("P.U.C.").drive([](QWidget* p) {
+        EXPECT_EQ(kit::test::textsThatDoNotFit(p), QStringList());
         QTableView* v = p->findChild<QTableView*>();
+        // The account names show beside their codes, not cut at a narrow column.
+        EXPECT_GE(v->columnWidth(1), 180);
+        EXPECT_LE(v->columnViewportPosition(1) + v->columnWidth(1), v->viewport()->width() + 1);
         EXPECT_EQ(v->model()->data(v->model()->index(v->currentIndex().row(), 0)).toString().trimmed(), "1305");
         press(p, "&Cancelar");
       });

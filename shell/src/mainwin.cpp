@@ -24,6 +24,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/globals.h"
+#include "shell/programs.h"
 #include "shell/startup.h"
 #include "ui/alphabmp.h"
 #include "xb/registry.h"
@@ -104,11 +105,6 @@ std::string withoutAmpersand(std::string s) {
 }
 
 void notAvailable(const Command& c) { notAvailableYet(host::cp1252(withoutAmpersand(c.caption))); }
-
-void notStarted(const Command& c) {
-  kit::MsgStop(host::cp1252("No se pudo iniciar: ") + host::cp1252(withoutAmpersand(c.caption)),
-               host::cp1252(kNoticeTitle));
-}
 
 bool connected(xb::Runtime& rt) {
   if (rt.functions().contains("ESTAMOSCONECTADOSAINTERNET")) {
@@ -272,10 +268,10 @@ void runCommand(xb::Runtime& rt, const Command& c, kit::TMdiFrame* frame, kit::T
       return;
     }
     case CommandKind::Program:
-      if (!host::services().startProgram(c.entry)) notStarted(c);
+      if (!host::services().startProgram(c.entry)) programNotStarted(W(withoutAmpersand(c.caption)), c.entry);
       return;
     case CommandKind::Help:
-      if (!helpIndex(rt, kHelpFile, "Manual de Ayuda")) notStarted(c);
+      if (!helpIndex(rt, kHelpFile, "Manual de Ayuda")) programNotStarted(W(withoutAmpersand(c.caption)), "ayuda");
       return;
     case CommandKind::SupportMenu:
       if (button) showSupportMenu(rt, button);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "gui/services.h"
 #include "host/codepage.h"
 #include "host/profile.h"
 #include "shell/settings.h"
@@ -97,6 +98,24 @@ host::ServicesConfig outsideProgramsConfig(host::ServicesConfig config) {
 void configureOutsidePrograms() {
   host::Services& services = host::services();
   services.setConfig(outsideProgramsConfig(services.config()));
+}
+
+void programNotStarted(const std::string& caption, const std::string& program) {
+  std::string text = host::cp1252("No se pudo iniciar: ") + caption;
+  bool configured = false;
+  for (const auto& [key, command] : host::services().config().programs)
+    configured = configured || (host::equalNoCase1252(key, program) && !command.empty());
+  if (!configured) {
+    std::string example = "gnome-calculator";
+    for (const Fallback& f : fallbacks())
+      if (host::equalNoCase1252(f.name, program) && !f.candidates.empty()) example = f.candidates.front();
+    text +=
+        host::cp1252(
+            ".\r\n\r\nNo hay un programa configurado para esta opción. Indique su línea de comando en el archivo ") +
+        workstationFilePath() + host::cp1252(", sección [programas], clave ") + program + "=" +
+        host::cp1252(" (por ejemplo: ") + program + "=" + example + ").";
+  }
+  kit::MsgStop(text, host::cp1252("Atención....."));
 }
 
 }  // namespace shell

@@ -18,6 +18,7 @@
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "shell/infoscreens.h"
+#include "shell/mainwin.h"
 #include "ui/labels.h"
 #include "ui/scrwnd.h"
 #include "ui/treeview.h"
@@ -73,6 +74,56 @@ std::string rows(const ui::TTreeView& t) {
   std::string out;
   for (int r = 0; r < t.nCount(); ++r) out += (r ? "|" : "") + host::toUtf8(t.GetLinkAt(r)->text());
   return out;
+}
+
+// The pages the installation ships: every node with a page finds it and
+// shows the year's deadlines.
+TEST_F(InfoScreensTest, EveryCalendarPageIsShippedAndShowsItsDeadlines) {
+  fs::remove_all(folder / "JPG");
+  fs::create_directories(folder / "JPG");
+  for (const auto& entry : fs::directory_iterator(fs::path(DRN_SOURCE_DIR) / "data" / "calendar"))
+    fs::copy_file(entry.path(), folder / "JPG" / entry.path().filename());
+  modal.on(kit::ModalKind::Dialog).withTitle("Calendario Tributario 2011").drive([](QWidget* w) {
+    auto* tree = w->findChild<ui::TTreeView*>("calendarTree");
+    auto* page = w->findChild<kit::TRichEdit*>("calendarPage");
+    ASSERT_TRUE(tree && page);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Home);
+    int pages = 0;
+    for (int row = 0; row < tree->nCount(); ++row, QTest::keyClick(tree, Qt::Key_Down)) {
+      ASSERT_EQ(tree->GetCurSel(), row);
+      const std::string node = host::toUtf8(tree->GetLinkAt(row)->text());
+      if (calendarPage(*tree, row).empty()) continue;
+      ++pages;
+      const QString text = page->toPlainText();
+      EXPECT_TRUE(page->isVisible()) << node;
+      EXPECT_TRUE(text.contains(QStringLiteral("2011"))) << node;
+      if (row <= 6) {  // the national taxes: dates by the number's last digits
+        EXPECT_TRUE(text.contains(QString::fromUtf8("dígito"))) << node << ": " << text.left(200).toStdString();
+      }
+    }
+    EXPECT_EQ(pages, 9);
+    EXPECT_NE(page->toPlainText().indexOf(QStringLiteral("Consulte")), -1) << "the local taxes point to their office";
+    QTest::keyClick(tree, Qt::Key_Home);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_NE(page->toPlainText().indexOf(QString::fromUtf8("Declaración y pago primera cuota")), -1);
+    EXPECT_NE(page->toPlainText().indexOf(QStringLiteral("11 de abril")), -1);
+    w->findChildren<kit::TSButton*>().front()->Click();
+  });
+  call("CALENDDIAN");
+}
+
+TEST_F(InfoScreensTest, SupportOpensItsAddressOrSaysHowToReachIt) {
+  std::vector<xb::Value> chat{xb::Value::integer(1)};
+  rt.callFunction("SOPORTE", chat);
+  ASSERT_FALSE(services.calls().empty());
+  EXPECT_EQ(services.calls().back(), std::string("open ") + kWebAddress + "/contacto01.html");
+  services.openResult = false;
+  modal.on(kit::ModalKind::MsgStop, "No se pudo abrir la dirección de soporte").withText("/phpbb3/index.php").press(1);
+  std::vector<xb::Value> forum{xb::Value::integer(2)};
+  rt.callFunction("SOPORTE", forum);
+  EXPECT_TRUE(modal.seen().back().text.contains(QStringLiteral("xdg-open")));
 }
 
 TEST_F(InfoScreensTest, TheTaxCalendarShowsThePageOfTheSelectedTax) {

@@ -217,8 +217,21 @@ TEST_F(MainWindowTest, CommandsCallTheirScreensOrSayTheyAreMissing) {
 
   // A program that cannot start is told, not ignored.
   services.startResult = false;
+  host::ServicesConfig config = services.config();
+  config.programs["calculadora"] = {"gnome-calculator"};
+  services.setConfig(config);
   modal.on(ModalKind::MsgStop, "Calculadora").press(1);
   button(f, "Calculadora")->click();
+  EXPECT_FALSE(modal.seen().back().text.contains(QStringLiteral("[programas]")));
+  // None configured: the notice says where to name one.
+  config.programs.clear();
+  services.setConfig(config);
+  modal.on(ModalKind::MsgStop, "No se pudo iniciar: Calculadora").withText("[programas], clave calculadora=").press(1);
+  button(f, "Calculadora")->click();
+  modal.on(ModalKind::MsgStop, "No se pudo iniciar: Ayuda en línea").withText("clave ayuda=").press(1);
+  button(f, "Ayuda en línea")->click();
+  EXPECT_TRUE(modal.seen().back().text.contains(QStringLiteral("vkDrn.INI"), Qt::CaseInsensitive))
+      << modal.seen().back().text.toStdString();
   closeConfirmed(f);
 }
 

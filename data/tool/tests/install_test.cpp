@@ -182,19 +182,22 @@ TEST_F(InstallTest, ThePrinterGuideIsWrittenWhenMissingAndAnInstallationsOwnStay
   fs::create_directory(folder / "jpg");
   InstallResult third = prepareInstallation(folder);
   ASSERT_TRUE(third.ok()) << third.error;
-  EXPECT_EQ(third.done, std::vector<std::string>{"JPG\\impresora01.rtf"});
+  ASSERT_FALSE(third.done.empty());
+  EXPECT_EQ(third.done.front(), "JPG\\impresora01.rtf");
+  EXPECT_EQ(third.done.size(), 1 + embeddedCalendarPages().size()) << "the calendar's pages come back too";
   EXPECT_EQ(bytes("jpg/impresora01.rtf"), std::string(embeddedPrinterGuide()));
   EXPECT_FALSE(fs::exists(folder / "JPG"));
 }
 
-TEST(PrinterGuide, IsRichTextInTheWindowsCodePageWithBalancedGroups) {
-  const std::string_view guide = embeddedPrinterGuide();
-  ASSERT_EQ(guide.substr(0, 23), "{\\rtf1\\ansi\\ansicpg1252");
+// A page the viewer shows: rich text in the Windows code page, accents as
+// \'hh, one balanced outer group and nothing after it.
+void expectRichText(std::string_view page, const std::string& name) {
+  ASSERT_EQ(page.substr(0, 23), "{\\rtf1\\ansi\\ansicpg1252") << name;
   int depth = 0;
   std::size_t end = 0;  // where the outer group closes
-  for (std::size_t i = 0; i < guide.size() && end == 0; ++i) {
-    const char c = guide[i];
-    EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "accents are written as \\'hh, at " << i;
+  for (std::size_t i = 0; i < page.size() && end == 0; ++i) {
+    const char c = page[i];
+    EXPECT_LT(static_cast<unsigned char>(c), 0x80) << name << ": accents are written as \\'hh, at " << i;
     if (c == '\\') {
       ++i;  // an escaped brace is text
     } else if (c == '{') {
@@ -203,8 +206,29 @@ TEST(PrinterGuide, IsRichTextInTheWindowsCodePageWithBalancedGroups) {
       end = i;
     }
   }
-  ASSERT_NE(end, 0u) << "the outer group never closes";
-  EXPECT_EQ(guide.find_first_not_of("\r\n", end + 1), std::string_view::npos) << "text after the document";
+  ASSERT_NE(end, 0u) << name << ": the outer group never closes";
+  EXPECT_EQ(page.find_first_not_of("\r\n", end + 1), std::string_view::npos) << name << ": text after the document";
+}
+
+TEST(PrinterGuide, IsRichTextInTheWindowsCodePageWithBalancedGroups) {
+  expectRichText(embeddedPrinterGuide(), "impresora01.rtf");
+}
+
+TEST_F(InstallTest, TheTaxCalendarsPagesAreInstalledInJpgAndAnInstallationsOwnStay) {
+  const std::vector<ScriptFile>& pages = embeddedCalendarPages();
+  ASSERT_EQ(pages.size(), 9u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].name, "CalDian" + std::to_string(i + 1) + ".rtf");
+    expectRichText(pages[i].bytes, pages[i].name);
+  }
+  ASSERT_TRUE(prepareInstallation(folder).ok());
+  for (const ScriptFile& page : pages) EXPECT_EQ(bytes("JPG/" + page.name), page.bytes) << page.name;
+  std::ofstream(folder / "JPG" / "CalDian4.rtf", std::ios::trunc) << "{\\rtf1 propia}";
+  fs::remove(folder / "JPG" / "CalDian6.rtf");
+  InstallResult again = prepareInstallation(folder);
+  ASSERT_TRUE(again.ok()) << again.error;
+  EXPECT_EQ(again.done, std::vector<std::string>{"JPG\\CalDian6.rtf"});
+  EXPECT_EQ(bytes("JPG/CalDian4.rtf"), "{\\rtf1 propia}");
 }
 
 TEST_F(InstallTest, LineTablesAreWrittenAndAnEmptyOneIsFilledWhileOneWithLinesStays) {

@@ -18,6 +18,7 @@
 #include "host/services.h"
 #include "engine/runtime_access.h"
 #include "shell/mainwin.h"
+#include "shell/programs.h"
 #include "xb/areas.h"
 #include "xb/lib.h"
 #include "xb/lib_format.h"
@@ -345,8 +346,7 @@ void buildBar(FormWindow& w) {
     return b;
   };
   button("CALCUL", "Calculadora", false, [] {
-    if (!host::services().startProgram("calculadora"))
-      kit::MsgStop(host::cp1252("No se pudo iniciar: Calculadora"), host::cp1252(kNotice));
+    if (!host::services().startProgram("calculadora")) shell::programNotStarted("Calculadora", "calculadora");
   });
   button("CALENDAR", "Calendario", false, [&rt] {
     Value date;

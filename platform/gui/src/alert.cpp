@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -51,10 +52,10 @@ std::vector<std::string> alertLines(const std::string& message) {
 }
 
 AlertLayout layoutAlert(const std::vector<int>& lineWidths, int charWidth, int charHeight,
-                        const std::vector<int>& captionWidths, int titleWidth) {
+                        const std::vector<int>& captionWidths, int titleWidth, int lineHeight) {
   AlertLayout l;
   const int widest = lineWidths.empty() ? 0 : *std::max_element(lineWidths.begin(), lineWidths.end());
-  l.textHeight = static_cast<int>(lineWidths.size()) * charHeight;
+  l.textHeight = static_cast<int>(lineWidths.size()) * (lineHeight > 0 ? lineHeight : charHeight);
   l.textWidth = widest + 10;
   l.boxWidth = std::min(l.textWidth, 500);
   l.boxHeight = std::min(l.textHeight, 400);
@@ -118,9 +119,12 @@ int alertBox(const std::optional<std::string>& cMessage, const std::vector<std::
     captions << withoutAccelerators(c);
     captionWidths.push_back(fm.horizontalAdvance(withoutAccelerators(c)));
   }
+  // A line of the text box is as high as the font's ascent and descent, rounded up.
+  const QFontMetricsF exact(font.font());
+  const int lineHeight = std::max(fm.height(), static_cast<int>(std::ceil(exact.ascent() + exact.descent())));
   // The title is measured as the title bar draws it, not in the box's font.
-  const AlertLayout l =
-      layoutAlert(lineWidths, fm.averageCharWidth(), fm.height(), captionWidths, titleTextWidth(toQt(title)));
+  const AlertLayout l = layoutAlert(lineWidths, fm.averageCharWidth(), fm.height(), captionWidths,
+                                    titleTextWidth(toQt(title)), lineHeight);
 
   // Creation order gives the focus order: icon, text, buttons.
   std::vector<QWidget*> order;
@@ -137,9 +141,12 @@ int alertBox(const std::optional<std::string>& cMessage, const std::vector<std::
   text->setObjectName(QStringLiteral("text"));
   text->setReadOnly(true);
   text->setFrameStyle(QFrame::NoFrame);
+  // The box is measured to the text itself: no margin around the document.
+  text->document()->setDocumentMargin(0);
   text->setCursorWidth(0);
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  text->setPlainText(shown);
+  // The last line's break would open an empty line below the box.
+  text->setPlainText(shown.endsWith(QLatin1Char('\n')) ? shown.chopped(1) : shown);
   text->setHorizontalScrollBarPolicy(l.widthCut ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   text->setVerticalScrollBarPolicy(l.overflow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   text->setGeometry(l.textLeft, l.textTop, l.boxWidth, l.boxHeight);

@@ -173,8 +173,14 @@ void TGet::assign() {
   writeBinding(binding_, buffer_.value());
 }
 
+bool TGet::eraseSelection() {
+  if (!editing_ || !hasSelectedText()) return false;
+  const int from = selectionStart();
+  return buffer_.erase(from, from + static_cast<int>(selectedText().size()));
+}
+
 void TGet::typeText(const QString& text) {
-  bool any = false;
+  bool any = eraseSelection();
   for (char c : fromQt(text)) {
     if (buffer_.type(c))
       any = true;
@@ -188,6 +194,16 @@ void TGet::typeText(const QString& text) {
   }
 }
 
+void TGet::extendSelection(int from) {
+  // The anchor stays where the selection began; the cursor end moves.
+  const int anchor = !hasSelectedText()                     ? from
+                     : cursorPosition() == selectionStart() ? selectionEnd()
+                                                            : selectionStart();
+  const int to = std::min(buffer_.cursor(), static_cast<int>(text().size()));
+  ProgrammaticScope quiet(*this);
+  setSelection(anchor, to - anchor);
+}
+
 void TGet::keyPressEvent(QKeyEvent* e) {
   protectedCall("key", [&] {
     if (!editing_ && !isReadOnly()) enterEditing();
@@ -197,7 +213,10 @@ void TGet::keyPressEvent(QKeyEvent* e) {
     }
     if (isReadOnly() && vk != VK_TAB && vk != VK_RETURN && vk != VK_ESCAPE && vk != VK_UP && vk != VK_DOWN) return;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const int before = cursorPosition();
     bool edited = false;
+    bool selecting = false;
     switch (e->key()) {
       case Qt::Key_Escape:
         e->ignore();  // the dialog's business
@@ -216,26 +235,35 @@ void TGet::keyPressEvent(QKeyEvent* e) {
         return;
       case Qt::Key_Left:
         buffer_.left();
+        selecting = shift;
         break;
       case Qt::Key_Right:
         buffer_.right();
+        selecting = shift;
         break;
       case Qt::Key_Home:
         buffer_.home();
+        selecting = shift;
         break;
       case Qt::Key_End:
         buffer_.end();
+        selecting = shift;
         break;
       case Qt::Key_Insert:
         EditBuffer::setInsertMode(!EditBuffer::insertMode());
         break;
       case Qt::Key_Backspace:
-        edited = buffer_.backspace();
+        edited = eraseSelection() || buffer_.backspace();
         break;
       case Qt::Key_Delete:
-        edited = buffer_.del();
+        edited = eraseSelection() || buffer_.del();
         break;
       default:
+        if (ctrl && e->key() == Qt::Key_A) {
+          ProgrammaticScope quiet(*this);
+          selectAll();
+          return;
+        }
         if (ctrl && e->key() == Qt::Key_V) {
           typeText(QApplication::clipboard()->text().remove(QLatin1Char('\n')));
           return;
@@ -246,6 +274,10 @@ void TGet::keyPressEvent(QKeyEvent* e) {
         }
         e->ignore();
         return;
+    }
+    if (selecting) {
+      extendSelection(before);
+      return;
     }
     show(true);
     if (edited) {
@@ -316,7 +348,7 @@ void TGet::focusOutEvent(QFocusEvent* e) {
 
 void TGet::mousePressEvent(QMouseEvent* e) {
   QLineEdit::mousePressEvent(e);
-  if (editing_) {
+  if (editing_ && !(e->modifiers() & Qt::ShiftModifier)) {
     buffer_.moveTo(cursorPositionAt(e->position().toPoint()));
     show(true);
   }
@@ -324,7 +356,8 @@ void TGet::mousePressEvent(QMouseEvent* e) {
 
 void TGet::mouseReleaseEvent(QMouseEvent* e) {
   QLineEdit::mouseReleaseEvent(e);
-  if (editing_) setCursorPosition(buffer_.cursor());
+  // A drag leaves its selection for the next key to replace or erase.
+  if (editing_ && !hasSelectedText()) setCursorPosition(buffer_.cursor());
 }
 
 void TGet::mouseDoubleClickEvent(QMouseEvent* e) {

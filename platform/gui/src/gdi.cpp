@@ -20,6 +20,7 @@ std::string upper(std::string s) {
 // tie), so -8 read as the 8-point dialog font. Its character heights in
 // pixels at 96 dots per inch:
 constexpr int kBitmapFaceHeights[] = {11, 13, 16, 19, 24, 32};
+constexpr int kSystemFaceHeight = 13;
 
 int snappedToBitmapFace(int pixels) {
   int best = kBitmapFaceHeights[0];
@@ -45,6 +46,9 @@ TFont::TFont(const std::string& cFaceName, int nWidth, int nHeight, bool lBold, 
   font_.setFamily(mapFontFamily(cFaceName));
   int pixels = std::max(1, nHeight < 0 ? -nHeight : (nHeight == 0 ? 12 : nHeight));
   if (upper(cFaceName) == "MS SANS SERIF") pixels = snappedToBitmapFace(pixels);
+  // "System" was a bitmap face of one size: whatever height is asked, its
+  // characters are 13 pixels high (a 16-pixel cell).
+  if (upper(cFaceName) == "SYSTEM") pixels = kSystemFaceHeight;
   font_.setPixelSize(pixels);
   font_.setBold(lBold);
   font_.setItalic(lItalic);

@@ -446,15 +446,17 @@ void EditBuffer::home() {
   fresh_ = false;
   pos_ = std::max(0, nextEditable(0));
 }
-void EditBuffer::end() {
-  clearOnKey_ = false;
-  fresh_ = false;
-  // After the last character that is not blank.
+int EditBuffer::endPosition() const {
   int last = -1;
   for (int i = 0; i < static_cast<int>(buf_.size()); ++i)
     if (editable(i) && buf_[static_cast<size_t>(i)] != ' ') last = i;
-  int next = nextEditable(last + 1);
-  pos_ = next >= 0 ? next : std::max(0, prevEditable(static_cast<int>(buf_.size()) - 1));
+  const int next = nextEditable(last + 1);
+  return next >= 0 ? next : static_cast<int>(buf_.size());
+}
+void EditBuffer::end() {
+  clearOnKey_ = false;
+  fresh_ = false;
+  pos_ = endPosition();
 }
 void EditBuffer::left() {
   clearOnKey_ = false;
@@ -469,11 +471,57 @@ void EditBuffer::right() {
   if (n >= 0) pos_ = n;
 }
 void EditBuffer::moveTo(int pos) {
-  clearOnKey_ = false;
   fresh_ = false;
+  pos = std::min(pos, endPosition());
   int n = nextEditable(pos);
-  if (n < 0) n = prevEditable(pos);
-  if (n >= 0) pos_ = n;
+  if (n >= 0)
+    pos_ = n;
+  else if (pos >= static_cast<int>(buf_.size()))
+    pos_ = static_cast<int>(buf_.size());
+  else if ((n = prevEditable(pos)) >= 0)
+    pos_ = n;
+}
+
+bool EditBuffer::erase(int from, int to) {
+  from = std::max(from, 0);
+  to = std::min(to, static_cast<int>(buf_.size()));
+  bool any = false;
+  for (int i = from; i < to; ++i) any = any || editable(i);
+  if (!any) return false;
+  clearOnKey_ = false;
+  changed_ = true;
+  if (type_ == Type::Number) {
+    const size_t point = template_.find('.');
+    const int intEnd = static_cast<int>(point == std::string::npos ? template_.size() : point);
+    freshDigits_.clear();
+    freshNegative_ = false;
+    for (int i = 0; i < intEnd; ++i) {
+      if (i >= from && i < to) continue;
+      const char c = buf_[static_cast<size_t>(i)];
+      if (isDigit(c) && !(freshDigits_.empty() && c == '0')) freshDigits_ += c;
+      if (c == '-') freshNegative_ = true;
+    }
+    for (int i = std::max(from, intEnd + 1); i < to; ++i)
+      if (editable(i)) buf_[static_cast<size_t>(i)] = ' ';
+    fresh_ = true;
+    renderFresh();
+    return true;
+  }
+  fresh_ = false;
+  // Each run of editable places closes up over its erased part.
+  for (int start = nextEditable(0); start >= 0;) {
+    int end = start;
+    while (editable(end + 1)) ++end;
+    std::string kept;
+    for (int i = start; i <= end; ++i)
+      if (i < from || i >= to) kept += buf_[static_cast<size_t>(i)];
+    kept.resize(static_cast<size_t>(end - start + 1), ' ');
+    for (int i = start; i <= end; ++i) buf_[static_cast<size_t>(i)] = kept[static_cast<size_t>(i - start)];
+    start = nextEditable(end + 1);
+  }
+  pos_ = nextEditable(from);
+  if (pos_ < 0) pos_ = std::max(0, prevEditable(from));
+  return true;
 }
 
 bool EditBuffer::valid() const {

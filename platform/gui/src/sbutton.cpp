@@ -1,5 +1,6 @@
 #include "gui/sbutton.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,30 @@ namespace {
 
 // "&Salir" shows as "Salir" with the S underlined: Qt's mnemonic drawing.
 QString captionText(const std::string& cp1252) { return toQt(cp1252); }
+
+// Assistive technology sees a drawn button as a push button it can press,
+// as it sees the bar's buttons.
+class SButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit SButtonAccessible(TSButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.focusable = true;
+    return s;
+  }
+  QStringList actionNames() const override {
+    return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && widget()->isEnabled()) static_cast<TSButton*>(widget())->Click();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* sbuttonAccessible(const QString&, QObject* object) {
+  auto* b = qobject_cast<TSButton*>(object);
+  return b ? new SButtonAccessible(b) : nullptr;
+}
 
 }  // namespace
 
@@ -36,6 +61,8 @@ TSButton::TSButton(TDialog* dialog, int id, const std::string& cCaption, Look lo
 }
 
 void TSButton::setup() {
+  static const bool factory = (QAccessible::installFactory(sbuttonAccessible), true);
+  (void)factory;
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   SetBitmaps(look_.cBmpNormal, look_.cBmpOver, look_.cBmpDisabled);
@@ -80,25 +107,35 @@ void TSButton::Paint(QPainter& p) {
     p.setPen(toQColor(pressed_ ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_3DDKSHADOW)));
     p.drawPath(shape);
   }
-  const TBitmap& bmp = !isEnabled() && disabled_.valid() ? disabled_ : over_ && overBmp_.valid() ? overBmp_ : normal_;
+  const TBitmap& bmp = shownBitmap();
   const QString caption = captionText(caption_);
   const int shift = pressed_ ? 1 : 0;
-  QRect textArea = rect().adjusted(4 + shift, shift, -4 + shift, shift);
+  const QRect textArea = captionArea().translated(shift, shift);
   if (bmp.valid()) {
     const QPixmap& pix = bmp.pixmap();
-    if (caption.isEmpty()) {
+    if (caption.isEmpty())
       p.drawPixmap((width() - pix.width()) / 2 + shift, (height() - pix.height()) / 2 + shift, pix);
-    } else {
+    else
       p.drawPixmap(4 + shift, (height() - pix.height()) / 2 + shift, pix);
-      textArea.setLeft(8 + pix.width() + shift);
-    }
   }
   if (!caption.isEmpty()) {
     const Color text = !isEnabled() ? GetSysColor(COLOR_GRAYTEXT) : bClrText ? bClrText(*this) : nClrText();
     p.setPen(toQColor(text));
     p.setFont(font());
-    p.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, caption);
+    // A caption longer than the button's line goes on as many lines as it needs.
+    p.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextWordWrap, caption);
   }
+}
+
+const TBitmap& TSButton::shownBitmap() const {
+  return !isEnabled() && disabled_.valid() ? disabled_ : over_ && overBmp_.valid() ? overBmp_ : normal_;
+}
+
+QRect TSButton::captionArea() const {
+  QRect area = rect().adjusted(4, 0, -4, 0);
+  const TBitmap& bmp = shownBitmap();
+  if (bmp.valid()) area.setLeft(8 + bmp.pixmap().width());
+  return area;
 }
 
 void TSButton::KeyDown(int nKey, int nFlags) {

@@ -74,8 +74,10 @@ std::string cGetFile(const std::string& cMask, const std::string& cTitle, const 
   req.text = toQt(cMask);
   req.initial = toQt(cInitial);
   auto chosen = chooseModal(req, [&]() -> std::optional<QString> {
-    QString f = lSave ? QFileDialog::getSaveFileName(nullptr, req.title, req.initial, qtFilter(cMask))
-                      : QFileDialog::getOpenFileName(nullptr, req.title, req.initial, qtFilter(cMask));
+    // The kit's own chooser: a desktop's native one would speak the desktop's language.
+    const auto own = QFileDialog::DontUseNativeDialog;
+    QString f = lSave ? QFileDialog::getSaveFileName(nullptr, req.title, req.initial, qtFilter(cMask), nullptr, own)
+                      : QFileDialog::getOpenFileName(nullptr, req.title, req.initial, qtFilter(cMask), nullptr, own);
     if (f.isEmpty()) return std::nullopt;
     return f;
   });
@@ -88,7 +90,8 @@ std::string cGetDir(const std::string& cTitle, const std::string& cInitial) {
   req.title = toQt(cTitle);
   req.initial = toQt(cInitial);
   auto chosen = chooseModal(req, [&]() -> std::optional<QString> {
-    QString f = QFileDialog::getExistingDirectory(nullptr, req.title, req.initial);
+    QString f = QFileDialog::getExistingDirectory(nullptr, req.title, req.initial,
+                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (f.isEmpty()) return std::nullopt;
     return f;
   });
@@ -151,6 +154,9 @@ void SysWait(double nSeconds) {
 
 bool useSpanishQtTexts() {
   if (!qApp) return false;
+  // Dates and month names too (the choosers' file lists show them), whatever
+  // the desktop's own language.
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
   static QPointer<QTranslator> installed;
   if (installed) return true;
   auto* t = new QTranslator(qApp);

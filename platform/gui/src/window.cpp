@@ -4,9 +4,13 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTimer>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
 #include "gui/picture.h"
@@ -213,13 +217,33 @@ void tile(QMdiArea* area, bool sideBySide) {
     at += step;
   }
 }
+
+// One below and right of the other by a title bar's height, each keeping its
+// own size (Qt's cascade shrinks a window whose client has no layout to its
+// title bar); a window larger than the room left is cut to it.
+void cascade(QMdiArea* area) {
+  const QRect r = area->viewport()->rect();
+  int at = 0;
+  for (QMdiSubWindow* s : area->subWindowList()) {
+    if (s->isHidden()) continue;
+    const QSize keep = s->isMaximized() || s->isMinimized() ? s->normalGeometry().size() : s->size();
+    s->showNormal();
+    const int step = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+    if (at + s->minimumHeight() > r.height() || at + s->minimumWidth() > r.width()) at = 0;
+    const QSize size(std::max(s->minimumWidth(), std::min(keep.width(), r.width() - at)),
+                     std::max(s->minimumHeight(), std::min(keep.height(), r.height() - at)));
+    s->setGeometry(QRect(QPoint(at, at), size));
+    s->raise();
+    at += step;
+  }
+}
 }  // namespace
 
 void TMdiFrame::TileVertical() { tile(area_, true); }
 
 void TMdiFrame::TileHorizontal() { tile(area_, false); }
 
-void TMdiFrame::Cascade() { area_->cascadeSubWindows(); }
+void TMdiFrame::Cascade() { cascade(area_); }
 
 void TMdiFrame::CloseAll() { area_->closeAllSubWindows(); }
 

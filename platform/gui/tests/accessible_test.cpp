@@ -105,4 +105,38 @@ TEST_F(AccessibleTest, TheMessageBarTextIsTheDescriptionAndShowsWhileTheMouseIsO
   EXPECT_EQ(msgBar->cMsg(), host::cp1252("Seleccione su opción"));
 }
 
+TEST_F(AccessibleTest, DrawnButtonsArePushButtonsThatCanBePressedLikeTheBarsButtons) {
+  QWidget* c = child->client();
+  int saved = 0, barPressed = 0;
+  auto* grabar = new kit::TSButton(c, 10, 10, 80, 24, "&Grabar", {}, [&] { ++saved; });
+  auto* bitmapOnly = new kit::TSButton(c, 40, 10, 40, 30, "", kit::TSButton::Look{"Ok1", "", ""}, [&] { ++saved; });
+  bitmapOnly->SetToolTip("Ok");
+  auto* nuevo = new kit::TBtnBmp(bar, "NUEVO", "Nueva ficha", [&] { ++barPressed; });
+  show();
+  for (QWidget* w : {static_cast<QWidget*>(grabar), static_cast<QWidget*>(bitmapOnly), static_cast<QWidget*>(nuevo)}) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::PushButton) << iface->text(QAccessible::Name).toStdString();
+    ASSERT_TRUE(iface->actionInterface());
+    EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(iface->state().focusable);
+  }
+  EXPECT_EQ(accessible(grabar, QAccessible::Name), QStringLiteral("Grabar"));
+  EXPECT_EQ(accessible(bitmapOnly, QAccessible::Name), QStringLiteral("Ok"));
+
+  QAccessible::queryAccessibleInterface(grabar)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QAccessible::queryAccessibleInterface(nuevo)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QApplication::processEvents();
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(barPressed, 1);
+
+  // A disabled button offers no press and does nothing when asked.
+  grabar->setEnabled(false);
+  QAccessibleInterface* off = QAccessible::queryAccessibleInterface(grabar);
+  EXPECT_TRUE(off->state().disabled);
+  EXPECT_TRUE(off->actionInterface()->actionNames().isEmpty());
+  off->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(saved, 1);
+}
+
 }  // namespace

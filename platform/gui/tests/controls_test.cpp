@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <map>
 
 #include "gui/controls.h"
 #include "gui/dialog.h"
@@ -70,6 +71,104 @@ TEST_F(ControlsTest, EntryFieldsAsTheUserTypesThem) {
     EXPECT_EQ(get->text(), QString::fromLatin1(c.shown)) << c.picture;
     EXPECT_GT(changes, 0) << c.picture;
     EXPECT_FALSE(get->hasFocus()) << c.picture;
+    dlg->forceClose(0);
+  }
+}
+
+// Sends keys as a user types them: plain characters, and {NAME} for Tab,
+// Backspace, Delete, Home, End, Left, Right, Ctrl+A and Shift+Home/End/Left.
+void typeKeys(QWidget* w, const std::string& keys) {
+  static const std::map<std::string, std::pair<Qt::Key, Qt::KeyboardModifiers>> named = {
+      {"BS", {Qt::Key_Backspace, {}}},
+      {"DEL", {Qt::Key_Delete, {}}},
+      {"HOME", {Qt::Key_Home, {}}},
+      {"END", {Qt::Key_End, {}}},
+      {"LEFT", {Qt::Key_Left, {}}},
+      {"RIGHT", {Qt::Key_Right, {}}},
+      {"CTRL+A", {Qt::Key_A, Qt::ControlModifier}},
+      {"SHIFT+HOME", {Qt::Key_Home, Qt::ShiftModifier}},
+      {"SHIFT+END", {Qt::Key_End, Qt::ShiftModifier}},
+      {"SHIFT+LEFT", {Qt::Key_Left, Qt::ShiftModifier}},
+  };
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] != '{') {
+      QTest::keyClick(w, keys[i]);
+      continue;
+    }
+    const size_t close = keys.find('}', i);
+    const auto k = named.find(keys.substr(i + 1, close - i - 1));
+    ASSERT_NE(k, named.end()) << keys;
+    QTest::keyClick(w, k->second.first, k->second.second);
+    i = close;
+  }
+}
+
+TEST_F(ControlsTest, EntryFieldsTakeKeysClicksAndSelectionsAsAnyEditField) {
+  enum class Enter { Tab, ClickStart, ClickEnd, ClickAt3 };
+  struct Case {
+    const char* picture;
+    Value start;
+    Enter enter;        // how the focus reaches the field
+    const char* keys;   // then Tab leaves it
+    Value expected;     // what the field stores
+    const char* shown;  // what it shows once left
+  };
+  const Value nit = 860512780.0;
+  const std::vector<Case> cases = {
+      // A number is cleared by the first key, however the field was entered.
+      {"@RE 99,999,999,999", 0.0, Enter::Tab, "800197268", 800197268.0, "   800.197.268"},
+      {"@RE 99,999,999,999", 0.0, Enter::ClickStart, "79543210", 79543210.0, "    79.543.210"},
+      {"@RE 99,999,999,999", 795.0, Enter::ClickEnd, "79543210", 79543210.0, "    79.543.210"},
+      {"@K !!!!!!", std::string("abcdef"), Enter::ClickAt3, "xy", std::string("XY    "), "XY    "},
+      // Select all, then Backspace, Delete or new text.
+      {"@RE 99,999,999,999", nit, Enter::Tab, "{CTRL+A}{BS}", 0.0, "             0"},
+      {"@RE 99,999,999,999", nit, Enter::Tab, "{CTRL+A}{DEL}", 0.0, "             0"},
+      {"@RE 99,999,999,999", nit, Enter::Tab, "{CTRL+A}9", 9.0, "             9"},
+      {"@!", std::string("industrias"), Enter::Tab, "{CTRL+A}{DEL}", std::string("          "), "          "},
+      {"@!", std::string("industrias"), Enter::Tab, "{CTRL+A}acme", std::string("ACME      "), "ACME      "},
+      {"@! 99-99-9999", kit::dateFromYmd(2011, 3, 15), Enter::Tab, "{CTRL+A}{BS}", kit::Date{}, "  -  -    "},
+      {"@ 99", std::string("12"), Enter::Tab, "{CTRL+A}7", std::string("7 "), "7 "},
+      // A selection made with the keyboard from the end.
+      {"@!", std::string("garcia    "), Enter::Tab, "{END}{SHIFT+LEFT}{SHIFT+LEFT}{DEL}", std::string("GARC      "),
+       "GARC      "},
+      // End then Backspace takes the last digit.
+      {"@RE 99,999,999,999", nit, Enter::Tab, "{END}{BS}", 86051278.0, "    86.051.278"},
+      {"@R ####-#", std::string("12345"), Enter::Tab, "{END}{BS}", std::string("1234 "), "1234- "},
+      // A click in the blank tail of a text puts the cursor after the text.
+      {"@!", std::string("          "), Enter::ClickEnd, "restrepo", std::string("RESTREPO  "), "RESTREPO  "},
+      {"@!", std::string("ana       "), Enter::ClickEnd, "maria", std::string("ANAMARIA  "), "ANAMARIA  "},
+  };
+  for (const Case& c : cases) {
+    dlg = std::make_unique<kit::TDialog>("DLG_CONTROLS");
+    std::string before = "  ";
+    new kit::TGet(dlg.get(), 301, Binding::of(before));
+    Value var = c.start;
+    auto* get =
+        new kit::TGet(dlg.get(), 302, Binding{[&] { return var; }, [&](const Value& v) { var = v; }}, c.picture);
+    showActive();
+    const QString label = QString::fromLatin1(c.picture) + QLatin1Char(' ') + QString::fromLatin1(c.keys);
+    const QFontMetrics fm(get->font());
+    switch (c.enter) {
+      case Enter::Tab:
+        dlg->item(301)->setFocus();
+        QTest::keyClick(dlg->item(301), Qt::Key_Tab);
+        break;
+      case Enter::ClickStart:
+        QTest::mouseClick(get, Qt::LeftButton, {}, QPoint(3, get->height() / 2));
+        break;
+      case Enter::ClickEnd:
+        QTest::mouseClick(get, Qt::LeftButton, {}, QPoint(get->width() - 3, get->height() / 2));
+        break;
+      case Enter::ClickAt3:
+        QTest::mouseClick(get, Qt::LeftButton, {},
+                          QPoint(fm.horizontalAdvance(get->text().left(3)) + 2, get->height() / 2));
+        break;
+    }
+    ASSERT_TRUE(get->hasFocus()) << label.toStdString();
+    typeKeys(get, c.keys);
+    QTest::keyClick(get, Qt::Key_Tab);
+    EXPECT_EQ(text(var), text(c.expected)) << label.toStdString();
+    EXPECT_EQ(get->text(), QString::fromLatin1(c.shown)) << label.toStdString();
     dlg->forceClose(0);
   }
 }

@@ -52,6 +52,8 @@ TEST(Fonts, MsSansSerifTakesTheNearestSizeOfTheBitmapFace) {
     EXPECT_EQ(kit::TFont("MS Sans Serif", 0, c.height).font().pixelSize(), c.pixels) << c.height;
     EXPECT_EQ(kit::TFont("Ms Sans Serif", 0, c.height).font().pixelSize(), c.pixels) << c.height;
   }
+  // "System" has its one size, so a small height asked still reads.
+  for (int height : {-8, -9, 12, 0}) EXPECT_EQ(kit::TFont("System", 0, height).font().pixelSize(), 13) << height;
   // Outline faces take any size.
   EXPECT_EQ(kit::TFont("Arial", 0, -8).font().pixelSize(), 8);
   EXPECT_EQ(kit::TFont("Tahoma", 0, -15).font().pixelSize(), 15);

@@ -8,7 +8,9 @@ using kit::Date;
 using kit::EditBuffer;
 using kit::Value;
 
-// Keys: characters are typed; {BS} {DEL} {HOME} {END} {LEFT} {RIGHT} edit.
+// Keys: characters are typed; {BS} {DEL} {HOME} {END} {LEFT} {RIGHT} edit;
+// {CLICK n} puts the cursor where a click at place n does; {ERASE a b}
+// erases the places a to b-1 as a selection is erased.
 void press(EditBuffer& b, const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == '{') {
@@ -26,7 +28,12 @@ void press(EditBuffer& b, const std::string& keys) {
         b.left();
       else if (k == "RIGHT")
         b.right();
-      else
+      else if (k.rfind("CLICK ", 0) == 0)
+        b.moveTo(std::stoi(k.substr(6)));
+      else if (k.rfind("ERASE ", 0) == 0) {
+        const size_t sp = k.find(' ', 6);
+        EXPECT_TRUE(b.erase(std::stoi(k.substr(6, sp - 6)), std::stoi(k.substr(sp + 1)))) << k;
+      } else
         ADD_FAILURE() << "unknown key " << k;
       i = close;
     } else {
@@ -63,8 +70,25 @@ TEST(Picture, TypingAsTheFieldsOfTheScreensDo) {
       {"@!", std::string("abc       "), "xyz", std::string("XYZ       "), "XYZ       "},
       {"@!", std::string("ab  "), "{END}c", std::string("ABC "), "ABC "},
       {"@!", std::string("hola"), "{HOME}{RIGHT}{DEL}", std::string("HLA "), "HLA "},
-      // A full field: End stays on the last place, Backspace takes the one before.
-      {"@!", std::string("hola"), "{END}{BS}", std::string("HOA "), "HOA "},
+      // A full field: End goes past the last place, Backspace takes the last.
+      {"@!", std::string("hola"), "{END}{BS}", std::string("HOL "), "HOL "},
+      {"@RE 99,999,999,999", 12345678.0, "{END}{BS}", 1234567.0, "     1.234.567"},
+      // A click in the blank tail lands right after the text.
+      {"@!", std::string("ab        "), "{CLICK 8}c", std::string("ABC       "), "ABC       "},
+      {"@!", std::string("          "), "{CLICK 6}restrepo", std::string("RESTREPO  "), "RESTREPO  "},
+      {"@!", std::string("abcd      "), "{CLICK 1}x", std::string("AXCD      "), "AXCD      "},
+      // A click is no cursor key: the first key still clears a number or "@K".
+      {"@RE 99,999,999,999", 0.0, "{CLICK 3}79543210", 79543210.0, "    79.543.210"},
+      {"@RE 99,999,999,999", 795.0, "{CLICK 13}800197268", 800197268.0, "   800.197.268"},
+      {"@K !!!!!", std::string("abcde"), "{CLICK 2}x", std::string("X    "), "X    "},
+      // A selection erased: a text closes up, a number keeps its other digits.
+      {"@!", std::string("abcdef"), "{ERASE 1 3}", std::string("ADEF  "), "ADEF  "},
+      {"@!", std::string("abcdef"), "{ERASE 0 6}xy", std::string("XY    "), "XY    "},
+      {"@RE 99,999,999,999", 860512780.0, "{ERASE 0 14}", 0.0, "             0"},
+      {"@RE 99,999,999,999", 860512780.0, "{ERASE 0 14}7", 7.0, "             7"},
+      {"@RE 99,999,999,999", 860512780.0, "{ERASE 11 14}", 860512.0, "       860.512"},
+      {"999,999.99", 1234.5, "{ERASE 8 10}", 1234.0, "  1,234.00"},
+      {"@! 99-99-9999", kit::dateFromYmd(2011, 3, 15), "{ERASE 0 10}", Date{}, "  -  -    "},
       // A text longer than its template keeps what lies beyond.
       {"@! XX", std::string("abcdef"), "zz", std::string("ZZcdef"), "ZZcdef"},
       // Two-character code: digits only; a letter is refused.

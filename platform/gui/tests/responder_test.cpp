@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QDate>
+#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -90,6 +92,10 @@ TEST_F(ResponderTest, NoticesAndQtsOwnTextsSpeakSpanish) {
   ASSERT_TRUE(kit::useSpanishQtTexts()) << "the system's Qt translations are missing";
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
   EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Copiar"));
+  // The choosers' file lists date files in Spanish.
+  EXPECT_EQ(QLocale().monthName(3), QStringLiteral("marzo"));
+  EXPECT_EQ(QLocale().toString(QDate(2011, 4, 9), QStringLiteral("d MMMM yyyy")), QStringLiteral("9 abril 2011"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
 }
 
 TEST_F(ResponderTest, ADriverThatLeavesTheWindowOpenIsReportedAndTheWindowClosed) {

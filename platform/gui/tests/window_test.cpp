@@ -218,6 +218,14 @@ TEST_F(WindowTest, ChildrenTileAndAskBeforeClosing) {
   EXPECT_EQ(b->geometry().left(), area.width() / 2);
   frame->TileHorizontal();
   EXPECT_EQ(b->geometry(), QRect(0, area.height() / 2, area.width(), area.height() / 2));
+  // Cascaded, each window keeps its size, one a title bar below and right of the other.
+  a->resize(300, 200);
+  b->resize(320, 180);
+  frame->Cascade();
+  EXPECT_EQ(a->geometry(), QRect(0, 0, 300, 200));
+  EXPECT_EQ(b->size(), QSize(320, 180));
+  EXPECT_GT(b->geometry().top(), 0);
+  EXPECT_EQ(b->geometry().left(), b->geometry().top());
 
   bool allow = false;
   int ended = 0;

@@ -28,4 +28,9 @@ host::ServicesConfig outsideProgramsConfig(host::ServicesConfig base);
 // Reads the workstation file and installs the result in host::services().
 void configureOutsidePrograms();
 
+// Tells the user that the outside program of the option caption (Windows-1252)
+// did not start; when the workstation file names none for program, says
+// where to name one ([programas] program= in vkDrn.INI) with an example.
+void programNotStarted(const std::string& caption, const std::string& program);
+
 }  // namespace shell

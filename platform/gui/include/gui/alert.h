@@ -21,9 +21,10 @@ struct AlertLayout {
 
 // lineWidths: pixel width of each shown line; captionWidths: of each button
 // caption; titleWidth: of the caption bar text; charWidth/charHeight of the
-// box's font.
+// box's font; lineHeight: of a line as the text box lays it out (the
+// character height when 0), so the box shows its whole text.
 AlertLayout layoutAlert(const std::vector<int>& lineWidths, int charWidth, int charHeight,
-                        const std::vector<int>& captionWidths, int titleWidth);
+                        const std::vector<int>& captionWidths, int titleWidth, int lineHeight = 0);
 
 // The message cut into the lines the box shows: at ";" and line breaks,
 // wrapped at 254 characters, trailing blanks trimmed.

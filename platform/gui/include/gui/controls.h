@@ -91,6 +91,8 @@ class TGet : public QLineEdit, public Control {
   void show(bool editing);
   void assign();
   void typeText(const QString& text);
+  bool eraseSelection();
+  void extendSelection(int from);
 
   Binding binding_;
   std::string picture_;

@@ -13,7 +13,8 @@
 // the program writes them (-12), and a positive one is taken the same way.
 // "MS Sans Serif" keeps the sizes of the bitmap face it was: a height goes
 // to the nearest of 11, 13, 16, 19, 24 and 32 pixels (8, 10, 12, 14, 18 and
-// 24 points), so -8 is the usual 11-pixel dialog font.
+// 24 points), so -8 is the usual 11-pixel dialog font. "System" had one
+// size: its characters are 13 pixels high whatever height is asked.
 #pragma once
 
 #include <QBrush>

@@ -23,6 +23,8 @@
 // field just entered replaces the old one and its digits gather at the right
 // of the integer part (so "860512" in "99,999,999,999" reads 860,512);
 // after the point, or once the cursor was moved, keys overwrite in place.
+// A selection (kept by the widget) is replaced by what is typed and erased
+// by Backspace or Delete.
 #pragma once
 
 #include <string>
@@ -53,7 +55,19 @@ class EditBuffer {
   void end();
   void left();
   void right();
-  void moveTo(int pos);  // nearest editable place at or after pos
+  // Nearest editable place at or after pos, but never past the end of what
+  // the field holds: a click in the blank tail lands right after the text.
+  // A click is no cursor key: a field still to be cleared by the first key
+  // stays so.
+  void moveTo(int pos);
+  // Where End goes: right after the last character that is not blank (past
+  // the end when the field is full).
+  int endPosition() const;
+  // Erases the places [from, to) of the buffer, as a selection is erased:
+  // the rest of each run of a text closes up; a number keeps its other
+  // digits, gathered at the right as in a fresh entry. False when nothing
+  // editable lies in the range.
+  bool erase(int from, int to);
 
   // The buffer's value, of the type the field was made with; the value given
   // when nothing was edited.

@@ -34,6 +34,9 @@ class TSButton : public TControl {
   std::function<Color(const TSButton&)> bClrPane;
   std::function<void()> bAction;
   void Click();  // as the user's click
+  // Where the caption is drawn: the button less its margins and bitmap;
+  // a caption wider than that is wrapped at its blanks.
+  QRect captionArea() const;
 
   void Paint(QPainter& painter) override;
   void KeyDown(int nKey, int nFlags) override;
@@ -46,6 +49,7 @@ class TSButton : public TControl {
 
  private:
   void setup();
+  const TBitmap& shownBitmap() const;
   std::string caption_;
   Look look_;
   TBitmap normal_, overBmp_, disabled_;

@@ -45,8 +45,9 @@ std::string cGetFile(const std::string& cMask, const std::string& cTitle, const 
 std::string cGetDir(const std::string& cTitle, const std::string& cInitial = {});
 
 // Qt's own texts (standard buttons, file choosers, the edit menu of fields)
-// in Spanish, from the system's Qt translations; false when they are not
-// installed. The program calls it once after making its application.
+// in Spanish, from the system's Qt translations, and dates and month names
+// as in Colombia; false when the translations are not installed. The program
+// calls it once after making its application.
 bool useSpanishQtTexts();
 
 // Lets pending window messages through. A call made while one is already

@@ -2,13 +2,28 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "gui/protect.h"
+#include "gui/sbutton.h"
 #include "gui/text.h"
 #include "gui/timer.h"
 #include "gui/xbase_bridge.h"
@@ -135,6 +150,96 @@ bool renderToPng(QWidget* w, const std::string& path) {
   if (!w) return false;
   QPixmap p = w->grab();
   return !p.isNull() && p.save(QString::fromUtf8(path.c_str()), "PNG");
+}
+
+namespace {
+QString shownCaption(QString text) {
+  // "&&" shows one "&"; a single "&" marks the accelerator and takes no room.
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return text;
+}
+
+int widestLine(const QFontMetrics& fm, const QString& text) {
+  int widest = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  return widest;
+}
+}  // namespace
+
+QStringList textsThatDoNotFit(const QWidget* window) {
+  QStringList cut;
+  auto report = [&](const QWidget* w, const QString& text, int need, int have) {
+    if (need > have)
+      cut << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                 .arg(QString::fromLatin1(w->metaObject()->className()), text)
+                 .arg(need)
+                 .arg(have);
+  };
+  QList<const QWidget*> all{window};
+  for (const QWidget* w : window->findChildren<const QWidget*>()) all << w;
+  for (const QWidget* w : all) {
+    const QFontMetrics fm(w->font());
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+      if (label->text().isEmpty() || label->textFormat() == Qt::RichText || !label->pixmap().isNull()) continue;
+      const QString text = label->buddy() ? shownCaption(label->text()) : label->text();
+      const QRect area = label->contentsRect();
+      if (label->wordWrap()) {
+        const QRect need = fm.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, text);
+        report(w, text, need.height(), area.height());
+        // A single word longer than the line is cut even when wrapped.
+        report(w, text, need.width(), area.width());
+      } else {
+        report(w, text, widestLine(fm, text), area.width());
+        report(w, text, fm.height() * static_cast<int>(text.count(QLatin1Char('\n')) + 1), area.height() + 2);
+      }
+    } else if (const auto* box = qobject_cast<const QCheckBox*>(w)) {
+      const QString text = shownCaption(box->text());
+      if (text.isEmpty()) continue;
+      const int indicator = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                            w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+      report(w, text, indicator + fm.horizontalAdvance(text), w->width());
+    } else if (const auto* radio = qobject_cast<const QRadioButton*>(w)) {
+      const QString text = shownCaption(radio->text());
+      if (text.isEmpty()) continue;
+      const int indicator = w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+                            w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+      report(w, text, indicator + fm.horizontalAdvance(text), w->width());
+    } else if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+      const QString text = shownCaption(push->text());
+      if (text.isEmpty()) continue;
+      const int margin = 2 * w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
+      const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+      report(w, text, icon + margin + widestLine(fm, text), w->width());
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+      const QString text = shownCaption(group->title());
+      if (!text.isEmpty()) report(w, text, fm.horizontalAdvance(text) + 16, w->width());
+    } else if (const auto* sbutton = qobject_cast<const kit::TSButton*>(w)) {
+      const QString text = shownCaption(kit::toQt(sbutton->GetText()));
+      if (text.isEmpty()) continue;
+      const QRect area = sbutton->captionArea();
+      const QRect need = fm.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, text);
+      report(w, text, need.width(), area.width());
+      report(w, text, need.height(), area.height());
+    } else if (const auto* edit = qobject_cast<const QPlainTextEdit*>(w)) {
+      if (!edit->isReadOnly()) continue;
+      // A message shown whole needs no scroll bar; a scrolled one has one to reach the rest.
+      const bool scrolls = edit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+      if (scrolls) continue;
+      QString text = edit->toPlainText();
+      const QTextDocument* doc = edit->document();
+      int height = 2 * static_cast<int>(std::ceil(doc->documentMargin()));
+      for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        height += static_cast<int>(std::ceil(doc->documentLayout()->blockBoundingRect(b).height()));
+      report(w, text, height, edit->viewport()->height());
+      const QFontMetrics efm(doc->defaultFont());
+      const int margin = 2 * static_cast<int>(std::ceil(doc->documentMargin()));
+      if (edit->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+        report(w, text, widestLine(efm, text) + margin, edit->viewport()->width());
+    }
+  }
+  return cut;
 }
 
 QAbstractButton* findButton(QWidget* w, const char* utf8Caption) {

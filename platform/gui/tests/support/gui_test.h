@@ -108,6 +108,13 @@ void expectNoWindowsLeft();
 // Renders a widget (and its children) to a PNG file; true on success.
 bool renderToPng(QWidget* w, const std::string& path);
 
+// Every text of a window that its control cannot show whole at the
+// control's font: labels, buttons (the kit's drawn ones too), check and
+// radio boxes, group titles, the message text of a box. Each entry names the
+// control, its text and the pixels it needs and has. Hidden controls count
+// too (they show once their kind of declarant or option is chosen).
+QStringList textsThatDoNotFit(const QWidget* window);
+
 // The button of a window whose text (without "&") equals caption.
 QAbstractButton* findButton(QWidget* w, const char* utf8Caption);
 // Clicks it with the mouse; fails the test when there is none.
