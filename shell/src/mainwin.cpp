@@ -268,10 +268,12 @@ void runCommand(xb::Runtime& rt, const Command& c, kit::TMdiFrame* frame, kit::T
       return;
     }
     case CommandKind::Program:
-      if (!host::services().startProgram(c.entry)) programNotStarted(W(withoutAmpersand(c.caption)), c.entry);
+      if (!host::services().startProgram(c.entry))
+        programNotStarted(host::cp1252(withoutAmpersand(c.caption)), c.entry);
       return;
     case CommandKind::Help:
-      if (!helpIndex(rt, kHelpFile, "Manual de Ayuda")) programNotStarted(W(withoutAmpersand(c.caption)), "ayuda");
+      if (!helpIndex(rt, kHelpFile, "Manual de Ayuda"))
+        programNotStarted(host::cp1252(withoutAmpersand(c.caption)), "ayuda");
       return;
     case CommandKind::SupportMenu:
       if (button) showSupportMenu(rt, button);
