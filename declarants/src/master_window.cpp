@@ -125,7 +125,7 @@ std::map<std::string, QPointer<MasterWindow>>& openWindows() {
 // The window: its widgets and state, owned by the MDI child.
 class MasterWindow final : public QObject {
  public:
-  MasterWindow(xb::Runtime& rt, kit::TMdiFrame* frame, MasterWindowSpec spec);
+  MasterWindow(xb::Runtime& rt, kit::TMdiFrame* frame, MasterWindowSetup setup);
 
   kit::TMdiChild* child = nullptr;
   kit::TSBrowse* grid = nullptr;
@@ -146,7 +146,7 @@ class MasterWindow final : public QObject {
   void onClose();
 
   xb::Runtime& rt_;
-  MasterWindowSpec spec_;
+  MasterWindowSetup setup_;
   std::shared_ptr<AliasCursor> cursor_;
   QWidget* client_ = nullptr;
   kit::TBar* bar_ = nullptr;
@@ -156,15 +156,15 @@ class MasterWindow final : public QObject {
   kit::TFont barFont_, panelFont_, buttonFont_, gridFont_;
 };
 
-MasterWindow::MasterWindow(xb::Runtime& rt, kit::TMdiFrame* frame, MasterWindowSpec spec)
+MasterWindow::MasterWindow(xb::Runtime& rt, kit::TMdiFrame* frame, MasterWindowSetup setup)
     : QObject(nullptr),
       rt_(rt),
-      spec_(std::move(spec)),
-      cursor_(std::make_shared<AliasCursor>(rt, spec_.alias)),
-      order_(spec_.startOrder) {
-  child = new kit::TMdiChild(frame, spec_.title);
+      setup_(std::move(setup)),
+      cursor_(std::make_shared<AliasCursor>(rt, setup_.alias)),
+      order_(setup_.startOrder) {
+  child = new kit::TMdiChild(frame, setup_.title);
   setParent(child);
-  child->setObjectName(QString::fromStdString(spec_.name + "Window"));
+  child->setObjectName(QString::fromStdString(setup_.name + "Window"));
   child->setWindowIcon(kit::TIcon::fromResource("dornavel").icon());
   client_ = child->client();
   client_->setAutoFillBackground(true);
@@ -176,7 +176,7 @@ MasterWindow::MasterWindow(xb::Runtime& rt, kit::TMdiFrame* frame, MasterWindowS
   panelFont_ = kit::TFont("Ms Sans Serif", 0, -14, true, false, true);
   buttonFont_ = kit::TFont("Ms Sans Serif", 0, -10);
   gridFont_ = kit::TFont("Ms Sans Serif", 0, -11);
-  if (!spec_.orderItems.empty()) orderChoice_ = spec_.orderItems.front();
+  if (!setup_.orderItems.empty()) orderChoice_ = setup_.orderItems.front();
   buildBar();
   buildPanel();
   buildGrid();
@@ -185,13 +185,13 @@ MasterWindow::MasterWindow(xb::Runtime& rt, kit::TMdiFrame* frame, MasterWindowS
 }
 
 void MasterWindow::edit(char mode) {
-  if (spec_.edit) spec_.edit(mode, grid);
+  if (setup_.edit) setup_.edit(mode, grid);
   refreshGrid(true);
 }
 
 void MasterWindow::buildBar() {
   bar_ = new kit::TBar(client_, 45, 34);
-  bar_->setObjectName(QString::fromStdString(spec_.name + "Bar"));
+  bar_->setObjectName(QString::fromStdString(setup_.name + "Bar"));
   for (const BarButton& b : kBarButtons) {
     auto* btn = new kit::TBtnBmp(bar_, b.bitmap, host::cp1252(b.tooltip), {}, b.gap);
     btn->setAccessibleName(kit::toQt(host::cp1252(b.tooltip)));
@@ -206,7 +206,8 @@ void MasterWindow::buildBar() {
       } else if (bitmap == "BORRAR") {
         edit('B');
       } else if (bitmap == "BUSCAR") {
-        searchDialog(rt_, nullptr, grid, spec_.alias, {"DOC_NUM", "NOMBREFORM"}, {host::cp1252("Núm. Doc."), "Nombre"});
+        searchDialog(rt_, nullptr, grid, setup_.alias, {"DOC_NUM", "NOMBREFORM"},
+                     {host::cp1252("Núm. Doc."), "Nombre"});
         applyOrder();
         refreshGrid(true);
       } else {
@@ -219,7 +220,7 @@ void MasterWindow::buildBar() {
   label->setFont(barFont_.font());
   label->setGeometry(350, 10, 80, 16);
   auto* orders =
-      new kit::TComboBox(bar_, 6, 430, spec_.orderListWidth, 24, kit::Binding::of(orderChoice_), spec_.orderItems);
+      new kit::TComboBox(bar_, 6, 430, setup_.orderListWidth, 24, kit::Binding::of(orderChoice_), setup_.orderItems);
   orders->setObjectName(QStringLiteral("orderList"));
   orders->SetFont(barFont_);
   orders->setAccessibleName(QStringLiteral("Ordenado por"));
@@ -232,7 +233,7 @@ void MasterWindow::buildPanel() {
   label->SetFont(panelFont_);
   label->SetColor(kit::nRGB(0, 0, 120), kBackground);
   label->Refresh();
-  for (const PanelButton& f : spec_.buttons) {
+  for (const PanelButton& f : setup_.buttons) {
     kit::TSButton::Look look;
     look.lBorder = false;
     look.lRoundRect = true;
@@ -248,9 +249,9 @@ void MasterWindow::buildPanel() {
 
 void MasterWindow::buildGrid() {
   grid = new kit::TSBrowse(client_);
-  grid->widget()->setObjectName(QString::fromStdString(spec_.name + "Grid"));
+  grid->widget()->setObjectName(QString::fromStdString(setup_.name + "Grid"));
   grid->widget()->setFont(gridFont_.font());
-  for (const MasterColumn& col : spec_.columns) {
+  for (const MasterColumn& col : setup_.columns) {
     auto cursor = cursor_;
     auto cell = col.cell;
     grid->AddColumn(std::make_shared<kit::TSColumn>(
@@ -265,12 +266,12 @@ void MasterWindow::buildGrid() {
   grid->SetAlias(cursor_);
   grid->SetRowHeight(grid->widget()->fontMetrics().height() + 6 + 4);
   grid->SetHeaderHeight(2 * grid->widget()->fontMetrics().height() + 3 + 4);
-  grid->SetFreeze(spec_.frozenColumns, true);
+  grid->SetFreeze(setup_.frozenColumns, true);
   grid->SetNoHScroll(true);
   grid->SetColor(
       {kit::CLR_TEXT, kit::CLR_PANE, kit::CLR_HEADTEXT, kit::CLR_HEADPANE, kit::CLR_FOCUSTEXT, kit::CLR_FOCUSPANE,
        kit::CLR_LINES},
-      {kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), spec_.gradeTo}),
+      {kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), setup_.gradeTo}),
        kit::ColorValue(kit::nRGB(0, 0, 0)),
        kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(255, 78, 78)}),
        kit::ColorValue(kit::nRGB(0, 0, 0)), kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(0, 228, 0)}),
@@ -279,16 +280,17 @@ void MasterWindow::buildGrid() {
   grid->bKeyDown = [this](int key, int) {
     if (key == kit::VK_RETURN) edit('M');
   };
-  splitter_ = new kit::TSplitter(client_, kBarHeight, spec_.splitterLeft, 4, 100, true, {}, {grid->widget()},
-                                 spec_.splitterLeft, spec_.splitterLeft);
+  splitter_ = new kit::TSplitter(client_, kBarHeight, setup_.splitterLeft, 4, 100, true, {}, {grid->widget()},
+                                 setup_.splitterLeft, setup_.splitterLeft);
   splitter_->setAccessibleName(QStringLiteral("Separador"));
 }
 
 void MasterWindow::layout() {
   const int w = client_->width(), h = client_->height();
   bar_->setGeometry(0, 0, w, kBarHeight);
-  splitter_->setGeometry(spec_.splitterLeft, kBarHeight, 4, std::max(0, h - kBarHeight));
-  grid->widget()->setGeometry(spec_.gridLeft, kBarHeight, std::max(0, w - spec_.gridLeft), std::max(0, h - kBarHeight));
+  splitter_->setGeometry(setup_.splitterLeft, kBarHeight, 4, std::max(0, h - kBarHeight));
+  grid->widget()->setGeometry(setup_.gridLeft, kBarHeight, std::max(0, w - setup_.gridLeft),
+                              std::max(0, h - kBarHeight));
 }
 
 bool MasterWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -308,7 +310,7 @@ void MasterWindow::applyOrder() {
 }
 
 void MasterWindow::chooseOrder(const std::string& item) {
-  order_ = spec_.orderOf ? spec_.orderOf(item) : 1;
+  order_ = setup_.orderOf ? setup_.orderOf(item) : 1;
   applyOrder();
   grid->widget()->setFocus(Qt::OtherFocusReason);
   if (dbf::WorkArea* a = cursor_->area()) (void)a->goTop();
@@ -327,9 +329,9 @@ void MasterWindow::openForm(const PanelButton& f) {
 }
 
 void MasterWindow::onClose() {
-  openWindows().erase(spec_.title);
+  openWindows().erase(setup_.title);
   if (grid) grid->SetAlias(nullptr);
-  base::cerrar(rt_, spec_.alias);
+  base::cerrar(rt_, setup_.alias);
   rt_.declarePublic("G_CAMINO", Value::text(""));
 }
 
@@ -340,17 +342,17 @@ std::string variableOr(xb::Runtime& rt, const char* name, const char* fallback) 
 
 }  // namespace
 
-void openMasterWindow(xb::Runtime& rt, MasterWindowSpec spec) {
+void openMasterWindow(xb::Runtime& rt, MasterWindowSetup setup) {
   // The record dialog takes the window's table's fields.
   rt.declarePublic("_ME", Value());
-  if (shell::existsWindow(spec.title)) return;
+  if (shell::existsWindow(setup.title)) return;
   kit::TMdiFrame* frame = shell::mainWindow();
   if (!frame) return;
-  if (!base::abrir(rt, spec.alias, variableOr(rt, spec.tableVar, spec.defaultTable), "S",
-                   {variableOr(rt, spec.indexVar, spec.defaultIndex)}))
+  if (!base::abrir(rt, setup.alias, variableOr(rt, setup.tableVar, setup.defaultTable), "S",
+                   {variableOr(rt, setup.indexVar, setup.defaultIndex)}))
     return;
-  const std::string title = spec.title;
-  auto* w = new MasterWindow(rt, frame, std::move(spec));
+  const std::string title = setup.title;
+  auto* w = new MasterWindow(rt, frame, std::move(setup));
   openWindows()[title] = w;
   QMdiArea* area = frame->oWndClient();
   w->child->resize(area->viewport()->size());

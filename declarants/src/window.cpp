@@ -23,8 +23,8 @@ bool flagOn(xb::Runtime& rt, const char* name) {
   return v && v->isLogical() && v->asLogical();
 }
 
-MasterWindowSpec declarantsSpec(xb::Runtime& rt) {
-  MasterWindowSpec s;
+MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
+  MasterWindowSetup s;
   s.title = host::cp1252(kWindowTitle);
   s.name = "declarants";
   s.alias = kAlias;
@@ -80,7 +80,7 @@ int orderOfChoice(const std::string& item) {
   return 1;
 }
 
-void openDeclarantsWindow(xb::Runtime& rt) { openMasterWindow(rt, declarantsSpec(rt)); }
+void openDeclarantsWindow(xb::Runtime& rt) { openMasterWindow(rt, declarantsSetup(rt)); }
 
 kit::TMdiChild* declarantsWindow() { return masterWindow(host::cp1252(kWindowTitle)); }
 kit::TSBrowse* declarantsGrid() { return masterGrid(host::cp1252(kWindowTitle)); }

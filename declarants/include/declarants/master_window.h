@@ -5,7 +5,7 @@
 // the forms for the record under the cursor; the records in a grid. Closing
 // the window closes the table and empties G_CAMINO.
 //
-// Each window is a MasterWindowSpec: what differs between the three.
+// Each window is a MasterWindowSetup: what differs between the three.
 #pragma once
 
 #include <functional>
@@ -45,7 +45,7 @@ struct PanelButton {
   std::vector<xb::Value> args;
 };
 
-struct MasterWindowSpec {
+struct MasterWindowSetup {
   std::string title;  // Windows-1252
   std::string name;   // object names: name + "Window", "Bar", "Grid"
   std::string alias;
@@ -71,7 +71,7 @@ struct MasterWindowSpec {
 // happens). Nothing is built when the table cannot be opened (the opener
 // has told the user). Returns at once; the window lives in the main
 // window's loop.
-void openMasterWindow(xb::Runtime& rt, MasterWindowSpec spec);
+void openMasterWindow(xb::Runtime& rt, MasterWindowSetup setup);
 // The open window of that title (Windows-1252) and its grid, if any.
 kit::TMdiChild* masterWindow(const std::string& title);
 kit::TSBrowse* masterGrid(const std::string& title);

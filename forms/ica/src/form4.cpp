@@ -34,7 +34,7 @@ TaxableBases basesOf(xb::Runtime& rt) {
   return {number(rt, kBases[0]), number(rt, kBases[1]), number(rt, kBases[2]), number(rt, kBases[3])};
 }
 
-bool isRs(xb::Runtime& rt) { return ica::currentChoice(rt, *ica::screenOf(rt).spec).type == "RS"; }
+bool isRs(xb::Runtime& rt) { return ica::currentChoice(rt, *ica::screenOf(rt).setup).type == "RS"; }
 
 // The principal activity as stored: its four digits, a hyphen, its fifth.
 std::string principalActivity(xb::Runtime& rt) {
@@ -131,7 +131,7 @@ bool headerEntered(xb::Runtime& rt) {
   return false;
 }
 
-const ica::IcaSpec kSpec{
+const ica::IcaSetup kSetup{
     4, "CANIOFORM4", true, form4Row, form4DarkerCodes, form4AfterLoad, clearMissing, headerEntered};
 
 void refreshGrid(FormWindow& w) {
@@ -167,8 +167,8 @@ void buildPages(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   Screen& s = ica::screenOf(rt);
   s = Screen{};
-  s.spec = &kSpec;
-  s.loaded = ica::currentChoice(rt, kSpec);
+  s.setup = &kSetup;
+  s.loaded = ica::currentChoice(rt, kSetup);
   auto* folder =
       new kit::TFolder(w.dialog(), 200, {host::cp1252("Datos &Generales"), host::cp1252("&Valores Formulario")},
                        {"DLG_FOLD_FORM4_1", "DLG_FOLD_FORM4_2"});
@@ -251,7 +251,7 @@ void buildGrid(FormWindow& w) {
 
 const FormDefinition& form4Definition() {
   static const FormDefinition def = [] {
-    FormDefinition d = ica::icaDefinition(kSpec);
+    FormDefinition d = ica::icaDefinition(kSetup);
     d.declareVariables = declareVariables;
     d.header = header();
     d.afterEdit = [](xb::Runtime&, Lines& r, int row, double, double) { form4AfterEdit(r, row); };

@@ -8,7 +8,7 @@ namespace {
 
 using ica::RowKind;
 
-constexpr ica::RowSpec kRows[kForm4Lines] = {
+constexpr ica::RowSetup kRows[kForm4Lines] = {
     {RowKind::Amount, 11, 0},     {RowKind::Amount, 12, 0}, {RowKind::Total, 13, 0},     {RowKind::Amount, 14, 0},
     {RowKind::Amount, 15, 0},     {RowKind::Total, 16, 0},  {RowKind::Amount, 17, 0},    {RowKind::Computed, 18, 0},
     {RowKind::Amount, 19, 0},     {RowKind::Total, 20, 0},  {RowKind::Amount, 21, 0},    {RowKind::Amount, 22, 0},
@@ -41,7 +41,7 @@ double sum(const TaxableBases& bases) { return bases[0] + bases[1] + bases[2] + 
 
 }  // namespace
 
-const ica::RowSpec& form4Row(int i) { return ica::rowOf(kRows, i); }
+const ica::RowSetup& form4Row(int i) { return ica::rowOf(kRows, i); }
 
 const std::vector<std::string>& form4DarkerCodes() {
   static const std::vector<std::string> codes = {"BT", "BE", "FU", "HA", "TP", "TA"};

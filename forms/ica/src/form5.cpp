@@ -69,14 +69,14 @@ void clearMissing(xb::Runtime& rt) {
   rt.assign("MLCORR", Value::logical(false));
 }
 
-const ica::IcaSpec kSpec{5, "MANIOFORM5", false, form5Row, form5DarkerCodes, nullptr, clearMissing, nullptr};
+const ica::IcaSetup kSetup{5, "MANIOFORM5", false, form5Row, form5DarkerCodes, nullptr, clearMissing, nullptr};
 
 void buildChoices(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   Screen& s = ica::screenOf(rt);
   s = Screen{};
-  s.spec = &kSpec;
-  s.loaded = ica::currentChoice(rt, kSpec);
+  s.setup = &kSetup;
+  s.loaded = ica::currentChoice(rt, kSetup);
   s.page1 = s.page2 = w.dialog();
   auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, variableBinding(rt, "MUSO_DECL"));
   use->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
@@ -94,7 +94,7 @@ void buildChoices(FormWindow& w) {
 
 const FormDefinition& form5Definition() {
   static const FormDefinition def = [] {
-    FormDefinition d = ica::icaDefinition(kSpec);
+    FormDefinition d = ica::icaDefinition(kSetup);
     d.declareVariables = declareVariables;
     d.header = header();
     d.afterEdit = [](xb::Runtime&, Lines& r, int row, double, double) { form5AfterEdit(r, row); };

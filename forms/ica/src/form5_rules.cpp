@@ -6,7 +6,7 @@ namespace {
 
 using ica::RowKind;
 
-constexpr ica::RowSpec kRows[kForm5Lines] = {
+constexpr ica::RowSetup kRows[kForm5Lines] = {
     {RowKind::Amount, 8, 0},  {RowKind::Amount, 9, 0},      {RowKind::Amount, 10, 0}, {RowKind::Total, 11, 0},
     {RowKind::Amount, 12, 0}, {RowKind::Unrounded, 0, 100}, {RowKind::Total, 13, 0},  {RowKind::Computed, 14, 0},
     {RowKind::Amount, 15, 0}, {RowKind::Total, 16, 0},
@@ -21,7 +21,7 @@ void derive(Lines& r, int e) {
 
 }  // namespace
 
-const ica::RowSpec& form5Row(int i) { return ica::rowOf(kRows, i); }
+const ica::RowSetup& form5Row(int i) { return ica::rowOf(kRows, i); }
 
 const std::vector<std::string>& form5DarkerCodes() {
   static const std::vector<std::string> codes = {"BH", "HA", "TP"};

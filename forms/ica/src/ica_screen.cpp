@@ -82,8 +82,8 @@ void refreshAll(FormWindow& w) {
   Screen& s = screenOf(w.rt());
   for (kit::Control* c : s.controls) c->Refresh();
   if (kit::Control* year = w.dialog()->control(201)) year->Refresh();
-  if (s.spec->returnTypes && s.page1) {
-    const bool rs = currentChoice(w.rt(), *s.spec).type == "RS";
+  if (s.setup->returnTypes && s.page1) {
+    const bool rs = currentChoice(w.rt(), *s.setup).type == "RS";
     for (int id : {110, 209, 92, 93})
       if (QWidget* it = s.page1->item(id)) it->setVisible(!rs);
     for (int id : {140, 240})
@@ -96,14 +96,14 @@ void refreshAll(FormWindow& w) {
 // anything entered at all.
 bool changesPending(FormWindow& w) {
   xb::Runtime& rt = w.rt();
-  const IcaSpec& spec = *screenOf(rt).spec;
+  const IcaSetup& setup = *screenOf(rt).setup;
   bool atEnd = false;
   {
     OnData on(rt, w.constants());
     atEnd = call(rt, "EOF").asLogical();
   }
   if (!atEnd) return formChanged(w);
-  return anyEntered(w.values()) || (spec.headerEntered && spec.headerEntered(rt));
+  return anyEntered(w.values()) || (setup.headerEntered && setup.headerEntered(rt));
 }
 
 std::optional<std::string> pickYear(const std::vector<std::string>& years, QWidget* beside) {
@@ -141,11 +141,11 @@ std::vector<std::string> periodMissing(xb::Runtime& rt) {
   return {host::cp1252("- Debe seleccionar período")};
 }
 
-ReturnChoice currentChoice(xb::Runtime& rt, const IcaSpec& spec) {
+ReturnChoice currentChoice(xb::Runtime& rt, const IcaSetup& setup) {
   ReturnChoice c;
-  c.year = textVariable(rt, spec.yearVar);
+  c.year = textVariable(rt, setup.yearVar);
   const Value type = element(rt, "OAGET", 1);
-  c.type = spec.returnTypes && type.isNumber() && type.asNumber() == 2 ? "RS" : "RC";
+  c.type = setup.returnTypes && type.isNumber() && type.asNumber() == 2 ? "RS" : "RC";
   c.period = c.type == "RS" ? "07" : chosenPeriod(rt);
   const double use = numberVariable(rt, "MUSO_DECL");
   c.use = use >= 1 && use <= 3 ? static_cast<int>(use) : 1;
@@ -154,12 +154,12 @@ ReturnChoice currentChoice(xb::Runtime& rt, const IcaSpec& spec) {
 
 void putChoice(FormWindow& w, const ReturnChoice& c) {
   xb::Runtime& rt = w.rt();
-  const IcaSpec& spec = *screenOf(rt).spec;
-  rt.assign(spec.yearVar, Value::text(c.year));
+  const IcaSetup& setup = *screenOf(rt).setup;
+  rt.assign(setup.yearVar, Value::text(c.year));
   setElement(rt, "AVAR", 1, Value::text(c.year));
   rt.assign("MPER", Value::text(c.type == "RS" ? std::string("07") : periodItem(c.period)));
   rt.assign("MUSO_DECL", Value::integer(c.use));
-  if (spec.returnTypes) {
+  if (setup.returnTypes) {
     rt.assign("MTIP_DECL", Value::text(c.type));
     setElement(rt, "OAGET", 1, Value::integer(c.type == "RS" ? 2 : 1));
     rt.assign("MANIO_ANTRS", Value::text(c.type == "RS" ? c.year : std::string(4, ' ')));
@@ -181,11 +181,11 @@ void reload(FormWindow& w, const ReturnChoice& c) {
       for (int i = 1; i <= constants.values && aloscmp && aloscmp->isArray(); ++i)
         if (static_cast<size_t>(i) <= aloscmp->items().size())
           aloscmp->items()[static_cast<size_t>(i - 1)] = Value::number(r[static_cast<size_t>(i)]);
-    } else if (s.spec->clearMissing) {
-      s.spec->clearMissing(rt);
+    } else if (s.setup->clearMissing) {
+      s.setup->clearMissing(rt);
     }
   }
-  if (s.spec->afterLoad) s.spec->afterLoad(r);
+  if (s.setup->afterLoad) s.setup->afterLoad(r);
   w.setValues(r);
   s.loaded = c;
   putChoice(w, c);
@@ -194,7 +194,7 @@ void reload(FormWindow& w, const ReturnChoice& c) {
 void choiceChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   Screen& s = screenOf(rt);
-  const ReturnChoice chosen = currentChoice(rt, *s.spec);
+  const ReturnChoice chosen = currentChoice(rt, *s.setup);
   if (chosen == s.loaded) return;
   // The pending changes belong to the return loaded: compare, and save,
   // under its choice.
@@ -223,13 +223,13 @@ void yearLeft(FormWindow& w, kit::Control& field, const std::string& variable, c
   const std::string kept =
       yearOnLeaving(years, typed, s.loaded.year, [&] { return pickYear(years, dynamic_cast<QWidget*>(&field)); });
   rt.assign(variable, Value::text(kept));
-  rt.assign(s.spec->yearVar, Value::text(kept));
+  rt.assign(s.setup->yearVar, Value::text(kept));
   field.Refresh();
   choiceChanged(w);
 }
 
 void shapeLineList(FormWindow& w, bool rowElement) {
-  const IcaSpec& spec = *screenOf(w.rt()).spec;
+  const IcaSetup& setup = *screenOf(w.rt()).setup;
   Value list = w.lineList();
   if (!list.isArray()) return;
   int i = 0;
@@ -237,7 +237,7 @@ void shapeLineList(FormWindow& w, bool rowElement) {
     ++i;
     if (!line.isArray() || line.items().size() < kTotal) continue;
     std::vector<Value>& e = line.items();
-    const RowSpec& row = spec.row(i);
+    const RowSetup& row = setup.row(i);
     e[kConcept - 1] = Value::text(shownConcept(row, textOf(e[kConcept - 1])));
     e[kPosition - 1] = Value::text(shownLine(row));
     if (row.kind == RowKind::Choice) e[kValue - 1] = Value::text("N");
@@ -247,15 +247,15 @@ void shapeLineList(FormWindow& w, bool rowElement) {
 
 kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   xb::Runtime& rt = w.rt();
-  const IcaSpec& spec = *screenOf(rt).spec;
+  const IcaSetup& setup = *screenOf(rt).setup;
   auto* grid = new kit::TSBrowse(host);
   kit::TSBrowse& g = *grid;
   g.view()->setFont(QFont(QStringLiteral("MS Sans Serif"), 8, QFont::Bold));
   g.SetArray(std::make_shared<kit::XbArrayRows>(w.lineList().asArray()));
-  auto rowAt = [grid, &spec, rows = w.constants().values]() -> const RowSpec* {
+  auto rowAt = [grid, &setup, rows = w.constants().values]() -> const RowSetup* {
     const long n = grid->nAt();
     if (n < 1 || n > rows) return nullptr;
-    return &spec.row(static_cast<int>(n));
+    return &setup.row(static_cast<int>(n));
   };
   // The headings are not shown; they name the columns for screen readers.
   g.AddColumn(kit::TSColumn::Element(kPosition, host::cp1252("Línea"), 20, kit::Align::Center));
@@ -267,7 +267,7 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   c.lEdit = true;
   auto old = std::make_shared<double>(0);
   c.bWhen = [rowAt] {
-    const RowSpec* row = rowAt();
+    const RowSetup* row = rowAt();
     return row && editable(*row);
   };
   c.bPrevEdit = [old](const kit::Value& v) {
@@ -276,7 +276,7 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   };
   c.bValid = [rowAt](kit::Value& v) {
     auto* n = std::get_if<double>(&v);
-    const RowSpec* row = rowAt();
+    const RowSetup* row = rowAt();
     if (!n || !row) return true;
     *n = entryValue(*row, *n);
     // A value the cell cannot show would not fit the stored field either.
@@ -294,13 +294,13 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   };
   g.AddColumn(valueColumn);
   g.SetColor(kit::CLR_TEXT, kit::ColorValue(kit::nRGB(0, 0, 0)));
-  g.SetColor(kit::CLR_PANE, kit::ColorBlock([&w, &spec](long nAt, int) -> kit::ColorValue {
+  g.SetColor(kit::CLR_PANE, kit::ColorBlock([&w, &setup](long nAt, int) -> kit::ColorValue {
                Value l = w.lineList();
                if (!l.isArray() || nAt < 1 || nAt > static_cast<long>(l.items().size()))
                  return kit::nRGB(255, 255, 255);
                const Value& row = l.items()[static_cast<size_t>(nAt - 1)];
                if (!row.isArray() || row.items().size() < kTotal) return kit::nRGB(255, 255, 255);
-               const int shade = darkerRow(spec.darkerCodes(), textOf(row.items()[kItem - 1])) ? 30 : 0;
+               const int shade = darkerRow(setup.darkerCodes(), textOf(row.items()[kItem - 1])) ? 30 : 0;
                const bool white = textOf(row.items()[kColor - 1]) == "1";
                return kit::nRGB(255 - shade, (white ? 255 : 245) - shade, (white ? 255 : 215) - shade);
              }));
@@ -315,19 +315,19 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   return grid;
 }
 
-FormDefinition icaDefinition(const IcaSpec& spec) {
+FormDefinition icaDefinition(const IcaSetup& setup) {
   FormDefinition d;
-  d.constants = &formConstants(spec.number);
+  d.constants = &formConstants(setup.number);
   d.findRecord = [](xb::Runtime& rt) {
     call(rt, "DBGOBOTTOM");
     call(rt, "DBSKIP", {Value::integer(1)});
     return false;
   };
   // Two workstations saving the same new return keep one record.
-  d.findForSave = [&spec](xb::Runtime& rt) { findReturn(rt, currentChoice(rt, spec)); };
+  d.findForSave = [&setup](xb::Runtime& rt) { findReturn(rt, currentChoice(rt, setup)); };
   d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return chosenPeriod(rt).empty() && !anyEntered(r); };
   d.headerValues = declarantBlocks();
-  d.headerValues[201] = [year = spec.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };
+  d.headerValues[201] = [year = setup.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };
   return d;
 }
 

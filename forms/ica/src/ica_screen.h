@@ -17,11 +17,11 @@
 namespace forms::ica {
 
 // What differs between the two forms.
-struct IcaSpec {
+struct IcaSetup {
   int number;           // 4 or 5
   const char* yearVar;  // the form year: "CANIOFORM4", "MANIOFORM5"
   bool returnTypes;     // form 4 tells RC from RS
-  const RowSpec& (*row)(int);
+  const RowSetup& (*row)(int);
   const std::vector<std::string>& (*darkerCodes)();
   void (*afterLoad)(Lines&);  // rows that follow others once loaded, or null
   // Resets the variables a missing return leaves blank.
@@ -32,7 +32,7 @@ struct IcaSpec {
 
 // The open form's screen, while it is open.
 struct Screen {
-  const IcaSpec* spec = nullptr;
+  const IcaSetup* setup = nullptr;
   ReturnChoice loaded;            // the choice last loaded
   kit::TDialog* page1 = nullptr;  // where the choices stand (form 5: the dialog)
   kit::TDialog* page2 = nullptr;  // where the grid stands
@@ -43,7 +43,7 @@ Screen& screenOf(xb::Runtime& rt);
 
 // The choice the form's variables hold now, and putting one into them
 // (the controls are refreshed).
-ReturnChoice currentChoice(xb::Runtime& rt, const IcaSpec& spec);
+ReturnChoice currentChoice(xb::Runtime& rt, const IcaSetup& setup);
 void putChoice(FormWindow& w, const ReturnChoice& c);
 
 // Loads the return of choice c (or blanks when there is none) and makes it
@@ -80,7 +80,7 @@ kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::str
 // What the two definitions share: no return current at opening (the
 // choices pick one), the close at once while no period is chosen and nothing
 // entered, the header's year and the declarant's blocks.
-FormDefinition icaDefinition(const IcaSpec& spec);
+FormDefinition icaDefinition(const IcaSetup& setup);
 
 // "- Debe seleccionar período" while no period is chosen.
 std::vector<std::string> periodMissing(xb::Runtime& rt);

@@ -7,19 +7,19 @@
 
 namespace forms::ica {
 
-const RowSpec& rowOf(std::span<const RowSpec> rows, int i) {
+const RowSetup& rowOf(std::span<const RowSetup> rows, int i) {
   if (i < 1 || static_cast<std::size_t>(i) > rows.size()) throw std::out_of_range("row " + std::to_string(i));
   return rows[static_cast<std::size_t>(i) - 1];
 }
 
-double entryValue(const RowSpec& s, double typed) {
+double entryValue(const RowSetup& s, double typed) {
   if (s.kind == RowKind::Unrounded) return typed;
   return xb::fmt::roundHalfAway(typed, -3) + 0.0;
 }
 
-std::string shownLine(const RowSpec& s) { return s.line ? std::to_string(s.line) : std::string(2, ' '); }
+std::string shownLine(const RowSetup& s) { return s.line ? std::to_string(s.line) : std::string(2, ' '); }
 
-std::string shownConcept(const RowSpec& s, const std::string& concepto) {
+std::string shownConcept(const RowSetup& s, const std::string& concepto) {
   const auto width = static_cast<std::size_t>(s.padTo);
   if (concepto.size() >= width) return concepto;
   return std::string(width - concepto.size(), ' ') + concepto;

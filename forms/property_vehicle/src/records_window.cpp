@@ -30,8 +30,8 @@ std::string title(Subject s) { return host::cp1252(s == Subject::Property ? kPro
 
 std::string documentKind(dbf::WorkArea& a) { return declarants::idTypeText(allTrim(fieldText(a, "DOC_T"))); }
 
-declarants::MasterWindowSpec spec(xb::Runtime& rt, Subject s) {
-  declarants::MasterWindowSpec w;
+declarants::MasterWindowSetup setup(xb::Runtime& rt, Subject s) {
+  declarants::MasterWindowSetup w;
   const bool property = s == Subject::Property;
   w.title = title(s);
   w.name = property ? "property" : "vehicle";
@@ -96,7 +96,7 @@ Value fnDatosBaseVehi(xb::Runtime& rt, xb::Args&) {
 
 const char* aliasOf(Subject s) { return s == Subject::Property ? kPropertyAlias : kVehicleAlias; }
 
-void openWindow(xb::Runtime& rt, Subject s) { declarants::openMasterWindow(rt, spec(rt, s)); }
+void openWindow(xb::Runtime& rt, Subject s) { declarants::openMasterWindow(rt, setup(rt, s)); }
 kit::TMdiChild* window(Subject s) { return declarants::masterWindow(title(s)); }
 kit::TSBrowse* grid(Subject s) { return declarants::masterGrid(title(s)); }
 

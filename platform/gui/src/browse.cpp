@@ -171,24 +171,24 @@ void TSBrowse::SetAlias(std::shared_ptr<AreaCursor> area) {
     rebuild(nullptr);
     return;
   }
-  rebuild(std::make_unique<AliasModel>(spec_, area_));
+  rebuild(std::make_unique<AliasModel>(setup_, area_));
   UpStable();
 }
 
 void TSBrowse::SetArray(std::shared_ptr<ArrayRows> rows) {
   rows_ = std::move(rows);
   area_.reset();
-  spec_.nAt = 1;
+  setup_.nAt = 1;
   if (!rows_) {
     rebuild(nullptr);
     return;
   }
-  rebuild(std::make_unique<ArrayModel>(spec_, rows_));
+  rebuild(std::make_unique<ArrayModel>(setup_, rows_));
   UpStable();
 }
 
 TSColumn& TSBrowse::AddColumn(std::shared_ptr<TSColumn> column) {
-  spec_.columns.push_back(std::move(column));
+  setup_.columns.push_back(std::move(column));
   if (model_) {
     ++programmatic_;
     model_->reload();
@@ -197,22 +197,22 @@ TSColumn& TSBrowse::AddColumn(std::shared_ptr<TSColumn> column) {
     setupFrozen();
     UpStable();
   }
-  return *spec_.columns.back();
+  return *setup_.columns.back();
 }
 
 TSColumn* TSBrowse::Column(int nCol) const {
   if (nCol < 1 || nCol > ColCount()) return nullptr;
-  return spec_.columns[static_cast<size_t>(nCol - 1)].get();
+  return setup_.columns[static_cast<size_t>(nCol - 1)].get();
 }
 
 void TSBrowse::applyColumns() {
   for (int i = 0; i < ColCount(); ++i)
-    if (int w = spec_.columns[static_cast<size_t>(i)]->nWidth; w > 0) view_->setColumnWidth(i, w);
+    if (int w = setup_.columns[static_cast<size_t>(i)]->nWidth; w > 0) view_->setColumnWidth(i, w);
 }
 
 void TSBrowse::SetColor(int role, ColorSetting value) {
-  spec_.colors[role] = std::move(value);
-  if (const auto* c = std::get_if<ColorValue>(&spec_.colors[role]); c && role == CLR_LINES) {
+  setup_.colors[role] = std::move(value);
+  if (const auto* c = std::get_if<ColorValue>(&setup_.colors[role]); c && role == CLR_LINES) {
     view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(detail::brushOf(*c).color().name()));
     if (frozen_) frozen_->setStyleSheet(view_->styleSheet());
   }
@@ -347,7 +347,7 @@ void TSBrowse::placeCursor(long row, int nCol) {
     view_->scrollTo(idx);
   }
   --programmatic_;
-  spec_.nAt = row;
+  setup_.nAt = row;
 }
 
 void TSBrowse::onCurrentChanged(int row, int col, int oldRow) {
@@ -356,9 +356,9 @@ void TSBrowse::onCurrentChanged(int row, int col, int oldRow) {
     return;
   }
   long nAtNew = row + 1;
-  bool moved = nAtNew != spec_.nAt || row != oldRow;
+  bool moved = nAtNew != setup_.nAt || row != oldRow;
   if (model_ && model_->currentRow() != nAtNew) model_->moveTo(nAtNew);
-  spec_.nAt = nAtNew;
+  setup_.nAt = nAtNew;
   // Keep the cursor cell out from under the frozen columns.
   if (col >= freeze_) {
     int left = view_->visualRect(model_->index(row, col)).left();
@@ -443,15 +443,15 @@ bool TSBrowse::EditCell(int nCol) {
   bool ok = true;
   GridValue old;
   model_->withRow(row, [&] {
-    long saved = spec_.nAt;
-    spec_.nAt = row;
+    long saved = setup_.nAt;
+    setup_.nAt = row;
     if (c->bWhen && !c->bWhen()) ok = false;
     if (ok && c->bPrevEdit && !c->bPrevEdit(GridValue{})) ok = false;
     if (ok)
       old = c->nArrayCol > 0 ? (rows_ ? rows_->get(row, c->nArrayCol) : GridValue{})
                              : (c->bData ? c->bData() : GridValue{});
     if (ok && c->bPrevEdit && !c->bPrevEdit(old)) ok = false;
-    spec_.nAt = saved;
+    setup_.nAt = saved;
   });
   if (!ok) return false;
   if (nCell() != nCol) placeCursor(row, nCol);
@@ -468,7 +468,7 @@ bool TSBrowse::EditCell(int nCol) {
                                                : Qt::AlignLeft);
   QPalette pal = e->palette();
   auto roleBrush = [&](int role, QPalette::ColorRole pr) {
-    for (const ColorMap* m : std::initializer_list<const ColorMap*>{&c->colors, &spec_.colors})
+    for (const ColorMap* m : std::initializer_list<const ColorMap*>{&c->colors, &setup_.colors})
       if (auto it = m->find(role); it != m->end())
         if (const auto* v = std::get_if<ColorValue>(&it->second)) {
           pal.setBrush(pr, detail::brushOf(*v));
@@ -540,10 +540,10 @@ bool TSBrowse::CommitEdit() {
   }
   bool accepted = true;
   model_->withRow(editRow_, [&] {
-    long saved = spec_.nAt;
-    spec_.nAt = editRow_;
+    long saved = setup_.nAt;
+    setup_.nAt = editRow_;
     if (c->bValid) accepted = c->bValid(v);
-    spec_.nAt = saved;
+    setup_.nAt = saved;
   });
   if (!accepted) return false;  // the editor stays open for another try
 
@@ -554,10 +554,10 @@ bool TSBrowse::CommitEdit() {
   model_->assign(editRow_, editCol_, v);
   if (c->bPostEdit)
     model_->withRow(editRow_, [&] {
-      long saved = spec_.nAt;
-      spec_.nAt = editRow_;
+      long saved = setup_.nAt;
+      setup_.nAt = editRow_;
       c->bPostEdit(v, changed);
-      spec_.nAt = saved;
+      setup_.nAt = saved;
     });
   // Post-edit blocks often change other rows (totals): repaint them all.
   model_->invalidateRows();

@@ -34,12 +34,12 @@ using detail::RowData;
 
 // --- BrowseModel -------------------------------------------------------------
 
-BrowseModel::BrowseModel(BrowseSpec& def, QObject* parent) : QAbstractTableModel(parent), spec_(def) {}
+BrowseModel::BrowseModel(BrowseSetup& def, QObject* parent) : QAbstractTableModel(parent), setup_(def) {}
 
 int BrowseModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(len_); }
 
 int BrowseModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(spec_.columns.size());
+  return parent.isValid() ? 0 : static_cast<int>(setup_.columns.size());
 }
 
 const RowData& BrowseModel::row(long nAt) const {
@@ -74,7 +74,7 @@ QBrush BrowseModel::resolve(int role, int fallbackRole, const TSColumn& c, long 
                             const QBrush& dflt) const {
   for (int r : {role, fallbackRole}) {
     if (r == 0) continue;
-    for (const ColorMap* m : std::initializer_list<const ColorMap*>{&c.colors, &spec_.colors}) {
+    for (const ColorMap* m : std::initializer_list<const ColorMap*>{&c.colors, &setup_.colors}) {
       auto it = m->find(r);
       if (it == m->end()) continue;
       if (const auto* v = std::get_if<ColorValue>(&it->second)) return detail::brushOf(*v);
@@ -87,9 +87,9 @@ QBrush BrowseModel::resolve(int role, int fallbackRole, const TSColumn& c, long 
 RowData BrowseModel::evalRow(long nAt) {
   RowData r;
   r.present = true;
-  long saved = spec_.nAt;
-  spec_.nAt = nAt;
-  size_t n = spec_.columns.size();
+  long saved = setup_.nAt;
+  setup_.nAt = nAt;
+  size_t n = setup_.columns.size();
   r.values.resize(n);
   r.text.resize(n);
   r.fore.resize(n);
@@ -99,7 +99,7 @@ RowData BrowseModel::evalRow(long nAt) {
   r.selFore.resize(n);
   r.selBack.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    const TSColumn& c = *spec_.columns[i];
+    const TSColumn& c = *setup_.columns[i];
     int nCol = static_cast<int>(i) + 1;
     r.values[i] = readColumn(c, nAt);
     if (c.bShown && isText(r.values[i]))
@@ -113,14 +113,14 @@ RowData BrowseModel::evalRow(long nAt) {
     r.selFore[i] = resolve(CLR_SELTEXT, CLR_FOCUSTEXT, c, nAt, nCol, r.focusFore[i]);
     r.selBack[i] = resolve(CLR_SELPANE, CLR_FOCUSPANE, c, nAt, nCol, r.focusBack[i]);
   }
-  spec_.nAt = saved;
+  setup_.nAt = saved;
   ++rowsRead_;
   return r;
 }
 
 QVariant BrowseModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= len_ || index.column() >= columnCount()) return {};
-  const TSColumn& c = *spec_.columns[static_cast<size_t>(index.column())];
+  const TSColumn& c = *setup_.columns[static_cast<size_t>(index.column())];
   if (role == Qt::TextAlignmentRole) {
     Qt::Alignment h = c.nAlign == Align::Right    ? Qt::AlignRight
                       : c.nAlign == Align::Center ? Qt::AlignHCenter
@@ -158,7 +158,7 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
 
 QVariant BrowseModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  const TSColumn& c = *spec_.columns[static_cast<size_t>(section)];
+  const TSColumn& c = *setup_.columns[static_cast<size_t>(section)];
   if (role == Qt::DisplayRole) {
     QString h = toQt(c.cHeading);
     h.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -201,28 +201,28 @@ GridValue BrowseModel::value(long nAt, int nCol) {
   if (nCol < 1 || nCol > columnCount()) return {};
   GridValue v;
   withRow(nAt, [&] {
-    long saved = spec_.nAt;
-    spec_.nAt = nAt;
-    v = readColumn(*spec_.columns[static_cast<size_t>(nCol - 1)], nAt);
-    spec_.nAt = saved;
+    long saved = setup_.nAt;
+    setup_.nAt = nAt;
+    v = readColumn(*setup_.columns[static_cast<size_t>(nCol - 1)], nAt);
+    setup_.nAt = saved;
   });
   return v;
 }
 
 bool BrowseModel::assign(long nAt, int nCol, const GridValue& v) {
   if (nCol < 1 || nCol > columnCount()) return false;
-  const TSColumn& c = *spec_.columns[static_cast<size_t>(nCol - 1)];
+  const TSColumn& c = *setup_.columns[static_cast<size_t>(nCol - 1)];
   bool done = false;
   withRow(nAt, [&] {
-    long saved = spec_.nAt;
-    spec_.nAt = nAt;
+    long saved = setup_.nAt;
+    setup_.nAt = nAt;
     if (c.nArrayCol > 0) {
       done = setElement(nAt, c.nArrayCol, v);
     } else if (c.bAssign) {
       c.bAssign(v);
       done = true;
     }
-    spec_.nAt = saved;
+    setup_.nAt = saved;
   });
   if (done && nAt >= cacheFirst_ && nAt < cacheFirst_ + static_cast<long>(cache_.size())) {
     // Re-read just this row so its shown text follows the stored value.
@@ -234,7 +234,7 @@ bool BrowseModel::assign(long nAt, int nCol, const GridValue& v) {
 
 // --- AliasModel --------------------------------------------------------------
 
-AliasModel::AliasModel(BrowseSpec& def, std::shared_ptr<AreaCursor> area, QObject* parent)
+AliasModel::AliasModel(BrowseSetup& def, std::shared_ptr<AreaCursor> area, QObject* parent)
     : BrowseModel(def, parent), area_(std::move(area)) {
   reload();
 }
@@ -286,7 +286,7 @@ long AliasModel::currentRow() {
 
 // --- ArrayModel --------------------------------------------------------------
 
-ArrayModel::ArrayModel(BrowseSpec& def, std::shared_ptr<ArrayRows> rows, QObject* parent)
+ArrayModel::ArrayModel(BrowseSetup& def, std::shared_ptr<ArrayRows> rows, QObject* parent)
     : BrowseModel(def, parent), rows_(std::move(rows)) {
   reload();
 }
@@ -312,8 +312,8 @@ bool ArrayModel::withRow(long nAt, const std::function<void()>& fn) {
   return true;
 }
 
-void ArrayModel::moveTo(long nAt) { spec_.nAt = nAt; }
+void ArrayModel::moveTo(long nAt) { setup_.nAt = nAt; }
 
-long ArrayModel::currentRow() { return sourceLength() > 0 ? spec_.nAt : 0; }
+long ArrayModel::currentRow() { return sourceLength() > 0 ? setup_.nAt : 0; }
 
 }  // namespace kit

@@ -92,7 +92,7 @@ class WorkAreaGridTest : public ::testing::Test {
   dbf::Workspace ws{&compiler};
   dbf::WorkArea* area = nullptr;
   std::shared_ptr<WorkAreaCursor> cursor;
-  BrowseSpec def;
+  BrowseSetup def;
   long reads = 0;
 };
 fs::path* WorkAreaGridTest::dir = nullptr;

@@ -26,7 +26,7 @@ class AliasModelTest : public ::testing::Test {
   }
   QString shown(BrowseModel& m, int row, int col = 0) { return m.data(m.index(row, col)).toString(); }
 
-  BrowseSpec def;
+  BrowseSetup def;
   std::shared_ptr<FakeArea> area;
 };
 
@@ -95,7 +95,7 @@ TEST(ArrayModelTest, ShowsElementsColoursAndStoresIntoTheArray) {
       {std::string("Costos"), std::string("31"), -2000.0, std::string("2"), false},
       {std::string("Total"), std::string("32"), 0.0, std::string("1"), true},
   });
-  BrowseSpec def;
+  BrowseSetup def;
   def.columns.push_back(TSColumn::Element(1, "Concepto", 500));
   def.columns.push_back(TSColumn::Element(3, "Valor", 127, Align::Right, "@) 9,999,999"));
   // Row colour from the row's own element, darker on total lines.

@@ -22,7 +22,7 @@ TEST(XbGridTest, ArrayRowsShareTheRuntimeArrayAndKeepNumberFormats) {
   test::ensureApplication();
   xb::Value lines = xb::arrayOf({line("Ingresos", 1500, false), line("Total", 1500, true)});
   auto rows = std::make_shared<XbArrayRows>(lines.asArray());
-  BrowseSpec def;
+  BrowseSetup def;
   def.columns.push_back(TSColumn::Element(1, "Concepto"));
   def.columns.push_back(TSColumn::Element(2, "Valor", 0, Align::Right, "@) 9,999,999"));
   ArrayModel m(def, rows);

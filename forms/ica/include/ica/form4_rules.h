@@ -25,7 +25,7 @@ inline constexpr int kForm4ChoiceRow = 18;
 using TaxableBases = std::array<double, 4>;
 
 // Row i of form 4 (1 .. 21).
-const ica::RowSpec& form4Row(int i);
+const ica::RowSetup& form4Row(int i);
 // The line codes of the rows painted darker.
 const std::vector<std::string>& form4DarkerCodes();
 

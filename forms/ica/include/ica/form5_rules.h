@@ -15,7 +15,7 @@ namespace forms {
 inline constexpr int kForm5Lines = 10;
 
 // Row i of form 5 (1 .. 10).
-const ica::RowSpec& form5Row(int i);
+const ica::RowSetup& form5Row(int i);
 // The line codes of the rows painted darker.
 const std::vector<std::string>& form5DarkerCodes();
 

@@ -25,7 +25,7 @@ enum class RowKind {
   Choice,     // "S"/"N", chosen in a dialog; stored as 1 or 0
 };
 
-struct RowSpec {
+struct RowSetup {
   RowKind kind;
   int line;   // the line number the form prints, 0 for an unnumbered row
   int padTo;  // the concept stands right-aligned in this width, 0: as read
@@ -33,20 +33,20 @@ struct RowSpec {
 
 // Row i (1 .. the table's size) of a form's row table; throws
 // std::out_of_range for any other i.
-const RowSpec& rowOf(std::span<const RowSpec> rows, int i);
+const RowSetup& rowOf(std::span<const RowSetup> rows, int i);
 
 // A row the grid lets the user type into.
-inline bool editable(const RowSpec& s) { return s.kind != RowKind::Total && s.kind != RowKind::Choice; }
+inline bool editable(const RowSetup& s) { return s.kind != RowKind::Total && s.kind != RowKind::Choice; }
 
 // The value a typed entry leaves in the row: rounded to thousands (halves
 // away from zero) except on unrounded rows.
-double entryValue(const RowSpec& s, double typed);
+double entryValue(const RowSetup& s, double typed);
 
 // The line number as the grid shows it: "11", or two blanks when unnumbered.
-std::string shownLine(const RowSpec& s);
+std::string shownLine(const RowSetup& s);
 
 // The concept text as the grid shows it: padded on the left to s.padTo.
-std::string shownConcept(const RowSpec& s, const std::string& concepto);
+std::string shownConcept(const RowSetup& s, const std::string& concepto);
 
 // True when a row with this (trimmed) line code is painted darker.
 bool darkerRow(const std::vector<std::string>& darkerCodes, const std::string& item);

@@ -52,7 +52,7 @@ class TSBrowse : public QObject {
   // Columns, in display order (1-based numbers everywhere).
   TSColumn& AddColumn(std::shared_ptr<TSColumn> column);
   TSColumn* Column(int nCol) const;
-  int ColCount() const { return static_cast<int>(spec_.columns.size()); }
+  int ColCount() const { return static_cast<int>(setup_.columns.size()); }
 
   void SetColor(int role, ColorSetting value);
   void SetColor(std::initializer_list<int> roles, std::initializer_list<ColorSetting> values);
@@ -61,7 +61,7 @@ class TSBrowse : public QObject {
   // of file), else the source's count. Read again by Refresh.
   void SetLogicLen(std::function<long()> block);
   long nLen() const;
-  long nAt() const { return spec_.nAt; }
+  long nAt() const { return setup_.nAt; }
   int nCell() const;  // current column
 
   // Columns 1 .. nFreeze stay on screen when the others scroll sideways;
@@ -121,7 +121,7 @@ class TSBrowse : public QObject {
   void layoutFrozen();
   int frozenWidth() const;
 
-  BrowseSpec spec_;
+  BrowseSetup setup_;
   std::unique_ptr<BrowseModel> model_;
   std::shared_ptr<AreaCursor> area_;
   std::shared_ptr<ArrayRows> rows_;

@@ -17,7 +17,7 @@ namespace kit {
 
 // What a grid shows: its columns, its colours and its current row (nAt,
 // 1-based), which array column blocks read while a row is being evaluated.
-struct BrowseSpec {
+struct BrowseSetup {
   std::vector<std::shared_ptr<TSColumn>> columns;
   ColorMap colors;
   long nAt = 1;
@@ -49,7 +49,7 @@ class BrowseModel : public QAbstractTableModel {
     SelBackgroundRole,
   };
 
-  explicit BrowseModel(BrowseSpec& def, QObject* parent = nullptr);
+  explicit BrowseModel(BrowseSetup& def, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -96,7 +96,7 @@ class BrowseModel : public QAbstractTableModel {
   virtual GridValue element(long nAt, int k);
   virtual bool setElement(long nAt, int k, const GridValue& v);
 
-  BrowseSpec& spec_;
+  BrowseSetup& setup_;
 
  private:
   const detail::RowData& row(long nAt) const;
@@ -112,7 +112,7 @@ class BrowseModel : public QAbstractTableModel {
 class AliasModel final : public BrowseModel {
   Q_OBJECT
  public:
-  AliasModel(BrowseSpec& def, std::shared_ptr<AreaCursor> area, QObject* parent = nullptr);
+  AliasModel(BrowseSetup& def, std::shared_ptr<AreaCursor> area, QObject* parent = nullptr);
 
   AreaCursor* area() const { return area_.get(); }
   bool withRow(long nAt, const std::function<void()>& fn) override;
@@ -132,7 +132,7 @@ class AliasModel final : public BrowseModel {
 class ArrayModel final : public BrowseModel {
   Q_OBJECT
  public:
-  ArrayModel(BrowseSpec& def, std::shared_ptr<ArrayRows> rows, QObject* parent = nullptr);
+  ArrayModel(BrowseSetup& def, std::shared_ptr<ArrayRows> rows, QObject* parent = nullptr);
 
   ArrayRows* rows() const { return rows_.get(); }
   bool withRow(long nAt, const std::function<void()>& fn) override;
