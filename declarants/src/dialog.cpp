@@ -171,7 +171,8 @@ bool digitsRight(xb::Runtime& rt, const NumberWithDigit (&numbers)[N]) {
     const std::string typed = editText(rt, n.digitField);
     const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), typed);
     if (c.result == DigitCheck::Result::Wrong) {
-      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected), W("Atención....."));
+      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected),
+                   host::cp1252("Atención....."));
       return false;
     }
     fillDigitWhenBlank(rt, n);
