@@ -1,5 +1,7 @@
 #include "xb/lib_format.h"
 
+#include "host/codepage.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cctype>
@@ -395,41 +397,10 @@ std::string transformDateText(std::string_view dateText, std::string_view pictur
   return transformText(dateText, picture);
 }
 
-char upper1252(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 32);
-  switch (u) {
-    case 0x9A:
-      return static_cast<char>(0x8A);
-    case 0x9C:
-      return static_cast<char>(0x8C);
-    case 0x9E:
-      return static_cast<char>(0x8E);
-    case 0xFF:
-      return static_cast<char>(0x9F);
-    default:
-      return c;
-  }
-}
+// The host layer owns Windows-1252's letter case.
+char upper1252(char c) { return host::upper1252(c); }
 
-char lower1252(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 32);
-  switch (u) {
-    case 0x8A:
-      return static_cast<char>(0x9A);
-    case 0x8C:
-      return static_cast<char>(0x9C);
-    case 0x8E:
-      return static_cast<char>(0x9E);
-    case 0x9F:
-      return static_cast<char>(0xFF);
-    default:
-      return c;
-  }
-}
+char lower1252(char c) { return host::lower1252(c); }
 
 std::string upper(std::string_view s) {
   std::string r(s);
