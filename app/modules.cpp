@@ -61,6 +61,7 @@ void registerProgramModules(xb::Runtime& rt) {
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
+  forms::setPrintScript(rt, [](xb::Runtime& rt, const std::string& script) { scripts::runScript(rt, script); });
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);

@@ -19,16 +19,13 @@ namespace imp {
 using xb::Value;
 
 Value openLineList(xb::Runtime& rt, int form) {
-  if (forms::FormWindow* w = forms::openFormWindow(rt, form)) return w->lineList();
-  // A form whose window is not on the engine keeps its list itself.
-  Value* list = rt.findVariable(forms::formConstants(form).lineList());
-  return list ? *list : Value();
+  forms::FormWindow* w = forms::openFormWindow(rt, form);
+  return w ? w->lineList() : Value();
 }
 
 QWidget* openFormBar(xb::Runtime& rt, int form) {
-  if (forms::FormWindow* w = forms::openFormWindow(rt, form)) return w->bar();
-  Value* bar = rt.findVariable("OBAR2");
-  return bar ? kit::widgetOf(*bar) : nullptr;
+  forms::FormWindow* w = forms::openFormWindow(rt, form);
+  return w ? w->bar() : nullptr;
 }
 
 int formLines(int form) {

@@ -14,7 +14,7 @@
 #include "host/paths.h"
 #include "import/balances.h"
 #include "import/import.h"
-#include "install.h"
+#include "prepared_folder.h"
 #include "xb/lib_areas.h"
 
 namespace imp::test {
@@ -22,15 +22,26 @@ namespace imp::test {
 namespace fs = std::filesystem;
 using xb::Value;
 
+namespace {
+
+// The installation the build prepared (prepare_import_folder), else one of
+// the test program's own; each test copies it.
+const setup::test::PreparedFolder& prepared() {
+  static const setup::test::PreparedFolder p(DRN_IMPORT_FOLDER, "import", setup::test::prepareInstallationOnly);
+  return p;
+}
+
+}  // namespace
+
 void ImportTest::SetUp() {
   TablesTest::SetUp();
+  ASSERT_TRUE(prepared().error().empty()) << prepared().error();
+  prepared().copyTo(folder);
   drive = folder / "drive";
   fs::create_directories(drive);
   host::PathConfig cfg = paths->paths().config();
   cfg.driveRoot = drive;
   paths->paths().setConfig(cfg);
-  setup::InstallResult r = setup::prepareInstallation(folder);
-  ASSERT_TRUE(r.ok()) << r.error;
   registerImport(*rt);
   kit::setResourceFolder(std::string(DRN_SOURCE_DIR) + "/data/resources");
   kit::SetResources("DRNIMR32.DLL");

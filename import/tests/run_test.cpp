@@ -1,109 +1,85 @@
-// The import into a form whose module is not built yet, through its line
-// list ABDFORMn (a private of the open form) and a grid over it, and the
-// period box's text. Form 1, which is built, is imported into in
-// form_import_test.cpp.
+// The import reaches a form only through the form engine: into the open
+// form 4 it writes the imported amounts and leaves the "S"/"N" of row 18
+// alone; with no form open it does nothing. Also the period box's text.
+// Forms 1, 2, 3 and 6 are imported into in form_import_test.cpp.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QTest>
-
-#include "gui/browse.h"
-#include "gui/browse_object.h"
-#include "gui/browse_xbase.h"
-#include "gui/sbutton.h"
-#include "gui/xbase_bridge.h"
-#include "host/codepage.h"
+#include "dbf/workarea.h"
+#include "fixture_drive.h"
 #include "host/paths.h"
-#include "import/balances.h"
+#include "ica_fixture.h"
 #include "import/context.h"
 #include "import/import.h"
 #include "import_test_support.h"
-#include "ui/meter.h"
 
 namespace imp::test {
 namespace {
 
 using xb::Value;
 
-class ImportRunTest : public ImportTest {
+const char* const kParameters = "00000123\\DRNVS\\EMPRESA1\\ParmFor4.dbf";
+
+// Form 4 for the declarant of the declarants table, whose source company is
+// the fixture's first company, with one parameter record per row of form 4.
+class ImportRunTest : public forms::test::IcaFormTest {
  protected:
   void SetUp() override {
-    ImportTest::SetUp();
-    withFirstCompany();
-    loadDeclarantContext();
-    form = std::make_unique<QWidget>();
-    bar = new QWidget(form.get());
-    rt->declarePublic("OBAR2", kit::objectOf(bar));
+    IcaFormTest::SetUp();
+    host::PathConfig cfg = paths->paths().config();
+    cfg.driveRoot = folder / "drive";
+    paths->paths().setConfig(cfg);
+    std::filesystem::create_directories(cfg.driveRoot);
+    copyEditions(areas->workspace(), cfg.driveRoot, true, false);
+    registerImport(*rt);
+    rt->assign("LHAYQUADRANT", Value::logical(true));
+    dbf::WorkArea* decl = areas->workspace().area("DatosDecl");
+    ASSERT_TRUE(decl->lockRecord().ok());
+    ASSERT_TRUE(decl->putString(decl->fieldIndex("CARPETA"), "00000123").ok());
+    ASSERT_TRUE(decl->unlock().ok());
+    ASSERT_TRUE(storeChoice(*rt, editions()[0], {"COMERCIAL ANDINA S.A.", "EMPRESA1\\", "03"}));
+    fillParameterRecords(*areas, kParameters, {"TI", "DE", "BT", "EX", "NS", "BE", "IC", "AT", "UF", "FU", "VE",
+                                               "VS", "CS", "HA", "VP", "IM", "TP", "SV", "PY", "AV", "TA"});
   }
-  void TearDown() override {
-    grid = nullptr;
-    form.reset();
-    ImportTest::TearDown();
-  }
-
-  // The open form n: its line list of `lines` lines coded "1", "2" ... and
-  // its parameter table with one record per line.
-  void openForm(int n, int lines, const std::vector<int>& totals = {}) {
-    std::vector<Value> list;
-    for (int i = 1; i <= lines; ++i) {
-      bool total = std::find(totals.begin(), totals.end(), i) != totals.end();
-      list.push_back(
-          xb::arrayOf({Value::text("Concepto " + std::to_string(i)), Value::text(std::to_string(i)), Value::number(0),
-                       Value::number(i), Value::text(i % 2 ? "1" : "0"), Value::logical(total)}));
-    }
-    formNumber = n;
-    rt->declarePrivate("ABDFORM" + std::to_string(n), xb::arrayOf(std::move(list)));
-    grid = new kit::TSBrowse(form.get());
-    grid->AddColumn(kit::TSColumn::Element(1, "Concepto", 300));
-    grid->AddColumn(kit::TSColumn::Element(2, "", 30));
-    grid->AddColumn(kit::TSColumn::Element(3, "Valor", 120));
-    grid->SetArray(std::make_shared<kit::XbArrayRows>(lineList().asArray()));
-    std::vector<std::string> codes;
-    for (int i = 1; i <= lines; ++i) codes.push_back(std::to_string(i));
-    parameterRecords(parmFile(), codes);
-  }
-  std::string parmFile() const { return "00000123\\DRNVS\\EMPRESA1\\ParmFor" + std::to_string(formNumber) + ".dbf"; }
-  Value& lineList() { return *rt->findVariable("ABDFORM" + std::to_string(formNumber)); }
-  Value& cell(int line) { return lineList().items()[static_cast<std::size_t>(line - 1)].items()[2]; }
-  double value(int line) { return cell(line).isNumber() ? cell(line).asNumber() : -1; }
-  std::vector<double> values() {
-    std::vector<double> v;
-    for (std::size_t i = 1; i <= lineList().items().size(); ++i) v.push_back(value(static_cast<int>(i)));
-    return v;
-  }
-
-  // Presses the form's import button; the period box gets `typed` and Ok.
-  void importTyping(const char* typed) {
-    expectPeriod(typed);
-    pressImport();
-  }
-  void expectPeriod(const char* typed) { answerPeriodBox(modal, typed); }
-  void pressImport() {
-    std::vector<Value> args{kit::objectOf(form.get()), kit::browseObject(*grid),
-                            Value::text(std::to_string(formNumber)),
-                            Value::text("ParmFor" + std::to_string(formNumber))};
-    rt->callFunction("IMPORTADATOS2", args);
-  }
-  void setAll(double v) {
-    for (Value& row : lineList().items()) row.items()[2] = Value::number(v);
-  }
-
-  std::unique_ptr<QWidget> form;
-  QWidget* bar = nullptr;
-  kit::TSBrowse* grid = nullptr;
-  int formNumber = 1;
+  const Value& cell(int row) { return rt->variable("ABDFORM4").items()[static_cast<std::size_t>(row - 1)].items()[2]; }
 };
 
 TEST_F(ImportRunTest, Form4KeepsItsContributionChoiceOnLine18) {
-  openForm(4, 21);
-  cell(18) = Value::text("S");
-  setParameters(parmFile(), "7", {{1, "1105"}});
-  setParameters(parmFile(), "18", {{1, "1105"}});
-  importTyping("3");
-  ASSERT_TRUE(cell(18).isText());
-  EXPECT_EQ(cell(18).asText(), "S");
-  // The totals are the open form's own (forms/ica); here no form 4 is open.
-  EXPECT_EQ(value(7), 2350000);
+  writeLineParameters(*areas, kParameters, "IC", {{1, "1105"}});  // row 7: 2,350,400.00
+  writeLineParameters(*areas, kParameters, "SV", {{1, "1105"}});  // row 18 takes no number
+  withActiveForm(4, [this](QWidget*) {
+    choosePeriod(4, 1);
+    modal.on(kit::ModalKind::Dialog, "DLG_APORTEVOL").drive([](QWidget* w) {
+      QTest::mouseClick(qobject_cast<kit::TDialog*>(w)->item(201), Qt::LeftButton);
+    });
+    goToLine(4, 18);
+    QTest::keyClick(gridView(4), Qt::Key_Return);
+    ASSERT_TRUE(cell(18).isText());
+    ASSERT_EQ(cell(18).asText(), "S");
+
+    answerPeriodBox(modal, "3");
+    pressBarButton(4, "Importar datos desde Dornavelle");
+    ASSERT_TRUE(cell(18).isText());
+    EXPECT_EQ(cell(18).asText(), "S");
+    EXPECT_EQ(window(4)->values()[7], 2350000);
+    EXPECT_EQ(window(4)->values()[18], 1) << "a choice of S";
+    modal.on(kit::ModalKind::Alert, "Ha efectuado modificaciones").press(2);
+    pressBarButton(4, "Cerrar Formulario");
+  });
+}
+
+// Called by name with no form open (a print script, a master window), the
+// import asks nothing and writes nothing.
+TEST_F(ImportRunTest, WithNoFormOpenNothingIsImported) {
+  writeLineParameters(*areas, kParameters, "IC", {{1, "1105"}});
+  std::vector<Value> none;
+  rt->callFunction("ACTUDATIMPOR", none);
+  ASSERT_EQ(trimmed(rt->variable("CEMPRESA").asText()), "COMERCIAL ANDINA S.A.");
+  // A list of that name, as a form outside the engine would keep it.
+  rt->declarePrivate("ABDFORM4", Value::newArray());
+  std::vector<Value> args{Value(), Value(), Value::text("4"), Value::text("ParmFor4")};
+  rt->callFunction("IMPORTADATOS2", args);
+  EXPECT_TRUE(rt->variable("ABDFORM4").items().empty());
+  EXPECT_TRUE(modal.seen().empty());
 }
 
 TEST(ImportPeriod, TypedPeriodBecomesTwoDigits) {

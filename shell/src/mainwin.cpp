@@ -449,6 +449,13 @@ bool animateWindow(QWidget* w, int milliseconds, int flags) {
   return true;
 }
 
+namespace {
+constexpr int kAwSlide = 0x40000, kAwHorPositive = 0x1, kAwVerNegative = 0x8;
+}  // namespace
+
+void slideInFromLeft(QWidget* w) { animateWindow(w, 600, kAwSlide | kAwHorPositive); }
+void slideInFromBottom(QWidget* w) { animateWindow(w, 600, kAwSlide | kAwVerNegative); }
+
 std::string setHelpFile(xb::Runtime& rt, const std::string* file, const std::string* title) {
   HelpState& h = helpState(rt);
   std::string previous = h.file;
@@ -532,15 +539,13 @@ QWidget* windowOf(xb::Runtime& rt, const Value& object) {
   return nullptr;
 }
 
-constexpr int kAwSlide = 0x40000, kAwHorPositive = 0x1, kAwVerNegative = 0x8;
-
 Value fnExplodeElDlg1(xb::Runtime& rt, xb::Args& a) {
-  animateWindow(windowOf(rt, a[1]), 600, kAwSlide | kAwHorPositive);
+  slideInFromLeft(windowOf(rt, a[1]));
   return Value::integer(0);
 }
 
 Value fnExplodeElDlg2(xb::Runtime& rt, xb::Args& a) {
-  animateWindow(windowOf(rt, a[1]), 600, kAwSlide | kAwVerNegative);
+  slideInFromBottom(windowOf(rt, a[1]));
   return Value::integer(0);
 }
 

@@ -219,6 +219,7 @@ bool TMonthCal::event(QEvent* e) {
 // --- MICALENDAR ---------------------------------------------------------------------
 
 xb::Value miCalendar(xb::Runtime& rt) {
+  xb::Frame frame(rt, "MICALENDAR");
   DateFormatScope format(rt);
   std::int32_t picked = today();
 
@@ -306,10 +307,7 @@ xb::Value miCalendar(xb::Runtime& rt) {
 
 namespace {
 
-xb::Value fnMiCalendar(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "MICALENDAR");
-  return miCalendar(rt);
-}
+xb::Value fnMiCalendar(xb::Runtime& rt, xb::Args&) { return miCalendar(rt); }
 
 const xb::FunctionEntry kCalendarFunctions[] = {{"MICALENDAR", fnMiCalendar}};
 

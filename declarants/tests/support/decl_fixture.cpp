@@ -19,13 +19,14 @@
 #include "declarants/module.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
+#include "decl_folder.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/resources.h"
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "host/paths.h"
-#include "install.h"
+#include "prepared_folder.h"
 #include "ui/calendar.h"
 #include "ui/errors.h"
 #include "xb/lib.h"
@@ -39,15 +40,12 @@ using xb::Value;
 
 namespace {
 
-// The tables the declarants touch: their catalogue entries.
-const base::CatalogTable* catalogEntry(const std::string& tableVar) {
-  for (const base::CatalogTable& t : base::catalogTables())
-    if (tableVar == t.tableVar) return &t;
-  return nullptr;
+// The installation the build prepared (prepare_declarants_folder), else one
+// of the test program's own; each test copies it.
+const setup::test::PreparedFolder& prepared() {
+  static const setup::test::PreparedFolder p(DRN_DECLARANTS_FOLDER, "declarants", prepareDeclarantsFolder);
+  return p;
 }
-
-constexpr const char* kTables[] = {"DATDECLA", "DATRTAJR", "DATIMPVT", "DATRETFT",
-                                   "DATIMPIC", "DATRETIC", "DATRTANT", "DATRCPAG"};
 
 }  // namespace
 
@@ -56,7 +54,8 @@ void DeclarantsTest::SetUp() {
   static std::atomic<int> serial{0};
   folder = std::filesystem::temp_directory_path() /
            ("decl_" + std::to_string(::getpid()) + "_" + std::to_string(serial++)) / "DRNIMP11";
-  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(prepared().error().empty()) << prepared().error();
+  prepared().copyTo(folder);
   paths.emplace(host::PathConfig{folder, {}, {}});
 
   rt = std::make_unique<xb::Runtime>();
@@ -80,15 +79,7 @@ void DeclarantsTest::SetUp() {
   ui::setProgramEndHook([this](int code) { endCodes.push_back(code); });
   ui::installErrorHandler(*rt);
 
-  setup::InstallResult r = setup::prepareInstallation(folder);
-  ASSERT_TRUE(r.ok()) << r.error;
   call("PUBLIBASES");
-  for (const char* var : kTables) {
-    const base::CatalogTable* t = catalogEntry(var);
-    ASSERT_TRUE(t) << var;
-    base::creaFic(*rt, Value::text(t->templ), t->file, "");
-    for (const base::CatalogTag& tag : t->tags) base::indexa(*rt, t->file, t->indexFile, tag.key, tag.name);
-  }
 
   kit::setResourceFolder(DRN_SOURCE_DIR "/data/resources");
   kit::SetResources("DRNIMR32.DLL");

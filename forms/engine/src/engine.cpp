@@ -19,6 +19,7 @@
 #include "engine/runtime_access.h"
 #include "shell/mainwin.h"
 #include "shell/programs.h"
+#include "ui/calendar.h"
 #include "xb/areas.h"
 #include "xb/lib.h"
 #include "xb/lib_format.h"
@@ -42,6 +43,7 @@ struct OpenForms {
 OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>("forms.open"); }
 
 ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>("forms.import"); }
+PrintScript& printScript(xb::Runtime& rt) { return rt.extension<PrintScript>("forms.print"); }
 
 struct OpenScope {
   OpenScope(xb::Runtime& rt, FormWindow* w) : rt_(rt) { openForms(rt).stack.push_back(w); }
@@ -64,13 +66,6 @@ void selectArea(xb::Runtime& rt, int area) {
 }
 
 void selectAlias(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
-
-bool callIfRegistered(xb::Runtime& rt, const char* name, std::vector<Value> args, Value* result = nullptr) {
-  if (!rt.functions().contains(name)) return false;
-  Value r = rt.callFunction(name, args);
-  if (result) *result = r;
-  return true;
-}
 
 // The engine's variables of an open form, with their start values.
 void declareEngineVariables(xb::Runtime& rt, const FormConstants& constants) {
@@ -106,6 +101,16 @@ Found findSubjectRecord(xb::Runtime& rt, const FormDefinition& def) {
   call(rt, "DBCOMMIT");
   call(rt, "DBUNLOCK");
   return Found::Appended;
+}
+
+// The form's rules after a typed edit, on the line list `list`.
+void applyAfterEdit(xb::Runtime& rt, const FormDefinition& def, xb::Value list, const LineKinds& kinds, int position,
+                    double nNew, double nOld) {
+  if (!list.isArray() || !def.afterEdit) return;
+  Lines r = valuesOf(list);
+  if (static_cast<int>(r.size()) <= def.constants->values) return;
+  def.afterEdit(rt, r, position, nNew, nOld);
+  setValues(list, r, kinds);
 }
 
 std::string joinItems(const std::vector<std::string>& items) {
@@ -286,8 +291,7 @@ void FormWindow::buildGrid() {
   };
   c.bPostEdit = [this](const kit::Value& v, bool changed) {
     const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
-    call(rt_, constants().sumalineas(),
-         {lineList(), kit::browseObject(*grid_), Value::number(nNew), Value::number(editOld_)});
+    afterEdit(*this, static_cast<int>(grid_->nAt()), nNew, editOld_);
     if (changed) {
       grid_->Refresh();
       if (def_.refreshAfterEdit) kit::SysRefresh();
@@ -348,21 +352,16 @@ void buildBar(FormWindow& w) {
   button("CALCUL", "Calculadora", false, [] {
     if (!host::services().startProgram("calculadora")) shell::programNotStarted("Calculadora", "calculadora");
   });
-  button("CALENDAR", "Calendario", false, [&rt] {
-    Value date;
-    if (callIfRegistered(rt, "MICALENDAR", {}, &date))
-      rt.assign("dFecha", date);
-    else
-      shell::notAvailableYet(host::cp1252("Calendario"));
-  });
-  auto* save =
-      button("SAVEDISK2", "Guardar Datos ingresados", true, [&rt, &constants] { call(rt, constants.guardaform()); });
+  button("CALENDAR", "Calendario", false, [&rt] { rt.assign("dFecha", ui::miCalendar(rt)); });
+  auto* save = button("SAVEDISK2", "Guardar Datos ingresados", true, [&w] { saveForm(w); });
   shell::showMessageWhileOver(save, host::cp1252("Guardar Datos ingresados"));
   auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
     // The print is named after the form and its declarant, not its file.
     const std::string declarant = displayName(rt);
     kit::ScopedDocumentName printed(constants.cTitle() + (declarant.empty() ? "" : " - " + declarant));
-    if (!callIfRegistered(rt, "EJECUTAR", {Value::text(constants.printScript)}))
+    if (const PrintScript& print = printScript(rt))
+      print(rt, constants.printScript);
+    else
       shell::notAvailableYet(host::cp1252("Imprimir Formulario"));
   });
   shell::showMessageWhileOver(print, host::cp1252("Imprimir Formulario"));
@@ -374,11 +373,14 @@ void buildBar(FormWindow& w) {
         shell::notAvailableYet(host::cp1252("Importar datos desde Dornavelle"));
     });
   }
-  button("EXIT", "Cerrar Formulario", true,
-         [&w, &rt, &constants] { call(rt, constants.saleformu(), {kit::objectOf(w.dialog())}); });
+  button("EXIT", "Cerrar Formulario", true, [&w] { closeForm(w); });
   // The print scripts see the bar as OBAR2; the import finds it through
   // FormWindow::bar().
   rt.declarePublic("OBAR2", kit::objectOf(bar));
+}
+
+void afterEdit(FormWindow& w, int position, double nNew, double nOld) {
+  applyAfterEdit(w.rt(), w.definition(), w.lineList(), w.kinds(), position, nNew, nOld);
 }
 
 // --- save and close --------------------------------------------------------------------
@@ -430,7 +432,7 @@ bool formChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   xb::KeepArea keep(rt);
   selectAlias(rt, w.constants().dataAlias);
-  return !headerDifference(rt, w.definition().header).empty() || truthy(call(rt, w.constants().checkcambfield()));
+  return !headerDifference(rt, w.definition().header).empty() || valuesDiffer(rt, w.constants(), w.values());
 }
 
 int askUnsavedChanges() {
@@ -455,8 +457,7 @@ void closeForm(FormWindow& w) {
   }
   const int answer = askUnsavedChanges();
   if (answer == 1) {
-    Value saved = call(rt, w.constants().guardaform());
-    if (truthy(saved)) leave();
+    if (saveForm(w)) leave();
   } else if (answer == 2) {
     leave();
   }
@@ -481,8 +482,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     rt.assign("_ME", Value());
     base::igualVar(rt);
   } else {
-    Value picked;
-    if (!callIfRegistered(rt, constants.picker(), {}, &picked) || !truthy(picked)) return;
+    if (!(def.pick ? def.pick(rt) : pickDeclarant(rt))) return;
   }
   rt.assign("CMNOMBRE", Value::text(displayName(rt)));
   // The import context belongs to the declarant of the master window.
@@ -536,11 +536,11 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   FormWindow w(rt, def);
   OpenScope open(rt, &w);
   w.build(*defs);
-  call(rt, constants.ponectrl(), {kit::objectOf(w.dialog()), kit::browseObject(*w.grid())});
+  buildBar(w);
   kit::TDialog::Activation how;
   how.centered = true;
-  how.init = [&w, &rt](kit::TDialog& dlg) {
-    callIfRegistered(rt, "EXPLODEELDLG2", {kit::objectOf(&dlg)});
+  how.init = [&w](kit::TDialog& dlg) {
+    shell::slideInFromBottom(&dlg);
     dlg.update();
     if (w.definition().init) w.definition().init(w);
   };
@@ -583,16 +583,10 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
   });
   // (aLines, oBrw, nNew, nOld): the grid's row is the line just edited.
   r.add(constants.sumalineas(), [&def, n](xb::Runtime& rt, xb::Args& a) {
-    xb::Value list = a[1];
-    if (!list.isArray() || !def.afterEdit) return Value();
     kit::TSBrowse* grid = kit::browseOf(a[2]);
     const int position = grid ? static_cast<int>(grid->nAt()) : 0;
     FormWindow* w = openFormWindow(rt, n);
-    const LineKinds kinds = w ? w->kinds() : LineKinds();
-    Lines r = valuesOf(list);
-    if (static_cast<int>(r.size()) <= def.constants->values) return Value();
-    def.afterEdit(rt, r, position, a.optNumber(3, 0), a.optNumber(4, 0));
-    setValues(list, r, kinds);
+    applyAfterEdit(rt, def, a[1], w ? w->kinds() : LineKinds(), position, a.optNumber(3, 0), a.optNumber(4, 0));
     return Value();
   });
   r.add(constants.guardaform(), [n](xb::Runtime& rt, xb::Args&) {
@@ -614,6 +608,7 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
 }
 
 void setImportService(xb::Runtime& rt, ImportService service) { importService(rt) = std::move(service); }
+void setPrintScript(xb::Runtime& rt, PrintScript print) { printScript(rt) = std::move(print); }
 
 void registerEngine(xb::Runtime& rt) {
   rt.functions().add("SELEDECLA", [](xb::Runtime& rt, xb::Args&) { return Value::logical(pickDeclarant(rt)); });

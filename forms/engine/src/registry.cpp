@@ -8,10 +8,10 @@ namespace forms {
 
 namespace {
 
-constexpr Subject kDeclarant{SubjectKind::Declarant, "DatosDecl", "SELEDECLA", "DOC_NUM", false};
-constexpr Subject kDeclarantOnce{SubjectKind::Declarant, "DatosDecl", "SELEDECLA", "DOC_NUM", true};
-constexpr Subject kProperty{SubjectKind::Property, "DatosPredi", "SELEDECLA2", "MATINM", false};
-constexpr Subject kVehicle{SubjectKind::Vehicle, "DatosVehic", "SELEDECLA3", "PLACA", false};
+constexpr Subject kDeclarant{SubjectKind::Declarant, "DatosDecl", "DOC_NUM", false};
+constexpr Subject kDeclarantOnce{SubjectKind::Declarant, "DatosDecl", "DOC_NUM", true};
+constexpr Subject kProperty{SubjectKind::Property, "DatosPredi", "MATINM", false};
+constexpr Subject kVehicle{SubjectKind::Vehicle, "DatosVehic", "PLACA", false};
 
 // Forms 4, 5, 7 and 8 keep their values from F1 on; the others from the
 // number of the official form's first box. Their grids keep some rows as

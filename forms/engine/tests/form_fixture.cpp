@@ -1,6 +1,7 @@
 #include "form_fixture.h"
 
 #include "form_folder.h"
+#include "prepared_folder.h"
 
 #include <unistd.h>
 
@@ -33,36 +34,14 @@ using xb::Value;
 
 namespace {
 
-// A program folder made once per test program and copied for each test:
-// the one the build prepared (prepare_forms_folder), else one of its own.
-class PreparedFolder {
- public:
-  PreparedFolder() {
+// The program folder the build prepared (prepare_forms_folder), else one of
+// the test program's own; each test copies it.
+const setup::test::PreparedFolder& prepared() {
 #ifdef DRN_FORMS_FOLDER
-    if (fs::exists(fs::path(DRN_FORMS_FOLDER) / kPreparedMark)) {
-      folder_ = DRN_FORMS_FOLDER;
-      return;
-    }
+  static const setup::test::PreparedFolder p(DRN_FORMS_FOLDER, "forms", prepareFormsFolder);
+#else
+  static const setup::test::PreparedFolder p("", "forms", prepareFormsFolder);
 #endif
-    folder_ = fs::temp_directory_path() / ("forms_prepared_" + std::to_string(::getpid()));
-    owned_ = true;
-    error_ = prepareFormsFolder(folder_);
-  }
-  ~PreparedFolder() {
-    std::error_code ec;
-    if (owned_) fs::remove_all(folder_, ec);
-  }
-  const fs::path& folder() const { return folder_; }
-  const std::string& error() const { return error_; }
-
- private:
-  fs::path folder_;
-  bool owned_ = false;
-  std::string error_;
-};
-
-const PreparedFolder& prepared() {
-  static PreparedFolder p;
   return p;
 }
 
@@ -73,8 +52,7 @@ void FormTest::SetUp() {
   ASSERT_TRUE(prepared().error().empty()) << prepared().error();
   static std::atomic<int> serial{0};
   folder = fs::temp_directory_path() / ("forms_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  fs::remove_all(folder);
-  fs::copy(prepared().folder(), folder, fs::copy_options::recursive);
+  prepared().copyTo(folder);
   paths.emplace(host::PathConfig{folder, {}, {}});
 
   makeRuntime(rt, areas);

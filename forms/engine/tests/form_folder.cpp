@@ -1,7 +1,5 @@
 #include "form_folder.h"
 
-#include <fstream>
-
 #include "base/catalog.h"
 #include "base/create.h"
 #include "base/editvars.h"
@@ -39,8 +37,6 @@ void makeRuntime(std::unique_ptr<xb::Runtime>& rt, std::unique_ptr<xb::DbfAreas>
 }
 
 std::string prepareFormsFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::remove_all(folder, ec);
   setup::InstallResult r = setup::prepareInstallation(folder);
   if (!r.ok()) return r.error;
   host::PathScope paths({folder, {}, {}});
@@ -57,7 +53,6 @@ std::string prepareFormsFolder(const fs::path& folder) {
   }
   areas.reset();
   rt.reset();
-  std::ofstream(folder / kPreparedMark) << "ok\n";
   return {};
 }
 

@@ -14,14 +14,11 @@
 
 namespace forms::test {
 
-// The file that marks a finished folder.
-inline constexpr const char* kPreparedMark = "prepared.ok";
-
 // The runtime as the program's start-up leaves it, for the parts these
 // tests touch.
 void makeRuntime(std::unique_ptr<xb::Runtime>& rt, std::unique_ptr<xb::DbfAreas>& areas);
 
-// Makes the folder afresh and marks it finished; the error, "" on success.
+// Fills the empty folder; the error, "" on success.
 std::string prepareFormsFolder(const std::filesystem::path& folder);
 
 }  // namespace forms::test

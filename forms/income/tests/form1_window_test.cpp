@@ -138,10 +138,9 @@ TEST_F(Form1WindowTest, PrintButtonRunsItsScriptByNameAndImportButtonTheImport) 
   // handed over to the engine, writes into the line list and has the totals
   // recomputed.
   std::vector<std::string> seen;
-  rt->functions().add("EJECUTAR", [&](xb::Runtime& r, xb::Args& a) {
-    seen.push_back(a.text(1) + " " + std::to_string(static_cast<int>(r.variable("ABDFORM1").items().size())) + " " +
+  setPrintScript(*rt, [&](xb::Runtime& r, const std::string& script) {
+    seen.push_back(script + " " + std::to_string(static_cast<int>(r.variable("ABDFORM1").items().size())) + " " +
                    (r.variable("MCORRECC").asLogical() ? "T" : "F"));
-    return Value();
   });
   ImportService import;
   import.importInto = [&](FormWindow & w) {

@@ -487,6 +487,7 @@ FormDefinition definition(const TaxForm& f) {
     settleUseOption(rt);
     return true;
   };
+  d.pick = [&f](xb::Runtime& rt) { return pickRecord(rt, f.subject); };
   d.afterEdit = [&f](xb::Runtime& rt, forms::Lines& r, int row, double nNew, double) {
     recompute(rt, f, r, {row, nNew});
   };

@@ -14,7 +14,8 @@ namespace imp {
 // n (1..6) from its parameter table (file name in the program-wide variable
 // parmVar), writes the rounded values into ABDFORMn only when all of them
 // could be computed, and recomputes the form's totals. dialog and grid are
-// the form's xBase objects.
+// the form's xBase objects. Nothing happens unless form n is open on the
+// form engine.
 void importIntoForm(xb::Runtime& rt, const xb::Value& dialog, const xb::Value& grid, int form,
                     const std::string& parmVar);
 

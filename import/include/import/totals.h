@@ -11,9 +11,9 @@ class QWidget;
 
 namespace imp {
 
-// The line list of the open form n, as its window on the engine keeps it
-// (a form whose window is not on the engine keeps ABDFORMn itself), and the
-// bar the import shows its progress on; NIL and null when none.
+// The line list of the open form n, as its window on the engine keeps it,
+// and the bar the import shows its progress on; NIL and null when form n is
+// not open.
 xb::Value openLineList(xb::Runtime& rt, int form);
 QWidget* openFormBar(xb::Runtime& rt, int form);
 

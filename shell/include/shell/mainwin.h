@@ -125,6 +125,9 @@ bool existsWindow(std::string_view caption);
 // window sliding in over 600 ms. ANIMATEWINDOW's flags: AW_SLIDE 0x40000,
 // AW_HOR_POSITIVE 0x1, AW_HOR_NEGATIVE 0x2, AW_VER_POSITIVE 0x4, AW_VER_NEGATIVE 0x8.
 bool animateWindow(QWidget* w, int milliseconds, int flags);
+// EXPLODEELDLG1 and EXPLODEELDLG2 from C++.
+void slideInFromLeft(QWidget* w);
+void slideInFromBottom(QWidget* w);
 
 // SETHELPFILE / HELPINDEX. The kept file and title live with the runtime.
 std::string setHelpFile(xb::Runtime& rt, const std::string* file, const std::string* title);

@@ -9,8 +9,8 @@
 // import, close). A FormDefinition gives the engine what is particular to
 // one form; registerForm() then registers the form's routines under their
 // names (FORMULARn, PONECTRLn, SUMALINEASn, GUARDAFORMn, SALEFORMUn,
-// CHECKCAMBFIELDn), which the master windows, the bar, the import and the
-// print scripts call.
+// CHECKCAMBFIELDn), which the master windows and the print scripts call;
+// the engine and the modules above it call the typed functions below.
 //
 // While a form is open its variables are privates of FORMULARn: the line
 // list ABDFORMn, LSALIRF1 (the dialog closes only while it is true),
@@ -63,6 +63,10 @@ struct FormDefinition {
   // The header fields the save writes, in order; the opening loads those
   // that name a variable, and the closing compares them all.
   std::vector<HeaderField> header;
+  // The picker the form falls back on when its subject's master window is
+  // not open: true when a subject was picked and loaded into the edit
+  // variables. The default is the declarant picker (pickDeclarant).
+  std::function<bool(xb::Runtime&)> pick;
   // Finds the return when the form opens, with the data table current;
   // true when a stored record was found (its values are then loaded). The
   // default seeks the subject's key (subjectKey) and, for a form with one
@@ -174,6 +178,9 @@ class FormWindow {
 void openForm(xb::Runtime& rt, const FormDefinition& def);
 // PONECTRLn: the bar OBAR2 along the top of the form's dialog.
 void buildBar(FormWindow& w);
+// SUMALINEASn: the form's rules after a typed edit of line `position`
+// (nNew and nOld already rounded) update the derived lines of the list.
+void afterEdit(FormWindow& w, int position, double nNew, double nOld);
 // GUARDAFORMn: checks and saves the form; false when it refused (after
 // telling the user). No message confirms a save; the form stays open.
 bool saveForm(FormWindow& w);
@@ -207,11 +214,17 @@ struct ImportService {
 };
 void setImportService(xb::Runtime& rt, ImportService service);
 
+// The print button's run of the form's print script, handed over by the
+// program from the script runner, which sits below the engine. Without it
+// the button tells the user the print is not available.
+using PrintScript = std::function<void(xb::Runtime&, const std::string& script)>;
+void setPrintScript(xb::Runtime& rt, PrintScript print);
+
 // Registers what the engine itself answers to by name: the fallback
 // declarant picker SELEDECLA.
 void registerEngine(xb::Runtime& rt);
 // SELEDECLA: the declarant picker forms use when no declarants window is
-// open; true when a declarant was picked and loaded into the edit variables.
+// open (the default FormDefinition::pick); true when a declarant was picked and loaded into the edit variables.
 bool pickDeclarant(xb::Runtime& rt);
 
 // The standard save check: "- Núm. Autoadhesivo" while the correction box

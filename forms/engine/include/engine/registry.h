@@ -56,7 +56,6 @@ enum class SubjectKind : char { Declarant, Property, Vehicle };
 struct Subject {
   SubjectKind kind;
   const char* masterAlias;  // the master window's table alias, "DatosDecl"
-  const char* picker;       // the fallback picker when that window is not open, "SELEDECLA"
   const char* keyField;     // the return's field holding the subject: "DOC_NUM" (with DIGV), "MATINM", "PLACA"
   bool onePerSubject;       // one return per subject, appended when the form first opens (forms 1 and 6)
 };
@@ -98,7 +97,6 @@ struct FormConstants {
   LineKindAt kinds[4];  // lines of another kind than the line table says
 
   const char* masterAlias() const { return subject.masterAlias; }
-  const char* picker() const { return subject.picker; }
   bool hasImport() const { return *importCode != '\0'; }
   bool deletedWithSubject() const { return *deleteAlias != '\0'; }
   // The kind of line `position` given whether the line table marks it as a
