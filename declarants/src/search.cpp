@@ -80,6 +80,7 @@ bool searchTable(xb::Runtime& rt, const std::string& alias, const std::string& f
 
 void searchDialog(xb::Runtime& rt, QWidget* owner, kit::TSBrowse* grid, const std::string& alias,
                   const std::vector<std::string>& fields, const std::vector<std::string>& titles) {
+  xb::Frame frame(rt, "BUSCA1");
   kit::TDialog dlg(1, 1, 110, 280, "Buscar texto", owner, true);
   kit::TFont font("Ms Sans Serif", 0, -11);
   dlg.SetFont(font);
@@ -133,7 +134,6 @@ std::vector<std::string> texts(const xb::Value& v) {
 }
 
 xb::Value fnBusca1(xb::Runtime& rt, xb::Args& a) {
-  xb::Frame frame(rt, "BUSCA1");
   searchDialog(rt, kit::widgetOf(a[1]), kit::browseOf(a[2]), a.text(3), texts(a[4]), texts(a[5]));
   return {};
 }

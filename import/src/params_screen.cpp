@@ -11,6 +11,7 @@
 
 #include "base/opener.h"
 #include "gui/alert.h"
+#include "declarants/window.h"
 #include "gui/browse.h"
 #include "gui/browse_area.h"
 #include "gui/browse_object.h"
@@ -184,11 +185,8 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "S&eleccionar", "Nuevo1", "Nuevo2", choose);
   r = at(74);
   d::gridButton(&dlg, r.top(), r.left(), r.width(), r.height(), "B&uscar", "Buscar1", "Buscar2", [&] {
-    if (!rt.functions().contains("BUSCA1")) return;
-    std::vector<Value> args{kit::objectOf(&dlg), kit::browseObject(*grid), Value::text("Maestro"),
-                            xb::arrayOf({Value::text("CODIGO"), Value::text("NOMBRE")}),
-                            xb::arrayOf({Value::text(host::cp1252("Código")), Value::text("Nombre de la Cuenta")})};
-    rt.callFunction("BUSCA1", args);
+    declarants::searchDialog(rt, &dlg, grid, "Maestro", {"CODIGO", "NOMBRE"},
+                             {host::cp1252("Código"), "Nombre de la Cuenta"});
     grid->UpStable();
     grid->Refresh();
     grid->widget()->setFocus();

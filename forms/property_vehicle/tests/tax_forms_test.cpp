@@ -221,6 +221,42 @@ TEST_F(TaxFormsTest, AVehicleTaxFollowsTheYearAndTheUseOption) {
   EXPECT_EQ(stored[1].text.at("F7"), "22000");
 }
 
+// Each form keeps and stores a typed row as its line kind says: row 12
+// unrounded, an amount to the thousand, the choice as 0 until chosen.
+TEST_F(TaxFormsTest, TypedRowsAreKeptAndStoredByTheirLineKinds) {
+  addProperty("050N123");
+  addVehicle("ABC123");
+  struct Case {
+    Subject subject;
+    int form;
+    const char* table;
+  };
+  for (const Case& c : {Case{Subject::Property, 7, "DATIMPRE"}, Case{Subject::Vehicle, 8, "DATIMVEH"}}) {
+    SCOPED_TRACE(c.table);
+    withForm(c.subject, [&](QWidget* d) {
+      activate(d);
+      forms::FormWindow* w = forms::openFormWindow(*rt, c.form);
+      ASSERT_TRUE(w);
+      EXPECT_EQ(w->kindOf(1), forms::LineKind::Amount);
+      EXPECT_EQ(w->kindOf(11), forms::LineKind::Choice);
+      EXPECT_EQ(w->kindOf(12), forms::LineKind::Unrounded);
+      for (int row : {1, 12}) {
+        goToLine(*rt, c.form, row);
+        typeIntoCell(*rt, c.form, "1234567");
+      }
+      EXPECT_EQ(values(c.form)[1], 1'235'000);
+      EXPECT_EQ(values(c.form)[12], 1'234'567);
+      pressBarButton(*rt, c.form, "Guardar Datos ingresados");
+      pressBarButton(*rt, c.form, "Cerrar Formulario");
+    });
+    auto stored = returns(c.table, {"F1", "F11", "F12"});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text.at("F1"), "1235000");
+    EXPECT_EQ(stored[0].text.at("F11"), "0");
+    EXPECT_EQ(stored[0].text.at("F12"), "1234567");
+  }
+}
+
 TEST_F(TaxFormsTest, ThePickerWithoutAWindowClosesOnlyItsOwnTable) {
   addProperty("050N123");
   call("DBUSEAREA", {Value::logical(true), Value(), Value::text("DATA\\DatVehic.dbf"), Value::text("OTRA"),
