@@ -40,21 +40,10 @@ class IntoFormTest : public forms::test::FormTest {
  protected:
   void withSourceCompany(const forms::test::Declarant& d, const std::string& parmFile,
                          const std::vector<std::string>& codes) {
-    host::PathConfig cfg = paths->paths().config();
-    cfg.driveRoot = folder / "drive";
-    paths->paths().setConfig(cfg);
-    std::filesystem::create_directories(cfg.driveRoot);
-    copyEditions(areas->workspace(), cfg.driveRoot, true, false);
     registerImport(*rt);
-    rt->assign("LHAYQUADRANT", Value::logical(true));
     addDeclarant(d);
     openDeclarants(d.number);
-    dbf::WorkArea* decl = areas->workspace().area("DatosDecl");
-    ASSERT_TRUE(decl->lockRecord().ok());
-    ASSERT_TRUE(decl->putString(decl->fieldIndex("CARPETA"), "00000123").ok());
-    ASSERT_TRUE(decl->unlock().ok());
-    ASSERT_TRUE(storeChoice(*rt, editions()[0], {"COMERCIAL ANDINA S.A.", "EMPRESA1\\", "03"}));
-    fillParameterRecords(*areas, parmFile, codes);
+    sourceFirstCompany(*rt, *areas, *paths, folder, parmFile, codes);
   }
   void pressImport(int form) { pressBarButton(form, "Importar datos desde Dornavelle"); }
   void closeWithoutSaving(int form) {

@@ -179,6 +179,23 @@ double storedLineValue(xb::DbfAreas& areas, const std::string& file, const std::
   return rec ? t->getNumber(t->fieldIndex("VALOR")) : -1;
 }
 
+void sourceFirstCompany(xb::Runtime& rt, xb::DbfAreas& areas, host::PathScope& paths, const fs::path& folder,
+                        const std::string& parmFile, const std::vector<std::string>& codes) {
+  host::PathConfig cfg = paths.paths().config();
+  cfg.driveRoot = folder / "drive";
+  paths.paths().setConfig(cfg);
+  fs::create_directories(cfg.driveRoot);
+  copyEditions(areas.workspace(), cfg.driveRoot, true, false);
+  rt.assign("LHAYQUADRANT", Value::logical(true));
+  dbf::WorkArea* decl = areas.workspace().area("DatosDecl");
+  ASSERT_TRUE(decl);
+  ASSERT_TRUE(decl->lockRecord().ok());
+  ASSERT_TRUE(decl->putString(decl->fieldIndex("CARPETA"), "00000123").ok());
+  ASSERT_TRUE(decl->unlock().ok());
+  ASSERT_TRUE(storeChoice(rt, editions()[0], {"COMERCIAL ANDINA S.A.", "EMPRESA1\\", "03"}));
+  fillParameterRecords(areas, parmFile, codes);
+}
+
 void answerPeriodBox(kit::test::ModalScript& modal, const char* typed, const char* offered) {
   modal.on(kit::ModalKind::Dialog).withTitle("Seleccione per").drive([typed, offered](QWidget* w) {
     EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList());

@@ -16,6 +16,9 @@
 namespace xb {
 class DbfAreas;
 }
+namespace host {
+class PathScope;
+}
 
 namespace imp::test {
 
@@ -28,6 +31,14 @@ void writeLineParameters(xb::DbfAreas& areas, const std::string& file, const std
 void fillParameterRecords(xb::DbfAreas& areas, const std::string& file, const std::vector<std::string>& codes);
 // VALOR of the record of that code; -1 when there is none.
 double storedLineValue(xb::DbfAreas& areas, const std::string& file, const std::string& code);
+
+// For a test whose declarant stands under DatosDecl: the Quadrantis edition
+// on a drive root under folder, the declarant's folder 00000123 and its
+// source the edition's first company, whose parameter table parmFile gets
+// one record per code.
+void sourceFirstCompany(xb::Runtime& rt, xb::DbfAreas& areas, host::PathScope& paths,
+                        const std::filesystem::path& folder, const std::string& parmFile,
+                        const std::vector<std::string>& codes);
 
 // Answers the import's period box: checks the period offered (the
 // declarant's last), types `typed` and presses Ok.

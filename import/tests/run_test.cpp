@@ -9,6 +9,7 @@
 #include "host/paths.h"
 #include "ica_fixture.h"
 #include "import/context.h"
+#include "import/formula.h"
 #include "import/import.h"
 #include "import_test_support.h"
 
@@ -25,20 +26,10 @@ class ImportRunTest : public forms::test::IcaFormTest {
  protected:
   void SetUp() override {
     IcaFormTest::SetUp();
-    host::PathConfig cfg = paths->paths().config();
-    cfg.driveRoot = folder / "drive";
-    paths->paths().setConfig(cfg);
-    std::filesystem::create_directories(cfg.driveRoot);
-    copyEditions(areas->workspace(), cfg.driveRoot, true, false);
     registerImport(*rt);
-    rt->assign("LHAYQUADRANT", Value::logical(true));
-    dbf::WorkArea* decl = areas->workspace().area("DatosDecl");
-    ASSERT_TRUE(decl->lockRecord().ok());
-    ASSERT_TRUE(decl->putString(decl->fieldIndex("CARPETA"), "00000123").ok());
-    ASSERT_TRUE(decl->unlock().ok());
-    ASSERT_TRUE(storeChoice(*rt, editions()[0], {"COMERCIAL ANDINA S.A.", "EMPRESA1\\", "03"}));
-    fillParameterRecords(*areas, kParameters, {"TI", "DE", "BT", "EX", "NS", "BE", "IC", "AT", "UF", "FU", "VE",
-                                               "VS", "CS", "HA", "VP", "IM", "TP", "SV", "PY", "AV", "TA"});
+    sourceFirstCompany(*rt, *areas, *paths, folder, kParameters,
+                       {"TI", "DE", "BT", "EX", "NS", "BE", "IC", "AT", "UF", "FU", "VE",
+                        "VS", "CS", "HA", "VP", "IM", "TP", "SV", "PY", "AV", "TA"});
   }
   const Value& cell(int row) { return rt->variable("ABDFORM4").items()[static_cast<std::size_t>(row - 1)].items()[2]; }
 };
