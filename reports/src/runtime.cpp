@@ -14,6 +14,7 @@
 #include "host/codepage.h"
 #include "reports/lookup.h"
 #include "reports/selection.h"
+#include "reports/tools.h"
 #include "scripts/runner.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -388,6 +389,7 @@ Value fnPantaInf1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePrivate("dFechDesde", Value::emptyDate());
   if (a[14].isNumber()) call(rt, "ORDSETFOCUS", {a[14]});
   PrePrint(rt, std::move(p)).run();
+  releaseMemory();
   return {};
 }
 
@@ -458,6 +460,7 @@ Value fnInform1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePublic("VINFR", Value());
   if (Value* cached = rt.findVariable(scripts::nameScript(name).cacheVariable)) *cached = Value();
   scripts::runScript(rt, name);
+  releaseMemory();
   return {};
 }
 
@@ -579,6 +582,7 @@ void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body
     return;
   }
   scripts::runScript(rt, body);
+  releaseMemory();
   clearSelection(rt);
 }
 
