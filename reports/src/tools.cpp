@@ -4,7 +4,10 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "common.h"
 #include "dbf/table.h"
@@ -18,7 +21,9 @@
 #include "host/blanks.h"
 #include "host/dir.h"
 #include "host/file.h"
+#include "host/memory.h"
 #include "host/paths.h"
+#include "host/services.h"
 #include "reports/action.h"
 #include "reports/runtime.h"
 #include "reports/store.h"
@@ -270,7 +275,10 @@ Value fnPoneKeyb(xb::Runtime& rt, xb::Args& a) {
 }
 
 Value fnQuitaChr(xb::Runtime&, xb::Args& a) { return Value::text(withoutControlBytes(a.optText(1, ""))); }
-Value fnLimpiaMem(xb::Runtime&, xb::Args&) { return {}; }
+Value fnLimpiaMem(xb::Runtime&, xb::Args&) {
+  releaseMemory();
+  return {};
+}
 
 const xb::FunctionEntry kToolFunctions[] = {
     {"MAKEFINFPR", fnMakeFInfPr},   {"CENTROIMPR", fnCentroImpr},
@@ -307,6 +315,26 @@ void runPrintCentre(xb::Runtime& rt, const std::string& position) {
     return;
   }
   rt.callFunction(c->function, c->args);
+}
+
+namespace {
+std::function<void()>& memoryReleaser() {
+  static std::function<void()> releaser = [] { host::releaseUnusedMemory(); };
+  return releaser;
+}
+}  // namespace
+
+std::function<void()> setMemoryReleaser(std::function<void()> releaser) {
+  return std::exchange(memoryReleaser(), std::move(releaser));
+}
+
+void releaseMemory() {
+  static std::optional<std::chrono::system_clock::time_point> last;
+  const auto now = host::services().now();
+  // A clock set back counts as time gone by.
+  if (last && now >= *last && now - *last < std::chrono::seconds(2)) return;
+  last = now;
+  if (memoryReleaser()) memoryReleaser()();
 }
 
 std::string withoutControlBytes(const std::string& text) {

@@ -198,3 +198,26 @@ TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
 
 }  // namespace
 }  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(ToolsTest, MemoryIsGivenBackAtMostEveryTwoSeconds) {
+  int releases = 0;
+  auto previous = setMemoryReleaser([&] { ++releases; });
+  services.sleep(std::chrono::hours(1000));  // well past any earlier release
+  const struct {
+    int waitMs;
+    bool released;
+  } steps[] = {{0, true}, {0, false}, {1000, false}, {999, false}, {1, true}, {2500, true}};
+  for (const auto& s : steps) {
+    services.sleep(std::chrono::milliseconds(s.waitMs));
+    const int before = releases;
+    eval("LIMPIAMEM()");
+    EXPECT_EQ(releases - before, s.released ? 1 : 0) << s.waitMs;
+  }
+  setMemoryReleaser(previous);
+}
+
+}  // namespace
+}  // namespace reports
