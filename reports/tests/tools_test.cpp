@@ -57,6 +57,22 @@ class ToolsTest : public scripts::test::ScriptTest {
     ASSERT_TRUE(t->putString(2, action));
     ASSERT_TRUE(t->close());
   }
+  // The additional-reports table INFAD.DBF with these report names, named
+  // by VKINFAD.
+  void writeAdditionalReports(std::initializer_list<const char*> names) {
+    const std::string table = (folder / "INFAD.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(table, {{"NOMINF", 'C', 8, 0}, {"DESCRIP", 'C', 30, 0}}));
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(dbf::Table::open(table, o, &t));
+    for (const char* n : names) {
+      ASSERT_TRUE(t->appendBlank());
+      ASSERT_TRUE(t->putString(0, n));
+    }
+    ASSERT_TRUE(t->close());
+    eval("PUBLICA('VKINFAD', 'INFAD')");
+  }
   std::optional<kit::RuntimeBinding> binding;
 };
 
@@ -94,20 +110,7 @@ TEST_F(ToolsTest, ThePrintCentreRunsOnlyRegisteredCallsWithLiterals) {
 
 TEST_F(ToolsTest, AnAdditionalReportRunsItsStoredScript) {
   writeStore({{"VENTAS.RPU", "PUBLICA('cHecho', 'ventas')\r\n"}});
-  const std::string table = (folder / "INFAD.DBF").string();
-  ASSERT_TRUE(dbf::Table::create(table, {{"NOMINF", 'C', 8, 0}, {"DESCRIP", 'C', 30, 0}}));
-  {
-    std::unique_ptr<dbf::Table> t;
-    dbf::OpenOptions o;
-    o.exclusive = true;
-    ASSERT_TRUE(dbf::Table::open(table, o, &t));
-    for (const char* n : {"COMPRAS", "ventas"}) {
-      ASSERT_TRUE(t->appendBlank());
-      ASSERT_TRUE(t->putString(0, n));
-    }
-    ASSERT_TRUE(t->close());
-  }
-  eval("PUBLICA('VKINFAD', 'INFAD')");
+  ASSERT_NO_FATAL_FAILURE(writeAdditionalReports({"COMPRAS", "ventas"}));
   eval("PUBLICA('cHecho', '')");
   const struct {
     int row;
@@ -302,21 +305,9 @@ TEST_F(ToolsTest, AHeaderScriptRunsFromTheReportFolder) {
 }
 
 TEST_F(ToolsTest, TheAdditionalReportsTableIsOpenedAloneAndLeftAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(writeAdditionalReports({"COMPRAS", "VENTAS"}));
   const std::string table = (folder / "INFAD.DBF").string();
-  ASSERT_TRUE(dbf::Table::create(table, {{"NOMINF", 'C', 8, 0}, {"DESCRIP", 'C', 30, 0}}));
   ASSERT_TRUE(dbf::Table::create((folder / "OTRA.DBF").string(), {{"X", 'C', 1, 0}}));
-  {
-    std::unique_ptr<dbf::Table> t;
-    dbf::OpenOptions o;
-    o.exclusive = true;
-    ASSERT_TRUE(dbf::Table::open(table, o, &t));
-    for (const char* n : {"COMPRAS", "VENTAS"}) {
-      ASSERT_TRUE(t->appendBlank());
-      ASSERT_TRUE(t->putString(0, n));
-    }
-    ASSERT_TRUE(t->close());
-  }
-  eval("PUBLICA('VKINFAD', 'INFAD')");
   eval("DBUSEAREA(.T., , 'OTRA', 'OTRA', .T.)");
   eval("INCINFAD()");
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
