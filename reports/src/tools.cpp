@@ -44,28 +44,15 @@ std::string textVar(xb::Runtime& rt, const char* name) {
   return v && v->isText() ? v->asText() : std::string();
 }
 
-// A font or a pen made for a script, as an object it can hand back.
-class FontObject final : public xb::Object {
- public:
-  explicit FontObject(QFont f) : font(std::move(f)) {}
-  std::string className() const override { return "TFONT"; }
-  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& a) override {
-    if (m == "END") return {};
-    return noMethod(rt, m, a);
-  }
-  QFont font;
-};
-
-class PenObject final : public xb::Object {
- public:
-  explicit PenObject(QPen p) : pen(std::move(p)) {}
-  std::string className() const override { return "TPEN"; }
-  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& a) override {
-    if (m == "END") return {};
-    return noMethod(rt, m, a);
-  }
-  QPen pen;
-};
+// Opens a table in a new area, alone or shared; true when that area is now
+// selected. A failed open leaves the caller's area selected, which must not
+// be taken for the table (USED() would answer for the caller's table).
+bool useInNewArea(xb::Runtime& rt, const std::string& table, const char* alias, bool shared) {
+  call(rt, "DBUSEAREA",
+       {Value::logical(true), Value(), Value::text(table), Value::text(alias), Value::logical(shared)});
+  const Value now = call(rt, "ALIAS");
+  return truthy(call(rt, "USED")) && now.isText() && host::upper1252(now.asText()) == host::upper1252(alias);
+}
 
 void refuse(const std::string& what, const std::string& text) {
   kit::MSGBEEP();
@@ -79,9 +66,7 @@ Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
     auto p = host::resolve(kCentreTable);
     if (p) dbf::Table::create(p->string(), {{"POSIC", 'C', 5, 0}, {"DESCRIPC", 'C', 60, 0}, {"ACTION", 'C', 70, 0}});
   }
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(kCentreTable), Value::text("VKInfPr"), Value::logical(false)});
-  if (!truthy(call(rt, "USED"))) return {};
+  if (!useInNewArea(rt, kCentreTable, "VKInfPr", false)) return {};
   if (!host::fileExists(kCentreIndex))
     call(rt, "ORDCREATE", {Value::text(kCentreIndex), Value::text("Posicion"), Value::text("POSIC")});
   call(rt, "DBCLOSEAREA");
@@ -97,9 +82,7 @@ Value fnCentroImpr(xb::Runtime& rt, xb::Args& a) {
 
 Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
   const std::string table = textVar(rt, "VKINFAD");
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(table), Value::text("INFORADIC"), Value::logical(false)});
-  if (!truthy(call(rt, "USED"))) return {};
+  if (!useInNewArea(rt, table, "INFORADIC", false)) return {};
   const Value chosen =
       browseArea(rt, Value(), {"NomInf", "Descrip"}, {"Informe", u("Descripción")}, "Informe Adicional a emitir", 40);
   call(rt, "DBCLOSEALL");
@@ -125,11 +108,11 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
   return {};
 }
 
+// The caller goes on in the area it was in, not in the emptied one.
 Value fnIncInfAd(xb::Runtime& rt, xb::Args&) {
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(textVar(rt, "VKINFAD")), Value::text("INFORADIC"),
-        Value::logical(false)});
-  if (truthy(call(rt, "USED"))) call(rt, "DBCLOSEAREA");
+  const Value before = call(rt, "SELECT");
+  if (useInNewArea(rt, textVar(rt, "VKINFAD"), "INFORADIC", false)) call(rt, "DBCLOSEAREA");
+  call(rt, "DBSELECTAREA", {before});
   return {};
 }
 
@@ -146,20 +129,20 @@ Value fnActivaFont(xb::Runtime&, xb::Args& a) {
   const bool bold = a.optLogical(5, false), italic = a.optLogical(6, false);
   QFont font = kit::printerOf(a[4]) ? kit::printerOf(a[4])->MakeFont(face, height, width, bold, italic)
                                     : kit::TFont(face, width, height, bold, italic).font();
-  return Value::object(std::make_shared<FontObject>(font));
+  return kit::fontObject(font);
 }
 
 Value fnActivaPen(xb::Runtime&, xb::Args& a) {
   const int width = static_cast<int>(a.optNumber(2, 1)), style = static_cast<int>(a.optNumber(3, 0));
   QPen pen = kit::printerOf(a[1]) ? kit::printerOf(a[1])->MakePen(width, style) : kit::TPen(style, width, 0).pen();
-  return Value::object(std::make_shared<PenObject>(pen));
+  return kit::penObject(pen);
 }
 
 // LINEA and CAJARECT: unit 1 centimetres, 2 printer pixels, else nothing.
 Value draw(xb::Args& a, bool box) {
   kit::TPrinter* printer = kit::printerOf(a[5]);
   if (!printer) return {};
-  const PenObject* pen = a[6].isObject() ? dynamic_cast<PenObject*>(a[6].asObject().get()) : nullptr;
+  const QPen* pen = kit::penOf(a[6]);
   const int unit = static_cast<int>(a.optNumber(7, 1));
   int top, left, bottom, right;
   if (unit == 1) {
@@ -174,9 +157,9 @@ Value draw(xb::Args& a, bool box) {
     return {};
   }
   if (box)
-    printer->Box(top, left, bottom, right, pen ? &pen->pen : nullptr);
+    printer->Box(top, left, bottom, right, pen);
   else
-    printer->Line(top, left, bottom, right, pen ? &pen->pen : nullptr);
+    printer->Line(top, left, bottom, right, pen);
   return {};
 }
 
