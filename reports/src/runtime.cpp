@@ -285,7 +285,7 @@ void PrePrint::run() {
     kit::TSButton::Look look;
     look.cBmpNormal = "Buscar1";
     look.cBmpOver = "Buscar2";
-    auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "...", look, [this, w] {
+    auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "", look, [this, w] {
       if (host::trimmed(shown_[w].asText()).empty()) {
         if (w == 0) call(rt_, "DBGOTOP");
       } else {
@@ -550,26 +550,11 @@ Value fnMsgList(xb::Runtime& rt, xb::Args& a) {
   return Value::integer(chosen ? *chosen + 1 : 0);
 }
 
-// HACEBROWSE: the records of the current area, or of cAlias, in a list.
-Value fnHaceBrowse(xb::Runtime& rt, xb::Args& a) {
-  const Value before = call(rt, "SELECT");
-  if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) call(rt, "DBSELECTAREA", {a[1]});
-  if (currentArea(rt)) {
-    std::vector<std::string> fields;
-    const int count = static_cast<int>(call(rt, "FCOUNT").asNumber());
-    for (int i = 1; i <= count && i <= 7; ++i) fields.push_back(call(rt, "FIELDNAME", {Value::integer(i)}).asText());
-    chooseRecord(rt, fields, fields, call(rt, "ALIAS").asText(), 200, 80);
-  }
-  call(rt, "DBSELECTAREA", {before});
-  return {};
-}
-
 const xb::FunctionEntry kRuntimeFunctions[] = {
-    {"INFORM1", fnInform1},     {"PANTAINF1", fnPantaInf1},   {"ACTLZPARAM", fnActlzParam},
-    {"IMPFAC", fnImpFac},       {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm},
-    {"BROWSAUX1", fnBrowsAux1}, {"PONEINDEX", fnPoneIndex},   {"ACTUACDATO", fnActuacDato},
-    {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
-    {"MSGLIST", fnMsgList},     {"HACEBROWSE", fnHaceBrowse},
+    {"INFORM1", fnInform1},       {"PANTAINF1", fnPantaInf1}, {"ACTLZPARAM", fnActlzParam}, {"IMPFAC", fnImpFac},
+    {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm}, {"BROWSAUX1", fnBrowsAux1},   {"PONEINDEX", fnPoneIndex},
+    {"ACTUACDATO", fnActuacDato}, {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
+    {"MSGLIST", fnMsgList},
 };
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -166,39 +164,6 @@ Value draw(xb::Args& a, bool box) {
 Value fnLinea(xb::Runtime&, xb::Args& a) { return draw(a, false); }
 Value fnCajaRect(xb::Runtime&, xb::Args& a) { return draw(a, true); }
 
-// ------------------------------------------------------------ text viewer
-
-Value fnSeeTexto(xb::Runtime&, xb::Args& a) {
-  const std::string file = a.optText(1, "");
-  auto path = host::resolve(file);
-  if (!path || !host::fileExists(file)) {
-    kit::MsgInfo("El archivo " + file + " no existe.");
-    return {};
-  }
-  host::File f;
-  std::string text;
-  if (f.open(*path, host::Access::Read, host::Share::Shared)) {
-    text.assign(static_cast<std::size_t>(f.size() ? *f.size() : 0), '\0');
-    auto n = f.read(0, text.data(), text.size());
-    text.resize(n ? *n : 0);
-  }
-  auto* window = new QWidget(QApplication::activeWindow(), Qt::Window);
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setWindowTitle("Visualizador de archivo texto");
-  auto* viewer = new QPlainTextEdit(window);
-  viewer->setReadOnly(true);
-  viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
-  viewer->setFont(QFont("Courier New", 10));
-  viewer->setStyleSheet("color: black; background: rgb(235,235,235);");
-  viewer->setAccessibleName(kit::toQt("Archivo " + file));
-  viewer->setPlainText(kit::toQt(text));
-  auto* layout = new QVBoxLayout(window);
-  layout->addWidget(viewer);
-  window->resize(760, 520);
-  window->show();
-  return {};
-}
-
 // ------------------------------------------------------------ typing
 
 // Posts text as keys to one of the program's widgets: characters above a
@@ -264,13 +229,10 @@ Value fnLimpiaMem(xb::Runtime&, xb::Args&) {
 }
 
 const xb::FunctionEntry kToolFunctions[] = {
-    {"MAKEFINFPR", fnMakeFInfPr},   {"CENTROIMPR", fnCentroImpr},
-    {"EMIINFAD", fnEmiInfAd},       {"INCINFAD", fnIncInfAd},
-    {"CABEZAINF", fnCabezaInf},     {"ACTIVAFONT", fnActivaFont},
-    {"ACTIVAPEN", fnActivaPen},     {"LINEA", fnLinea},
-    {"CAJARECT", fnCajaRect},       {"SEETEXTO", fnSeeTexto},
-    {"UPOSTSTRING", fnUPostString}, {"PONEKEYB", fnPoneKeyb},
-    {"QUITACHR", fnQuitaChr},       {"LIMPIAMEM", fnLimpiaMem},
+    {"MAKEFINFPR", fnMakeFInfPr}, {"CENTROIMPR", fnCentroImpr},   {"EMIINFAD", fnEmiInfAd},   {"INCINFAD", fnIncInfAd},
+    {"CABEZAINF", fnCabezaInf},   {"ACTIVAFONT", fnActivaFont},   {"ACTIVAPEN", fnActivaPen}, {"LINEA", fnLinea},
+    {"CAJARECT", fnCajaRect},     {"UPOSTSTRING", fnUPostString}, {"PONEKEYB", fnPoneKeyb},   {"QUITACHR", fnQuitaChr},
+    {"LIMPIAMEM", fnLimpiaMem},
 };
 
 }  // namespace
@@ -332,6 +294,9 @@ std::string withoutControlBytes(const std::string& text) {
   return out;
 }
 
-void registerReportTools(xb::Runtime& rt) { rt.functions().add(kToolFunctions); }
+void registerReportTools(xb::Runtime& rt) {
+  rt.functions().add(kToolFunctions);
+  registerViewers(rt);
+}
 
 }  // namespace reports

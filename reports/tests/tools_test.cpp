@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTableView>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTest>
@@ -13,8 +16,10 @@
 #include "gui/dialog.h"
 #include "gui/keys.h"
 #include "gui/printer.h"
+#include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "reports/runtime.h"
+#include "clicks.h"
 #include "script_test.h"
 
 namespace reports {
@@ -380,6 +385,129 @@ TEST_F(ToolsTest, TheKeyTextsReachTheirFieldsByCreationOrder) {
     EXPECT_EQ(enter, c.enter) << c.k1;
     dlg.close();
   }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+class ViewerTest : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    frame = new kit::TMdiFrame("Principal");
+    frame->resize(1000, 700);
+    frame->show();
+    rt->declarePublic("oWin", kit::objectOf(frame));
+    write("TEMP/LISTA.TXT", "Primera\r\nSegunda \xDA\r\nTercera");
+  }
+  void TearDown() override {
+    delete frame;
+    ToolsTest::TearDown();
+  }
+  // Leaves the viewer through its menu, with the mouse.
+  static void leave(QWidget* viewer) {
+    auto* menu = viewer->findChild<QMenuBar*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* salir = menu->actions().front();
+    EXPECT_EQ(salir->text(), "&Salir del Previsualizador");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(salir).center());
+    QApplication::processEvents();
+  }
+  kit::TMdiFrame* frame = nullptr;
+};
+
+TEST_F(ViewerTest, ATextFileShowsInAGridInAWindowOfTheMainFrame) {
+  modal.on(ModalKind::MsgInfo, "El archivo TEMP\\NADA.TXT no existe.").press(1);
+  eval("SEETEXTO('TEMP\\NADA.TXT')");
+  modal.verify();
+  EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+
+  eval("SEETEXTO('TEMP\\LISTA.TXT')");  // returns with the window open
+  QApplication::processEvents();
+  auto children = kit::mdiChildren(*frame);
+  ASSERT_EQ(children.size(), 1u);
+  kit::TMdiChild* viewer = children.front();
+  EXPECT_EQ(viewer->cTitle(), "Visualizador de archivo texto");
+  const QRect client = frame->oWndClient()->rect();
+  EXPECT_EQ(viewer->geometry(), QRect(0, 0, client.width() - 10, client.height() - 100));
+  auto* grid = viewer->findChild<QTableView*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QString::fromUtf8("Segunda Ú"));
+  EXPECT_EQ(grid->model()->index(2, 0).data().toString(), "Tercera");
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Archivo TEMP\\LISTA.TXT");
+  EXPECT_FALSE(grid->showGrid());
+  EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  const int wide = grid->width();
+  viewer->resize(viewer->width() - 200, viewer->height());
+  QApplication::processEvents();
+  EXPECT_EQ(grid->width(), wide - 200) << "the grid follows the window";
+
+  leave(viewer);
+  EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+}
+
+// Opened by the script of a modal screen it belongs to that screen, so the
+// user can reach it while the screen is open.
+TEST_F(ViewerTest, AViewerOpenedFromAModalScreenBelongsToIt) {
+  modal.on(ModalKind::Dialog).withTitle("Formulario").drive([&](QWidget* screen) {
+    eval("SEETEXTO('TEMP\\LISTA.TXT')");
+    QApplication::processEvents();
+    QPointer<QWidget> viewer = screen->findChild<QWidget*>(QStringLiteral("textFileViewer"));
+    ASSERT_FALSE(viewer.isNull());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+    leave(viewer);
+    EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
+    static_cast<kit::TDialog*>(screen)->End(kit::IDOK);
+  });
+  kit::TDialog screen(0, 0, 200, 300, "Formulario", nullptr, true);
+  screen.Activate();
+  modal.verify();
+}
+
+TEST_F(ToolsTest, ATableBrowsesWithEveryFieldAndIsLeftAsItWas) {
+  std::vector<dbf::FieldDef> fields;
+  for (int i = 1; i <= 9; ++i) fields.push_back({"CAMPO" + std::to_string(i), 'C', 4, 0});
+  const std::string table = (folder / "ANCHA.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(table, fields));
+  {
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(dbf::Table::open(table, o, &t));
+    for (const char* row : {"A", "B", "C"}) {
+      ASSERT_TRUE(t->appendBlank());
+      for (int i = 0; i < 9; ++i) ASSERT_TRUE(t->putString(i, row + std::to_string(i + 1)));
+    }
+    ASSERT_TRUE(t->close());
+  }
+  ASSERT_TRUE(dbf::Table::create((folder / "OTRA.DBF").string(), {{"X", 'C', 1, 0}}));
+  eval("DBUSEAREA(.T., , 'ANCHA', 'ANCHA', .T.)");
+  eval("DBUSEAREA(.T., , 'OTRA', 'OTRA', .T.)");
+  modal.on(ModalKind::Dialog).withTitle("ANCHA").drive([](QWidget* w) {
+    auto* grid = w->findChild<QTableView*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->model()->columnCount(), 9);
+    EXPECT_EQ(grid->model()->headerData(8, Qt::Horizontal).toString(), "CAMPO9");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->index(2, 8).data().toString().trimmed(), "C9");
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    test::clickDrawn(w, "&Salir");
+  });
+  eval("HACEBROWSE('ANCHA')");
+  modal.verify();
+  EXPECT_EQ(textOf("ALIAS()"), "OTRA");
+  EXPECT_EQ(eval("ANCHA->(RECNO())").asNumber(), 1) << "the record it stood on";
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 

@@ -9,7 +9,8 @@
 //   CABEZAINF(cName)      runs the script CDIRRPO + cName
 //   ACTIVAFONT ACTIVAPEN  fonts and pens for the kit's printer object
 //   LINEA CAJARECT        a line or a box on it, in centimetres or pixels
-//   SEETEXTO(cFile)       a text file in a viewer window
+//   SEETEXTO(cFile)       a text file in a grid, in a window of the main frame
+//   HACEBROWSE([cAlias])  the records of a table, every field, in a modal browse
 //   PONEKEYB(oDlg)        the CKEYINF1..4 texts typed into a dialog
 //   UPOSTSTRING([oWnd], cText)   keys posted to one of the program's widgets
 //   QUITACHR(cText)       the text without CR and ESC, up to its first NUL
