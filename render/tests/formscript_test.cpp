@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "formlines.h"
 #include "gui/dialog.h"
 #include "host/codepage.h"
@@ -488,6 +491,25 @@ TEST_F(FormScriptTest, TheFrameHoldsEveryTextAndHasSides) {
         EXPECT_LT(t->row, bottom) << t->text;
       }
     EXPECT_GT(texts, 1000);
+    // A rule across the frame closes the header right above the grid's
+    // first section.
+    double sectionRow = -1;
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* t = std::get_if<TextOp>(&op); t && t->text.starts_with("Datos informativos")) {
+        sectionRow = t->row;
+        break;
+      }
+    ASSERT_GT(sectionRow, 0);
+    std::map<long, double> ruled;  // row (1/1000 cm) -> horizontal length drawn
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* l = std::get_if<LineOp>(&op); l && l->row1 == l->row2)
+        ruled[std::lround(l->row1 * 1000)] += std::abs(l->col2 - l->col1);
+    const double lineStep = 0.0118 * 25 * 1.198;  // the forms' line spacing of 25/216 inch
+    bool closed = false;
+    for (const auto& [row, length] : ruled)
+      closed = closed ||
+               (row / 1000.0 > sectionRow - lineStep && row / 1000.0 < sectionRow && length > 0.9 * (right - left));
+    EXPECT_TRUE(closed) << "no rule right above the grid";
   }
 }
 
