@@ -26,6 +26,7 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/codepage.h"
+#include "ica/ica.h"
 #include "ica/return_choice.h"
 #include "property_vehicle/form_rules.h"
 #include "property_vehicle/records.h"
@@ -242,27 +243,14 @@ std::optional<std::string> pickYear(const std::vector<std::string>& years) {
 
 // HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11.
 void chooseContribution(FormWindow& w, const TaxForm& f) {
-  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
-  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 245, 195));
-  int chosen = -1;
-  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
-    chosen = 0;
-    dlg.End(kit::IDOK);
-  });
-  new kit::TSButton(&dlg, 201, cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
-    chosen = 1;
-    dlg.End(kit::IDOK);
-  });
-  kit::TDialog::Activation how;
-  how.init = [no](kit::TDialog&) { no->setFocus(); };
-  dlg.Activate(std::move(how));
-  if (chosen < 0) return;
+  const std::optional<bool> yes = forms::askContribution(w);
+  if (!yes) return;
   Lines r = w.values();
-  r[static_cast<std::size_t>(choiceRow(f.number))] = chosen;
+  r[static_cast<std::size_t>(choiceRow(f.number))] = *yes ? 1 : 0;
   if (f.number == 7)
-    form7ApplyChoice(r, chosen == 1);
+    form7ApplyChoice(r, *yes);
   else
-    form8ApplyChoice(r, chosen == 1);
+    form8ApplyChoice(r, *yes);
   w.setValues(r);
   if (w.grid()) w.grid()->Refresh();
 }
