@@ -9,6 +9,7 @@
 #include "host/services.h"
 #include "shell/memfile.h"
 #include "shell/settings.h"
+#include "ui/record.h"
 #include "xb/lib.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
@@ -259,17 +260,10 @@ std::optional<Value> callIfRegistered(xb::Runtime& rt, std::string_view name, st
   return rt.callFunction(name, args);
 }
 
-Value newRecord(xb::Runtime& rt, const std::vector<std::pair<std::string, Value>>& members) {
-  std::optional<Value> cls = callIfRegistered(rt, "TPUBLIC");
-  if (!cls || !cls->isObject()) return Value::logical(false);
-  std::vector<Value> none;
-  Value rec = cls->asObject()->send(rt, "NEW", none);
-  if (!rec.isObject()) return Value::logical(false);
-  for (const auto& [name, value] : members) {
-    std::vector<Value> args{Value::text(name), value};
-    rec.asObject()->send(rt, "ADD", args);
-  }
-  return rec;
+Value newRecord(const std::vector<std::pair<std::string, Value>>& members) {
+  std::shared_ptr<ui::TPublic> rec = ui::newTPublic();
+  for (const auto& [name, value] : members) rec->add(name, value);
+  return Value::object(rec);
 }
 
 std::string userFolderFromIdentity(std::string_view id) {
@@ -299,7 +293,7 @@ void createProgramWideVariables(xb::Runtime& rt) {
   for (const Default& d : kFirstVariables) {
     std::string_view n = d.name;
     if (n == "oApEjec") {
-      rt.declarePublic(n, newRecord(rt, {{"nLinEjec", Value::integer(0)}}));
+      rt.declarePublic(n, newRecord({{"nLinEjec", Value::integer(0)}}));
     } else if (n == "LHAYQUADRANT") {
       rt.declarePublic(n, Value::logical(both("\\DRNVS\\VK.EXE", "\\DRNVS\\VKDRNV32.DLL")));
     } else if (n == "LHAYCONTABLE") {
@@ -317,7 +311,7 @@ void createProgramWideVariables(xb::Runtime& rt) {
   rt.declarePublic("USER", Value::text(userFolderFromIdentity(identity)));
 
   // 4. Printer parameters, defaulting to the desktop's default printer.
-  rt.declarePublic("oAp99", newRecord(rt, {{"QuitaMrg", Value::integer(0)}}));
+  rt.declarePublic("oAp99", newRecord({{"QuitaMrg", Value::integer(0)}}));
   createAll(rt, kPrinterParameters);
   rt.declarePublic("cPictDian", Value::text(kPictPlain));
   std::string printer = host::services().defaultPrinter();
@@ -364,12 +358,12 @@ void createProgramWideVariables(xb::Runtime& rt) {
   // 8. The picture printed on reports, the older layer's flag, the list font.
   for (const Default& d : kLastVariables) {
     if (std::string_view(d.name) == "oInfBmp") {
-      rt.declarePublic(d.name, newRecord(rt, {{"lUsaBmp", Value::logical(false)},
-                                              {"cElBmp", Value::logical(false)},
-                                              {"nRowBmp", Value::integer(0)},
-                                              {"nColBmp", Value::integer(0)},
-                                              {"nWidBmp", Value::integer(0)},
-                                              {"nHeiBmp", Value::integer(0)}}));
+      rt.declarePublic(d.name, newRecord({{"lUsaBmp", Value::logical(false)},
+                                          {"cElBmp", Value::logical(false)},
+                                          {"nRowBmp", Value::integer(0)},
+                                          {"nColBmp", Value::integer(0)},
+                                          {"nWidBmp", Value::integer(0)},
+                                          {"nHeiBmp", Value::integer(0)}}));
     } else {
       createFrom(rt, d);
     }

@@ -19,6 +19,7 @@
 #include "host/services.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
+#include "ui/errors.h"
 #include "xb/error.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -204,10 +205,10 @@ void applyGlobalSettings(xb::Runtime& rt) {
 
 void storeDesktopSize(xb::Runtime& rt) {
   host::ScreenSize size = host::services().screenSize();
-  rt.declarePublic("oResMon", newRecord(rt, {{"nTop", Value::integer(0)},
-                                             {"nLeft", Value::integer(0)},
-                                             {"nAncho", Value::integer(0)},
-                                             {"nAlto", Value::integer(0)}}));
+  rt.declarePublic("oResMon", newRecord({{"nTop", Value::integer(0)},
+                                         {"nLeft", Value::integer(0)},
+                                         {"nAncho", Value::integer(0)},
+                                         {"nAlto", Value::integer(0)}}));
   Value* rec = rt.findVariable("oResMon");
   if (!rec || !rec->isObject()) return;
   const std::pair<const char*, int> members[] = {
@@ -351,7 +352,11 @@ void showMemoryReport(xb::Runtime& rt, bool ctrl) {
   kit::MsgInfo(text);
 }
 
-void registerStartup(xb::Runtime& rt) { rt.functions().add(kStartupFunctions); }
+void registerStartup(xb::Runtime& rt) {
+  rt.functions().add(kStartupFunctions);
+  // An error that ends the program ends it through the same last steps.
+  ui::setProgramFinal(rt, endProgram);
+}
 
 void registerShellStartup(xb::Runtime& rt) {
   registerStartup(rt);

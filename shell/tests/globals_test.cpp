@@ -194,10 +194,9 @@ TEST_F(ProgramWideTest, PrintBlocks) {
   EXPECT_FALSE(rt.settings().printer);
 }
 
-TEST_F(ProgramWideTest, RecordsAreTheProgramsOwnWhenRegistered) {
+TEST_F(ProgramWideTest, RecordsAreTheProgramsOwn) {
   ScratchFolder folder;
   test::ProgramRuntime p;
-  ui::registerRecord(p.rt);  // replaces the test's stand-in
   createProgramWideVariables(p.rt);
   const std::pair<const char*, const char*> cases[] = {
       {"oApEjec:nLinEjec", "N\t         0"},

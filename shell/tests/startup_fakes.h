@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/paths.h"
+#include "ui/record.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
@@ -72,63 +73,21 @@ class ScratchFolder {
   std::optional<host::PathScope> paths_;
 };
 
-// A record of named members, answering New, Add and member reads and
-// assignments by name as the program's records do.
-class FakeRecord final : public xb::Object, public std::enable_shared_from_this<FakeRecord> {
- public:
-  std::string className() const override { return "TPUBLIC"; }
-  xb::Value send(xb::Runtime& rt, std::string_view message, std::vector<xb::Value>& args) override {
-    if (message == "NEW") return xb::Value::object(shared_from_this());
-    if (message == "ADD") {
-      set(xb::upperName(args.at(0).asText()), args.size() > 1 ? args[1] : xb::Value());
-      return xb::Value::object(shared_from_this());
-    }
-    if (!message.empty() && message[0] == '_') {
-      set(std::string(message.substr(1)), args.empty() ? xb::Value() : args[0]);
-      return args.empty() ? xb::Value() : args[0];
-    }
-    for (auto& [n, v] : members_)
-      if (n == message) return v;
-    return noMethod(rt, message, args);
-  }
-  const std::vector<std::pair<std::string, xb::Value>>& members() const { return members_; }
-
- private:
-  void set(const std::string& name, xb::Value v) {
-    for (auto& [n, old] : members_)
-      if (n == name) {
-        old = std::move(v);
-        return;
-      }
-    members_.emplace_back(name, std::move(v));
-  }
-  std::vector<std::pair<std::string, xb::Value>> members_;
-};
-
-inline void registerFakeRecord(xb::Runtime& rt) {
-  rt.functions().add("TPUBLIC",
-                     [](xb::Runtime&, xb::Args&) { return xb::Value::object(std::make_shared<FakeRecord>()); });
-}
-
 // A member of a record held by a variable, NIL when absent.
 inline xb::Value member(xb::Runtime& rt, const char* record, const char* name) {
   xb::Value* r = rt.findVariable(record);
   if (!r || !r->isObject()) return {};
-  auto* fake = dynamic_cast<FakeRecord*>(r->asObject().get());
-  if (!fake) return {};
-  for (const auto& [n, v] : fake->members())
-    if (n == xb::upperName(name)) return v;
-  return {};
+  auto* rec = dynamic_cast<ui::TPublic*>(r->asObject().get());
+  return rec && rec->isDef(name) ? rec->get(rt, name) : xb::Value();
 }
 
-// The runtime as the program builds it: library, work areas, records.
+// The runtime as the program builds it: library and work areas.
 struct ProgramRuntime {
   xb::Runtime rt;
   std::optional<xb::DbfAreas> areas;
   ProgramRuntime() {
     xb::registerLibrary(rt);
     areas.emplace(rt);
-    registerFakeRecord(rt);
   }
 };
 

@@ -37,6 +37,7 @@ struct HandlerState {
   std::optional<bool> mainLoopRunning;
   ScriptErrorScope* script = nullptr;  // the innermost script run
   bool scriptFailed = false;           // for the outermost run and all inside it
+  std::function<void(xb::Runtime&)> final;
 };
 
 HandlerState& state(xb::Runtime& rt) { return rt.extension<HandlerState>("ui.errors"); }
@@ -110,10 +111,12 @@ bool mainLoopRunning(xb::Runtime& rt) {
     finalCleanup(rt);
   } catch (const xb::BreakException&) {
   }
-  if (rt.functions().contains("FINAL")) {
-    std::vector<Value> none;
+  if (const auto& final = state(rt).final) {
     try {
-      rt.callFunction("FINAL", none);
+      xb::nativeBoundary(rt, "FINAL", [&] {
+        final(rt);
+        return Value();
+      });
     } catch (const xb::BreakException&) {
       // The program ends all the same.
     }
@@ -187,6 +190,8 @@ ScriptErrorScope::~ScriptErrorScope() {
 }
 
 bool ScriptErrorScope::failed() const { return state(rt_).scriptFailed; }
+
+void setProgramFinal(xb::Runtime& rt, std::function<void(xb::Runtime&)> final) { state(rt).final = std::move(final); }
 
 ProgramEndHook setProgramEndHook(ProgramEndHook hook) {
   ProgramEndHook old = std::move(endHook());

@@ -90,10 +90,7 @@ class ErrorHandlerTest : public kit::test::GuiTest {
     areas = std::make_unique<xb::DbfAreas>(rt);
     registerRecord(rt);
     registerErrors(rt);
-    rt.functions().add("FINAL", [this](xb::Runtime&, xb::Args&) {
-      ++finalCalls;
-      return Value();
-    });
+    setProgramFinal(rt, [this](xb::Runtime&) { ++finalCalls; });
     previousHook = setProgramEndHook([this](int code) { endCodes.push_back(code); });
     setMainLoopRunning(rt, true);
     std::vector<Value> none;

@@ -50,9 +50,8 @@ void restoreParameters(xb::Runtime& rt);
 // the step) when the name is not registered yet.
 std::optional<xb::Value> callIfRegistered(xb::Runtime& rt, std::string_view name, std::vector<xb::Value> args = {});
 
-// A named-value record (TPUBLIC():New() filled by :Add); .F. when records
-// are not available.
-xb::Value newRecord(xb::Runtime& rt, const std::vector<std::pair<std::string, xb::Value>>& members);
+// A named-value record (TPUBLIC():New() filled by :Add).
+xb::Value newRecord(const std::vector<std::pair<std::string, xb::Value>>& members);
 
 // VARPUBLICAS, __MVSAVE and __MVRESTORE.
 void registerGlobals(xb::Runtime& rt);

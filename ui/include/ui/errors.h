@@ -12,9 +12,9 @@
 //   4. the error dialog: "Reintentar" answers .T., "Omitir" answers .F.,
 //      "Salir" (or closing it) takes the end path. A retry during start-up,
 //      before the main window's event loop runs, takes the end path too.
-// The end path runs _FINAL, then the program's exit procedure FINAL by its
-// registered name, then ends the process with exit code 1 through the
-// program-end hook. Tables are closed only on that path: an error the user
+// The end path runs _FINAL, then the program's exit procedure FINAL as the
+// shell handed it over (setProgramFinal), then ends the process with exit
+// code 1 through the program-end hook. Tables are closed only on that path: an error the user
 // retries or skips leaves every open form and table as it was.
 //
 // Re-entry: an error raised while the handler is busy with another is traced
@@ -72,6 +72,10 @@ xb::Value handleError(xb::Runtime& rt, const xb::ErrorRef& err);
 // xb::QuitException with the code, so the raising site never goes on.
 using ProgramEndHook = std::function<void(int exitCode)>;
 ProgramEndHook setProgramEndHook(ProgramEndHook hook);
+
+// The program's own last steps (the shell's FINAL), which the handler runs
+// before the program ends; the shell, which sits below, hands them over.
+void setProgramFinal(xb::Runtime& rt, std::function<void(xb::Runtime&)> final);
 
 // Whether the main window's event loop runs (a retry is then honoured).
 // Set by the main window; while never set, a Qt event loop on the stack
