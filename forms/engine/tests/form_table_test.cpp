@@ -9,15 +9,12 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
-#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/catalog.h"
-#include "base/create.h"
 #include "form_fixture.h"
 #include "gui/controls.h"
 #include "ica/ica.h"
