@@ -21,6 +21,13 @@
 //               The change's entries end at the first one that is not whole
 //               or bears another number (an earlier change's).
 //
+// A change's writes to its files wait in memory (reads see them) and land
+// together when the change lets a lock go or ends: first their old bytes go
+// into the journal in one write (the first of a change carrying the header
+// that marks it active), then the writes themselves. A write the lock of
+// another user guards (a page under the index lock, the count under the
+// header lock) thus lands before that lock is released.
+//
 // Byte 0 of the journal carries the owner's lock (an OFD lock, gone with its
 // process): a shared writer holds it for one change, an exclusive opener for
 // as long as the table is open. A journal whose state is 1 while nobody
@@ -39,6 +46,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dbf/env.h"
 #include "dbf/status.h"
@@ -48,7 +56,8 @@ namespace dbf::detail {
 class Journal : public std::enable_shared_from_this<Journal> {
  public:
   // The journal of a table, its file made by the first change; what a dead
-  // owner left is undone. A read-only open gets none (*out null).
+  // owner left is undone, also for a read-only open (with handles of its
+  // own); one that may not write reports such a change instead of reading it.
   static Status open(const std::string& tablePath, bool readOnly, std::shared_ptr<Journal>* out);
   ~Journal();
   // Exclusive use: the owner's lock, held until the journal closes.
@@ -70,6 +79,16 @@ class Journal : public std::enable_shared_from_this<Journal> {
   Status abort();
   bool inChange() const { return depth_ > 0; }
 
+  // Writes of a wrapped file during a change: kept until land(), which
+  // journals their old bytes in one write and then makes them. A failure
+  // to land is kept for end(), which then undoes the change.
+  Status stage(File& f, uint64_t off, const void* buf, size_t n, bool bag);
+  bool staged() const { return !staged_.empty(); }
+  // Lays the waiting writes of f over bytes just read from it.
+  void overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got) const;
+  uint64_t stagedEnd(File& f) const;
+  Status land();
+
   // Exclusive use: records past the header's count reach the file before
   // the count does. The first such write notes the table's size; the commit
   // that writes the count ends the note. A process killed in between leaves
@@ -77,18 +96,30 @@ class Journal : public std::enable_shared_from_this<Journal> {
   Status noteAppend(File& table);
   Status endAppend();
 
-  // Before bytes [off, off+n) of f change (n == 0: a truncation).
+  // Before bytes [off, off+n) of f change at once (n == 0: a truncation).
   Status save(File& f, uint64_t off, uint64_t n, bool bag);
 
  private:
   Journal() = default;
   Status openFile(bool create);
+  Status checkUnwritable();
   Status undo();
   Status undoLeftover();
   Status writeState(uint32_t state);
+  Status addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag);
+  Status writeEntries(std::vector<uint8_t>* entries);
+  struct Staged {
+    File* file;
+    uint64_t off;
+    std::vector<uint8_t> bytes;
+    bool bag;
+  };
   std::unique_ptr<File> file_;
   std::string path_;
+  bool readOnly_ = false;
   bool exclusive_ = false;
+  std::vector<Staged> staged_;
+  Status failed_;  // a landing that failed in this change
   int depth_ = 0;
   bool written_ = false;  // entries written in this change
   bool appendNoted_ = false;

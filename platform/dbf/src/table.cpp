@@ -61,7 +61,7 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   // before anything of the table is read.
   if (Status s = detail::Journal::open(path, opt.readOnly, &t->journal_); !s) return s;
   if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
-  if (t->journal_) {
+  if (!opt.readOnly) {
     if (opt.exclusive) {
       if (Status s = t->journal_->holdForOpen(); !s) return s;
     } else {
@@ -462,19 +462,10 @@ Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
 
 Status Table::flush() {
   if (!dirty_) return {};
-  // Shared: the record's write is a change of its own, unless a larger one
-  // (the record with its keys) is under way.
-  const bool change = shared_ && journal_;
-  if (change)
-    if (Status s = journal_->begin(); !s) return s;
-  Status s = writeRecordAt(recno_, buf_.data());
-  if (change) {
-    if (s)
-      s = journal_->end();
-    else
-      (void)journal_->abort();
-  }
-  if (!s) return s;
+  // A record on its own is a single write with no index to keep in step and
+  // needs no journal; within a larger change (the record with its keys) the
+  // journal holds it.
+  if (Status s = writeRecordAt(recno_, buf_.data()); !s) return s;
   dirty_ = false;
   return {};
 }

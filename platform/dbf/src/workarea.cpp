@@ -32,23 +32,30 @@ CdxTag* WorkArea::tag(int n) const { return n > 0 && n <= int(orders_.size()) ? 
 
 // --- keys -------------------------------------------------------------------
 
+namespace {
+
+// A value's key bytes; a character value is cut to the key's length, and
+// padded to it unless it is a prefix to seek.
+std::string keyBytes(const KeyValue& v, size_t keyLen, bool padded) {
+  switch (v.type) {
+    case KeyValue::Type::Character:
+      return padded ? encodeCharKey(v.text, keyLen) : v.text.substr(0, keyLen);
+    case KeyValue::Type::Numeric:
+      return encodeNumericKey(v.number);
+    case KeyValue::Type::Date:
+      return encodeDateKey(v.date);
+    case KeyValue::Type::Logical:
+      return encodeLogicalKey(v.logical);
+  }
+  return {};
+}
+
+}  // namespace
+
 Status WorkArea::encode(const Order& o, const KeyValue& v, std::string* out) const {
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::badArgument, table_->path(), "seek", "value of another type than the key", o.name);
-  switch (v.type) {
-    case KeyValue::Type::Character:
-      *out = v.text.substr(0, o.keyLen);
-      break;
-    case KeyValue::Type::Numeric:
-      *out = encodeNumericKey(v.number);
-      break;
-    case KeyValue::Type::Date:
-      *out = encodeDateKey(v.date);
-      break;
-    case KeyValue::Type::Logical:
-      *out = encodeLogicalKey(v.logical);
-      break;
-  }
+  *out = keyBytes(v, o.keyLen, false);
   return {};
 }
 
@@ -87,20 +94,7 @@ Status WorkArea::keyOf(Order& o, std::optional<std::string>* out) {
   if (Status s = o.key->eval(*this, &v); !s) return s;
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::expression, table_->path(), "key", "key changed type", o.name);
-  switch (v.type) {
-    case KeyValue::Type::Character:
-      *out = encodeCharKey(v.text, o.keyLen);
-      break;
-    case KeyValue::Type::Numeric:
-      *out = encodeNumericKey(v.number);
-      break;
-    case KeyValue::Type::Date:
-      *out = encodeDateKey(v.date);
-      break;
-    case KeyValue::Type::Logical:
-      *out = encodeLogicalKey(v.logical);
-      break;
-  }
+  *out = keyBytes(v, o.keyLen, true);
   return {};
 }
 

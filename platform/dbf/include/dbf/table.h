@@ -59,36 +59,40 @@
 // ----------------------------------
 // Beside the table lies its journal (same name, .JNL; src/journal.h gives
 // its layout). Byte 0 of the journal is the owner's lock. In shared use
-// every change takes it (waiting), notes in the journal the bytes it is
-// about to overwrite in the table and the index bags (and each file's size
-// before it), then writes, then marks the journal idle and lets the lock go:
+// every change takes it once (waiting); its writes wait in memory until it
+// lets a lock go or ends, then their old bytes (and each file's size before
+// the change) go into the journal in one write, then the writes are made;
+// at the end the journal is marked idle and the lock let go:
 //
-//     +--------+ begin: journal lock,   +---------+ each write: old bytes  +---------+
+//     +--------+ begin: journal lock,   +---------+ a lock let go: old     +---------+
 //     |  IDLE  | ---------------------> | CHANGE  | ---------------------> | JOURNAL |
-//     |        |  dead owner's change   | (empty) |  into the journal,     | ACTIVE  |
-//     +--------+  undone first          +---------+  then into the file    +---------+
-//        ^  ^                                                               |   |
-//        |  |  end: journal marked idle, lock released                      |   |
+//     |        |  dead owner's change   | (writes |  bytes into the        | ACTIVE  |
+//     +--------+  undone first          |  wait)  |  journal, then writes  +---------+
+//        ^  ^                           +---------+                         |   |
+//        |  |  end: the rest lands, journal marked idle, lock released      |   |
 //        |  +---------------------------------------------------------------+   |
 //        |     failure: the old bytes back, files cut to their old size         |
 //        |  <---------------------------------------------------------------+   |
 //        |                                                                      |
 //        |     process killed: its OFD locks vanish, the journal stays ACTIVE    |
-//        +--- the next opener, record/file locker or changer finds it ACTIVE <--+
-//             with its lock free, takes the lock and undoes it as above.
+//        +--- the next opener (read-only too), record/file locker or changer <--+
+//             finds it ACTIVE with its lock free, takes it and undoes it.
 //
 // A change is a record with its keys in every open tag (a work area's
-// flush), or an append with the blank record's keys, or a lone record
-// write: a process killed at any instant leaves either all of it or none.
-// Memo texts are written to new blocks before the change that names them
-// (never over old blocks), so an undone change leaves only unnamed blocks,
-// which pack reclaims. A tag's change counter is not put back but moved past
-// both values, so a survivor that cached the dead writer's pages drops
-// them. An exclusive opener holds the journal's lock while open; its appends
-// reach the file ahead of the count, so the journal notes the table's size
-// until the count follows, and the next opener cuts records the count never
-// covered. Programs that do not know the journal read the files as before;
-// a read-only open undoes nothing.
+// flush), or an append with the blank record's keys: a process killed at any
+// instant leaves either all of it or none. A record written with no tag open
+// is a single write with nothing to keep in step, and is not journaled.
+// A locker that finds a change under way waits for it to end, so nobody
+// writes beside an undo. Memo texts are written to new blocks before the
+// change that names them (never over old blocks), so an undone change leaves
+// only unnamed blocks, which pack reclaims. A tag's change counter is not
+// put back but moved past both values, so a survivor that cached the dead
+// writer's pages drops them. An exclusive opener holds the journal's lock
+// while open; its appends reach the file ahead of the count, so the journal
+// notes the table's size until the count follows, and the next opener cuts
+// records the count never covered. Programs that do not know the journal
+// read the files as before. The journal is not synced to disk: it covers
+// processes that die, not a machine that loses power.
 #pragma once
 
 #include <algorithm>
@@ -245,7 +249,7 @@ class Table {
 
   // The table's undo journal (null when opened read-only): the work area
   // journals its index bags with it and brackets each change.
-  detail::Journal* journal() const { return journal_.get(); }
+  detail::Journal* journal() const { return readOnly_ ? nullptr : journal_.get(); }
   // Undoes a change whose writer died, when the journal holds one.
   Status recoverJournal();
 
