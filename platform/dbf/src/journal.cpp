@@ -48,7 +48,10 @@ class JournaledFile : public File {
   }
   Status size(uint64_t* out) override {
     Status s = f_->size(out);
-    if (s && j_->staged()) *out = std::max(*out, j_->stagedEnd(*f_));
+    if (s && j_->inChange()) {
+      j_->knowSize(*f_, *out);
+      if (j_->staged()) *out = std::max(*out, j_->stagedEnd(*f_));
+    }
     return s;
   }
   Status truncate(uint64_t len) override {
@@ -228,6 +231,7 @@ Status Journal::begin() {
   failed_ = {};
   end_ = kHeaderSize;
   sizes_.clear();
+  sized_.clear();
   saved_.clear();
   staged_.clear();
   return {};
@@ -290,6 +294,12 @@ uint64_t Journal::stagedEnd(File& f) const {
   return end;
 }
 
+// A size asked of a file before anything of this change landed in it is
+// its size before the change.
+void Journal::knowSize(File& f, uint64_t size) {
+  if (!sizes_.count(f.path())) sizes_.emplace(f.path(), size);
+}
+
 // One entry: the region's old bytes (none for a size entry, n == 0).
 Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag) {
   const std::string& path = f.path();
@@ -298,8 +308,11 @@ Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint6
     uint64_t size = 0;
     if (Status s = f.size(&size); !s) return s;
     known = sizes_.emplace(path, size).first;
-    // The size before the change: an entry of no bytes.
-    if (Status s = addEntry(out, f, size, 0, bag); !s) return s;
+  }
+  if (!sized_.count(path)) {
+    // The size before the change: an entry of no bytes, once per file.
+    sized_.insert(path);
+    if (Status s = addEntry(out, f, known->second, 0, bag); !s) return s;
   }
   const uint64_t before = known->second;
   const uint64_t from = std::min(off, before), to = std::min(off + n, before);
@@ -317,7 +330,8 @@ Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint6
   host::storeBe64(e + 20, before);
   host::storeBe64(e + 28, seq_);
   std::memcpy(e + kEntryHead, path.data(), path.size());
-  if (!sizeOnly)
+  // A counter is not put back (see undo()): its old value need not be read.
+  if (!sizeOnly && !(e[6] & kFlagCounter))
     if (Status s = readExact(f, from, e + kEntryHead + path.size(), size_t(to - from), "journal"); !s) return s;
   host::storeBe32(e + 36, entrySum(e, out->size() - at));
   return {};
@@ -442,11 +456,13 @@ Status Journal::undo() {
     if (it->bytes.empty()) continue;
     File& f = *files[it->path];
     if (it->flags & kFlagCounter) {
+      // Past the value the file holds, which is the old one or the dead
+      // owner's (past the old one): either way a reader drops what it cached.
       uint8_t now[4] = {0, 0, 0, 0};
       size_t got = 0;
       if (Status s = f.read(it->off, now, 4, &got); !s) return s;
       uint8_t next[4];
-      host::storeBe32(next, std::max(host::loadBe32(now), host::loadBe32(it->bytes.data())) + 1);
+      host::storeLe32(next, host::loadLe32(now) + 1);
       if (Status s = f.write(it->off, next, 4); !s) return s;
       continue;
     }

@@ -35,9 +35,10 @@
 // opening the table, on taking a lock, before a change) undoes it.
 //
 // Undoing writes the old bytes back in reverse order and cuts each file to
-// its size before the change. A tag's change counter is not put back but set
-// past both its old and its new value, so a reader that cached pages under
-// the value the dead writer wrote reads them again.
+// its size before the change. A tag's change counter is not put back (its
+// entry keeps no old bytes) but set one past the value the file holds, the
+// old one or the dead writer's: a reader that cached pages under either
+// reads them again.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +88,7 @@ class Journal : public std::enable_shared_from_this<Journal> {
   // Lays the waiting writes of f over bytes just read from it.
   void overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got) const;
   uint64_t stagedEnd(File& f) const;
+  void knowSize(File& f, uint64_t size);
   Status land();
 
   // Exclusive use: records past the header's count reach the file before
@@ -126,6 +128,7 @@ class Journal : public std::enable_shared_from_this<Journal> {
   uint64_t end_ = 0;
   uint64_t seq_ = 0;                                                       // number of the change under way
   std::map<std::string, uint64_t> sizes_;                                  // by path: the size before the change
+  std::set<std::string> sized_;                                            // paths whose size entry is written
   std::set<std::pair<std::string, std::pair<uint64_t, uint64_t>>> saved_;  // regions kept
 };
 

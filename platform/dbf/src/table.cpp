@@ -567,9 +567,9 @@ Status Table::appendBlank() {
   // Under the header lock: the new record's lock first (nobody else can hold
   // a record past the count, so only another's file lock refuses it), then
   // the record, then the count that makes it visible. A refusal or a
-  // failure before the count leaves the table as it was.
-  if (journal_)
-    if (Status s = journal_->begin(); !s) return s;
+  // failure before the count leaves at most a blank record past the count,
+  // which the next append takes. With tags open the work area makes all of
+  // it part of a change of the journal, with the keys.
   Status s = lockHeader();
   uint32_t count = 0;
   uint64_t size = 0;
@@ -599,8 +599,6 @@ Status Table::appendBlank() {
     s = writeHeaderCount();
     if (!s) count_ = count;
   }
-  if (s && journal_) s = journal_->end();
-  if (!s && journal_) (void)journal_->abort();
   if (s && recordLocked) locks_.insert(n);
   if (!s && recordLocked) file_->unlock(recordLockOffset(n), 1);
   if (headerLocked) unlockHeader();
@@ -613,12 +611,19 @@ Status Table::appendBlank() {
 }
 
 // A file holding a whole record past the header's count has lost its
-// count (a writer that died between the two is undone by the journal).
+// count; but one blank record there, at the file's end, is an append whose
+// writer died before writing the count: it holds nothing, and the next
+// append writes the same bytes over it.
 Status Table::checkNoRecordsPastCount(uint32_t count, uint64_t size) const {
-  if (uint64_t(headerLen_) + (uint64_t(count) + 1) * recordLen_ <= size)
-    return Status::corrupt(path_, "header",
-                           "the file holds records past the header's count of " + std::to_string(count));
-  return {};
+  const uint64_t end = uint64_t(headerLen_) + (uint64_t(count) + 1) * recordLen_;
+  if (end > size) return {};
+  if (size <= end + 1) {
+    std::vector<uint8_t> rec(size_t(size - end + recordLen_));
+    if (Status s = detail::readExact(*file_, end - recordLen_, rec.data(), rec.size(), "header"); !s) return s;
+    const bool blank = std::all_of(rec.begin(), rec.begin() + recordLen_, [](uint8_t c) { return c == ' '; });
+    if (blank && (rec.size() == recordLen_ || rec.back() == detail::kEofMark)) return {};
+  }
+  return Status::corrupt(path_, "header", "the file holds records past the header's count of " + std::to_string(count));
 }
 
 Status Table::lockRecord(uint32_t n, bool keepOthers) {

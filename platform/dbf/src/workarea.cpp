@@ -619,13 +619,17 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
 // --- changes ----------------------------------------------------------------
 
 Status WorkArea::appendBlank() {
-  if (Status s = flushRecord(); !s) return s;
   detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
-  if (j) {
-    // Shared: the blank record and its keys are one change, so the tags
-    // hold every record whatever moment the process dies at; its fields
-    // change the keys later as any record's do.
+  // Shared: the record left behind, the blank record and its keys are one
+  // change, so the tags hold every record whatever moment the process dies
+  // at; the new record's fields change its keys later as any record's do.
+  if (j)
     if (Status s = j->begin(); !s) return s;
+  if (Status s = flushRecord(); !s) {
+    if (j) (void)j->abort();
+    return s;
+  }
+  if (j) {
     Status s = table_->appendBlank();
     if (s) {
       oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());

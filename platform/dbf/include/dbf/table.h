@@ -50,10 +50,12 @@
 //
 // Appends write the record (and the end mark) before the header's count; a
 // count past the file's end is corruption, and so is a file holding a whole
-// record past the count (checked under the header lock, never written over).
-// The new record is locked before its count is published, so no one else
-// can take it first: an append that fails leaves nothing behind, and one
-// that succeeds holds its record.
+// record past the count (checked under the header lock, never written over),
+// unless it is one blank record at the end: an append stopped before its
+// count (a writer that died, a write that failed), which the next append
+// writes over with the same bytes. The new record is locked before its count
+// is published, so no one else can take it first: an append that fails
+// leaves nothing a reader sees, and one that succeeds holds its record.
 //
 // Writers that die: the undo journal
 // ----------------------------------
