@@ -24,7 +24,9 @@ uint32_t entrySum(const uint8_t* p, size_t n) {
   return h;
 }
 constexpr uint8_t kFlagCounter = 1;
-constexpr uint32_t kIdle = 0, kActive = 1;
+// State bits: a change under way; tags an exclusive owner changed in memory
+// that the files may not match yet.
+constexpr uint32_t kIdle = 0, kActive = 1, kRebuild = 2;
 
 // A tag's change counter: the 4 bytes at offset 8 of a tag header, which
 // starts on a page. No other write of a bag is 4 bytes there.
@@ -62,13 +64,24 @@ class JournaledFile : public File {
     return f_->truncate(len);
   }
   Status sync() override { return f_->sync(); }
+  // A lock let go during a change is kept until its writes have landed, at
+  // the change's end; taken again meanwhile, it is still held.
   Status lock(uint64_t off, uint64_t len, bool exclusive, bool wait) override {
-    return f_->lock(off, len, exclusive, wait);
+    const bool change = j_->inChange();
+    bool held = false;
+    const bool reclaimed = change && j_->reclaim(*f_, off, len, exclusive, &held);
+    if (reclaimed && held) return {};
+    Status s = f_->lock(off, len, exclusive, wait);
+    if (change && s) j_->noteLock(*f_, off, len, exclusive);
+    // Not made exclusive: the lock still held goes at the end.
+    if (change && !s && reclaimed) j_->deferUnlock(*f_, off, len);
+    return s;
   }
-  // What waits lands while the lock that guards it is still held; a failure
-  // is kept for the change's end, which then undoes the change.
   Status unlock(uint64_t off, uint64_t len) override {
-    if (j_->staged()) (void)j_->land();
+    if (j_->inChange()) {
+      j_->deferUnlock(*f_, off, len);
+      return {};
+    }
     return f_->unlock(off, len);
   }
   const std::string& path() const override { return f_->path(); }
@@ -96,7 +109,7 @@ Status Journal::open(const std::string& tablePath, bool readOnly, std::shared_pt
   auto j = std::shared_ptr<Journal>(new Journal);
   j->path_ = journalPathFor(tablePath);
   j->readOnly_ = readOnly;
-  if (Status s = j->recover(); !s) return s;
+  if (Status s = j->recover(false); !s) return s;
   *out = std::move(j);
   return {};
 }
@@ -146,12 +159,12 @@ std::unique_ptr<File> Journal::wrap(std::unique_ptr<File> f, bool bag) {
 Status Journal::writeState(uint32_t state) {
   uint8_t b[16];
   std::memcpy(b, "DJNL", 4);
-  host::storeBe32(b + 4, state);
+  host::storeBe32(b + 4, state | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
   host::storeBe64(b + 8, seq_);
   return file_->write(0, b, sizeof b);
 }
 
-Status Journal::recover() {
+Status Journal::recover(bool wait) {
   if (depth_ > 0 || exclusive_) return {};  // this owner is alive
   if (!file_) {
     if (!env().exists(path_)) return {};
@@ -163,13 +176,14 @@ Status Journal::recover() {
   uint8_t b[16];
   size_t got = 0;
   if (Status s = file_->read(0, b, sizeof b, &got); !s) return s;
-  if (got < sizeof b || host::loadBe32(b + 4) != kActive) return {};
-  // Active: an owner still at work holds the lock, and is waited for (its
-  // change is short), so that nobody writes beside an undo under way;
-  // otherwise it died, and its change is undone.
+  if (got < sizeof b || !(host::loadBe32(b + 4) & kActive)) return {};
+  // Active: an owner still at work holds the lock, and a locker waits for it
+  // (its change is short), so that nobody writes beside an undo under way;
+  // an opener does not (the owner may hold the table exclusively, and the
+  // open then fails). Otherwise the owner died, and its change is undone.
   Status s = file_->lock(0, 1, true, false);
-  if (!s && s.code == Errc::lockRefused) s = file_->lock(0, 1, true, true);
-  if (!s) return s;
+  if (!s && s.code == Errc::lockRefused && wait) s = file_->lock(0, 1, true, true);
+  if (!s) return s.code == Errc::lockRefused ? Status{} : s;
   // Read again under the lock: the owner may have ended its change between.
   s = undoLeftover();
   file_->unlock(0, 1);
@@ -185,7 +199,7 @@ Status Journal::checkUnwritable() {
   uint8_t b[8];
   size_t got = 0;
   if (Status s = f->read(0, b, sizeof b, &got); !s) return s;
-  if (got < sizeof b || host::loadBe32(b + 4) != kActive) return {};
+  if (got < sizeof b || !(host::loadBe32(b + 4) & (kActive | kRebuild))) return {};
   Status s = f->lock(0, 1, false, false);
   if (!s) return s.code == Errc::lockRefused ? Status{} : s;
   f->unlock(0, 1);
@@ -199,7 +213,7 @@ Status Journal::undoLeftover() {
   uint8_t b[16];
   size_t got = 0;
   Status s = file_->read(0, b, sizeof b, &got);
-  if (s && got == sizeof b && host::loadBe32(b + 4) == kActive) s = undo();
+  if (s && got == sizeof b && (host::loadBe32(b + 4) & kActive)) s = undo();
   return s;
 }
 
@@ -220,7 +234,8 @@ Status Journal::begin() {
   uint8_t h[16];
   size_t got = 0;
   Status s = file_->read(0, h, sizeof h, &got);
-  if (s && got == sizeof h && host::loadBe32(h + 4) == kActive && !exclusive_) s = undo();
+  if (s && got == sizeof h && (host::loadBe32(h + 4) & kActive) && !exclusive_) s = undo();
+  if (s && got == sizeof h && !rebuild_) rebuildLeft_ = (host::loadBe32(h + 4) & kRebuild) != 0;
   if (!s) {
     if (!exclusive_) file_->unlock(0, 1);
     depth_ = 0;
@@ -234,16 +249,19 @@ Status Journal::begin() {
   sized_.clear();
   saved_.clear();
   staged_.clear();
+  locks_.clear();
   return {};
 }
 
 Status Journal::end() {
   if (depth_ == 0 || --depth_ > 0) return {};
   Status s = land();
-  if (s && written_) s = writeState(kIdle);
+  if (s && (written_ || stateDue_)) s = writeState(kIdle);
+  stateDue_ = false;
   // Not marked done: undone here, so that a failure changed nothing.
   if (!s) (void)undo();
   written_ = false;
+  releaseLocks();
   if (!exclusive_) file_->unlock(0, 1);
   return s;
 }
@@ -254,8 +272,88 @@ Status Journal::abort() {
   staged_.clear();
   Status s = written_ ? undo() : Status{};
   written_ = false;
+  releaseLocks();
   if (!exclusive_) file_->unlock(0, 1);
   return s;
+}
+
+Status Journal::markRebuild() {
+  if (rebuild_) return {};
+  if (Status s = openFile(true); !s) return s;
+  rebuild_ = true;
+  return writeState(depth_ > 0 && written_ ? kActive : kIdle);
+}
+
+Status Journal::clearRebuild(bool repaired) {
+  bool& flag = repaired ? rebuildLeft_ : rebuild_;
+  if (!flag) return {};
+  flag = false;
+  // Within a change the state is written when it ends.
+  if (depth_ > 0) {
+    stateDue_ = true;
+    return {};
+  }
+  return file_ ? writeState(kIdle) : Status{};
+}
+
+Status Journal::tagsLeftToRebuild(bool* left) {
+  *left = false;
+  if (rebuild_) return {};
+  if (rebuildLeft_ || depth_ > 0) {
+    *left = rebuildLeft_;
+    return {};
+  }
+  if (!file_ && !env().exists(path_)) return {};
+  std::unique_ptr<File> own;
+  File* f = file_.get();
+  if (!f) {
+    if (Status s = env().open(path_, Access::Read, Share::Shared, false, &own); !s)
+      return s.code == Errc::notFound ? Status{} : s;
+    f = own.get();
+  }
+  uint8_t b[8];
+  size_t got = 0;
+  if (Status s = f->read(0, b, sizeof b, &got); !s) return s;
+  *left = got == sizeof b && (host::loadBe32(b + 4) & kRebuild);
+  return {};
+}
+
+void Journal::noteLock(File& f, uint64_t off, uint64_t len, bool exclusive) {
+  for (Lock& l : locks_)
+    if (l.file == &f && l.off == off && l.len == len) {
+      l.exclusive = l.exclusive || exclusive;
+      l.released = false;
+      return;
+    }
+  locks_.push_back({&f, off, len, exclusive, false});
+}
+
+void Journal::deferUnlock(File& f, uint64_t off, uint64_t len) {
+  for (Lock& l : locks_)
+    if (l.file == &f && l.off == off && l.len == len) {
+      l.released = true;
+      return;
+    }
+  // Taken before the change: its kind is not known here.
+  locks_.push_back({&f, off, len, false, true});
+}
+
+bool Journal::reclaim(File& f, uint64_t off, uint64_t len, bool exclusive, bool* held) {
+  *held = false;
+  for (Lock& l : locks_)
+    if (l.file == &f && l.off == off && l.len == len && l.released) {
+      l.released = false;
+      *held = l.exclusive || !exclusive;
+      return true;
+    }
+  return false;
+}
+
+// After the change's writes landed (or were undone): the locks it let go.
+void Journal::releaseLocks() {
+  for (const Lock& l : locks_)
+    if (l.released) (void)l.file->unlock(l.off, l.len);
+  locks_.clear();
 }
 
 Status Journal::stage(File& f, uint64_t off, const void* buf, size_t n, bool bag) {
@@ -346,7 +444,7 @@ Status Journal::writeEntries(std::vector<uint8_t>* entries) {
   if (!written_) {
     std::vector<uint8_t> all(kHeaderSize, 0);
     std::memcpy(all.data(), "DJNL", 4);
-    host::storeBe32(&all[4], kActive);
+    host::storeBe32(&all[4], kActive | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
     host::storeBe64(&all[8], seq_);
     all.insert(all.end(), entries->begin(), entries->end());
     // Marked active from here on: even a part written is undone (it puts
@@ -387,7 +485,9 @@ Status Journal::land() {
 Status Journal::noteAppend(File& table) {
   if (appendNoted_) return {};
   if (Status s = begin(); !s) return s;
-  if (Status s = save(table, 0, 0, false); !s) return s;
+  // The size to cut back to, and the count the header had, which the commit
+  // may write before the owner dies.
+  if (Status s = save(table, 0, 8, false); !s) return s;
   appendNoted_ = true;
   return {};
 }
@@ -406,7 +506,8 @@ Status Journal::undo() {
   seq_ = host::loadBe64(h + 8);
   // A header not marked active names an earlier change, whose entries may
   // still follow: nothing of this one reached the files.
-  if (host::loadBe32(h + 4) != kActive) {
+  rebuildLeft_ = !rebuild_ && (host::loadBe32(h + 4) & kRebuild);
+  if (!(host::loadBe32(h + 4) & kActive)) {
     end_ = kHeaderSize;
     saved_.clear();
     sizes_.clear();

@@ -126,7 +126,12 @@ Status Table::close() {
   return s;
 }
 
-Status Table::recoverJournal() { return journal_ && shared_ ? journal_->recover() : Status{}; }
+Status Table::tagsLeftToRebuild(bool* left) {
+  *left = false;
+  return journal_ ? journal_->tagsLeftToRebuild(left) : Status{};
+}
+
+Status Table::recoverJournal() { return journal_ && shared_ ? journal_->recover(true) : Status{}; }
 
 int Table::fieldIndex(std::string_view name) const {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);

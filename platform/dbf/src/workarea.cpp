@@ -216,6 +216,8 @@ Status WorkArea::flushRecord() {
 }
 
 Status WorkArea::flushRecordKeys() {
+  if (oldKeys_)
+    if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->flush(); !s) return s;
   if (!oldKeys_) return {};
   std::vector<std::optional<std::string>> now;
@@ -725,10 +727,7 @@ Status WorkArea::rebuildBag(size_t b) {
       CdxKeys entries;
       result = buildEntries(*o, &entries);
       if (!result) break;
-      const CdxTagInfo& info = o->tag->info();
-      CdxTagDefinition def{info.name,           info.keyExpr, info.forExpr,   o->type,
-                           uint16_t(o->keyLen), info.unique,  info.descending};
-      result = bag->createTagFrom(def, std::move(entries), nullptr);
+      result = bag->createTagFrom(o->definition(), std::move(entries), nullptr);
     }
     if (result) result = bag->flush();
   }
@@ -766,6 +765,54 @@ Status WorkArea::rebuildBag(size_t b) {
   return {};
 }
 
+Status WorkArea::markTagsChanging() {
+  detail::Journal* j = table_->shared() ? nullptr : table_->journal();
+  return j ? j->markRebuild() : Status{};
+}
+
+// Exclusive use writes the bag afresh; shared use builds each tag again in
+// place, under the index lock, as one change of the journal, after looking
+// again under the journal's lock (another opener may have done it).
+Status WorkArea::repairLeftTags(size_t b) {
+  detail::Journal* j = table_->journal();
+  if (!j)
+    return Status::corrupt(bagPaths_[b], "tags",
+                           "a writer that died left the tags out of step with the table; open it for writing to "
+                           "build them again");
+  if (!table_->shared()) {
+    Status s = rebuildBag(b);
+    return s ? j->clearRebuild(true) : s;
+  }
+  const uint32_t saved = table_->recno();
+  const bool wasPhantom = table_->atPhantom();
+  if (Status s = j->begin(); !s) return s;
+  bool left = false;
+  Status s = j->tagsLeftToRebuild(&left);
+  for (auto& o : orders_) {
+    if (!s || !left) break;
+    if (o->bag != bags_[b].get()) continue;
+    CdxKeys entries;
+    s = buildEntries(*o, &entries);
+    if (s) s = o->bag->createTagFrom(o->definition(), std::move(entries), nullptr);
+  }
+  if (s && left) s = j->clearRebuild(true);
+  if (s)
+    s = j->end();
+  else
+    (void)j->abort();
+  Status back = wasPhantom ? table_->go(0) : table_->go(saved);
+  return s ? back : s;
+}
+
+Status WorkArea::writeAll() {
+  Status s = flushRecord();
+  for (auto& bag : bags_)
+    if (Status f = bag->flush(); !f && s) s = f;
+  if (Status c = table_->commit(false); !c && s) s = c;
+  if (detail::Journal* j = table_->journal(); j && s) s = j->clearRebuild(false);
+  return s;
+}
+
 Status WorkArea::rebuildTags() {
   for (size_t b = 0; b < bags_.size(); ++b)
     if (Status s = rebuildBag(b); !s) return s;
@@ -774,6 +821,8 @@ Status WorkArea::rebuildTags() {
 
 Status WorkArea::pack() {
   if (Status s = flushRecord(); !s) return s;
+  if (!table_->shared())
+    if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->pack(); !s) return s;
   if (Status s = rebuildTags(); !s) return s;
   return goTop();
@@ -781,6 +830,8 @@ Status WorkArea::pack() {
 
 Status WorkArea::zap() {
   if (Status s = flushRecord(); !s) return s;
+  if (!table_->shared())
+    if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->zap(); !s) return s;
   if (Status s = rebuildTags(); !s) return s;
   return goTop();

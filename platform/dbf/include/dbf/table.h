@@ -61,17 +61,17 @@
 // ----------------------------------
 // Beside the table lies its journal (same name, .JNL; src/journal.h gives
 // its layout). Byte 0 of the journal is the owner's lock. In shared use
-// every change takes it once (waiting); its writes wait in memory until it
-// lets a lock go or ends, then their old bytes (and each file's size before
-// the change) go into the journal in one write, then the writes are made;
-// at the end the journal is marked idle and the lock let go:
+// every change takes it once (waiting); its writes wait in memory, and the
+// locks it lets go stay held, until it ends; then the old bytes (and each
+// file's size before the change) go into the journal in one write, the
+// writes are made, the journal is marked idle and the locks are let go:
 //
-//     +--------+ begin: journal lock,   +---------+ a lock let go: old     +---------+
+//     +--------+ begin: journal lock,   +---------+ end: old bytes into    +---------+
 //     |  IDLE  | ---------------------> | CHANGE  | ---------------------> | JOURNAL |
-//     |        |  dead owner's change   | (writes |  bytes into the        | ACTIVE  |
-//     +--------+  undone first          |  wait)  |  journal, then writes  +---------+
+//     |        |  dead owner's change   | (writes |  the journal, then     | ACTIVE  |
+//     +--------+  undone first          |  wait)  |  the writes            +---------+
 //        ^  ^                           +---------+                         |   |
-//        |  |  end: the rest lands, journal marked idle, lock released      |   |
+//        |  |  journal marked idle, the change's locks released           |   |
 //        |  +---------------------------------------------------------------+   |
 //        |     failure: the old bytes back, files cut to their old size         |
 //        |  <---------------------------------------------------------------+   |
@@ -254,6 +254,9 @@ class Table {
   detail::Journal* journal() const { return readOnly_ ? nullptr : journal_.get(); }
   // Undoes a change whose writer died, when the journal holds one.
   Status recoverJournal();
+  // Whether a writer that died left the tags out of step with the table
+  // (an exclusive owner's changes kept in memory); read-only opens too.
+  Status tagsLeftToRebuild(bool* left);
 
   // The whole record buffer (deleted flag + fields), for callers that copy.
   std::string_view recordBytes() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }
