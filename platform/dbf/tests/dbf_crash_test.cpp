@@ -149,24 +149,29 @@ void expectWhole(const std::string& path, Mode mode = Mode::Shared) {
   ASSERT_OK(ws.closeAll());
 }
 
-// Rounds of three writers, one of them killed at a random moment; the other
-// two finish their work without an error.
-void killRounds(int rounds, unsigned seed) {
+// Rounds of three shared writers, one of them killed at a random moment,
+// the other two finishing their work without an error; or of one writer
+// holding the table exclusively, which keeps its tags' changes in memory
+// until it closes, killed at a random moment, after which the next opener,
+// exclusive or shared in turn, finds the table whole.
+void killRounds(int rounds, unsigned seed, Mode mode = Mode::Shared) {
   ScratchDir dir;
   const std::string path = dir.file("T.DBF");
   makeTable(path, 12);
   std::mt19937 rng(seed);
+  const bool shared = mode == Mode::Shared;
+  const int writers = shared ? 3 : 1;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t kids[3];
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < writers; ++k) {
       const unsigned s = seed * 1000 + unsigned(round * 3 + k);
-      kids[k] = spawn([&, s] { return writer(path, s, 25); });
+      kids[k] = spawn([&, s] { return writer(path, s, shared ? 25 : 400, mode); });
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 60000));
-    const int victim = int(rng() % 3);
+    std::this_thread::sleep_for(std::chrono::microseconds(shared ? 2000 + rng() % 60000 : 20000 + rng() % 200000));
+    const int victim = int(rng() % unsigned(writers));
     ASSERT_EQ(0, kill(kids[victim], SIGKILL));
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < writers; ++k) {
       const int rc = waitFor(kids[k]);
       // The victim may have finished before the signal came.
       if (k == victim)
@@ -174,7 +179,7 @@ void killRounds(int rounds, unsigned seed) {
       else
         EXPECT_EQ(0, rc) << "writer " << k;
     }
-    expectWhole(path);
+    expectWhole(path, shared || round % 2 ? Mode::Shared : Mode::Exclusive);
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -211,37 +216,16 @@ int fixedWork(const std::string& path, bool full, Mode mode) {
 
 }  // namespace
 
-// A writer holding the table exclusively keeps its tags' changes in memory
-// and writes them when it closes: killed at a random moment, its table is
-// opened whole by the next opener, exclusive or shared, in turn.
-void exclusiveKillRounds(int rounds, unsigned seed) {
-  ScratchDir dir;
-  const std::string path = dir.file("T.DBF");
-  makeTable(path, 12);
-  std::mt19937 rng(seed);
-  for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const unsigned s = seed * 1000 + unsigned(round);
-    const pid_t kid = spawn([&, s] { return writer(path, s, 400, Mode::Exclusive); });
-    std::this_thread::sleep_for(std::chrono::microseconds(20000 + rng() % 200000));
-    ASSERT_EQ(0, kill(kid, SIGKILL));
-    const int rc = waitFor(kid);
-    EXPECT_TRUE(rc == 100 + SIGKILL || rc == 0) << rc;
-    expectWhole(path, round % 2 ? Mode::Shared : Mode::Exclusive);
-    if (::testing::Test::HasFailure()) return;
-  }
-}
-
 TEST(WritersThatDie, KilledAtRandomMomentsLeaveEveryTagWhole) {
   killRounds(6, 1);
-  exclusiveKillRounds(6, 1);
+  killRounds(6, 1, Mode::Exclusive);
 }
 
 // The same for as many rounds as a long run affords (label long).
 TEST(WritersThatDie, DISABLED_LongSweepOfRandomKills) {
   for (unsigned seed = 2; seed < 12 && !HasFailure(); ++seed) {
     killRounds(20, seed);
-    exclusiveKillRounds(20, seed);
+    killRounds(20, seed, Mode::Exclusive);
   }
 }
 
