@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "formlines.h"
 #include "gui/dialog.h"
 #include "host/codepage.h"
@@ -165,8 +168,6 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 const std::vector<std::string> kNumberRow = {
     "1. Año", "4. Número de formulario",      "5. Número de Identificación Tributaria (NIT)",
     "6. DV",  "12. Cód. Dirección Seccional", "2010"};
-const std::vector<std::string> kCorrectionRow = {"24. Actividad económica", "25. Cód.", "26. No. Formulario anterior",
-                                                 "27. Fracción año gravable siguiente"};
 const std::vector<std::string> kSignatureCaptions = {"Firma del declarante o de quien lo representa",
                                                      "Firma del contador o revisor fiscal"};
 const std::vector<std::string> kSignatureCodes = {"981. Cód. representación", "982. Código contador o revisor fiscal",
@@ -175,15 +176,17 @@ const std::vector<std::string> kSignatureCodes = {"981. Cód. representación", 
 const std::vector<PrintedForm>& printedForms() {
   static const std::vector<PrintedForm> cases = {
       {1, "vkImRtJr", "formulario110.png", "57",
-       joined({{"DIAN", "Declaración de renta y complementarios o de ingresos y patrimonio", "Formulario",
-                "para personas jurídicas", "110"},
-               kNumberRow,
-               {"900.123.456", "7", "03", "11. Razón social", "Declaración de", "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
-                "[X] Renta y complementarios [ ] Ingresos y patrimonio"},
-               kCorrectionRow,
-               {"29. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+       joined(
+           {{"DIAN", "Declaración de renta y complementarios o de ingresos y patrimonio", "Formulario",
+             "para personas jurídicas", "110"},
+            kNumberRow,
+            {"900.123.456", "7", "03", "11. Razón social", "Declaración de", "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
+             "[X] Renta y complementarios [ ] Ingresos y patrimonio"},
+            {"24. Actividad económica", "25. Gran contribuyente (marque X)", "26. Cód.", "27. No. Formulario anterior",
+             "4711", "1", "9100012345678", "28. Fracción año gravable siguiente (marque X)",
+             "29. Cambio titular inversión extranjera (marque X)", "X"}}),
        joined({kSignatureCaptions,
-               {"GARCIA LÓPEZ ANA", "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3"},
+               {"GARCÍA LÓPEZ ANA", "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3"},
                kSignatureCodes,
                {"18", "5 Revisor fiscal", "12345-T", "X"}})},
       // Without a representative the declarant signs.
@@ -194,8 +197,9 @@ const std::vector<PrintedForm>& printedForms() {
             kNumberRow,
             {"79.555.444", "1", "03", "7. Primer apellido", "8. Segundo apellido", "9. Primer nombre",
              "10. Otros nombres", "PÉREZ", "JOSÉ"},
-            kCorrectionRow,
-            {"28. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+            {"24. Actividad económica", "25. Cód.", "26. No. Formulario anterior", "4711", "1", "9100012345678",
+             "27. Fracción año gravable siguiente (marque X)", "28. Cambio titular inversión extranjera (marque X)",
+             "X"}}),
        joined({kSignatureCaptions,
                {"PÉREZ JOSÉ", "RUIZ LUIS", "C.C. o NIT 79.555.444-1", "C.C. o NIT 52.111.222-3"},
                kSignatureCodes,
@@ -275,8 +279,8 @@ TEST_F(FormScriptTest, EachFormPrintsOnOnePageWithEveryBoxAndValueInOrder) {
   }
 }
 
-// The property-tax and vehicle-tax forms (the paper's capital U loses its
-// accent): the property's or vehicle's boxes in the header, every line in its column under the line number the screen
+// The property-tax and vehicle-tax forms: the property's or vehicle's boxes
+// in the header, every line in its column under the line number the screen
 // shows, the signer and the voluntary contribution at the foot.
 struct SubjectForm {
   int form;
@@ -293,7 +297,7 @@ TEST_F(FormScriptTest, PropertyAndVehicleFormsPrintTheirBoxesAndLines) {
        "vkImpPr",
        19,
        25,
-       {"Formulario Unico del Impuesto Predial Unificado",
+       {"Formulario Único del Impuesto Predial Unificado",
         "Año gravable",
         "2011",
         "1. C.H.I.P.",
@@ -328,7 +332,7 @@ TEST_F(FormScriptTest, PropertyAndVehicleFormsPrintTheirBoxesAndLines) {
        "vkImpVh",
        18,
        24,
-       {"Formulario Unico del Impuesto de Vehículos Automotores",
+       {"Formulario Único del Impuesto de Vehículos Automotores",
         "Año gravable",
         "2011",
         "1. Placa",
@@ -487,7 +491,116 @@ TEST_F(FormScriptTest, TheFrameHoldsEveryTextAndHasSides) {
         EXPECT_LT(t->row, bottom) << t->text;
       }
     EXPECT_GT(texts, 1000);
+    // A rule across the frame closes the header right above the grid's
+    // first section.
+    double sectionRow = -1;
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* t = std::get_if<TextOp>(&op); t && t->text.starts_with("Datos informativos")) {
+        sectionRow = t->row;
+        break;
+      }
+    ASSERT_GT(sectionRow, 0);
+    std::map<long, double> ruled;  // row (1/1000 cm) -> horizontal length drawn
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* l = std::get_if<LineOp>(&op); l && l->row1 == l->row2)
+        ruled[std::lround(l->row1 * 1000)] += std::abs(l->col2 - l->col1);
+    const double lineStep = 0.0118 * 25 * 1.198;  // the forms' line spacing of 25/216 inch
+    bool closed = false;
+    for (const auto& [row, length] : ruled)
+      closed = closed ||
+               (row / 1000.0 > sectionRow - lineStep && row / 1000.0 < sectionRow && length > 0.9 * (right - left));
+    EXPECT_TRUE(closed) << "no rule right above the grid";
   }
+}
+
+// A margin correction of the printer settings, in millimetres, moves the
+// printed form by as much, to the nearest column (left) or line (top); the
+// print starts at the page's corner, so a negative correction leaves it
+// there.
+TEST_F(FormScriptTest, MarginCorrectionsMoveThePrintByTheirMillimetres) {
+  // The frame's top left corner, in cm, for the margins the settings derive
+  // from the corrections of form 1.
+  auto corner = [&](double topMm, double leftMm) {
+    closePreviews();
+    for (const auto& e : std::filesystem::directory_iterator(folder / "TEMP")) std::filesystem::remove(e.path());
+    rt->declarePublic("nMrgS01", Value::number(1 + topMm / 10, 0, 2));
+    rt->declarePublic("nMrgI01", Value::number(0.4 + leftMm / 10, 0, 2));
+    xb::Frame form(*rt, "FORMULAR1");
+    openForm(1);
+    rt->evalText("EJECUTAR('vkImRtJr')");
+    double row = 1e9, col = 1e9;
+    const Document doc = rendered();
+    for (const Op& op : doc.pages.at(0).ops)
+      if (const auto* l = std::get_if<LineOp>(&op)) {
+        row = std::min({row, l->row1, l->row2});
+        col = std::min({col, l->col1, l->col2});
+      }
+    return std::pair{row, col};
+  };
+  const auto [row0, col0] = corner(0, 0);
+  const double column = Device{}.widthMm / 137 / 10, line = 0.4248;
+  struct Case {
+    double topMm, leftMm, downCm, rightCm;
+  };
+  for (const Case& c : {Case{10, 16, 1.0, 1.6}, Case{21, 5, 2.1, 0.5}, Case{-5, -5, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.topMm) + " mm down, " + std::to_string(c.leftMm) + " mm right");
+    const auto [row, col] = corner(c.topMm, c.leftMm);
+    EXPECT_NEAR(row - row0, c.downCm, line / 2 + 1e-6);
+    EXPECT_NEAR(col - col0, c.rightCm, column / 2 + 1e-6);
+  }
+}
+
+// Every Spanish accented letter goes onto the paper as the screen shows it,
+// in the framed boxes, the bold titles and the grid's concepts, while the
+// frame around them is still drawn as lines.
+TEST_F(FormScriptTest, AccentedLettersPrintBesideTheFrame) {
+  const std::string script =
+      "Conforme := \" \"\r\n"
+      "Salir := .F.\r\n"
+      "ReciboPV := \"\"\r\n"
+      "SAL_DSK := cDirTmpImpr + \"AI000777.txt\"\r\n"
+      "ANCHO := 135\r\n"
+      "VKCONFIR(.F.)\r\n"
+      "_EXIT := Salir\r\n"
+      "Eval(MARIZQ, ANCHO)\r\n"
+      "aEncab := {{{0, \"1\", \"Vocales áéíóú\", \"ÁÉÍÓÚ\"}, {40, \"2\", \"Eñes y diéresis\", \"ñÑ üÜ\"}}}\r\n"
+      "aLineas := {{\"ÁRBOL ÉPOCA ÍNDICE ÓRBITA ÚLTIMO\", \"30\", 1234}}\r\n"
+      "aSecc := {{\"30\", \"ÚNICA SECCIÓN\"}}\r\n"
+      "nSecDer := 2\r\n"
+      "aPie := {}\r\n"
+      "EJECUTAR(\"VKFORMUL.VK\")\r\n"
+      "Eval(_FIN)\r\n"
+      "PRINTLEAME(SAL_DSK)\r\n";
+  write("FORMS/VKACENTO", host::cp1252(script));
+  {
+    xb::Frame screen(*rt, "FORMULAR1");
+    rt->evalText("EJECUTAR('VKACENTO')");
+  }
+  ASSERT_EQ(previews().size(), 1u);
+
+  // The frame is drawn as lines.
+  const Document doc = rendered();
+  const auto strokes = std::count_if(doc.pages.at(0).ops.begin(), doc.pages.at(0).ops.end(),
+                                     [](const Op& op) { return std::holds_alternative<LineOp>(op); });
+  EXPECT_GT(strokes, 100);
+
+  const std::string pdf = (folder / "acentos.pdf").string();
+  modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) { kit::test::pressButton(w, "Imprimir"); });
+  modal.on(ModalKind::FileSave).choose(pdf);
+  previews()[0]->PrintPage();
+  modal.verify();
+  const std::string page = pdfRows(pdf);
+  std::string missing;
+  EXPECT_NE(findInOrder(page,
+                        {"1. Vocales áéíóú", "2. Eñes y diéresis", "ÁÉÍÓÚ", "ñÑ üÜ", "ÚNICA SECCIÓN",
+                         "ÁRBOL ÉPOCA ÍNDICE ÓRBITA ÚLTIMO 30 1,234"},
+                        &missing),
+            std::string::npos)
+      << missing << " is not on the paper:\n"
+      << page;
+  // No box character reached the paper as a letter of either code page.
+  for (const char* stray : {"³", "Ä", "¿", "À", "Ù", "┬", "│", "─"})
+    EXPECT_EQ(page.find(stray), std::string::npos) << stray;
 }
 
 }  // namespace
