@@ -638,6 +638,59 @@ TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
   }
 }
 
+// A memo file's block size lowered (64 -> 32) is caught when it opens: the
+// memos, followed under it, run into the filler of the writer's blocks. A
+// next free block short of the file's end is otherwise what a writer that
+// died before writing the header leaves, and opens with every memo.
+TEST(ReadDamage, AMemoBlockSizeSmallerThanTheWritersIsCaughtOnOpen) {
+  ScratchDir fixtureDir;
+  const std::vector<std::string> memos = {std::string(10, 'a'), std::string(130, 'b'), std::string(5, 'c'),
+                                          std::string(200, 'd'), std::string(20, 'e')};
+  {
+    ASSERT_OK(Table::create(fixtureDir.file("M.DBF"), {{"NOTES", 'M', 10, 0}}));
+    auto t = openTable(fixtureDir.file("M.DBF"), true);
+    for (const std::string& m : memos) {
+      ASSERT_OK(t->appendBlank());
+      ASSERT_OK(t->putMemo(0, m));
+    }
+    ASSERT_OK(t->close());
+  }
+  const std::string fpt = slurp(fixtureDir.file("M.FPT"));
+  ASSERT_EQ(64, host::loadBe16(&fpt[6]));
+  ASSERT_EQ(18u, host::loadBe32(&fpt[0]));  // 8 + 1 + 3 + 1 + 4 + 1 blocks
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    bool opens;
+  } cases[] = {
+      {"block size 32", [](std::string& f) { host::storeBe16(&f[6], 32); }, false},
+      {"next free block 13, the writer's last memos past it", [](std::string& f) { host::storeBe32(&f[0], 13); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    spit(dir.file("M.DBF"), slurp(fixtureDir.file("M.DBF")));
+    std::string f = fpt;
+    c.change(f);
+    spit(dir.file("M.FPT"), f);
+    std::unique_ptr<Table> t;
+    Status s = Table::open(dir.file("M.DBF"), OpenOptions{}, &t);
+    if (!c.opens) {
+      EXPECT_EQ(Errc::corrupt, s.code) << s.message();
+      EXPECT_EQ(dir.file("M.FPT"), s.file);
+      EXPECT_NE(s.message().find("block size 32 does not fit the memos"), std::string::npos) << s.message();
+      continue;
+    }
+    ASSERT_OK(s);
+    for (uint32_t r = 1; r <= memos.size(); ++r) {
+      ASSERT_OK(t->go(r));
+      std::string text;
+      ASSERT_OK(t->getMemo(0, &text));
+      EXPECT_EQ(memos[r - 1], text);
+    }
+  }
+}
+
 // The header's count lowered: the records past it read as past the end,
 // and an append, which would write over them, is refused as damage in
 // either mode, the file left as it was. One blank record past the count is

@@ -91,10 +91,16 @@
 // put back but moved past both values, so a survivor that cached the dead
 // writer's pages drops them. An exclusive opener holds the journal's lock
 // while open; its appends reach the file ahead of the count, so the journal
-// notes the table's size until the count follows, and the next opener cuts
-// records the count never covered. Programs that do not know the journal
-// read the files as before. The journal is not synced to disk: it covers
-// processes that die, not a machine that loses power.
+// notes the table's size and count until the count follows, and the next
+// opener puts the count back and cuts records it never covered. Its tags
+// change in memory and reach the bags when it closes: before its first such
+// change it notes in the journal that the tags may not match the files, and
+// clears the note once everything is written; a note left by an owner that
+// died makes the next work area that opens the bag, exclusive or shared,
+// build its tags again from the records (a read-only open reports it).
+// Programs that do not know the journal read the files as before. The
+// journal is not synced to disk: it covers processes that die, not a
+// machine that loses power.
 #pragma once
 
 #include <algorithm>
