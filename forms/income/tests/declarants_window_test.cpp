@@ -78,5 +78,56 @@ TEST_F(FromDeclarantsWindowTest, TheFormButtonOpensFormOneForTheDeclarantUnderTh
   EXPECT_EQ(eval("DatosDecl->DOC_NUM").asNumber(), 900123456);
 }
 
+// Form 1 is for legal entities, form 6 for individuals: opened for the other
+// kind, the form says so and opens only when the user agrees.
+TEST_F(FromDeclarantsWindowTest, AFormForTheOtherKindOfDeclarantOpensOnlyWhenTheUserAgrees) {
+  addDeclarant(79555444, "1", "N", "PEREZ JUAN");
+  addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
+  call("DATOSBASEDEC");
+  QApplication::processEvents();
+  kit::TSBrowse* grid = declarants::declarantsGrid();
+  ASSERT_NE(grid, nullptr);
+  const struct {
+    bool company;  // the declarant under the cursor: the company, else the individual
+    int form;
+    const char* button;
+    const char* question;
+  } cases[] = {
+      {true, 6, "FORMULAR6", "Este formulario es para personas naturales y el declarante es una persona jurídica."},
+      {false, 1, "FORMULAR1", "Este formulario es para personas jurídicas y el declarante es una persona natural."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    // In number order the individual comes first.
+    if (c.company)
+      grid->GoBottom();
+    else
+      grid->GoTop();
+    const char* const returns = formConstants(c.form).tableVar;
+
+    modal.on(ModalKind::Alert, c.question)
+        .withText("Desea abrirlo de todos modos ?")
+        .withTitle("Atención.....")
+        .press(2);
+    QTest::mouseClick(formButton(c.button), Qt::LeftButton);
+    modal.verify();
+    EXPECT_EQ(openFormWindow(*rt, c.form), nullptr);
+    EXPECT_TRUE(rows(returns, {"DOC_NUM"}).empty()) << "refused: nothing written";
+
+    modal.on(ModalKind::Alert, c.question).press(1);
+    bool opened = false;
+    modal.on(ModalKind::Dialog, formConstants(c.form).templ).drive([this, &c, &opened](QWidget*) {
+      opened = openFormWindow(*rt, c.form) != nullptr;
+      pressBarButton(*rt, c.form, "Cerrar Formulario");
+    });
+    QTest::mouseClick(formButton(c.button), Qt::LeftButton);
+    modal.verify();
+    EXPECT_TRUE(opened);
+    const auto stored = rows(returns, {"DOC_NUM"});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text.at("DOC_NUM"), c.company ? "900123456" : "79555444");
+  }
+}
+
 }  // namespace
 }  // namespace forms::test
