@@ -3,6 +3,7 @@
 #include <QRadioButton>
 
 #include "dbf/workarea.h"
+#include "declarants/window.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/sbutton.h"
@@ -72,7 +73,22 @@ bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const
   std::vector<std::string> shownHeaders(headers.begin(),
                                         headers.begin() + std::min(headers.size(), shownFields.size()));
   while (shownHeaders.size() < shownFields.size()) shownHeaders.push_back({});
-  auto chosen = lookupList(rows, shownHeaders, title, widthAdd, heightAdd, start);
+  ListLook look;
+  look.title = "Seleccione " + title;
+  look.widthAdd = widthAdd;
+  look.heightAdd = heightAdd;
+  look.start = start;
+  // "Buscar texto" over the same fields, from the row under the cursor.
+  const std::string alias = call(rt, "ALIAS").asText();
+  look.search = [&](QWidget* dialog, int row) -> std::optional<int> {
+    if (recnos.empty()) return std::nullopt;
+    call(rt, "DBGOTO", {Value::number(recnos[static_cast<std::size_t>(row)])});
+    declarants::searchDialog(rt, dialog, nullptr, alias, fields, headers);
+    const auto found = std::find(recnos.begin(), recnos.end(), call(rt, "RECNO").asNumber());
+    if (found == recnos.end()) return std::nullopt;
+    return static_cast<int>(found - recnos.begin());
+  };
+  auto chosen = pickRow(rows, shownHeaders, look);
   call(rt, "DBGOTO", {Value::number(chosen ? recnos[static_cast<std::size_t>(*chosen)] : here)});
   return chosen.has_value();
 }
@@ -319,6 +335,15 @@ void PrePrint::run() {
   to->bGotFocus = clearFrom;
   if (!a_.dates) from->Disable();
   if (!a_.dates || !a_.date2) to->Disable();
+  // The date pickers have no action yet: they stay disabled, whatever the flags.
+  for (int w = 0; w < 2; ++w) {
+    kit::TSButton::Look look;
+    look.cBmpNormal = "Buscar1";
+    look.cBmpOver = "Buscar2";
+    auto* pick = new kit::TSButton(&dlg, 240 + 30 * w, 250, 30, 24, "", look, {});
+    pick->SetToolTip(w == 0 ? "Seleccionar fecha inicial" : "Seleccionar fecha final");
+    pick->Disable();
+  }
 
   auto* destination =
       new kit::TRadMenu(&dlg, 240, 300, 200, 22, {"Pantalla", "Impresora", "Disco"}, kit::Binding::of(destination_));
