@@ -27,6 +27,7 @@
 #include "host/paths.h"
 #include "install.h"
 #include "modules.h"
+#include "program_test.h"
 #include "shell/mainwin.h"
 #include "shell/startup.h"
 #include "ui/errors.h"
@@ -54,31 +55,15 @@ void pressTooltip(QWidget* w, const char* tooltipUtf8) {
   ADD_FAILURE() << "no button " << tooltipUtf8;
 }
 
-class ImportWalkthrough : public kit::test::GuiTest {
+class ImportWalkthrough : public ProgramTest {
  protected:
+  ImportWalkthrough() : ProgramTest("import_walkthrough") {}
   void SetUp() override {
-    GuiTest::SetUp();
-    folder = fs::temp_directory_path() / ("import_walkthrough_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    ASSERT_TRUE(setup::prepareInstallation(folder / "DRNIMP11").ok());
+    ProgramTest::SetUp();
     // "copy tests/fixtures/import/drive/DRNVS beside the program folder"
     fs::copy(fs::path(DRN_SOURCE_DIR) / "tests/fixtures/import/drive/DRNVS", folder / "DRNVS",
              fs::copy_options::recursive);
-    paths.emplace(host::PathConfig{folder / "DRNIMP11", {}, {}});
-    xb::registerLibrary(rt);
-    areas = std::make_unique<xb::DbfAreas>(rt);
-    registerProgramModules(rt);
-    kit::setResourceFolder(DRN_SOURCE_DIR "/data/resources");
-    binding.emplace(rt);
     ui::installErrorHandler(rt);
-  }
-  void TearDown() override {
-    binding.reset();
-    areas.reset();
-    paths.reset();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    GuiTest::TearDown();
   }
 
   // Runs the program; the steps run once its main window is up, inside the
@@ -123,12 +108,6 @@ class ImportWalkthrough : public kit::test::GuiTest {
       return -1;
     return t->getNumber(field);
   }
-
-  fs::path folder;
-  std::optional<host::PathScope> paths;
-  xb::Runtime rt;
-  std::unique_ptr<xb::DbfAreas> areas;
-  std::optional<kit::RuntimeBinding> binding;
 };
 
 TEST_F(ImportWalkthrough, TheShippedSampleImportsIntoFormOneAsTheReadmeSays) {

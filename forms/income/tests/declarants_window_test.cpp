@@ -27,6 +27,12 @@ class FromDeclarantsWindowTest : public declarants::test::DeclarantsTest {
     registerIncomeForms(*rt);
     rt->declarePublic("ANIOFISCRT", Value::text("2010"));
   }
+  // Opens the declarants window as the main window's button does; its grid.
+  kit::TSBrowse* openWindow() {
+    call("DATOSBASEDEC");
+    QApplication::processEvents();
+    return declarants::declarantsGrid();
+  }
   kit::TSButton* formButton(const char* entry) {
     for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
       if (b->objectName() == QLatin1String(entry)) return b;
@@ -38,9 +44,7 @@ class FromDeclarantsWindowTest : public declarants::test::DeclarantsTest {
 TEST_F(FromDeclarantsWindowTest, TheFormButtonOpensFormOneForTheDeclarantUnderTheCursor) {
   addDeclarant(800111222, "3", "J", "DISTRIBUIDORA DEL NORTE LTDA");
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
-  call("DATOSBASEDEC");
-  QApplication::processEvents();
-  kit::TSBrowse* grid = declarants::declarantsGrid();
+  kit::TSBrowse* grid = openWindow();
   ASSERT_NE(grid, nullptr);
   grid->GoBottom();  // the second declarant in number order
   ASSERT_EQ(eval("DatosDecl->DOC_NUM").asNumber(), 900123456);
@@ -83,9 +87,7 @@ TEST_F(FromDeclarantsWindowTest, TheFormButtonOpensFormOneForTheDeclarantUnderTh
 TEST_F(FromDeclarantsWindowTest, AFormForTheOtherKindOfDeclarantOpensOnlyWhenTheUserAgrees) {
   addDeclarant(79555444, "1", "N", "PEREZ JUAN");
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
-  call("DATOSBASEDEC");
-  QApplication::processEvents();
-  kit::TSBrowse* grid = declarants::declarantsGrid();
+  kit::TSBrowse* grid = openWindow();
   ASSERT_NE(grid, nullptr);
   const struct {
     bool company;  // the declarant under the cursor: the company, else the individual
