@@ -14,6 +14,7 @@
 #include "host/codepage.h"
 #include "reports/lookup.h"
 #include "reports/selection.h"
+#include "reports/tools.h"
 #include "scripts/runner.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -388,6 +389,7 @@ Value fnPantaInf1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePrivate("dFechDesde", Value::emptyDate());
   if (a[14].isNumber()) call(rt, "ORDSETFOCUS", {a[14]});
   PrePrint(rt, std::move(p)).run();
+  releaseMemory();
   return {};
 }
 
@@ -458,6 +460,7 @@ Value fnInform1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePublic("VINFR", Value());
   if (Value* cached = rt.findVariable(scripts::nameScript(name).cacheVariable)) *cached = Value();
   scripts::runScript(rt, name);
+  releaseMemory();
   return {};
 }
 
@@ -547,26 +550,11 @@ Value fnMsgList(xb::Runtime& rt, xb::Args& a) {
   return Value::integer(chosen ? *chosen + 1 : 0);
 }
 
-// HACEBROWSE: the records of the current area, or of cAlias, in a list.
-Value fnHaceBrowse(xb::Runtime& rt, xb::Args& a) {
-  const Value before = call(rt, "SELECT");
-  if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) call(rt, "DBSELECTAREA", {a[1]});
-  if (currentArea(rt)) {
-    std::vector<std::string> fields;
-    const int count = static_cast<int>(call(rt, "FCOUNT").asNumber());
-    for (int i = 1; i <= count && i <= 7; ++i) fields.push_back(call(rt, "FIELDNAME", {Value::integer(i)}).asText());
-    chooseRecord(rt, fields, fields, call(rt, "ALIAS").asText(), 200, 80);
-  }
-  call(rt, "DBSELECTAREA", {before});
-  return {};
-}
-
 const xb::FunctionEntry kRuntimeFunctions[] = {
-    {"INFORM1", fnInform1},     {"PANTAINF1", fnPantaInf1},   {"ACTLZPARAM", fnActlzParam},
-    {"IMPFAC", fnImpFac},       {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm},
-    {"BROWSAUX1", fnBrowsAux1}, {"PONEINDEX", fnPoneIndex},   {"ACTUACDATO", fnActuacDato},
-    {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
-    {"MSGLIST", fnMsgList},     {"HACEBROWSE", fnHaceBrowse},
+    {"INFORM1", fnInform1},       {"PANTAINF1", fnPantaInf1}, {"ACTLZPARAM", fnActlzParam}, {"IMPFAC", fnImpFac},
+    {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm}, {"BROWSAUX1", fnBrowsAux1},   {"PONEINDEX", fnPoneIndex},
+    {"ACTUACDATO", fnActuacDato}, {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
+    {"MSGLIST", fnMsgList},
 };
 
 }  // namespace
@@ -579,6 +567,7 @@ void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body
     return;
   }
   scripts::runScript(rt, body);
+  releaseMemory();
   clearSelection(rt);
 }
 
