@@ -243,7 +243,7 @@ void buildGrid(FormWindow& w) {
   ica::shapeLineList(w, true);
   kit::TSBrowse* grid = ica::buildRowGrid(w, ica::screenOf(w.rt()).page2);
   grid->bKeyDown = [&w, grid](int key, int) {
-    if (key == kit::VK_RETURN && grid->nAt() == kForm4ChoiceRow) chooseContribution(w);
+    if (key == kit::VK_RETURN && grid->nAt() == form4ChoiceRow()) chooseContribution(w);
   };
 }
 

@@ -63,7 +63,6 @@ struct TaxForm {
   Subject subject;
   const char* yearVar;     // the form year, "MANIOFORM7"
   const char* subjectVar;  // the edit variable of the registration number or plate
-  const char* keyField;    // the return's field holding it
   const RowLayout& (*layout)();
   std::vector<RateField> rates;
 };
@@ -86,7 +85,6 @@ const TaxForm& propertyForm() {
                          Subject::Property,
                          "MANIOFORM7",
                          "MMATINM",
-                         "MATINM",
                          form7Layout,
                          {{242, 144, "MTARIFPLE", "TARIFPLE", "@ 99.9"},
                           {243, 146, "MAJTARIF", "AJTARIF", "@ 999,999"},
@@ -95,15 +93,13 @@ const TaxForm& propertyForm() {
 }
 
 const TaxForm& vehicleForm() {
-  static const TaxForm f{8,
-                         Subject::Vehicle,
-                         "MANIOFORM8",
-                         "MPLACA",
-                         "PLACA",
-                         form8Layout,
-                         {{242, 142, "MTARIFPLE", "TARIFPLE", "@ 99.9"}}};
+  static const TaxForm f{8,        Subject::Vehicle, "MANIOFORM8",
+                         "MPLACA", form8Layout,      {{242, 142, "MTARIFPLE", "TARIFPLE", "@ 99.9"}}};
   return f;
 }
+
+// The return's field holding the registration number or plate.
+const char* keyField(const TaxForm& f) { return forms::formConstants(f.number).subject.keyField; }
 
 double number(xb::Runtime& rt, const char* name) {
   Value* v = rt.findVariable(name);
@@ -124,7 +120,7 @@ bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
     // A soft seek: the first key not below the subject.
     call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
     while (!call(rt, "EOF").asLogical()) {
-      const std::string stored = textOf(forms::fieldByName(rt, f.keyField));
+      const std::string stored = textOf(forms::fieldByName(rt, keyField(f)));
       if (stored.compare(0, key.subject.size(), key.subject) != 0) break;
       const Value storedUse = forms::fieldByName(rt, "USO_DECL");
       if (returnMatches(key, stored, textOf(forms::fieldByName(rt, "ANIO")),
@@ -143,7 +139,7 @@ std::vector<HeaderField> header(const TaxForm& f) {
     return HeaderField{std::move(field), [v](xb::Runtime&) { return Value::text(v); }, "", false};
   };
   std::vector<HeaderField> h = {
-      forms::fromVariable(f.keyField, f.subjectVar, false),
+      forms::fromVariable(keyField(f), f.subjectVar, false),
       forms::fromVariable("ANIO", f.yearVar, false),
       forms::fromVariable("TIP_DECL", "MTIP_DECL", false),
       text("OPCION", "DI"),
@@ -178,7 +174,7 @@ void clearMissing(xb::Runtime& rt, const TaxForm& f) {
 }
 
 void recompute(xb::Runtime& rt, const TaxForm& f, Lines& r, Edit e) {
-  const bool contribution = r[kChoiceRow] != 0;
+  const bool contribution = r[static_cast<std::size_t>(choiceRow(f.number))] != 0;
   if (f.number == 7)
     form7Recompute(r, {number(rt, "MTARIFPLE"), number(rt, "MAJTARIF"), number(rt, "MPORCEXEN")}, contribution, e);
   else
@@ -208,7 +204,7 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
     KeepArea keep(rt);
     call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
     const int use = static_cast<int>(number(rt, "MUSO_DECL"));
-    Lines r = emptyRows();
+    Lines r = emptyRows(f.number);
     if (findReturn(rt, f, use)) {
       forms::loadHeader(rt, w.definition().header);
       settleUseOption(rt);
@@ -262,7 +258,7 @@ void chooseContribution(FormWindow& w, const TaxForm& f) {
   dlg.Activate(std::move(how));
   if (chosen < 0) return;
   Lines r = w.values();
-  r[kChoiceRow] = chosen;
+  r[static_cast<std::size_t>(choiceRow(f.number))] = chosen;
   if (f.number == 7)
     form7ApplyChoice(r, chosen == 1);
   else
@@ -286,18 +282,13 @@ std::string padLeft(std::string s, std::size_t width) {
 
 // The rows as the grid shows them: element 4 the line number the printed
 // form gives the row, the two unnumbered rows' concepts right-aligned.
-void shapeLines(const TaxForm& f, xb::Value& list) {
-  for (int row = 1; row <= kFormRows && row <= static_cast<int>(list.items().size()); ++row) {
+void shapeLines(const FormWindow& w, const TaxForm& f, xb::Value& list) {
+  for (int row = 1; row <= w.constants().values && row <= static_cast<int>(list.items().size()); ++row) {
     xb::Value& line = list.items()[static_cast<std::size_t>(row - 1)];
     if (!line.isArray() || line.items().size() < forms::kPosition) continue;
     const std::string shown = f.layout().lineNumber(row);
     line.items()[forms::kPosition - 1] = Value::text(shown.empty() ? std::string(2, ' ') : shown);
-    if (row == kChoiceRow) {
-      const Value& v = line.items()[forms::kValue - 1];
-      line.items()[forms::kValue - 1] =
-          Value::text(v.isText() ? textOf(v) : forms::choiceText(v.isNumber() ? v.asNumber() : 0));
-    }
-    if (row == kChoiceRow || row == kFreeRow)
+    if (shown.empty())
       line.items()[forms::kConcept - 1] = Value::text(padLeft(textOf(line.items()[forms::kConcept - 1]), 90));
   }
 }
@@ -305,17 +296,33 @@ void shapeLines(const TaxForm& f, xb::Value& list) {
 void buildGrid(FormWindow& w, const TaxForm& f) {
   auto* g = new kit::TSBrowse(w.dialog());
   xb::Value list = w.lineList();
-  shapeLines(f, list);
+  shapeLines(w, f, list);
   g->SetArray(std::make_shared<kit::XbArrayRows>(list.asArray()));
   g->AddColumn(kit::TSColumn::Element(forms::kPosition, cp1252("Línea"), 20, kit::Align::Center));
   g->AddColumn(kit::TSColumn::Element(forms::kConcept, "Concepto", 480));
   g->AddColumn(kit::TSColumn::Element(forms::kItem, cp1252("Renglón"), 33, kit::Align::Center));
   auto value = kit::TSColumn::Element(forms::kValue, "Valor", 127, kit::Align::Right, "@) 9,999,999,999,999");
   value->lEdit = true;
-  value->bWhen = [g, &f] { return f.layout().editable(static_cast<int>(g->nAt())); };
-  value->bValid = [g](kit::Value& v) {
-    if (auto* n = std::get_if<double>(&v)) *n = enteredValue(static_cast<int>(g->nAt()), *n);
-    return true;
+  auto kindAt = [&w, g]() -> std::optional<forms::LineKind> {
+    const long n = g->nAt();
+    if (n < 1 || n > w.constants().values) return std::nullopt;
+    return w.kindOf(static_cast<int>(n));
+  };
+  value->bWhen = [kindAt] {
+    const std::optional<forms::LineKind> kind = kindAt();
+    return kind && forms::typedInto(*kind);
+  };
+  value->bValid = [kindAt](kit::Value& v) {
+    auto* n = std::get_if<double>(&v);
+    const std::optional<forms::LineKind> kind = kindAt();
+    if (!n || !kind) return true;
+    // A value the cell cannot show would not fit the stored field either.
+    const std::optional<double> kept = forms::cellValue(*kind, *n);
+    if (!kept)
+      QApplication::beep();
+    else
+      *n = *kept;
+    return kept.has_value();
   };
   value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
     const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
@@ -342,7 +349,7 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   g->SetFreeze(3, true);
   g->view()->setAccessibleName(kit::toQt(cp1252("Líneas del formulario")));
   g->bKeyDown = [&w, &f, g](int key, int) {
-    if (key == kit::VK_RETURN && g->nAt() == kChoiceRow) chooseContribution(w, f);
+    if (key == kit::VK_RETURN && g->nAt() == choiceRow(f.number)) chooseContribution(w, f);
   };
   w.dialog()->redefine(350, g->widget());
   w.setGrid(g);
