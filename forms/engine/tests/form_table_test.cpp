@@ -9,15 +9,12 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
-#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/catalog.h"
-#include "base/create.h"
 #include "form_fixture.h"
 #include "gui/controls.h"
 #include "ica/ica.h"
@@ -104,7 +101,8 @@ std::string nameOf(const testing::TestParamInfo<FormRow>& info) { return "Form" 
 
 const char* const kChoiceForms = "the box chooses the return of an earlier year (national_window_test)";
 const char* const kNeverCorrected = "its return is never a correction: LCORR is always written false";
-const char* const kNoKeptBoxes = "no box of its return decides what the screen shows";
+// The filing date, which a return may be given later and no screen shows.
+const std::map<std::string, Value> kFilingDate = {{"FECPRES", Value::date(xb::julianFromYmd(2011, 5, 17))}};
 
 const FormRow kRows[] = {
     {.form = 1,
@@ -137,7 +135,7 @@ const FormRow kRows[] = {
      .totalLine = 6,
      .plainLine = 2,
      .noCorrectionBox = kChoiceForms,
-     .noKeptBoxes = kNoKeptBoxes},
+     .kept = kFilingDate},
     {.form = 3,
      .title = "Formulario Declaración Mensual de Retenciones en la Fuente",
      .firstLine = "Retenciones a título de renta por salarios y demás pagos laborales",
@@ -151,7 +149,7 @@ const FormRow kRows[] = {
      .totalLine = 18,
      .plainLine = 3,
      .noCorrectionBox = kChoiceForms,
-     .noKeptBoxes = kNoKeptBoxes},
+     .kept = kFilingDate},
     {.form = 4,
      .title = "Formulario Impuesto Industria y Comercio",
      .firstLine = "Total ingresos ordinarios y extraordinarios del período",
@@ -170,7 +168,7 @@ const FormRow kRows[] = {
      .totalLine = 3,
      .plainLine = 16,
      .noCorrectionBox = kNeverCorrected,
-     .noKeptBoxes = kNoKeptBoxes},
+     .kept = {{"FECPRES", Value::date(xb::julianFromYmd(2011, 5, 17))}, {"NUMRADIC", Value::text("R-2011-0077")}}},
     {.form = 5,
      .title = "Formulario Retenciones del Impuesto Industria y Comercio",
      .firstLine = "Total base de las retenciones practicadas en el período",
@@ -186,7 +184,7 @@ const FormRow kRows[] = {
      .totalLine = 4,
      .plainLine = 9,
      .noCorrectionBox = kNeverCorrected,
-     .noKeptBoxes = kNoKeptBoxes},
+     .kept = kFilingDate},
     {.form = 6,
      .declarant = naturalPerson(),
      .title = "Formulario Declaración de Renta y Complementarios  -  Personas naturales",
@@ -231,7 +229,7 @@ const FormRow kRows[] = {
      .totalLine = 6,
      .plainLine = 9,
      .noCorrectionBox = kNeverCorrected,
-     .noKeptBoxes = kNoKeptBoxes},
+     .kept = kFilingDate},
     {.form = 8,
      .subjectTable = "DATVEHIC",
      .subjectRecord = {{"PLACA", Value::text("ABC123")},
@@ -250,7 +248,7 @@ const FormRow kRows[] = {
      .totalLine = 4,
      .plainLine = 9,
      .noCorrectionBox = kNeverCorrected,
-     .noKeptBoxes = kNoKeptBoxes},
+     .kept = kFilingDate},
     {.form = 9,
      .title = "Formulario Recibo Oficial Pago Impuestos Nacionales",
      .firstLine = "Valor pago impuesto",
@@ -264,7 +262,7 @@ const FormRow kRows[] = {
      .totalLine = 4,
      .plainLine = 3,
      .noCorrectionBox = "the receipt has no correction box",
-     .noKeptBoxes = kNoKeptBoxes},
+     .noKeptBoxes = "its return keeps no box the form does not show"},
 };
 
 class FormScenario : public FormTest, public testing::WithParamInterface<FormRow> {
@@ -527,6 +525,8 @@ TEST_P(FormScenario, TheBoxesItNeverShowsKeepTheirStoredValues) {
     const int i = t->fieldIndex(field);
     if (v.isLogical()) {
       EXPECT_EQ(t->getLogical(i), v.asLogical()) << field;
+    } else if (v.isDate()) {
+      EXPECT_EQ(t->getDate(i), v.asDate()) << field;
     } else {
       EXPECT_EQ(t->getString(i).substr(0, v.asText().size()), v.asText()) << field;
     }

@@ -143,16 +143,23 @@ TEST_F(NationalFormTest, ANewPeriodAsksAboutEditsNotSaved) {
   withForm(2, [this](QWidget*) {
     choose(2, 210, 1);
     typeLine(2, 1, "5000");
-    // Cancelar: the period and the typed value stay.
-    modal.on(ModalKind::Alert, kQuestion).press(3);
-    choose(2, 210, 2);
-    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("01  Enero-Febrero"));
-    expectShown(2, {{1, "5,000"}});
-    // No: the new period loads and the value is gone.
-    modal.on(ModalKind::Alert, kQuestion).press(2);
-    choose(2, 210, 2);
-    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("02  Marzo-Abril"));
-    expectShown(2, {{1, "0"}});
+    // Period 02 chosen, the question answered: the period and line 1 after.
+    const struct {
+      const char* what;
+      int answer;
+      const char* period;
+      const char* line1;
+    } answers[] = {
+        {"Cancelar: the period and the typed value stay", 3, "01  Enero-Febrero", "5,000"},
+        {"No: the new period loads and the value is gone", 2, "02  Marzo-Abril", "0"},
+    };
+    for (const auto& a : answers) {
+      SCOPED_TRACE(a.what);
+      modal.on(ModalKind::Alert, kQuestion).press(a.answer);
+      choose(2, 210, 2);
+      EXPECT_EQ(combo(2, 210)->currentText(), QString::fromUtf8(a.period));
+      expectShown(2, {{1, a.line1}});
+    }
     // Si: saved under the period it was typed in, then the next one loads.
     typeLine(2, 2, "7000");
     modal.on(ModalKind::Alert, kQuestion).press(1);

@@ -26,6 +26,7 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/codepage.h"
+#include "ica/ica.h"
 #include "ica/return_choice.h"
 #include "property_vehicle/form_rules.h"
 #include "property_vehicle/records.h"
@@ -242,27 +243,14 @@ std::optional<std::string> pickYear(const std::vector<std::string>& years) {
 
 // HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11.
 void chooseContribution(FormWindow& w, const TaxForm& f) {
-  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
-  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 245, 195));
-  int chosen = -1;
-  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
-    chosen = 0;
-    dlg.End(kit::IDOK);
-  });
-  new kit::TSButton(&dlg, 201, cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
-    chosen = 1;
-    dlg.End(kit::IDOK);
-  });
-  kit::TDialog::Activation how;
-  how.init = [no](kit::TDialog&) { no->setFocus(); };
-  dlg.Activate(std::move(how));
-  if (chosen < 0) return;
+  const std::optional<bool> yes = forms::askContribution(w);
+  if (!yes) return;
   Lines r = w.values();
-  r[static_cast<std::size_t>(choiceRow(f.number))] = chosen;
+  r[static_cast<std::size_t>(choiceRow(f.number))] = *yes ? 1 : 0;
   if (f.number == 7)
-    form7ApplyChoice(r, chosen == 1);
+    form7ApplyChoice(r, *yes);
   else
-    form8ApplyChoice(r, chosen == 1);
+    form8ApplyChoice(r, *yes);
   w.setValues(r);
   if (w.grid()) w.grid()->Refresh();
 }
@@ -303,27 +291,7 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   g->AddColumn(kit::TSColumn::Element(forms::kItem, cp1252("Renglón"), 33, kit::Align::Center));
   auto value = kit::TSColumn::Element(forms::kValue, "Valor", 127, kit::Align::Right, "@) 9,999,999,999,999");
   value->lEdit = true;
-  auto kindAt = [&w, g]() -> std::optional<forms::LineKind> {
-    const long n = g->nAt();
-    if (n < 1 || n > w.constants().values) return std::nullopt;
-    return w.kindOf(static_cast<int>(n));
-  };
-  value->bWhen = [kindAt] {
-    const std::optional<forms::LineKind> kind = kindAt();
-    return kind && forms::typedInto(*kind);
-  };
-  value->bValid = [kindAt](kit::Value& v) {
-    auto* n = std::get_if<double>(&v);
-    const std::optional<forms::LineKind> kind = kindAt();
-    if (!n || !kind) return true;
-    // A value the cell cannot show would not fit the stored field either.
-    const std::optional<double> kept = forms::cellValue(*kind, *n);
-    if (!kept)
-      QApplication::beep();
-    else
-      *n = *kept;
-    return kept.has_value();
-  };
+  forms::typedByKind(w, *g, *value);
   value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
     const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
     Lines r = w.values();
