@@ -9,7 +9,6 @@
 
 #include "form_fixture.h"
 #include "gui/sbutton.h"
-#include "pdf_text.h"
 #include "preview_print.h"
 #include "propveh_fixture.h"
 
@@ -50,11 +49,7 @@ class TaxFormPrintTest : public PropertyVehicleTest<render::test::ProgramPrintTe
     });
     QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
     modal.verify();
-    QApplication::processEvents();
-    if (render::TMultiPreview* p = render::test::openPreview()) p->close();
-    QApplication::processEvents();
-    EXPECT_TRUE(std::filesystem::exists(pdf));
-    return std::filesystem::exists(pdf) ? render::test::pdfRows(pdf) : std::string();
+    return render::test::printedPage(pdf);
   }
   void typeRow(int form, int row, const char* typed) {
     forms::test::goToLine(*rt, form, row);
