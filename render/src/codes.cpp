@@ -174,33 +174,11 @@ Elements joinElements(const Elements& split, int& marginChars) {
 }
 
 bool isBoxByte(unsigned char c) {
-  switch (c) {
-    case 0xDA:
-    case 0xC4:
-    case 0xC2:
-    case 0xBF:
-    case 0xB3:
-    case 0xC3:
-    case 0xC5:
-    case 0xB4:
-    case 0xC0:
-    case 0xC1:
-    case 0xD9:
-    case 0xC9:
-    case 0xCD:
-    case 0xCB:
-    case 0xBB:
-    case 0xBA:
-    case 0xCC:
-    case 0xCE:
-    case 0xB9:
-    case 0xC8:
-    case 0xCA:
-    case 0xBC:
-      return true;
-    default:
-      return false;
-  }
+  // Single lines, then double lines.
+  static constexpr std::string_view kBoxBytes =
+      "\xDA\xC4\xC2\xBF\xB3\xC3\xC5\xB4\xC0\xC1\xD9"
+      "\xC9\xCD\xCB\xBB\xBA\xCC\xCE\xB9\xC8\xCA\xBC";
+  return c != 0 && kBoxBytes.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool hasBoxCharacters(std::string_view text) {

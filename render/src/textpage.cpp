@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gui/text.h"  // the code-page display rule
+#include "host/codepage.h"
 
 namespace render {
 namespace {
@@ -56,8 +57,13 @@ bool isWindowsText(std::string_view s) {
   });
 }
 
-std::string shown(std::string_view run, bool windowsText) {
-  return windowsText ? std::string(run) : kit::oemToAnsi(run);
+// A run as the page shows it, in Windows-1252. A run of a line that holds
+// box characters is code page 850 text (box characters exist only there),
+// converted whole; any other run is converted by the display rule unless it
+// counts as Windows text.
+std::string shown(std::string_view run, bool dosText) {
+  if (dosText) return host::oemToAnsi(run);
+  return isWindowsText(run) ? std::string(run) : kit::oemToAnsi(run);
 }
 
 // The pitch rows, in the order they are tried. `add` rows keep the flags
@@ -203,6 +209,9 @@ void Renderer::drawLine(double r1, double c1, double r2, double c2) {
 void Renderer::drawLine(const Elements& elements, std::uint64_t after, std::uint64_t size) {
   // Before any font token a line is drawn in pica.
   if (charsPerLine_ == 0) selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
+  const bool dosLine = std::any_of(elements.begin(), elements.end(), [](const Element& e) {
+    return e.kind == Element::Kind::Text && hasBoxCharacters(e.text);
+  });
   int run = 1;
   bool marginSet = false;
   double column = 0, previousWidth = 0;
@@ -238,7 +247,7 @@ void Renderer::drawLine(const Elements& elements, std::uint64_t after, std::uint
       if (hasBoxCharacters(text))
         drawBoxRun(text, column + offset);
       else
-        say(row_, column + offset, shown(text, isWindowsText(text)));
+        say(row_, column + offset, shown(text, dosLine));
     }
     ++run;
   }
@@ -247,102 +256,91 @@ void Renderer::drawLine(const Elements& elements, std::uint64_t after, std::uint
 void Renderer::drawBoxRun(const std::string& text, double start) {
   if (charsPerLine_ == 0) selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
   const double w = cmPerChar();
-  const bool windowsText = isWindowsText(text);
+  const bool dosText = hasBoxCharacters(text);
   double c = start;
   for (char ch : text) {
     auto u = static_cast<unsigned char>(ch);
     if (isBoxByte(u))
       drawBox(u, row_, c);
     else if (ch != ' ')
-      say(row_, c, shown(std::string_view(&ch, 1), windowsText));
+      say(row_, c, shown(std::string_view(&ch, 1), dosText));
     c += w;
   }
 }
 
+namespace {
+
+// The strokes of the box characters, each from point to point of the cell.
+// Rows: the cell's top, the upper of two horizontals (0.08 cm above the
+// middle), the middle and the bottom. Columns: the cell's left edge, the
+// left of two verticals (0.08 cm before the centre), the centre, just past
+// the centre (where a stroke from the left meets the vertical) and the right
+// edge.
+enum BoxRow : std::uint8_t { kTopRow, kUpperRow, kMiddleRow, kBottomRow };
+enum BoxCol : std::uint8_t { kLeftCol, kInnerCol, kCentreCol, kPastCentreCol, kRightCol };
+struct Stroke {
+  BoxRow r1;
+  BoxCol c1;
+  BoxRow r2;
+  BoxCol c2;
+};
+struct BoxShape {
+  unsigned char byte;
+  std::vector<Stroke> strokes;
+};
+
+const std::vector<BoxShape>& boxShapes() {
+  constexpr BoxRow T = kTopRow, U = kUpperRow, M = kMiddleRow, B = kBottomRow;
+  constexpr BoxCol L = kLeftCol, A = kInnerCol, X = kCentreCol, H = kPastCentreCol, R = kRightCol;
+  static const std::vector<BoxShape> shapes = {
+      {0xC4, {{M, L, M, R}}},                                                          // ─
+      {0xB3, {{T, X, B, X}}},                                                          // │
+      {0xDA, {{M, X, M, R}, {M, X, B, X}}},                                            // ┌
+      {0xBF, {{M, L, M, H}, {M, X, B, X}}},                                            // ┐
+      {0xC0, {{M, X, M, R}, {T, X, M, X}}},                                            // └
+      {0xD9, {{M, L, M, H}, {T, X, M, X}}},                                            // ┘
+      {0xC2, {{M, L, M, R}, {M, X, B, X}}},                                            // ┬
+      {0xC1, {{M, L, M, R}, {T, X, M, X}}},                                            // ┴
+      {0xC3, {{T, X, B, X}, {M, X, M, R}}},                                            // ├
+      {0xB4, {{T, X, B, X}, {M, L, M, H}}},                                            // ┤
+      {0xC5, {{M, L, M, R}, {T, X, B, X}}},                                            // ┼
+      {0xCD, {{U, L, U, R}, {M, L, M, R}}},                                            // ═
+      {0xBA, {{T, A, B, A}, {T, X, B, X}}},                                            // ║
+      {0xC9, {{U, A, U, R}, {U, A, B, A}, {M, X, M, R}, {M, X, B, X}}},                // ╔
+      {0xBB, {{U, L, U, X}, {U, X, B, X}, {M, L, M, A}, {M, A, B, A}}},                // ╗
+      {0xC8, {{M, A, M, R}, {T, A, M, A}, {U, X, U, R}, {T, X, U, X}}},                // ╚
+      {0xBC, {{M, L, M, X}, {T, X, M, X}, {U, L, U, A}, {T, A, U, A}}},                // ╝
+      {0xCB, {{U, L, U, R}, {M, L, M, A}, {M, X, M, R}, {M, A, B, A}, {M, X, B, X}}},  // ╦
+      {0xCA, {{M, L, M, R}, {U, L, U, A}, {U, X, U, R}, {T, A, U, A}, {T, X, U, X}}},  // ╩
+      {0xCC, {{T, A, B, A}, {T, X, U, X}, {M, X, B, X}, {U, X, U, R}, {M, X, M, R}}},  // ╠
+      {0xB9, {{T, X, B, X}, {T, A, U, A}, {M, A, B, A}, {U, L, U, A}, {M, L, M, A}}},  // ╣
+      {0xCE,
+       {{T, A, U, A},
+        {M, A, B, A},
+        {T, X, U, X},
+        {M, X, B, X},
+        {U, L, U, A},
+        {U, X, U, R},  // ╬
+        {M, L, M, A},
+        {M, X, M, R}}},
+  };
+  return shapes;
+}
+
+}  // namespace
+
 void Renderer::drawBox(unsigned char b, double r, double c) {
   if (charsPerLine_ == 0) selectFont(Element::token("CHR(27)+CHR(80)", "FNT"));
+  const auto& shapes = boxShapes();
+  const auto shape = std::find_if(shapes.begin(), shapes.end(), [b](const BoxShape& s) { return s.byte == b; });
+  if (shape == shapes.end()) return;
   const double w = cmPerChar();
   const double h = dev_.heightMm / 10 * font_.height / dev_.vertRes;
   const double m = r + h / 2 + 0.03;
-  const double bottom = r + h + 0.03;
-  const double x = c + w / 2;  // the vertical stroke
-  const double right = c + w;
-  const double halfRight = x + 0.01;  // where a left half meets the vertical
-  // Double lines: a second stroke 0.08 cm before the first.
-  const double a = x - 0.08;  // left vertical
-  const double t = m - 0.08;  // upper horizontal
-  auto line = [this](double r1, double c1, double r2, double c2) { drawLine(r1, c1, r2, c2); };
-  switch (b) {
-    case 0xC4:
-      line(m, c, m, right);
-      break;
-    case 0xB3:
-      line(r, x, bottom, x);
-      break;
-    case 0xDA:
-      line(m, x, m, right), line(m, x, bottom, x);
-      break;
-    case 0xBF:
-      line(m, c, m, halfRight), line(m, x, bottom, x);
-      break;
-    case 0xC0:
-      line(m, x, m, right), line(r, x, m, x);
-      break;
-    case 0xD9:
-      line(m, c, m, halfRight), line(r, x, m, x);
-      break;
-    case 0xC2:
-      line(m, c, m, right), line(m, x, bottom, x);
-      break;
-    case 0xC1:
-      line(m, c, m, right), line(r, x, m, x);
-      break;
-    case 0xC3:
-      line(r, x, bottom, x), line(m, x, m, right);
-      break;
-    case 0xB4:
-      line(r, x, bottom, x), line(m, c, m, halfRight);
-      break;
-    case 0xC5:
-      line(m, c, m, right), line(r, x, bottom, x);
-      break;
-    case 0xCD:
-      line(t, c, t, right), line(m, c, m, right);
-      break;
-    case 0xBA:
-      line(r, a, bottom, a), line(r, x, bottom, x);
-      break;
-    case 0xC9:  // top left
-      line(t, a, t, right), line(t, a, bottom, a), line(m, x, m, right), line(m, x, bottom, x);
-      break;
-    case 0xBB:  // top right
-      line(t, c, t, x), line(t, x, bottom, x), line(m, c, m, a), line(m, a, bottom, a);
-      break;
-    case 0xC8:  // bottom left
-      line(m, a, m, right), line(r, a, m, a), line(t, x, t, right), line(r, x, t, x);
-      break;
-    case 0xBC:  // bottom right
-      line(m, c, m, x), line(r, x, m, x), line(t, c, t, a), line(r, a, t, a);
-      break;
-    case 0xCB:  // tee down
-      line(t, c, t, right), line(m, c, m, a), line(m, x, m, right), line(m, a, bottom, a), line(m, x, bottom, x);
-      break;
-    case 0xCA:  // tee up
-      line(m, c, m, right), line(t, c, t, a), line(t, x, t, right), line(r, a, t, a), line(r, x, t, x);
-      break;
-    case 0xCC:  // tee right
-      line(r, a, bottom, a), line(r, x, t, x), line(m, x, bottom, x), line(t, x, t, right), line(m, x, m, right);
-      break;
-    case 0xB9:  // tee left
-      line(r, x, bottom, x), line(r, a, t, a), line(m, a, bottom, a), line(t, c, t, a), line(m, c, m, a);
-      break;
-    case 0xCE:  // cross
-      line(r, a, t, a), line(m, a, bottom, a), line(r, x, t, x), line(m, x, bottom, x), line(t, c, t, a),
-          line(t, x, t, right), line(m, c, m, a), line(m, x, m, right);
-      break;
-    default:
-      break;
-  }
+  const double x = c + w / 2;
+  const double rows[] = {r, m - 0.08, m, r + h + 0.03};
+  const double cols[] = {c, x - 0.08, x, x + 0.01, c + w};
+  for (const Stroke& s : shape->strokes) drawLine(rows[s.r1], cols[s.c1], rows[s.r2], cols[s.c2]);
 }
 
 namespace {

@@ -165,8 +165,6 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 const std::vector<std::string> kNumberRow = {
     "1. Año", "4. Número de formulario",      "5. Número de Identificación Tributaria (NIT)",
     "6. DV",  "12. Cód. Dirección Seccional", "2010"};
-const std::vector<std::string> kCorrectionRow = {"24. Actividad económica", "25. Cód.", "26. No. Formulario anterior",
-                                                 "27. Fracción año gravable siguiente"};
 const std::vector<std::string> kSignatureCaptions = {"Firma del declarante o de quien lo representa",
                                                      "Firma del contador o revisor fiscal"};
 const std::vector<std::string> kSignatureCodes = {"981. Cód. representación", "982. Código contador o revisor fiscal",
@@ -175,15 +173,17 @@ const std::vector<std::string> kSignatureCodes = {"981. Cód. representación", 
 const std::vector<PrintedForm>& printedForms() {
   static const std::vector<PrintedForm> cases = {
       {1, "vkImRtJr", "formulario110.png", "57",
-       joined({{"DIAN", "Declaración de renta y complementarios o de ingresos y patrimonio", "Formulario",
-                "para personas jurídicas", "110"},
-               kNumberRow,
-               {"900.123.456", "7", "03", "11. Razón social", "Declaración de", "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
-                "[X] Renta y complementarios [ ] Ingresos y patrimonio"},
-               kCorrectionRow,
-               {"29. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+       joined(
+           {{"DIAN", "Declaración de renta y complementarios o de ingresos y patrimonio", "Formulario",
+             "para personas jurídicas", "110"},
+            kNumberRow,
+            {"900.123.456", "7", "03", "11. Razón social", "Declaración de", "COMERCIALIZADORA ÉXITO Y MUÑOZ S.A.",
+             "[X] Renta y complementarios [ ] Ingresos y patrimonio"},
+            {"24. Actividad económica", "25. Gran contribuyente (marque X)", "26. Cód.", "27. No. Formulario anterior",
+             "4711", "1", "9100012345678", "28. Fracción año gravable siguiente (marque X)",
+             "29. Cambio titular inversión extranjera (marque X)", "X"}}),
        joined({kSignatureCaptions,
-               {"GARCIA LÓPEZ ANA", "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3"},
+               {"GARCÍA LÓPEZ ANA", "RUIZ LUIS", "C.C. o NIT 79.123.456-1", "C.C. o NIT 52.111.222-3"},
                kSignatureCodes,
                {"18", "5 Revisor fiscal", "12345-T", "X"}})},
       // Without a representative the declarant signs.
@@ -194,8 +194,9 @@ const std::vector<PrintedForm>& printedForms() {
             kNumberRow,
             {"79.555.444", "1", "03", "7. Primer apellido", "8. Segundo apellido", "9. Primer nombre",
              "10. Otros nombres", "PÉREZ", "JOSÉ"},
-            kCorrectionRow,
-            {"28. Cambio de titular", "4711", "1", "9100012345678", "X"}}),
+            {"24. Actividad económica", "25. Cód.", "26. No. Formulario anterior", "4711", "1", "9100012345678",
+             "27. Fracción año gravable siguiente (marque X)", "28. Cambio titular inversión extranjera (marque X)",
+             "X"}}),
        joined({kSignatureCaptions,
                {"PÉREZ JOSÉ", "RUIZ LUIS", "C.C. o NIT 79.555.444-1", "C.C. o NIT 52.111.222-3"},
                kSignatureCodes,
@@ -275,8 +276,8 @@ TEST_F(FormScriptTest, EachFormPrintsOnOnePageWithEveryBoxAndValueInOrder) {
   }
 }
 
-// The property-tax and vehicle-tax forms (the paper's capital U loses its
-// accent): the property's or vehicle's boxes in the header, every line in its column under the line number the screen
+// The property-tax and vehicle-tax forms: the property's or vehicle's boxes
+// in the header, every line in its column under the line number the screen
 // shows, the signer and the voluntary contribution at the foot.
 struct SubjectForm {
   int form;
@@ -293,7 +294,7 @@ TEST_F(FormScriptTest, PropertyAndVehicleFormsPrintTheirBoxesAndLines) {
        "vkImpPr",
        19,
        25,
-       {"Formulario Unico del Impuesto Predial Unificado",
+       {"Formulario Único del Impuesto Predial Unificado",
         "Año gravable",
         "2011",
         "1. C.H.I.P.",
@@ -328,7 +329,7 @@ TEST_F(FormScriptTest, PropertyAndVehicleFormsPrintTheirBoxesAndLines) {
        "vkImpVh",
        18,
        24,
-       {"Formulario Unico del Impuesto de Vehículos Automotores",
+       {"Formulario Único del Impuesto de Vehículos Automotores",
         "Año gravable",
         "2011",
         "1. Placa",
@@ -488,6 +489,59 @@ TEST_F(FormScriptTest, TheFrameHoldsEveryTextAndHasSides) {
       }
     EXPECT_GT(texts, 1000);
   }
+}
+
+// Every Spanish accented letter goes onto the paper as the screen shows it,
+// in the framed boxes, the bold titles and the grid's concepts, while the
+// frame around them is still drawn as lines.
+TEST_F(FormScriptTest, AccentedLettersPrintBesideTheFrame) {
+  const std::string script =
+      "Conforme := \" \"\r\n"
+      "Salir := .F.\r\n"
+      "ReciboPV := \"\"\r\n"
+      "SAL_DSK := cDirTmpImpr + \"AI000777.txt\"\r\n"
+      "ANCHO := 135\r\n"
+      "VKCONFIR(.F.)\r\n"
+      "_EXIT := Salir\r\n"
+      "Eval(MARIZQ, ANCHO)\r\n"
+      "aEncab := {{{0, \"1\", \"Vocales áéíóú\", \"ÁÉÍÓÚ\"}, {40, \"2\", \"Eñes y diéresis\", \"ñÑ üÜ\"}}}\r\n"
+      "aLineas := {{\"ÁRBOL ÉPOCA ÍNDICE ÓRBITA ÚLTIMO\", \"30\", 1234}}\r\n"
+      "aSecc := {{\"30\", \"ÚNICA SECCIÓN\"}}\r\n"
+      "nSecDer := 2\r\n"
+      "aPie := {}\r\n"
+      "EJECUTAR(\"VKFORMUL.VK\")\r\n"
+      "Eval(_FIN)\r\n"
+      "PRINTLEAME(SAL_DSK)\r\n";
+  write("FORMS/VKACENTO", host::cp1252(script));
+  {
+    xb::Frame screen(*rt, "FORMULAR1");
+    rt->evalText("EJECUTAR('VKACENTO')");
+  }
+  ASSERT_EQ(previews().size(), 1u);
+
+  // The frame is drawn as lines.
+  const Document doc = rendered();
+  const auto strokes = std::count_if(doc.pages.at(0).ops.begin(), doc.pages.at(0).ops.end(),
+                                     [](const Op& op) { return std::holds_alternative<LineOp>(op); });
+  EXPECT_GT(strokes, 100);
+
+  const std::string pdf = (folder / "acentos.pdf").string();
+  modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) { kit::test::pressButton(w, "Imprimir"); });
+  modal.on(ModalKind::FileSave).choose(pdf);
+  previews()[0]->PrintPage();
+  modal.verify();
+  const std::string page = pdfRows(pdf);
+  std::string missing;
+  EXPECT_NE(findInOrder(page,
+                        {"1. Vocales áéíóú", "2. Eñes y diéresis", "ÁÉÍÓÚ", "ñÑ üÜ", "ÚNICA SECCIÓN",
+                         "ÁRBOL ÉPOCA ÍNDICE ÓRBITA ÚLTIMO 30 1,234"},
+                        &missing),
+            std::string::npos)
+      << missing << " is not on the paper:\n"
+      << page;
+  // No box character reached the paper as a letter of either code page.
+  for (const char* stray : {"³", "Ä", "¿", "À", "Ù", "┬", "│", "─"})
+    EXPECT_EQ(page.find(stray), std::string::npos) << stray;
 }
 
 }  // namespace

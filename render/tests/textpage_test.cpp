@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 #include "render/codes.h"
 
 namespace render {
@@ -250,10 +253,81 @@ TEST(Rendering, BoxCharactersAreLinesAndTheirNeighboursAreSaidOneByOne) {
                    }}));
 }
 
+// Each box character joins its neighbours on the sides its shape has, with
+// one stroke for a single line and two for a double line: the strokes that
+// reach the cell's top, bottom, left and right edges.
+TEST(Rendering, BoxCharactersReachTheEdgesOfTheirShape) {
+  struct Case {
+    unsigned char byte;
+    const char* shape;
+    int up, down, left, right;
+  };
+  const Case cases[] = {
+      {0xC4, "─", 0, 0, 1, 1}, {0xB3, "│", 1, 1, 0, 0}, {0xDA, "┌", 0, 1, 0, 1}, {0xBF, "┐", 0, 1, 1, 0},
+      {0xC0, "└", 1, 0, 0, 1}, {0xD9, "┘", 1, 0, 1, 0}, {0xC2, "┬", 0, 1, 1, 1}, {0xC1, "┴", 1, 0, 1, 1},
+      {0xC3, "├", 1, 1, 0, 1}, {0xB4, "┤", 1, 1, 1, 0}, {0xC5, "┼", 1, 1, 1, 1}, {0xCD, "═", 0, 0, 2, 2},
+      {0xBA, "║", 2, 2, 0, 0}, {0xC9, "╔", 0, 2, 0, 2}, {0xBB, "╗", 0, 2, 2, 0}, {0xC8, "╚", 2, 0, 0, 2},
+      {0xBC, "╝", 2, 0, 2, 0}, {0xCB, "╦", 0, 2, 2, 2}, {0xCA, "╩", 2, 0, 2, 2}, {0xCC, "╠", 2, 2, 0, 2},
+      {0xB9, "╣", 2, 2, 2, 0}, {0xCE, "╬", 2, 2, 2, 2},
+  };
+  int boxBytes = 0;
+  for (int b = 1; b < 256; ++b) boxBytes += isBoxByte(static_cast<unsigned char>(b)) ? 1 : 0;
+  EXPECT_EQ(boxBytes, static_cast<int>(std::size(cases)));  // every box character has its case here
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    EXPECT_TRUE(isBoxByte(c.byte));
+    Renderer r(kLetter300);
+    const double row = 1, col = 2;
+    r.drawBox(c.byte, row, col);
+    const double w = kLetter300.widthMm / r.charsPerLine() / 10;
+    const double h = kLetter300.heightMm / 10 * r.font().height / kLetter300.vertRes;
+    const double top = row, bottom = row + h + 0.03, left = col, right = col + w;
+    int up = 0, down = 0, toLeft = 0, toRight = 0;
+    auto at = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    for (const Op& op : r.document().pages.back().ops) {
+      const auto* l = std::get_if<LineOp>(&op);
+      ASSERT_NE(l, nullptr);
+      EXPECT_TRUE(l->row1 == l->row2 || l->col1 == l->col2) << describe(op);  // straight strokes only
+      for (double v : {l->row1, l->row2}) EXPECT_TRUE(v >= top - 1e-9 && v <= bottom + 1e-9) << describe(op);
+      for (double v : {l->col1, l->col2}) EXPECT_TRUE(v >= left - 1e-9 && v <= right + 1e-9) << describe(op);
+      up += at(l->row1, top) || at(l->row2, top);
+      down += at(l->row1, bottom) || at(l->row2, bottom);
+      toLeft += at(l->col1, left) || at(l->col2, left);
+      toRight += at(l->col1, right) || at(l->col2, right);
+    }
+    EXPECT_EQ(up, c.up);
+    EXPECT_EQ(down, c.down);
+    EXPECT_EQ(toLeft, c.left);
+    EXPECT_EQ(toRight, c.right);
+  }
+}
+
 TEST(Rendering, TextFromTheDosCodePageIsConverted) {
   // "Ñ" in code page 850 is 0xA5; a text with a byte from 224 up is taken as Windows text.
   Pages pages = pagesOf("MU\xA5OZ\r\nCAMI\xD3N \xE1");
   EXPECT_EQ(pages, (Pages{{"TEXT 0.4248 0.6200 \"MU\xD1OZ\" 55x30", "TEXT 0.8496 0.6200 \"CAMI\xD3N \xE1\" 55x30"}}));
+}
+
+// A line with box characters is code page 850 text in every run, so the
+// accented capitals, whose Windows bytes are box characters, print as
+// letters: Á Í Ó Ú (850's Ó and Ú are bytes from 224 up) and the rest.
+TEST(Rendering, ALineWithBoxCharactersIsDosTextInEveryRun) {
+  const std::string letters850 = "\xA0\x82\xA1\xA2\xA3\xB5\x90\xD6\xE0\xE9\xA4\xA5\x81\x9A";
+  const std::string letters1252 = "\xE1\xE9\xED\xF3\xFA\xC1\xC9\xCD\xD3\xDA\xF1\xD1\xFC\xDC";  // áéíóúÁÉÍÓÚñÑüÜ
+  // A framed run, then a bold run of the same line without box characters.
+  Pages pages = pagesOf("\xB3" + letters850 + "\xB3\x1b" + "E\xE9NICO");
+  std::string said, bold;
+  int lines = 0;
+  for (const std::string& op : pages.at(0)) {
+    if (op.starts_with("LINE")) ++lines;
+    if (op.starts_with("TEXT") && op.ends_with("x30")) said += op.substr(op.find('"') + 1, 1);
+    if (op.ends_with("x30b")) bold = op;
+  }
+  EXPECT_EQ(lines, 2);  // the two sides, never letters
+  EXPECT_EQ(said, letters1252);
+  EXPECT_NE(bold.find("\"\xDANICO\""), std::string::npos) << bold;
+  // Without box characters the run-by-run rule holds: Windows text stays.
+  EXPECT_EQ(pagesOf("CAF\xE9 \xE1"), (Pages{{"TEXT 0.4248 0.6200 \"CAF\xE9 \xE1\" 55x30"}}));
 }
 
 TEST(Rendering, TheEndOfFileMarkIsDropped) {

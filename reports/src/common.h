@@ -18,4 +18,7 @@ inline xb::Value call(xb::Runtime& rt, const char* name, std::vector<xb::Value> 
 }
 inline bool truthy(const xb::Value& v) { return v.isLogical() && v.asLogical(); }
 
+// SEETEXTO and HACEBROWSE, registered with the report tools.
+void registerViewers(xb::Runtime& rt);
+
 }  // namespace reports::detail

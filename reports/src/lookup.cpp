@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "gui/dialog.h"
+#include "gui/gdi.h"
 #include "gui/sbutton.h"
 #include "gui/text.h"
 #include "host/codepage.h"
@@ -47,10 +48,14 @@ std::optional<int> pickRow(const std::vector<std::vector<std::string>>& rows, co
                            const ListLook& options) {
   const int widthAdd = std::max(options.widthAdd, -300), heightAdd = options.heightAdd, start = options.start;
   const std::string& title = options.title;
-  kit::TDialog dlg(1, 1, 300 + heightAdd, 515 + widthAdd, title, nullptr, true);
+  kit::TDialog dlg(1, 1, 247 + heightAdd, 515 + widthAdd, title, nullptr, true);
+  kit::TFont font("Ms Sans Serif", 0, -11);
+  dlg.SetFont(font);
+  // Grid and buttons in dialog units; the buttons follow the grid's growth.
+  auto at = [&](int row, int col, int width, int height) { return dlg.toPixels(col, row, width, height); };
   auto* grid =
       new Grid(static_cast<int>(rows.size()), static_cast<int>(std::max<std::size_t>(1, headers.size())), &dlg);
-  grid->setGeometry(6, 6, 390 + widthAdd, 236 + heightAdd);
+  grid->setGeometry(at(3, 3, 195 + widthAdd / 2, 118 + heightAdd / 2));
   grid->setAccessibleName(kit::toQt(title));
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,14 +81,35 @@ std::optional<int> pickRow(const std::vector<std::vector<std::string>>& rows, co
   };
   grid->choose = choose;
   QObject::connect(grid, &QTableWidget::cellDoubleClicked, &dlg, [&](int, int) { choose(); });
-  const int left = 402 + widthAdd, top = heightAdd / 3;
+  const int down = heightAdd / 3, right = widthAdd / 2;
   kit::TSButton::Look look;
-  new kit::TSButton(&dlg, 76 + top, left, 96, 26, options.chooseCaption, look, choose);
-  if (!options.cancelCaption.empty())
-    new kit::TSButton(&dlg, 176 + top, left, 96, 26, options.cancelCaption, look, [&] { dlg.End(kit::IDCANCEL); });
+  auto button = [&](int row, int col, int width, const std::string& caption, std::function<void()> action) {
+    const QRect r = at(row + down, col + right, width, 13);
+    new kit::TSButton(&dlg, r.top(), r.left(), r.width(), r.height(), caption, look, std::move(action));
+  };
+  button(38, 205, 42, options.chooseCaption, choose);
+  if (options.search)
+    button(63, 208, 37, "&Buscar", [&] {
+      const std::optional<int> found = options.search(&dlg, std::max(grid->currentRow(), 0));
+      if (found && *found >= 0 && *found < grid->rowCount()) grid->selectRow(*found);
+      grid->setFocus();
+    });
+  if (!options.cancelCaption.empty()) button(88, 208, 37, options.cancelCaption, [&] { dlg.End(kit::IDCANCEL); });
   kit::TDialog::Activation how;
-  how.init = [grid](kit::TDialog&) { grid->setFocus(); };
+  how.init = [grid](kit::TDialog& d) {
+    // This desktop's fonts may run wider than the ones the sizes were made for.
+    for (auto* b : d.findChildren<kit::TSButton*>()) {
+      const QString caption = kit::toQt(b->GetText()).remove('&');
+      const QRect area = b->captionArea();
+      const int missing =
+          QFontMetrics(b->font()).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, caption).width() -
+          area.width();
+      if (missing > 0) b->resize(b->width() + missing, b->height());
+    }
+    grid->setFocus();
+  };
   dlg.Activate(how);
+  font.End();
   return chosen;
 }
 

@@ -3,6 +3,7 @@
 #include <QRadioButton>
 
 #include "dbf/workarea.h"
+#include "declarants/window.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/sbutton.h"
@@ -13,6 +14,7 @@
 #include "host/codepage.h"
 #include "reports/lookup.h"
 #include "reports/selection.h"
+#include "reports/tools.h"
 #include "scripts/runner.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -72,7 +74,22 @@ bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const
   std::vector<std::string> shownHeaders(headers.begin(),
                                         headers.begin() + std::min(headers.size(), shownFields.size()));
   while (shownHeaders.size() < shownFields.size()) shownHeaders.push_back({});
-  auto chosen = lookupList(rows, shownHeaders, title, widthAdd, heightAdd, start);
+  ListLook look;
+  look.title = "Seleccione " + title;
+  look.widthAdd = widthAdd;
+  look.heightAdd = heightAdd;
+  look.start = start;
+  // "Buscar texto" over the same fields, from the row under the cursor.
+  const std::string alias = call(rt, "ALIAS").asText();
+  look.search = [&](QWidget* dialog, int row) -> std::optional<int> {
+    if (recnos.empty()) return std::nullopt;
+    call(rt, "DBGOTO", {Value::number(recnos[static_cast<std::size_t>(row)])});
+    declarants::searchDialog(rt, dialog, nullptr, alias, fields, headers);
+    const auto found = std::find(recnos.begin(), recnos.end(), call(rt, "RECNO").asNumber());
+    if (found == recnos.end()) return std::nullopt;
+    return static_cast<int>(found - recnos.begin());
+  };
+  auto chosen = pickRow(rows, shownHeaders, look);
   call(rt, "DBGOTO", {Value::number(chosen ? recnos[static_cast<std::size_t>(*chosen)] : here)});
   return chosen.has_value();
 }
@@ -319,6 +336,15 @@ void PrePrint::run() {
   to->bGotFocus = clearFrom;
   if (!a_.dates) from->Disable();
   if (!a_.dates || !a_.date2) to->Disable();
+  // The date pickers have no action yet: they stay disabled, whatever the flags.
+  for (int w = 0; w < 2; ++w) {
+    kit::TSButton::Look look;
+    look.cBmpNormal = "Buscar1";
+    look.cBmpOver = "Buscar2";
+    auto* pick = new kit::TSButton(&dlg, 240 + 30 * w, 250, 30, 24, "", look, {});
+    pick->SetToolTip(w == 0 ? "Seleccionar fecha inicial" : "Seleccionar fecha final");
+    pick->Disable();
+  }
 
   auto* destination =
       new kit::TRadMenu(&dlg, 240, 300, 200, 22, {"Pantalla", "Impresora", "Disco"}, kit::Binding::of(destination_));
@@ -363,6 +389,7 @@ Value fnPantaInf1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePrivate("dFechDesde", Value::emptyDate());
   if (a[14].isNumber()) call(rt, "ORDSETFOCUS", {a[14]});
   PrePrint(rt, std::move(p)).run();
+  releaseMemory();
   return {};
 }
 
@@ -433,6 +460,7 @@ Value fnInform1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePublic("VINFR", Value());
   if (Value* cached = rt.findVariable(scripts::nameScript(name).cacheVariable)) *cached = Value();
   scripts::runScript(rt, name);
+  releaseMemory();
   return {};
 }
 
@@ -522,26 +550,11 @@ Value fnMsgList(xb::Runtime& rt, xb::Args& a) {
   return Value::integer(chosen ? *chosen + 1 : 0);
 }
 
-// HACEBROWSE: the records of the current area, or of cAlias, in a list.
-Value fnHaceBrowse(xb::Runtime& rt, xb::Args& a) {
-  const Value before = call(rt, "SELECT");
-  if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) call(rt, "DBSELECTAREA", {a[1]});
-  if (currentArea(rt)) {
-    std::vector<std::string> fields;
-    const int count = static_cast<int>(call(rt, "FCOUNT").asNumber());
-    for (int i = 1; i <= count && i <= 7; ++i) fields.push_back(call(rt, "FIELDNAME", {Value::integer(i)}).asText());
-    chooseRecord(rt, fields, fields, call(rt, "ALIAS").asText(), 200, 80);
-  }
-  call(rt, "DBSELECTAREA", {before});
-  return {};
-}
-
 const xb::FunctionEntry kRuntimeFunctions[] = {
-    {"INFORM1", fnInform1},     {"PANTAINF1", fnPantaInf1},   {"ACTLZPARAM", fnActlzParam},
-    {"IMPFAC", fnImpFac},       {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm},
-    {"BROWSAUX1", fnBrowsAux1}, {"PONEINDEX", fnPoneIndex},   {"ACTUACDATO", fnActuacDato},
-    {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
-    {"MSGLIST", fnMsgList},     {"HACEBROWSE", fnHaceBrowse},
+    {"INFORM1", fnInform1},       {"PANTAINF1", fnPantaInf1}, {"ACTLZPARAM", fnActlzParam}, {"IMPFAC", fnImpFac},
+    {"CNTCOPIAS", fnCntCopias},   {"SELECCFRM", fnSeleccFrm}, {"BROWSAUX1", fnBrowsAux1},   {"PONEINDEX", fnPoneIndex},
+    {"ACTUACDATO", fnActuacDato}, {"ULTIMNOMI", fnUltimNomi}, {"FULLFECNOM", fnNothing},    {"PICTLISTB", fnPictListB},
+    {"MSGLIST", fnMsgList},
 };
 
 }  // namespace
@@ -554,6 +567,7 @@ void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body
     return;
   }
   scripts::runScript(rt, body);
+  releaseMemory();
   clearSelection(rt);
 }
 

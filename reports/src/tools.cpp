@@ -2,9 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "common.h"
 #include "dbf/table.h"
@@ -18,7 +19,9 @@
 #include "host/blanks.h"
 #include "host/dir.h"
 #include "host/file.h"
+#include "host/memory.h"
 #include "host/paths.h"
+#include "host/services.h"
 #include "reports/action.h"
 #include "reports/runtime.h"
 #include "reports/store.h"
@@ -39,28 +42,15 @@ std::string textVar(xb::Runtime& rt, const char* name) {
   return v && v->isText() ? v->asText() : std::string();
 }
 
-// A font or a pen made for a script, as an object it can hand back.
-class FontObject final : public xb::Object {
- public:
-  explicit FontObject(QFont f) : font(std::move(f)) {}
-  std::string className() const override { return "TFONT"; }
-  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& a) override {
-    if (m == "END") return {};
-    return noMethod(rt, m, a);
-  }
-  QFont font;
-};
-
-class PenObject final : public xb::Object {
- public:
-  explicit PenObject(QPen p) : pen(std::move(p)) {}
-  std::string className() const override { return "TPEN"; }
-  Value send(xb::Runtime& rt, std::string_view m, std::vector<Value>& a) override {
-    if (m == "END") return {};
-    return noMethod(rt, m, a);
-  }
-  QPen pen;
-};
+// Opens a table in a new area, alone or shared; true when that area is now
+// selected. A failed open leaves the caller's area selected, which must not
+// be taken for the table (USED() would answer for the caller's table).
+bool useInNewArea(xb::Runtime& rt, const std::string& table, const char* alias, bool shared) {
+  call(rt, "DBUSEAREA",
+       {Value::logical(true), Value(), Value::text(table), Value::text(alias), Value::logical(shared)});
+  const Value now = call(rt, "ALIAS");
+  return truthy(call(rt, "USED")) && now.isText() && host::upper1252(now.asText()) == host::upper1252(alias);
+}
 
 void refuse(const std::string& what, const std::string& text) {
   kit::MSGBEEP();
@@ -74,9 +64,7 @@ Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
     auto p = host::resolve(kCentreTable);
     if (p) dbf::Table::create(p->string(), {{"POSIC", 'C', 5, 0}, {"DESCRIPC", 'C', 60, 0}, {"ACTION", 'C', 70, 0}});
   }
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(kCentreTable), Value::text("VKInfPr"), Value::logical(false)});
-  if (!truthy(call(rt, "USED"))) return {};
+  if (!useInNewArea(rt, kCentreTable, "VKInfPr", false)) return {};
   if (!host::fileExists(kCentreIndex))
     call(rt, "ORDCREATE", {Value::text(kCentreIndex), Value::text("Posicion"), Value::text("POSIC")});
   call(rt, "DBCLOSEAREA");
@@ -92,9 +80,7 @@ Value fnCentroImpr(xb::Runtime& rt, xb::Args& a) {
 
 Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
   const std::string table = textVar(rt, "VKINFAD");
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(table), Value::text("INFORADIC"), Value::logical(false)});
-  if (!truthy(call(rt, "USED"))) return {};
+  if (!useInNewArea(rt, table, "INFORADIC", false)) return {};
   const Value chosen =
       browseArea(rt, Value(), {"NomInf", "Descrip"}, {"Informe", u("Descripción")}, "Informe Adicional a emitir", 40);
   call(rt, "DBCLOSEALL");
@@ -120,11 +106,11 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
   return {};
 }
 
+// The caller goes on in the area it was in, not in the emptied one.
 Value fnIncInfAd(xb::Runtime& rt, xb::Args&) {
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(textVar(rt, "VKINFAD")), Value::text("INFORADIC"),
-        Value::logical(false)});
-  if (truthy(call(rt, "USED"))) call(rt, "DBCLOSEAREA");
+  const Value before = call(rt, "SELECT");
+  if (useInNewArea(rt, textVar(rt, "VKINFAD"), "INFORADIC", false)) call(rt, "DBCLOSEAREA");
+  call(rt, "DBSELECTAREA", {before});
   return {};
 }
 
@@ -141,20 +127,20 @@ Value fnActivaFont(xb::Runtime&, xb::Args& a) {
   const bool bold = a.optLogical(5, false), italic = a.optLogical(6, false);
   QFont font = kit::printerOf(a[4]) ? kit::printerOf(a[4])->MakeFont(face, height, width, bold, italic)
                                     : kit::TFont(face, width, height, bold, italic).font();
-  return Value::object(std::make_shared<FontObject>(font));
+  return kit::fontObject(font);
 }
 
 Value fnActivaPen(xb::Runtime&, xb::Args& a) {
   const int width = static_cast<int>(a.optNumber(2, 1)), style = static_cast<int>(a.optNumber(3, 0));
   QPen pen = kit::printerOf(a[1]) ? kit::printerOf(a[1])->MakePen(width, style) : kit::TPen(style, width, 0).pen();
-  return Value::object(std::make_shared<PenObject>(pen));
+  return kit::penObject(pen);
 }
 
 // LINEA and CAJARECT: unit 1 centimetres, 2 printer pixels, else nothing.
 Value draw(xb::Args& a, bool box) {
   kit::TPrinter* printer = kit::printerOf(a[5]);
   if (!printer) return {};
-  const PenObject* pen = a[6].isObject() ? dynamic_cast<PenObject*>(a[6].asObject().get()) : nullptr;
+  const QPen* pen = kit::penOf(a[6]);
   const int unit = static_cast<int>(a.optNumber(7, 1));
   int top, left, bottom, right;
   if (unit == 1) {
@@ -169,47 +155,14 @@ Value draw(xb::Args& a, bool box) {
     return {};
   }
   if (box)
-    printer->Box(top, left, bottom, right, pen ? &pen->pen : nullptr);
+    printer->Box(top, left, bottom, right, pen);
   else
-    printer->Line(top, left, bottom, right, pen ? &pen->pen : nullptr);
+    printer->Line(top, left, bottom, right, pen);
   return {};
 }
 
 Value fnLinea(xb::Runtime&, xb::Args& a) { return draw(a, false); }
 Value fnCajaRect(xb::Runtime&, xb::Args& a) { return draw(a, true); }
-
-// ------------------------------------------------------------ text viewer
-
-Value fnSeeTexto(xb::Runtime&, xb::Args& a) {
-  const std::string file = a.optText(1, "");
-  auto path = host::resolve(file);
-  if (!path || !host::fileExists(file)) {
-    kit::MsgInfo("El archivo " + file + " no existe.");
-    return {};
-  }
-  host::File f;
-  std::string text;
-  if (f.open(*path, host::Access::Read, host::Share::Shared)) {
-    text.assign(static_cast<std::size_t>(f.size() ? *f.size() : 0), '\0');
-    auto n = f.read(0, text.data(), text.size());
-    text.resize(n ? *n : 0);
-  }
-  auto* window = new QWidget(QApplication::activeWindow(), Qt::Window);
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setWindowTitle("Visualizador de archivo texto");
-  auto* viewer = new QPlainTextEdit(window);
-  viewer->setReadOnly(true);
-  viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
-  viewer->setFont(QFont("Courier New", 10));
-  viewer->setStyleSheet("color: black; background: rgb(235,235,235);");
-  viewer->setAccessibleName(kit::toQt("Archivo " + file));
-  viewer->setPlainText(kit::toQt(text));
-  auto* layout = new QVBoxLayout(window);
-  layout->addWidget(viewer);
-  window->resize(760, 520);
-  window->show();
-  return {};
-}
 
 // ------------------------------------------------------------ typing
 
@@ -270,16 +223,16 @@ Value fnPoneKeyb(xb::Runtime& rt, xb::Args& a) {
 }
 
 Value fnQuitaChr(xb::Runtime&, xb::Args& a) { return Value::text(withoutControlBytes(a.optText(1, ""))); }
-Value fnLimpiaMem(xb::Runtime&, xb::Args&) { return {}; }
+Value fnLimpiaMem(xb::Runtime&, xb::Args&) {
+  releaseMemory();
+  return {};
+}
 
 const xb::FunctionEntry kToolFunctions[] = {
-    {"MAKEFINFPR", fnMakeFInfPr},   {"CENTROIMPR", fnCentroImpr},
-    {"EMIINFAD", fnEmiInfAd},       {"INCINFAD", fnIncInfAd},
-    {"CABEZAINF", fnCabezaInf},     {"ACTIVAFONT", fnActivaFont},
-    {"ACTIVAPEN", fnActivaPen},     {"LINEA", fnLinea},
-    {"CAJARECT", fnCajaRect},       {"SEETEXTO", fnSeeTexto},
-    {"UPOSTSTRING", fnUPostString}, {"PONEKEYB", fnPoneKeyb},
-    {"QUITACHR", fnQuitaChr},       {"LIMPIAMEM", fnLimpiaMem},
+    {"MAKEFINFPR", fnMakeFInfPr}, {"CENTROIMPR", fnCentroImpr},   {"EMIINFAD", fnEmiInfAd},   {"INCINFAD", fnIncInfAd},
+    {"CABEZAINF", fnCabezaInf},   {"ACTIVAFONT", fnActivaFont},   {"ACTIVAPEN", fnActivaPen}, {"LINEA", fnLinea},
+    {"CAJARECT", fnCajaRect},     {"UPOSTSTRING", fnUPostString}, {"PONEKEYB", fnPoneKeyb},   {"QUITACHR", fnQuitaChr},
+    {"LIMPIAMEM", fnLimpiaMem},
 };
 
 }  // namespace
@@ -309,6 +262,26 @@ void runPrintCentre(xb::Runtime& rt, const std::string& position) {
   rt.callFunction(c->function, c->args);
 }
 
+namespace {
+std::function<void()>& memoryReleaser() {
+  static std::function<void()> releaser = [] { host::releaseUnusedMemory(); };
+  return releaser;
+}
+}  // namespace
+
+std::function<void()> setMemoryReleaser(std::function<void()> releaser) {
+  return std::exchange(memoryReleaser(), std::move(releaser));
+}
+
+void releaseMemory() {
+  static std::optional<std::chrono::system_clock::time_point> last;
+  const auto now = host::services().now();
+  // A clock set back counts as time gone by.
+  if (last && now >= *last && now - *last < std::chrono::seconds(2)) return;
+  last = now;
+  if (memoryReleaser()) memoryReleaser()();
+}
+
 std::string withoutControlBytes(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -321,6 +294,9 @@ std::string withoutControlBytes(const std::string& text) {
   return out;
 }
 
-void registerReportTools(xb::Runtime& rt) { rt.functions().add(kToolFunctions); }
+void registerReportTools(xb::Runtime& rt) {
+  rt.functions().add(kToolFunctions);
+  registerViewers(rt);
+}
 
 }  // namespace reports

@@ -1,11 +1,13 @@
 #include "reports/runtime.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include "base/util.h"
+#include "dbf/value.h"
 #include "gui/controls.h"
 #include "gui/sbutton.h"
 #include "reports/selection.h"
@@ -24,9 +26,11 @@ const struct {
   const char* name;
   const char* town;
   double balance;
+  const char* since;  // YYYYMMDD
 } kClients[] = {
-    {"C001", "ACME LTDA", "BOGOTA", 100}, {"C002", "ACME", "CALI", 250},     {"C003", "BETA \"X\"", "BOGOTA", 150},
-    {"C004", "GAMMA", "BOGOTA", 300},     {"C005", "ACMEX", "MEDELLIN", 50}, {"D001", "DELTA", "BOGOTA", 120},
+    {"C001", "ACME LTDA", "BOGOTA", 100, "20100115"},  {"C002", "ACME", "CALI", 250, "20100301"},
+    {"C003", "BETA \"X\"", "BOGOTA", 150, "20091231"}, {"C004", "GAMMA", "BOGOTA", 300, "20100228"},
+    {"C005", "ACMEX", "MEDELLIN", 50, "20100101"},     {"D001", "DELTA", "BOGOTA", 120, "20110601"},
 };
 
 class ReportTest : public scripts::test::ScriptTest {
@@ -37,8 +41,11 @@ class ReportTest : public scripts::test::ScriptTest {
     registerReportRuntime(*rt);
     binding.emplace(*rt);
     const std::string table = (folder / "CLIENTES.DBF").string();
-    ASSERT_TRUE(dbf::Table::create(
-        table, {{"CODIGO", 'C', 5, 0}, {"NOMBRE", 'C', 20, 0}, {"CIUDAD", 'C', 15, 0}, {"SALDO", 'N', 10, 0}}));
+    ASSERT_TRUE(dbf::Table::create(table, {{"CODIGO", 'C', 5, 0},
+                                           {"NOMBRE", 'C', 20, 0},
+                                           {"CIUDAD", 'C', 15, 0},
+                                           {"SALDO", 'N', 10, 0},
+                                           {"FECHA", 'D', 8, 0}}));
     std::unique_ptr<dbf::Table> t;
     dbf::OpenOptions o;
     o.exclusive = true;
@@ -50,6 +57,7 @@ class ReportTest : public scripts::test::ScriptTest {
       ASSERT_TRUE(t->putString(1, kClients[i].name));
       ASSERT_TRUE(t->putString(2, kClients[i].town));
       ASSERT_TRUE(t->putNumber(3, kClients[i].balance));
+      ASSERT_TRUE(t->putDate(4, dbf::julianFromDtos(kClients[i].since)));
     }
     ASSERT_TRUE(t->close());
     eval("DBUSEAREA(.T., , 'CLIENTES', 'CLI', .F.)");
@@ -72,6 +80,54 @@ class ReportTest : public scripts::test::ScriptTest {
       eval("DBSKIP()");
     }
     return out;
+  }
+
+  // A report script over CLIENTES that opens the pre-print dialog, and its
+  // body, which lists the records it is given under the filter's title.
+  void writeReport(const char* criteria) {
+    write("FORMS/INFCLI",
+          "PUBLICA('aMPreImp', {'', '', NIL, NIL, '', NIL, '', NIL, NIL})\r\n"
+          "PANTAINF1({'Codigo'}, {'CODIGO', 'NOMBRE'}, {'Codigo', 'Nombre'}, 'Clientes', " +
+              std::string(criteria) + ", .F.)\r\n");
+    write("FORMS/INFCLIC.RPO",
+          "VKCONFIR(.F.)\r\n"
+          "[CLIENTES]\r\n"
+          "cTitFiltro\r\n"
+          "{|| QOut(CODIGO + ' ' + TRIM(NOMBRE))}\r\n"
+          "Set(_SET_ALTFILE, '')\r\n");
+    rt->declarePrivate("Conforme", Value::text(" "));
+    rt->declarePrivate("Salir", Value::logical(false));
+    rt->declarePrivate("ReciboPV", Value::text(""));
+    rt->declarePrivate("cTitFiltro", Value::text(""));
+    rt->assign("SAL_DSK", Value::text("TEMP\\AI000001.txt"));
+    std::filesystem::create_directories(folder / "TEMP");
+  }
+
+  template <class W>
+  static W* named(QWidget* w, const char* name) {
+    for (auto* g : w->findChildren<W*>())
+      if (g->accessibleName() == QString::fromUtf8(name)) return g;
+    ADD_FAILURE() << "no control " << name;
+    return nullptr;
+  }
+  static kit::TGet* field(QWidget* w, const char* name) { return named<kit::TGet>(w, name); }
+  // The window is active again after each list it opened, as for a user.
+  static void type(kit::TGet* g, const char* text) {
+    g->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(g->window()));
+    QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(4, g->height() / 2));
+    QTest::keyClick(g, Qt::Key_Home);
+    QTest::keyClicks(g, text);
+    QTest::keyClick(g, Qt::Key_Tab);
+  }
+  // Picks the item at position n (from 0) of a list with the keyboard.
+  static void pick(QComboBox* combo, int n) {
+    combo->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(combo->window()));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < n; ++i) QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Tab);
   }
 
   std::optional<kit::RuntimeBinding> binding;
@@ -132,38 +188,8 @@ TEST_F(ReportTest, TheFilterTitleNamesBothHalves) {
 }
 
 TEST_F(ReportTest, AReportScriptPrintsTheChosenRecords) {
-  write("FORMS/INFCLI",
-        "PUBLICA('aMPreImp', {'', '', NIL, NIL, '', NIL, '', NIL, NIL})\r\n"
-        "PANTAINF1({'Codigo'}, {'CODIGO', 'NOMBRE'}, {'Codigo', 'Nombre'}, 'Clientes', {'CIUDAD', 'SALDO'}, .F.)\r\n");
-  write("FORMS/INFCLIC.RPO",
-        "VKCONFIR(.F.)\r\n"
-        "[CLIENTES]\r\n"
-        "cTitFiltro\r\n"
-        "{|| QOut(CODIGO + ' ' + TRIM(NOMBRE))}\r\n"
-        "Set(_SET_ALTFILE, '')\r\n");
   xb::Frame frame(*rt, "REPORTE");
-  rt->declarePrivate("Conforme", Value::text(" "));
-  rt->declarePrivate("Salir", Value::logical(false));
-  rt->declarePrivate("ReciboPV", Value::text(""));
-  rt->declarePrivate("cTitFiltro", Value::text(""));
-  rt->assign("SAL_DSK", Value::text("TEMP\\AI000001.txt"));
-  std::filesystem::create_directories(folder / "TEMP");
-
-  auto field = [](QWidget* w, const char* name) {
-    for (auto* g : w->findChildren<kit::TGet*>())
-      if (g->accessibleName() == name) return g;
-    ADD_FAILURE() << "no field " << name;
-    return static_cast<kit::TGet*>(nullptr);
-  };
-  // The window is active again after each list it opened, as for a user.
-  auto type = [](kit::TGet* g, const char* text) {
-    g->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(g->window()));
-    QTest::mouseClick(g, Qt::LeftButton, {}, QPoint(4, g->height() / 2));
-    QTest::keyClick(g, Qt::Key_Home);
-    QTest::keyClicks(g, text);
-    QTest::keyClick(g, Qt::Key_Tab);
-  };
+  writeReport("{'CIUDAD', 'SALDO'}");
   modal.on(ModalKind::Dialog).withTitle("Interface Preimpresión  :  Clientes").drive([&](QWidget* w) {
     type(field(w, "Desde"), "C002");
     type(field(w, "Hasta"), "C009");  // not a code: the list opens
@@ -241,6 +267,113 @@ TEST_F(ReportTest, TheDestinationDialogTakesCopiesOnlyForThePrinter) {
   EXPECT_EQ(r.items()[0].asNumber(), 2);
   EXPECT_EQ(r.items()[1].asNumber(), 3);
   EXPECT_FALSE(r.items()[2].asLogical());
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(ReportTest, TheLookupListSearchesByAChosenFieldFromTheCurrentRow) {
+  const struct {
+    const char* what;
+    int startRow;      // where the list starts
+    int byTitle;       // position of the searched field's title
+    const char* text;  // typed into "Dato a buscar"
+    int foundRow;      // where the grid stands after the search
+    bool choose;       // Enter on it, else Cancelar
+    const char* result;
+  } cases[] = {
+      {"a name found further down", 0, 1, "gam", 3, true, "C004 "},
+      {"the search goes on from the top", 4, 1, "acme l", 0, true, "C001 "},
+      {"a code, by the first title", 0, 0, "D0", 5, true, "D001 "},
+      {"nothing found: the grid stays", 2, 1, "zeta", 2, true, "C003 "},
+      {"cancelled after a search", 0, 1, "delta", 5, false, "sin valor"},
+  };
+  for (const auto& c : cases) {
+    eval("DBGOTO(" + std::to_string(c.startRow + 1) + ")");
+    eval("DBGOTOP()");
+    for (int i = 0; i < c.startRow; ++i) eval("DBSKIP()");
+    modal.on(ModalKind::Dialog).withTitle("Seleccione Clientes").drive([&](QWidget* w) {
+      EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList()) << c.what;
+      auto* grid = w->findChild<QTableWidget*>();
+      ASSERT_NE(grid, nullptr);
+      EXPECT_EQ(grid->currentRow(), c.startRow) << c.what;
+      test::clickDrawn(w, "&Buscar");
+      EXPECT_EQ(grid->currentRow(), c.foundRow) << c.what;
+      if (c.choose)
+        QTest::keyClick(grid, Qt::Key_Return);
+      else
+        test::clickDrawn(w, "&Cancelar");
+    });
+    modal.on(ModalKind::Dialog).withTitle("Buscar texto").drive([&](QWidget* w) {
+      pick(w->findChild<QComboBox*>(), c.byTitle);
+      auto* what = w->findChild<kit::TGet*>();
+      what->setFocus();
+      QTest::keyClicks(what, c.text);
+      test::clickDrawn(w, "&Buscar");
+    });
+    const Value r = eval("BROWSAUX1('sin valor', {'CODIGO', 'NOMBRE'}, {'Codigo', 'Nombre'}, 'Clientes')");
+    modal.verify();
+    EXPECT_EQ(r.isText() ? r.asText() : "?", c.result) << c.what;
+  }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(ReportTest, ThePrePrintDialogLooksUpBoundsAndFiltersByDates) {
+  xb::Frame frame(*rt, "REPORTE");
+  writeReport("{'CIUDAD', 'SALDO', 'FECHA'}");
+  auto tipped = [](QWidget* w, const char* tip) {
+    for (auto* b : w->findChildren<kit::TSButton*>())
+      if (b->toolTip() == QString::fromUtf8(tip)) return b;
+    ADD_FAILURE() << "no button " << tip;
+    return static_cast<kit::TSButton*>(nullptr);
+  };
+  modal.on(ModalKind::Dialog).withTitle("Interface Preimpresión").drive([&](QWidget* w) {
+    // The date pickers exist, disabled, even with dates asked for.
+    for (const char* tip : {"Seleccionar fecha inicial", "Seleccionar fecha final"}) {
+      kit::TSButton* b = tipped(w, tip);
+      ASSERT_NE(b, nullptr);
+      EXPECT_FALSE(b->isEnabled()) << tip;
+      EXPECT_EQ(b->accessibleName(), QString::fromUtf8(tip));
+    }
+    // The lookup buttons: the first bound from the first record, the second
+    // from where the typed bound stands.
+    type(field(w, "Hasta"), "C004");
+    QTest::mouseClick(tipped(w, "Seleccionar intervalo 1"), Qt::LeftButton);
+    EXPECT_EQ(field(w, "Desde")->text().trimmed(), "C002");
+    QTest::mouseClick(tipped(w, "Seleccionar intervalo 2"), Qt::LeftButton);
+    EXPECT_EQ(field(w, "Hasta")->text().trimmed(), "C005");
+
+    // A date criterion: its values become dates, typed in the date picture.
+    pick(named<QComboBox>(w, "Criterio"), 2);
+    EXPECT_EQ(field(w, "Valor 1")->text(), "  -  -    ");
+    pick(named<QComboBox>(w, "Operador 1"), 3);  // >=
+    pick(named<QComboBox>(w, "Operador 2"), 4);  // <
+    type(field(w, "Valor 1"), "01012010");
+    type(field(w, "Valor 2"), "01032010");
+    test::clickDrawn(w, "&Imprimir");
+    test::clickDrawn(w, "&Cancelar");
+  });
+  modal.on(ModalKind::Dialog).withTitle("Seleccione Primer dato").drive([](QWidget* w) {
+    auto* grid = w->findChild<QTableWidget*>();
+    EXPECT_EQ(grid->currentRow(), 0);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+  });
+  modal.on(ModalKind::Dialog).withTitle("Seleccione Segundo dato").drive([](QWidget* w) {
+    auto* grid = w->findChild<QTableWidget*>();
+    EXPECT_EQ(grid->currentRow(), 3);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+  });
+  eval("INFORM1('INFCLI')");
+  modal.verify();
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+  // C002 to C005 from 01-01-2010 up to, not including, 01-03-2010.
+  EXPECT_EQ(read("TEMP/AI000001.txt"),
+            "\r\n[CLIENTES]\r\nFiltro: Desde FECHA>=01-01-2010 Hasta FECHA<01-03-2010\r\nC004  GAMMA\r\nC005  ACMEX");
 }
 
 }  // namespace

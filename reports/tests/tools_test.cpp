@@ -1,7 +1,11 @@
 #include "reports/tools.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTableView>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTest>
@@ -10,9 +14,12 @@
 #include "gui/controls.h"
 #include "gui/browse_object.h"
 #include "gui/dialog.h"
+#include "gui/keys.h"
 #include "gui/printer.h"
+#include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "reports/runtime.h"
+#include "clicks.h"
 #include "script_test.h"
 
 namespace reports {
@@ -20,6 +27,16 @@ namespace {
 
 using kit::ModalKind;
 using xb::Value;
+
+// The first page of a drawn document, at the device's resolution.
+QImage pageImage(const kit::PrintDocument& doc) {
+  const QSize size = doc.pagePixels();
+  QImage page(size, QImage::Format_Grayscale8);
+  page.fill(Qt::white);
+  QPainter p(&page);
+  doc.playPage(0, p, QSizeF(size));
+  return page;
+}
 
 class ToolsTest : public scripts::test::ScriptTest {
  protected:
@@ -44,6 +61,22 @@ class ToolsTest : public scripts::test::ScriptTest {
     ASSERT_TRUE(t->putString(0, posic));
     ASSERT_TRUE(t->putString(2, action));
     ASSERT_TRUE(t->close());
+  }
+  // The additional-reports table INFAD.DBF with these report names, named
+  // by VKINFAD.
+  void writeAdditionalReports(std::initializer_list<const char*> names) {
+    const std::string table = (folder / "INFAD.DBF").string();
+    ASSERT_TRUE(dbf::Table::create(table, {{"NOMINF", 'C', 8, 0}, {"DESCRIP", 'C', 30, 0}}));
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(dbf::Table::open(table, o, &t));
+    for (const char* n : names) {
+      ASSERT_TRUE(t->appendBlank());
+      ASSERT_TRUE(t->putString(0, n));
+    }
+    ASSERT_TRUE(t->close());
+    eval("PUBLICA('VKINFAD', 'INFAD')");
   }
   std::optional<kit::RuntimeBinding> binding;
 };
@@ -82,20 +115,7 @@ TEST_F(ToolsTest, ThePrintCentreRunsOnlyRegisteredCallsWithLiterals) {
 
 TEST_F(ToolsTest, AnAdditionalReportRunsItsStoredScript) {
   writeStore({{"VENTAS.RPU", "PUBLICA('cHecho', 'ventas')\r\n"}});
-  const std::string table = (folder / "INFAD.DBF").string();
-  ASSERT_TRUE(dbf::Table::create(table, {{"NOMINF", 'C', 8, 0}, {"DESCRIP", 'C', 30, 0}}));
-  {
-    std::unique_ptr<dbf::Table> t;
-    dbf::OpenOptions o;
-    o.exclusive = true;
-    ASSERT_TRUE(dbf::Table::open(table, o, &t));
-    for (const char* n : {"COMPRAS", "ventas"}) {
-      ASSERT_TRUE(t->appendBlank());
-      ASSERT_TRUE(t->putString(0, n));
-    }
-    ASSERT_TRUE(t->close());
-  }
-  eval("PUBLICA('VKINFAD', 'INFAD')");
+  ASSERT_NO_FATAL_FAILURE(writeAdditionalReports({"COMPRAS", "ventas"}));
   eval("PUBLICA('cHecho', '')");
   const struct {
     int row;
@@ -171,12 +191,7 @@ TEST_F(ToolsTest, ALineDrawsInCentimetresOrPixelsOnly) {
     std::shared_ptr<kit::PrintDocument> doc = printer.document();
     ASSERT_EQ(doc->aMeta.size(), c.drawn ? 1u : 0u) << c.unit;
     if (!c.drawn) continue;
-    const QSize size = doc->pagePixels();
-    QImage page(size, QImage::Format_Grayscale8);
-    page.fill(Qt::white);
-    QPainter p(&page);
-    doc->playPage(0, p, QSizeF(size));
-    p.end();
+    const QImage page = pageImage(*doc);
     EXPECT_LT(qGray(page.pixel(c.on)), 128) << c.unit;
     EXPECT_EQ(qGray(page.pixel(c.on + QPoint(0, 40))), 255) << c.unit;
   }
@@ -194,6 +209,306 @@ TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
   });
   EXPECT_EQ(eval("MSGLIST({'Enero', 'Febrero', 'Marzo'}, 'Meses')").asNumber(), 2);
   modal.verify();
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(ToolsTest, MemoryIsGivenBackAtMostEveryTwoSeconds) {
+  int releases = 0;
+  auto previous = setMemoryReleaser([&] { ++releases; });
+  services.sleep(std::chrono::hours(1000));  // well past any earlier release
+  const struct {
+    int waitMs;
+    bool released;
+  } steps[] = {{0, true}, {0, false}, {1000, false}, {999, false}, {1, true}, {2500, true}};
+  for (const auto& s : steps) {
+    services.sleep(std::chrono::milliseconds(s.waitMs));
+    const int before = releases;
+    eval("LIMPIAMEM()");
+    EXPECT_EQ(releases - before, s.released ? 1 : 0) << s.waitMs;
+  }
+  setMemoryReleaser(previous);
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(ToolsTest, AScriptDrawsBoxesAndTextsInTheFontsAndPenItMade) {
+  write("FORMS/CAJAS",
+        "PUBLICA('oNegrita', ACTIVAFONT('Arial', 0, -60, oPrn, .T.))\r\n"
+        "PUBLICA('oCursiva', ACTIVAFONT('Courier New', 30, -50, oPrn, .F., .T.))\r\n"
+        "PUBLICA('oPen', ACTIVAPEN(oPrn, 6))\r\n"
+        "CAJARECT(1, 1, 4, 8, oPrn, oPen)\r\n"
+        "CAJARECT(1500, 300, 1800, 1200, oPrn, oPen, 2)\r\n"
+        "CAJARECT(10, 10, 20, 20, oPrn, oPen, 3)\r\n"
+        "oPrn:Say(1300, 300, 'TOTAL', oNegrita)\r\n"
+        "oPrn:Say(1400, 300, 'Nota', oCursiva)\r\n"
+        "oPrn:EndPage()\r\n");
+  kit::TPrinter printer("cajas", true);
+  rt->declarePublic("oPrn", kit::printerObject(printer));
+  run("CAJAS");
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(printer.document()->aMeta.size(), 1u);
+
+  // The same page drawn by the device's own calls: centimetres through its
+  // conversion, the fonts' height before width, nothing for unit 3.
+  kit::TPrinter expected("esperado", true);
+  const QPen pen = expected.MakePen(6, 0);
+  const QFont bold = expected.MakeFont("Arial", -60, 0, true, false);
+  const QFont italic = expected.MakeFont("Courier New", -50, 30, false, true);
+  const auto [top, left] = expected.Cmtr2Pix(1, 1);
+  const auto [bottom, right] = expected.Cmtr2Pix(4, 8);
+  expected.Box(top, left, bottom, right, &pen);
+  expected.Box(1500, 300, 1800, 1200, &pen);
+  expected.Say(1300, 300, "TOTAL", &bold);
+  expected.Say(1400, 300, "Nota", &italic);
+  expected.EndPage();
+
+  const QImage page = pageImage(*printer.document());
+  EXPECT_TRUE(page == pageImage(*expected.document()));
+  EXPECT_LT(qGray(page.pixel(left, (top + bottom) / 2)), 128) << "the box in centimetres";
+  EXPECT_LT(qGray(page.pixel(300, 1650)), 128) << "the box in pixels";
+  EXPECT_EQ(qGray(page.pixel(10, 15)), 255) << "unit 3 draws nothing";
+}
+
+TEST_F(ToolsTest, AHeaderScriptRunsFromTheReportFolder) {
+  write("FORMS/RPO/CAB.RPO", "[== Encabezado ==]\r\n'Pagina ' + LTRIM(STR(nPag))\r\n");
+  write("FORMS/CAB.RPO", "[== Otro ==]\r\n");
+  write("FORMS/INFVTA",
+        "VKCONFIR(.F.)\r\n"
+        "[Ventas]\r\n"
+        "CABEZAINF('CAB.RPO')\r\n"
+        "[fin]\r\n"
+        "Set(_SET_ALTFILE, '')\r\n");
+  std::filesystem::create_directories(folder / "TEMP");
+  const struct {
+    const char* folderVar;  // nullptr: CDIRRPO does not exist
+    const char* printed;
+  } cases[] = {
+      {"RPO\\", "\r\n[Ventas]\r\n[== Encabezado ==]\r\nPagina 3\r\n[fin]"},
+      {nullptr, "\r\n[Ventas]\r\n[== Otro ==]\r\n[fin]"},
+  };
+  for (const auto& c : cases) {
+    xb::Frame frame(*rt, "INFORME");
+    rt->declarePrivate("Conforme", Value::text(" "));
+    rt->declarePrivate("Salir", Value::logical(false));
+    rt->declarePrivate("ReciboPV", Value::text(""));
+    rt->declarePrivate("nPag", Value::integer(3));
+    if (c.folderVar) rt->declarePrivate("CDIRRPO", Value::text(c.folderVar));
+    rt->assign("SAL_DSK", Value::text("TEMP\\AI000001.txt"));
+    run("INFVTA");
+    EXPECT_EQ(read("TEMP/AI000001.txt"), c.printed) << (c.folderVar ? c.folderVar : "none");
+  }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(ToolsTest, TheAdditionalReportsTableIsOpenedAloneAndLeftAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(writeAdditionalReports({"COMPRAS", "VENTAS"}));
+  const std::string table = (folder / "INFAD.DBF").string();
+  ASSERT_TRUE(dbf::Table::create((folder / "OTRA.DBF").string(), {{"X", 'C', 1, 0}}));
+  eval("DBUSEAREA(.T., , 'OTRA', 'OTRA', .T.)");
+  eval("INCINFAD()");
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(textOf("ALIAS()"), "OTRA") << "the caller's area is selected again";
+  EXPECT_EQ(eval("SELECT('INFORADIC')").asNumber(), 0) << "closed again";
+
+  // Held by another workstation, it cannot be had alone: the open fails
+  // (the handler hears of it), the caller's table stays open and selected,
+  // and no list of reports is offered.
+  std::unique_ptr<dbf::Table> holder;
+  ASSERT_TRUE(dbf::Table::open(table, dbf::OpenOptions{}, &holder));
+  for (const char* call : {"INCINFAD()", "EMIINFAD()"}) {
+    errors.clear();
+    eval(call);
+    EXPECT_EQ(errors, std::vector<std::string>{"21 DBUSEAREA"}) << call;
+    EXPECT_EQ(textOf("ALIAS()"), "OTRA") << call;
+    EXPECT_TRUE(eval("USED()").asLogical()) << call;
+    EXPECT_EQ(eval("SELECT('INFORADIC')").asNumber(), 0) << call;
+  }
+  EXPECT_EQ(holder->recCount(), 2u);
+  ASSERT_TRUE(holder->go(2));
+  EXPECT_EQ(holder->getString(0), "VENTAS  ");
+}
+
+TEST_F(ToolsTest, TheKeyTextsReachTheirFieldsByCreationOrder) {
+  const struct {
+    const char* k1;
+    const char* k2;
+    const char* k3;
+    const char* k4;
+    // what fields 15, 17, 19 and 21 show then; every other field stays blank
+    const char* f15;
+    const char* f17;
+    const char* f19;
+    const char* f21;
+    bool enter;  // an Enter reached field 21
+  } cases[] = {
+      {"1", "B", "C", "D", "1", "", "", "D", false},
+      {"2", "B", "C", "D", "2", "B", "", "D", false},
+      {"5", "B", "C", "", "5", "", "C", "", true},
+      {"25", "B", "C", "D", "25", "B", "C", "D", false},
+  };
+  for (const auto& c : cases) {
+    kit::TDialog dlg(0, 0, 400, 300, "Claves", nullptr, true);
+    std::vector<std::string> values(22, std::string(6, ' '));
+    std::vector<kit::TGet*> fields;
+    bool enter = false;
+    for (int i = 0; i < 22; ++i) {
+      auto* g = new kit::TGet(&dlg, 4 + 17 * i, 10, 100, 16, kit::Binding::of(values[static_cast<std::size_t>(i)]));
+      dlg.AddControl(g);
+      fields.push_back(g);
+    }
+    fields[20]->bKeyDown = [&](int key, int) {
+      if (key == kit::VK_RETURN) enter = true;
+    };
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    rt->declarePublic("oDlg", kit::objectOf(&dlg));
+    rt->declarePublic("CKEYINF1", Value::text(c.k1));
+    rt->declarePublic("CKEYINF2", Value::text(c.k2));
+    rt->declarePublic("CKEYINF3", Value::text(c.k3));
+    rt->declarePublic("CKEYINF4", Value::text(c.k4));
+    eval("PONEKEYB(oDlg)");
+    QApplication::processEvents();
+    for (int i = 1; i <= 22; ++i) {
+      const char* want = i == 15 ? c.f15 : i == 17 ? c.f17 : i == 19 ? c.f19 : i == 21 ? c.f21 : "";
+      EXPECT_EQ(fields[static_cast<std::size_t>(i - 1)]->text().trimmed(), want) << c.k1 << " field " << i;
+    }
+    EXPECT_EQ(enter, c.enter) << c.k1;
+    dlg.close();
+  }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+class ViewerTest : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    frame = new kit::TMdiFrame("Principal");
+    frame->resize(1000, 700);
+    frame->show();
+    rt->declarePublic("oWin", kit::objectOf(frame));
+    write("TEMP/LISTA.TXT", "Primera\r\nSegunda \xDA\r\nTercera");
+  }
+  void TearDown() override {
+    delete frame;
+    ToolsTest::TearDown();
+  }
+  // Leaves the viewer through its menu, with the mouse.
+  static void leave(QWidget* viewer) {
+    auto* menu = viewer->findChild<QMenuBar*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* salir = menu->actions().front();
+    EXPECT_EQ(salir->text(), "&Salir del Previsualizador");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(salir).center());
+    QApplication::processEvents();
+  }
+  kit::TMdiFrame* frame = nullptr;
+};
+
+TEST_F(ViewerTest, ATextFileShowsInAGridInAWindowOfTheMainFrame) {
+  modal.on(ModalKind::MsgInfo, "El archivo TEMP\\NADA.TXT no existe.").press(1);
+  eval("SEETEXTO('TEMP\\NADA.TXT')");
+  modal.verify();
+  EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+
+  eval("SEETEXTO('TEMP\\LISTA.TXT')");  // returns with the window open
+  QApplication::processEvents();
+  auto children = kit::mdiChildren(*frame);
+  ASSERT_EQ(children.size(), 1u);
+  kit::TMdiChild* viewer = children.front();
+  EXPECT_EQ(viewer->cTitle(), "Visualizador de archivo texto");
+  const QRect client = frame->oWndClient()->rect();
+  EXPECT_EQ(viewer->geometry(), QRect(0, 0, client.width() - 10, client.height() - 100));
+  auto* grid = viewer->findChild<QTableView*>();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QString::fromUtf8("Segunda Ú"));
+  EXPECT_EQ(grid->model()->index(2, 0).data().toString(), "Tercera");
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Archivo TEMP\\LISTA.TXT");
+  EXPECT_FALSE(grid->showGrid());
+  EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  const int wide = grid->width();
+  viewer->resize(viewer->width() - 200, viewer->height());
+  QApplication::processEvents();
+  EXPECT_EQ(grid->width(), wide - 200) << "the grid follows the window";
+
+  leave(viewer);
+  EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+}
+
+// Opened by the script of a modal screen it belongs to that screen, so the
+// user can reach it while the screen is open.
+TEST_F(ViewerTest, AViewerOpenedFromAModalScreenBelongsToIt) {
+  modal.on(ModalKind::Dialog).withTitle("Formulario").drive([&](QWidget* screen) {
+    eval("SEETEXTO('TEMP\\LISTA.TXT')");
+    QApplication::processEvents();
+    QPointer<QWidget> viewer = screen->findChild<QWidget*>(QStringLiteral("textFileViewer"));
+    ASSERT_FALSE(viewer.isNull());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(kit::mdiChildren(*frame).empty());
+    leave(viewer);
+    EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
+    static_cast<kit::TDialog*>(screen)->End(kit::IDOK);
+  });
+  kit::TDialog screen(0, 0, 200, 300, "Formulario", nullptr, true);
+  screen.Activate();
+  modal.verify();
+}
+
+TEST_F(ToolsTest, ATableBrowsesWithEveryFieldAndIsLeftAsItWas) {
+  std::vector<dbf::FieldDef> fields;
+  for (int i = 1; i <= 9; ++i) fields.push_back({"CAMPO" + std::to_string(i), 'C', 4, 0});
+  const std::string table = (folder / "ANCHA.DBF").string();
+  ASSERT_TRUE(dbf::Table::create(table, fields));
+  {
+    std::unique_ptr<dbf::Table> t;
+    dbf::OpenOptions o;
+    o.exclusive = true;
+    ASSERT_TRUE(dbf::Table::open(table, o, &t));
+    for (const char* row : {"A", "B", "C"}) {
+      ASSERT_TRUE(t->appendBlank());
+      for (int i = 0; i < 9; ++i) ASSERT_TRUE(t->putString(i, row + std::to_string(i + 1)));
+    }
+    ASSERT_TRUE(t->close());
+  }
+  ASSERT_TRUE(dbf::Table::create((folder / "OTRA.DBF").string(), {{"X", 'C', 1, 0}}));
+  eval("DBUSEAREA(.T., , 'ANCHA', 'ANCHA', .T.)");
+  eval("DBUSEAREA(.T., , 'OTRA', 'OTRA', .T.)");
+  modal.on(ModalKind::Dialog).withTitle("ANCHA").drive([](QWidget* w) {
+    auto* grid = w->findChild<QTableView*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->model()->columnCount(), 9);
+    EXPECT_EQ(grid->model()->headerData(8, Qt::Horizontal).toString(), "CAMPO9");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->index(2, 8).data().toString().trimmed(), "C9");
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    test::clickDrawn(w, "&Salir");
+  });
+  eval("HACEBROWSE('ANCHA')");
+  modal.verify();
+  EXPECT_EQ(textOf("ALIAS()"), "OTRA");
+  EXPECT_EQ(eval("ANCHA->(RECNO())").asNumber(), 1) << "the record it stood on";
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "gui/browse_object.h"
 
+#include <QFont>
+#include <QPen>
 #include <QPointer>
 #include <QTableView>
 
@@ -56,6 +58,31 @@ class BrowseObject final : public xb::Object {
   QPointer<TSBrowse> grid_;
 };
 
+class FontObject final : public xb::Object {
+ public:
+  explicit FontObject(QFont f) : font(std::move(f)) {}
+  std::string className() const override { return "TFONT"; }
+  xb::Value send(xb::Runtime& rt, std::string_view m, std::vector<xb::Value>& a) override {
+    if (m == "END") return {};
+    return noMethod(rt, m, a);
+  }
+  QFont font;
+};
+
+class PenObject final : public xb::Object {
+ public:
+  explicit PenObject(QPen p) : pen(std::move(p)) {}
+  std::string className() const override { return "TPEN"; }
+  xb::Value send(xb::Runtime& rt, std::string_view m, std::vector<xb::Value>& a) override {
+    if (m == "END") return {};
+    return noMethod(rt, m, a);
+  }
+  QPen pen;
+};
+
+const QFont* fontAt(const std::vector<xb::Value>& a, size_t i) { return i < a.size() ? fontOf(a[i]) : nullptr; }
+const QPen* penAt(const std::vector<xb::Value>& a, size_t i) { return i < a.size() ? penOf(a[i]) : nullptr; }
+
 class PrinterObject final : public xb::Object {
  public:
   explicit PrinterObject(TPrinter& p) : prn_(&p) {}
@@ -77,10 +104,10 @@ class PrinterObject final : public xb::Object {
     if (m == "SETPORTRAIT") return p.SetPortrait(), xb::Value();
     if (m == "SETLANDSCAPE") return p.SetLandscape(), xb::Value();
     if (m == "SETPAGE") return p.SetPage(inum(a, 0)), xb::Value();
-    if (m == "SAY") return p.Say(inum(a, 0), inum(a, 1), txt(a, 2)), xb::Value();
+    if (m == "SAY") return p.Say(inum(a, 0), inum(a, 1), txt(a, 2), fontAt(a, 3)), xb::Value();
     if (m == "CMSAY") return p.CmSay(num(a, 0), num(a, 1), txt(a, 2)), xb::Value();
-    if (m == "LINE") return p.Line(inum(a, 0), inum(a, 1), inum(a, 2), inum(a, 3)), xb::Value();
-    if (m == "BOX") return p.Box(inum(a, 0), inum(a, 1), inum(a, 2), inum(a, 3)), xb::Value();
+    if (m == "LINE") return p.Line(inum(a, 0), inum(a, 1), inum(a, 2), inum(a, 3), penAt(a, 4)), xb::Value();
+    if (m == "BOX") return p.Box(inum(a, 0), inum(a, 1), inum(a, 2), inum(a, 3), penAt(a, 4)), xb::Value();
     if (m == "CMTR2PIX") {
       auto [r, c] = p.Cmtr2Pix(num(a, 0), num(a, 1));
       return xb::arrayOf({xb::Value::integer(r), xb::Value::integer(c)});
@@ -108,6 +135,22 @@ TPrinter* printerOf(const xb::Value& v) {
   if (!v.isObject()) return nullptr;
   auto* o = dynamic_cast<PrinterObject*>(v.asObject().get());
   return o ? o->printer() : nullptr;
+}
+
+xb::Value fontObject(const QFont& font) { return xb::Value::object(std::make_shared<FontObject>(font)); }
+
+const QFont* fontOf(const xb::Value& v) {
+  if (!v.isObject()) return nullptr;
+  auto* o = dynamic_cast<FontObject*>(v.asObject().get());
+  return o ? &o->font : nullptr;
+}
+
+xb::Value penObject(const QPen& pen) { return xb::Value::object(std::make_shared<PenObject>(pen)); }
+
+const QPen* penOf(const xb::Value& v) {
+  if (!v.isObject()) return nullptr;
+  auto* o = dynamic_cast<PenObject*>(v.asObject().get());
+  return o ? &o->pen : nullptr;
 }
 
 }  // namespace kit

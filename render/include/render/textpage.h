@@ -40,6 +40,13 @@
 //     1/216 inch, as ESC 2 is 36. Taking the number inside their last CHR()
 //     as for ESC 3 n would read the command letter as the spacing (48 and
 //     49), so the two commands that narrow the lines would widen them.
+//   - Code page. A line that holds a box character is code page 850 text
+//     throughout, every run of it converted whole, as the text viewer shows
+//     it. Box characters exist only in the DOS code pages, where no letter
+//     shares their bytes; read as Windows text, Á, É, Í and Ú would be box
+//     characters, and code page 850's Ó and Ú (bytes from 224 up) would make
+//     the run pass for Windows text. Lines without box characters keep the
+//     run-by-run test.
 //   - The first text run of a line stands 0.62 cm in when there is no left
 //     margin, as every later run and every box character of the line does,
 //     so that runs and box lines stay in one column grid. Placing it at

@@ -12,7 +12,7 @@
 //   CNTCOPIAS()               {option, copies, cancelled}
 //   SELECCFRM([c1], [c2])     0, 1 or 2; Cancelar stops the calling script
 //   BROWSAUX1(xValue, aFields, aHeaders, cTitle, [nWidthAdd], [nHeightAdd])
-//   PONEINDEX ACTUACDATO ULTIMNOMI FULLFECNOM
+//   PONEINDEX ACTUACDATO ULTIMNOMI FULLFECNOM PICTLISTB MSGLIST
 #pragma once
 
 #include <string>

@@ -4,14 +4,20 @@
 // Refresh(), UpStable(), GoTop(), GoBottom(), GoUp(), GoDown(), SetFocus().
 // A printer object answers nHorzRes, nVertRes, nHorzSize, nVertSize,
 // nLogPixelX, nLogPixelY, nPage, StartPage(), EndPage(), End(),
-// Say(nRow, nCol, cText), CmSay(nRow, nCol, cText), Line(t, l, b, r),
-// Box(t, l, b, r), Cmtr2Pix(nRow, nCol) -> {row, col}, SetPortrait(),
-// SetLandscape(), SetPage(nPaper).
+// Say(nRow, nCol, cText, [oFont]), CmSay(nRow, nCol, cText),
+// Line(t, l, b, r, [oPen]), Box(t, l, b, r, [oPen]),
+// Cmtr2Pix(nRow, nCol) -> {row, col}, SetPortrait(), SetLandscape(),
+// SetPage(nPaper).
+// Fonts and pens made for a device are objects too (TFONT, TPEN) that
+// answer End().
 // The objects refer to the kit objects without owning them; once a grid is
 // gone its object answers nil.
 #pragma once
 
 #include "xb/value.h"
+
+class QFont;
+class QPen;
 
 namespace kit {
 
@@ -25,5 +31,10 @@ TSBrowse* browseOf(const xb::Value& v);  // null when v is no live grid object
 // its document is handed on).
 xb::Value printerObject(TPrinter& printer);
 TPrinter* printerOf(const xb::Value& v);
+
+xb::Value fontObject(const QFont& font);
+const QFont* fontOf(const xb::Value& v);  // null when v is no font object
+xb::Value penObject(const QPen& pen);
+const QPen* penOf(const xb::Value& v);  // null when v is no pen object
 
 }  // namespace kit
