@@ -18,6 +18,9 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "shell/mainwin.h"
+#include "dbf/value.h"
+#include "dbf/workarea.h"
+#include "xb/lib_areas.h"
 #include "xb/areas.h"
 
 namespace {
@@ -187,6 +190,28 @@ TEST_F(WindowTest, SearchFindsByNameOrNumberAndStaysWhenNothingMatches) {
   EXPECT_EQ(cursorName(), "PEREZ  JUAN");
   search(1, "NADIE");
   EXPECT_EQ(cursorName(), "PEREZ  JUAN");
+}
+
+// A date is searched as the program writes it (dd-mm-yyyy), in any table
+// open under an alias; a deleted record that holds the text is passed over.
+TEST_F(WindowTest, SearchReadsDatesAsTheProgramWritesThemAndPassesOverDeletedRecords) {
+  for (const char* date : {"20110315", "20110315", "20110420"})
+    addRecord("DATRTAJR", "DATRTAJX", {{"FECPRES", Value::date(dbf::julianFromDtos(date))}});
+  call("DBUSEAREA", {Value::logical(true), Value(), *rt->findVariable("DATRTAJR"), Value::text("RENTA"),
+                     Value::logical(true), Value::logical(false)});
+  dbf::WorkArea* renta = xb::dbfAreas(*rt)->workspace().area("RENTA");
+  ASSERT_TRUE(renta);
+  ASSERT_TRUE(renta->goTo(1).ok() && renta->lockRecord(1).ok() && renta->deleteRecord().ok() && renta->unlock().ok());
+  ASSERT_TRUE(renta->goTo(3).ok());
+  auto recno = [renta] { return renta->recno(); };
+
+  EXPECT_TRUE(declarants::searchTable(*rt, "RENTA", "FECPRES", "15-03-2011"));
+  EXPECT_EQ(recno(), 2u);
+  EXPECT_TRUE(declarants::searchTable(*rt, "RENTA", "FECPRES", "04-2"));
+  EXPECT_EQ(recno(), 3u);
+  EXPECT_FALSE(declarants::searchTable(*rt, "RENTA", "FECPRES", "2011-03"));
+  EXPECT_EQ(recno(), 3u);
+  call("DBCLOSEALL");
 }
 
 TEST_F(WindowTest, DeletingADeclarantDeletesItsReturnsAndMovesToTheNext) {
