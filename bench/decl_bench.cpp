@@ -225,7 +225,9 @@ int main(int argc, char** argv) {
   std::printf("declarants window\n");
   if (!timeWindow(rt, "DATOSBASEDEC", "DatosDecl", host::cp1252(declarants::kWindowTitle), count)) return 1;
   std::printf("property window\n");
-  if (!timeWindow(rt, "DATOSBASEPRED", propveh::kPropertyAlias, host::cp1252(propveh::kPropertyTitle), count)) return 1;
+  if (!timeWindow(rt, "DATOSBASEPRED", propveh::aliasOf(propveh::Subject::Property),
+                  host::cp1252(propveh::kPropertyTitle), count))
+    return 1;
 
   delete frame;
   kit::useRuntime(nullptr);

@@ -58,5 +58,21 @@ TEST(PrintScripts, TheInstallationCarriesEachScriptAsItIs) {
     EXPECT_TRUE(names.count(n)) << n;
 }
 
+// Each form's print takes the margin corrections of its own row of the
+// printer settings ("Formulario 1" .. "Formulario 9"), top and left.
+TEST(PrintScripts, EachFormTakesTheMarginsOfItsOwnRow) {
+  const std::pair<const char*, int> forms[] = {{"VKIMRTJR", 1}, {"VKIVAVTS", 2}, {"VKRETFTE", 3},
+                                               {"VKIMPIC", 4},  {"VKRETIC", 5},  {"VKIMRTNT", 6},
+                                               {"VKIMPPR", 7},  {"VKIMPVH", 8},  {"VKRCPAG", 9}};
+  for (const auto& [script, form] : forms) {
+    const std::string text = bytesOf(fs::path(DRN_SOURCE_DIR "/data/scripts") / script);
+    for (int row = 1; row <= 9; ++row)
+      for (const char* side : {"nMrgS0", "nMrgI0"}) {
+        const bool used = text.find(side + std::to_string(row)) != std::string::npos;
+        EXPECT_EQ(used, row == form) << script << " " << side << row;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace setup

@@ -28,6 +28,7 @@
 #include "host/paths.h"
 #include "render/preview.h"
 #include "render/printers.h"
+#include "scripts/channel.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
@@ -462,13 +463,21 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   });
 }
 
+std::string printedName(xb::Runtime& rt, const std::string& file) {
+  if (const std::string& screen = kit::currentDocumentName(); !screen.empty()) return screen;
+  if (const Value* title = variable(rt, "cTitulo"); title && title->isText()) {
+    std::string t = host::trimmed(title->asText());
+    if (!t.empty()) return t;
+  }
+  if (const std::string& script = scripts::outermostScript(rt); !script.empty()) return script;
+  return file;
+}
+
 void printLeame(xb::Runtime& rt, const std::string& file) {
   Value* ancho = variable(rt, "ANCHO");
   int width = ancho && ancho->isNumber() ? static_cast<int>(ancho->asNumber()) : kDefaultReportWidth;
   if (width <= 0) width = kDefaultReportWidth;  // ANCHO's start value would cut every 4 bytes
-  // Named after what the screen prints, when one prints; else after the file.
-  const std::string& printed = kit::currentDocumentName();
-  printClose(rt, width, true, file, printed.empty() ? file : printed);
+  printClose(rt, width, true, file, printedName(rt, file));
   clearStamp(rt);
 }
 
@@ -509,7 +518,12 @@ QWidget* openTextViewer(xb::Runtime& rt, const std::string& file) {
   auto* bar = new QToolBar(client);
   bar->setContextMenuPolicy(Qt::PreventContextMenu);  // right-clicking the bar does nothing
   layout->addWidget(bar);
-  barButton(bar, "Imprimir", "Imprimir Informe", [&rt, file] { printLeame(rt, file); });
+  // The print is named when the viewer opens: the script that opened it
+  // has ended by the time the user prints.
+  barButton(bar, "Imprimir", "Imprimir Informe", [&rt, file, name = printedName(rt, file)] {
+    kit::ScopedDocumentName printed(name);
+    printLeame(rt, file);
+  });
   barButton(bar, "Cerrar", "Cerrar Informe", close);
 
   auto* grid = new kit::TSBrowse(client);

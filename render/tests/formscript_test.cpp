@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "formlines.h"
 #include "gui/dialog.h"
 #include "host/codepage.h"
@@ -488,6 +491,62 @@ TEST_F(FormScriptTest, TheFrameHoldsEveryTextAndHasSides) {
         EXPECT_LT(t->row, bottom) << t->text;
       }
     EXPECT_GT(texts, 1000);
+    // A rule across the frame closes the header right above the grid's
+    // first section.
+    double sectionRow = -1;
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* t = std::get_if<TextOp>(&op); t && t->text.starts_with("Datos informativos")) {
+        sectionRow = t->row;
+        break;
+      }
+    ASSERT_GT(sectionRow, 0);
+    std::map<long, double> ruled;  // row (1/1000 cm) -> horizontal length drawn
+    for (const Op& op : doc.pages[0].ops)
+      if (const auto* l = std::get_if<LineOp>(&op); l && l->row1 == l->row2)
+        ruled[std::lround(l->row1 * 1000)] += std::abs(l->col2 - l->col1);
+    const double lineStep = 0.0118 * 25 * 1.198;  // the forms' line spacing of 25/216 inch
+    bool closed = false;
+    for (const auto& [row, length] : ruled)
+      closed = closed ||
+               (row / 1000.0 > sectionRow - lineStep && row / 1000.0 < sectionRow && length > 0.9 * (right - left));
+    EXPECT_TRUE(closed) << "no rule right above the grid";
+  }
+}
+
+// A margin correction of the printer settings, in millimetres, moves the
+// printed form by as much, to the nearest column (left) or line (top); the
+// print starts at the page's corner, so a negative correction leaves it
+// there.
+TEST_F(FormScriptTest, MarginCorrectionsMoveThePrintByTheirMillimetres) {
+  // The frame's top left corner, in cm, for the margins the settings derive
+  // from the corrections of form 1.
+  auto corner = [&](double topMm, double leftMm) {
+    closePreviews();
+    for (const auto& e : std::filesystem::directory_iterator(folder / "TEMP")) std::filesystem::remove(e.path());
+    rt->declarePublic("nMrgS01", Value::number(1 + topMm / 10, 0, 2));
+    rt->declarePublic("nMrgI01", Value::number(0.4 + leftMm / 10, 0, 2));
+    xb::Frame form(*rt, "FORMULAR1");
+    openForm(1);
+    rt->evalText("EJECUTAR('vkImRtJr')");
+    double row = 1e9, col = 1e9;
+    const Document doc = rendered();
+    for (const Op& op : doc.pages.at(0).ops)
+      if (const auto* l = std::get_if<LineOp>(&op)) {
+        row = std::min({row, l->row1, l->row2});
+        col = std::min({col, l->col1, l->col2});
+      }
+    return std::pair{row, col};
+  };
+  const auto [row0, col0] = corner(0, 0);
+  const double column = Device{}.widthMm / 137 / 10, line = 0.4248;
+  struct Case {
+    double topMm, leftMm, downCm, rightCm;
+  };
+  for (const Case& c : {Case{10, 16, 1.0, 1.6}, Case{21, 5, 2.1, 0.5}, Case{-5, -5, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(c.topMm) + " mm down, " + std::to_string(c.leftMm) + " mm right");
+    const auto [row, col] = corner(c.topMm, c.leftMm);
+    EXPECT_NEAR(row - row0, c.downCm, line / 2 + 1e-6);
+    EXPECT_NEAR(col - col0, c.rightCm, column / 2 + 1e-6);
   }
 }
 

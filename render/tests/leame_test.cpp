@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "dbf/table.h"
 #include "gui/dialog.h"
 #include "gui/printer.h"
 #include "gui/text.h"
 #include "gui/window.h"
 #include "gui/printers.h"
+#include "host/codepage.h"
 #include "render_test.h"
 
 namespace render::test {
@@ -53,6 +56,43 @@ TEST_F(LeameTest, PrintLeameRendersTheFileIntoAPreview) {
   EXPECT_FALSE(eval("oInfBmp:lUsaBmp").asLogical());
   EXPECT_EQ(eval("oInfBmp:cElBmp").asText(), "");
   EXPECT_EQ(eval("oInfBmp:nWidBmp").asNumber(), 0);
+}
+
+// A print no screen names takes the title its report prints, else the
+// script that prints it (the outermost one), in the preview's title and in
+// the PDF it proposes; a screen's name stays first.
+TEST_F(LeameTest, PrintsAreNamedAfterTheirReportOrScript) {
+  write("TEMP/AI000001.txt", "\r\nVENTAS\r\n");
+  write("FORMS/INFVENTA", host::cp1252("cTitulo := \"  Ventas del año  \"\r\nPrintLeame('TEMP\\AI000001.txt')\r\n"));
+  write("FORMS/INFCAJA", "PrintLeame('TEMP\\AI000001.txt')\r\n");
+  write("FORMS/INFMES", "EJECUTAR('INFCAJA')\r\n");
+  struct Case {
+    const char* run;
+    const char* screen;  // the name a printing screen gives, if any
+    std::string title;
+    std::string pdf;
+  };
+  const Case cases[] = {
+      {"EJECUTAR('INFVENTA')", nullptr, host::cp1252("Ventas del año"), host::cp1252("Ventas del año.pdf")},
+      {"EJECUTAR('INFCAJA')", nullptr, "INFCAJA", "INFCAJA.pdf"},
+      {"EJECUTAR('INFMES')", nullptr, "INFMES", "INFMES.pdf"},  // the report, not the script it calls
+      {"EJECUTAR('INFVENTA')", "Formulario 110 - ANDINA", "Formulario 110 - ANDINA", "Formulario 110 - ANDINA.pdf"},
+      {"PrintLeame('TEMP\\AI000001.txt')", nullptr, "TEMP\\AI000001.txt", "AI000001.pdf"},  // nothing names it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    {
+      std::optional<kit::ScopedDocumentName> screen;
+      if (c.screen) screen.emplace(c.screen);
+      eval(c.run);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(previews().size(), 1u);
+    EXPECT_EQ(kit::fromQt(previews()[0]->windowTitle()), c.title);
+    EXPECT_EQ(previews()[0]->pdfFileName(), c.pdf);
+    EXPECT_EQ(previews()[0]->textFile(), "TEMP\\AI000001.txt");  // the raw print still reads the file
+    closePreviews();
+  }
 }
 
 TEST_F(LeameTest, TheRenderedPagesHoldTheFilesTextAndBoxes) {
@@ -309,6 +349,28 @@ TEST_F(ViewerTest, BoxesShowAsBoxesAndAViewerOfAModalScreenCloses) {
   screen.Activate(how);
   modal.verify();
   EXPECT_TRUE(closed);
+}
+
+// A viewer a report's script opens prints under the report's title after
+// the script has ended.
+TEST_F(ViewerTest, TheViewersPrintIsNamedAfterTheReportThatOpenedIt) {
+  write("a.txt", "\r\nTOTAL\r\n");
+  write("FORMS/INFCAJA", "cTitulo := 'Caja diaria'\r\nLeame('a.txt')\r\n");
+  eval("EJECUTAR('INFCAJA')");
+  QApplication::processEvents();
+  auto children = kit::mdiChildren(*frame);
+  ASSERT_EQ(children.size(), 1u);
+  QToolButton* print = nullptr;
+  for (QToolButton* b : children[0]->findChildren<QToolButton*>())
+    if (b->toolTip() == "Imprimir Informe") print = b;
+  ASSERT_NE(print, nullptr);
+  QTest::mouseClick(print, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(previews().size(), 1u);
+  EXPECT_EQ(previews()[0]->windowTitle(), QString("Caja diaria"));
+  EXPECT_EQ(previews()[0]->pdfFileName(), "Caja diaria.pdf");
+  closePreviews();
+  children[0]->End();
 }
 
 TEST_F(ViewerTest, CheckWinInfLooksForTheDeclarantsWindow) {

@@ -285,7 +285,7 @@ void PrePrint::run() {
     kit::TSButton::Look look;
     look.cBmpNormal = "Buscar1";
     look.cBmpOver = "Buscar2";
-    auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "...", look, [this, w] {
+    auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "", look, [this, w] {
       if (host::trimmed(shown_[w].asText()).empty()) {
         if (w == 0) call(rt_, "DBGOTOP");
       } else {

@@ -331,11 +331,13 @@ TEST_F(ReportTest, ThePrePrintDialogLooksUpBoundsAndFiltersByDates) {
     return static_cast<kit::TSButton*>(nullptr);
   };
   modal.on(ModalKind::Dialog).withTitle("Interface Preimpresión").drive([&](QWidget* w) {
-    // The date pickers exist, disabled, even with dates asked for.
-    for (const char* tip : {"Seleccionar fecha inicial", "Seleccionar fecha final"}) {
+    // The picture buttons are named by their tips; the date pickers exist,
+    // disabled, even with dates asked for.
+    for (const char* tip : {"Seleccionar intervalo 1", "Seleccionar intervalo 2", "Seleccionar fecha inicial",
+                            "Seleccionar fecha final"}) {
       kit::TSButton* b = tipped(w, tip);
       ASSERT_NE(b, nullptr);
-      EXPECT_FALSE(b->isEnabled()) << tip;
+      EXPECT_EQ(b->isEnabled(), std::string(tip).find("fecha") == std::string::npos) << tip;
       EXPECT_EQ(b->accessibleName(), QString::fromUtf8(tip));
     }
     // The lookup buttons: the first bound from the first record, the second

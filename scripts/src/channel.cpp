@@ -33,6 +33,7 @@ constexpr int kSetPrintFile = 24;
 
 struct ChannelState {
   int depth = 0;           // nesting of script runs
+  std::string outermost;   // the script of the outermost run
   std::string directText;  // printer output waiting for the port
 };
 
@@ -349,15 +350,22 @@ std::vector<std::string> deleteOwnPrintFiles(xb::Runtime& rt) {
   return erased;
 }
 
-void runStarted(xb::Runtime& rt) { ++state(rt).depth; }
+void runStarted(xb::Runtime& rt, std::string_view script) {
+  ChannelState& st = state(rt);
+  if (st.depth++ == 0) st.outermost = script;
+}
 
 void runEnded(xb::Runtime& rt) {
   ChannelState& st = state(rt);
-  if (--st.depth > 0 || st.directText.empty()) return;
+  if (--st.depth > 0) return;
+  st.outermost.clear();
+  if (st.directText.empty()) return;
   std::string text = std::move(st.directText);
   st.directText.clear();
   sendToPrinterPort(text);
 }
+
+const std::string& outermostScript(xb::Runtime& rt) { return state(rt).outermost; }
 
 bool sendToPrinterPort(std::string_view bytes) {
   if (host::services().printRaw(bytes)) return true;

@@ -217,14 +217,14 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
 }
 
 void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& replacement) {
+  const ScriptName n = nameScript(name);
   struct Depth {
     xb::Runtime& rt;
-    explicit Depth(xb::Runtime& r) : rt(r) { runStarted(rt); }
+    Depth(xb::Runtime& r, std::string_view script) : rt(r) { runStarted(rt, script); }
     ~Depth() { runEnded(rt); }
-  } depth(rt);
+  } depth(rt, n.storeKey);
   xb::LineRun run(rt);  // G_REP, _EXIT, A_P; the area is selected again at the end
   setLineCounter(rt, 0);
-  const ScriptName n = nameScript(name);
   ui::ScriptErrorScope errors(rt, n.storeKey);
   const Value* ap = rt.findVariable("A_P");
   const int startArea = ap && ap->isNumber() ? static_cast<int>(ap->asNumber()) : 0;

@@ -264,8 +264,7 @@ void FormWindow::buildGrid() {
     xb::Value l = lineList();
     long n = grid_->nAt();
     if (!l.isArray() || n < 1 || n > static_cast<long>(l.items().size())) return false;
-    const LineKind kind = kindOf(static_cast<int>(n));
-    return kind == LineKind::Amount || kind == LineKind::Unrounded;
+    return typedInto(kindOf(static_cast<int>(n)));
   };
   // Computed lines are never typed, nor is a choice.
   c.bWhen = [typed] { return typed(); };
@@ -276,13 +275,13 @@ void FormWindow::buildGrid() {
   c.bValid = [this](kit::Value& v) {
     auto* n = std::get_if<double>(&v);
     if (!n) return true;
-    *n = typedValue(kindOf(static_cast<int>(grid_->nAt())), *n);
     // A value the cell cannot show would not fit the stored field either.
-    if (std::abs(*n) > kLargestAmount) {
+    const std::optional<double> kept = cellValue(kindOf(static_cast<int>(grid_->nAt())), *n);
+    if (!kept)
       QApplication::beep();
-      return false;
-    }
-    return true;
+    else
+      *n = *kept;
+    return kept.has_value();
   };
   c.bPostEdit = [this](const kit::Value& v, bool changed) {
     const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;

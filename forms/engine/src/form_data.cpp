@@ -92,8 +92,6 @@ void setValues(const xb::Value& list, const Lines& r, const LineKinds& kinds) {
   }
 }
 
-double typedValue(LineKind kind, double typed) { return kind == LineKind::Unrounded ? typed : roundThousands(typed); }
-
 double codeValue(const std::string& item) { return xb::fmt::valText(item); }
 
 TotalLists totalListsOf(const std::vector<LineDef>& defs) {
@@ -112,8 +110,6 @@ kit::Color rowBackground(const std::string& color, const std::string& item, cons
   if (white) return dark ? kit::nRGB(225, 225, 225) : kit::nRGB(255, 255, 255);
   return dark ? kit::nRGB(225, 215, 185) : kit::nRGB(255, 245, 215);
 }
-
-double roundThousands(double v) { return xb::fmt::roundHalfAway(v, -3); }
 
 std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormConstants& constants) {
   const std::string file = catalogFile(rt, constants.lineVar);

@@ -156,7 +156,9 @@ const FormConstants kForms[kFormCount] = {
      "Impuesto Predial Unificado",
      65,
      "",
-     {{11, LineKind::Choice}, {12, LineKind::Unrounded}}},
+     // Rows 2 and 5 are total lines in the line table, yet the grid takes a
+     // typed value there, which the rules replace as the edit ends.
+     {{2, LineKind::Amount}, {5, LineKind::Amount}, {11, LineKind::Choice}, {12, LineKind::Unrounded}}},
     {8,
      "Formulario Unico del Impuesto Vehículos Automotores",
      "DLG_FORMUL8",
@@ -214,6 +216,12 @@ LineKind FormConstants::kindOf(int position, bool totalLine) const {
   for (const LineKindAt& k : kinds)
     if (k.position == position) return k.kind;
   return totalLine ? LineKind::Computed : LineKind::Amount;
+}
+
+int FormConstants::choiceLine() const {
+  for (const LineKindAt& k : kinds)
+    if (k.position != 0 && k.kind == LineKind::Choice) return k.position;
+  return 0;
 }
 
 std::string FormConstants::cTitle() const { return host::cp1252(title); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
@@ -109,6 +110,28 @@ Value FormTest::eval(const std::string& expression) {
   return e ? rt->eval(e) : Value();
 }
 
+std::string FormTest::tablePath(const char* tableVar) {
+  for (const base::CatalogTable& t : base::catalogTables())
+    if (std::string(t.tableVar) == tableVar) {
+      std::string path = t.file;
+      for (char& c : path)
+        if (c == '\\') c = '/';
+      return path;
+    }
+  return {};
+}
+
+void FormTest::createTable(const char* tableVar) {
+  for (const base::CatalogTable& t : base::catalogTables()) {
+    if (std::string(t.tableVar) != tableVar) continue;
+    if (fs::exists(folder / tablePath(tableVar))) return;
+    base::creaFic(*rt, Value::text(t.templ), t.file, "");
+    for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
+    return;
+  }
+  ADD_FAILURE() << "no table " << tableVar;
+}
+
 void FormTest::addDeclarant(const Declarant& d) {
   auto t = std::unique_ptr<dbf::Table>();
   dbf::OpenOptions o;
@@ -178,23 +201,62 @@ double FormTest::storedValue(dbf::Table& t, const FormConstants& constants, int 
 
 void FormTest::storeReturn(const char* tableVar, double number, const std::string& digit,
                            const std::map<std::string, Value>& fields) {
+  storeReturn(tableVar, {{"DOC_NUM", Value::number(number)}, {"DIGV", Value::text(digit)}}, fields);
+}
+
+namespace {
+
+std::string trimmedRight(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+bool sameValue(const Value& stored, const Value& wanted) {
+  if (stored.isNumber() && wanted.isNumber()) return stored.asNumber() == wanted.asNumber();
+  if (stored.isText() && wanted.isText()) return trimmedRight(stored.asText()) == trimmedRight(wanted.asText());
+  return false;
+}
+
+}  // namespace
+
+void FormTest::storeReturn(const char* tableVar, const std::map<std::string, Value>& key,
+                           const std::map<std::string, Value>& fields) {
   for (const base::CatalogTable& c : base::catalogTables()) {
     if (std::string(c.tableVar) != tableVar) continue;
     const int remembered = rt->workAreas()->currentArea();
     ASSERT_TRUE(base::abrir(*rt, "Fixture", c.file, "S", {c.indexFile}));
-    const std::string key = xb::fmt::strNumber(number, 11, 0) + digit;
-    if (call("DBSEEK", {Value::text(key)}).asLogical()) {
+    auto fieldPos = [this](const std::string& name) { return call("FIELDPOS", {Value::text(name)}); };
+    bool found = false;
+    call("DBGOTOP");
+    while (!found && !call("EOF").asLogical()) {
+      found = std::all_of(key.begin(), key.end(),
+                          [&](const auto& k) { return sameValue(call("FIELDGET", {fieldPos(k.first)}), k.second); });
+      if (!found) call("DBSKIP");
+    }
+    if (found) {
       ASSERT_TRUE(call("RLOCK").asLogical());
     } else {
       call("DBAPPEND");
-      call("FIELDPUT", {eval("FieldPos(\"DOC_NUM\")"), Value::number(number)});
-      call("FIELDPUT", {eval("FieldPos(\"DIGV\")"), Value::text(digit)});
+      for (const auto& [name, value] : key) call("FIELDPUT", {fieldPos(name), value});
     }
-    for (const auto& [name, value] : fields) call("FIELDPUT", {call("FIELDPOS", {Value::text(name)}), value});
+    for (const auto& [name, value] : fields) call("FIELDPUT", {fieldPos(name), value});
     call("DBCOMMIT");
     call("DBUNLOCK");
     base::cerrar(*rt, "Fixture");
     if (remembered) rt->workAreas()->selectArea(remembered);
+    return;
+  }
+  ADD_FAILURE() << "no table " << tableVar;
+}
+
+void FormTest::openOnNewRecord(const char* tableVar, const char* alias, const std::map<std::string, Value>& fields) {
+  for (const base::CatalogTable& c : base::catalogTables()) {
+    if (std::string(c.tableVar) != tableVar) continue;
+    ASSERT_TRUE(base::abrir(*rt, alias, c.file, "S", {c.indexFile}));
+    call("DBAPPEND");
+    for (const auto& [name, value] : fields) call("FIELDPUT", {call("FIELDPOS", {Value::text(name)}), value});
+    call("DBCOMMIT");
+    call("DBUNLOCK");
     return;
   }
   ADD_FAILURE() << "no table " << tableVar;

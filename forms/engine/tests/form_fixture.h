@@ -58,6 +58,15 @@ class FormTest : public kit::test::GuiTest {
   void SetUp() override;
   void TearDown() override;
 
+  // A catalogued table's file ("DATRTAJR"), as a path under the program
+  // folder ("DATA/DatRtaJr.dbf"); "" when the catalogue has no such table.
+  static std::string tablePath(const char* tableVar);
+  // Creates a table (by its catalogue variable, "DATIMPIC") with its index
+  // when the program folder lacks it.
+  void createTable(const char* tableVar);
+  // Opens a table under an alias, as a master window keeps it, and appends a
+  // record with these fields; the table stays open on it.
+  void openOnNewRecord(const char* tableVar, const char* alias, const std::map<std::string, xb::Value>& fields);
   // Adds a declarant to DATA\DatDecla.dbf.
   void addDeclarant(const Declarant& d);
   // Opens the declarants table under DatosDecl, standing on that declarant
@@ -77,6 +86,10 @@ class FormTest : public kit::test::GuiTest {
   // variable names ("DATRTAJR"), appending it when missing, as the program
   // does (its index file follows).
   void storeReturn(const char* tableVar, double number, const std::string& digit,
+                   const std::map<std::string, xb::Value>& fields);
+  // The same for the first return whose fields hold `key` (texts compared
+  // without trailing blanks); a return appended holds the key.
+  void storeReturn(const char* tableVar, const std::map<std::string, xb::Value>& key,
                    const std::map<std::string, xb::Value>& fields);
   int returnCount(const std::string& table);
 

@@ -130,6 +130,11 @@ TEST(LineKinds, TypedValuesAreRoundedByKind) {
   };
   for (auto [kind, typed, kept] : cases)
     EXPECT_EQ(typedValue(kind, typed), kept) << static_cast<int>(kind) << " " << typed;
+  // A cell holds 13 digits, counted once the value is rounded.
+  EXPECT_EQ(cellValue(LineKind::Amount, 9'999'999'999'499), 9'999'999'999'000);
+  EXPECT_FALSE(cellValue(LineKind::Amount, 9'999'999'999'500));
+  EXPECT_EQ(cellValue(LineKind::Unrounded, -9'999'999'999'999), -9'999'999'999'999);
+  EXPECT_FALSE(cellValue(LineKind::Unrounded, 10'000'000'000'000));
 }
 
 }  // namespace

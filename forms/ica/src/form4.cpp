@@ -140,25 +140,10 @@ void refreshGrid(FormWindow& w) {
 
 // The contribution's "S"/"N", chosen in a small dialog from row 18.
 void chooseContribution(FormWindow& w) {
-  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
-  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 245, 195));
-  int chosen = -1;
-  kit::TSButton::Look no{"NO1", {}, {}};
-  kit::TSButton::Look yes{"SI1", {}, {}};
-  auto* bNo = new kit::TSButton(&dlg, 200, "  &No", no, [&] {
-    chosen = 0;
-    dlg.End(kit::IDOK);
-  });
-  new kit::TSButton(&dlg, 201, host::cp1252("  &Sí"), yes, [&] {
-    chosen = 1;
-    dlg.End(kit::IDOK);
-  });
-  kit::TDialog::Activation how;
-  how.init = [bNo](kit::TDialog&) { bNo->setFocus(); };
-  dlg.Activate(std::move(how));
-  if (chosen < 0) return;
+  const std::optional<bool> yes = askContribution(w);
+  if (!yes) return;
   Lines r = w.values();
-  form4SetContribution(r, chosen == 1);
+  form4SetContribution(r, *yes);
   w.setValues(r);
   refreshGrid(w);
 }
@@ -243,11 +228,29 @@ void buildGrid(FormWindow& w) {
   ica::shapeLineList(w, true);
   kit::TSBrowse* grid = ica::buildRowGrid(w, ica::screenOf(w.rt()).page2);
   grid->bKeyDown = [&w, grid](int key, int) {
-    if (key == kit::VK_RETURN && grid->nAt() == kForm4ChoiceRow) chooseContribution(w);
+    if (key == kit::VK_RETURN && grid->nAt() == form4ChoiceRow()) chooseContribution(w);
   };
 }
 
 }  // namespace
+
+std::optional<bool> askContribution(FormWindow& w) {
+  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
+  dlg.SetColor(kit::nRGB(0, 0, 0), w.constants().background);
+  std::optional<bool> chosen;
+  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
+    chosen = false;
+    dlg.End(kit::IDOK);
+  });
+  new kit::TSButton(&dlg, 201, host::cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
+    chosen = true;
+    dlg.End(kit::IDOK);
+  });
+  kit::TDialog::Activation how;
+  how.init = [no](kit::TDialog&) { no->setFocus(); };
+  dlg.Activate(std::move(how));
+  return chosen;
+}
 
 const FormDefinition& form4Definition() {
   static const FormDefinition def = [] {

@@ -1,24 +1,18 @@
 #include "ica/form4_rules.h"
 
-#include "xb/lib_format.h"
-
 namespace forms {
 
 namespace {
 
-using ica::RowKind;
-
-constexpr ica::RowSetup kRows[kForm4Lines] = {
-    {RowKind::Amount, 11, 0},     {RowKind::Amount, 12, 0}, {RowKind::Total, 13, 0},     {RowKind::Amount, 14, 0},
-    {RowKind::Amount, 15, 0},     {RowKind::Total, 16, 0},  {RowKind::Amount, 17, 0},    {RowKind::Computed, 18, 0},
-    {RowKind::Amount, 19, 0},     {RowKind::Total, 20, 0},  {RowKind::Amount, 21, 0},    {RowKind::Amount, 22, 0},
-    {RowKind::Unrounded, 0, 100}, {RowKind::Total, 23, 0},  {RowKind::Computed, 24, 0},  {RowKind::Amount, 25, 0},
-    {RowKind::Total, 26, 0},      {RowKind::Choice, 0, 90}, {RowKind::Unrounded, 0, 90}, {RowKind::Computed, 27, 0},
-    {RowKind::Total, 28, 0},
+// Rows 13 (sanction code), 18 (the choice) and 19 (project number) are
+// unnumbered.
+constexpr ica::RowSetup kRows[] = {
+    {11, 0}, {12, 0},  {13, 0}, {14, 0}, {15, 0}, {16, 0}, {17, 0}, {18, 0}, {19, 0}, {20, 0}, {21, 0},
+    {22, 0}, {0, 100}, {23, 0}, {24, 0}, {25, 0}, {26, 0}, {0, 90}, {0, 90}, {27, 0}, {28, 0},
 };
 
 // Percentages of whole pesos, exact in binary, then to the nearest thousand.
-double percentRounded(double amount, int percent) { return xb::fmt::roundHalfAway(amount * percent / 100, -3) + 0.0; }
+double percentRounded(double amount, int percent) { return roundThousands(amount * percent / 100) + 0.0; }
 
 double contribution(const Lines& r) { return form4Contributes(r) ? percentRounded(r[10], 10) : 0.0; }
 
@@ -56,7 +50,7 @@ void form4AfterBases(Lines& r, const TaxableBases& bases) {
 }
 
 void form4SetContribution(Lines& r, bool yes) {
-  r[kForm4ChoiceRow] = yes ? 1 : 0;
+  r[static_cast<std::size_t>(form4ChoiceRow())] = yes ? 1 : 0;
   form4AfterLoad(r);
   r[21] = r[17] + r[20];
 }

@@ -4,12 +4,9 @@ namespace forms {
 
 namespace {
 
-using ica::RowKind;
-
-constexpr ica::RowSetup kRows[kForm5Lines] = {
-    {RowKind::Amount, 8, 0},  {RowKind::Amount, 9, 0},      {RowKind::Amount, 10, 0}, {RowKind::Total, 11, 0},
-    {RowKind::Amount, 12, 0}, {RowKind::Unrounded, 0, 100}, {RowKind::Total, 13, 0},  {RowKind::Computed, 14, 0},
-    {RowKind::Amount, 15, 0}, {RowKind::Total, 16, 0},
+// Row 6 (the sanction code) is unnumbered.
+constexpr ica::RowSetup kRows[] = {
+    {8, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0}, {0, 100}, {13, 0}, {14, 0}, {15, 0}, {16, 0},
 };
 
 void derive(Lines& r, int e) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <cmath>
+#include <optional>
 
 #include "gui/services.h"
 #include "gui/browse_object.h"
@@ -240,7 +241,6 @@ void shapeLineList(FormWindow& w, bool rowElement) {
     const RowSetup& row = setup.row(i);
     e[kConcept - 1] = Value::text(shownConcept(row, textOf(e[kConcept - 1])));
     e[kPosition - 1] = Value::text(shownLine(row));
-    if (row.kind == RowKind::Choice) e[kValue - 1] = Value::text("N");
     if (rowElement) e.push_back(Value::integer(i));
   }
 }
@@ -252,10 +252,12 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   kit::TSBrowse& g = *grid;
   g.view()->setFont(QFont(QStringLiteral("MS Sans Serif"), 8, QFont::Bold));
   g.SetArray(std::make_shared<kit::XbArrayRows>(w.lineList().asArray()));
-  auto rowAt = [grid, &setup, rows = w.constants().values]() -> const RowSetup* {
+  // The kind of the row under the cursor, from the registry and the line
+  // table; none off the rows.
+  auto kindAt = [grid, &w, rows = w.constants().values]() -> std::optional<LineKind> {
     const long n = grid->nAt();
-    if (n < 1 || n > rows) return nullptr;
-    return &setup.row(static_cast<int>(n));
+    if (n < 1 || n > rows) return std::nullopt;
+    return w.kindOf(static_cast<int>(n));
   };
   // The headings are not shown; they name the columns for screen readers.
   g.AddColumn(kit::TSColumn::Element(kPosition, host::cp1252("Línea"), 20, kit::Align::Center));
@@ -266,25 +268,25 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
   auto old = std::make_shared<double>(0);
-  c.bWhen = [rowAt] {
-    const RowSetup* row = rowAt();
-    return row && editable(*row);
+  c.bWhen = [kindAt] {
+    const std::optional<LineKind> kind = kindAt();
+    return kind && typedInto(*kind);
   };
   c.bPrevEdit = [old](const kit::Value& v) {
     if (auto* n = std::get_if<double>(&v)) *old = *n;
     return true;
   };
-  c.bValid = [rowAt](kit::Value& v) {
+  c.bValid = [kindAt](kit::Value& v) {
     auto* n = std::get_if<double>(&v);
-    const RowSetup* row = rowAt();
-    if (!n || !row) return true;
-    *n = entryValue(*row, *n);
+    const std::optional<LineKind> kind = kindAt();
+    if (!n || !kind) return true;
     // A value the cell cannot show would not fit the stored field either.
-    if (std::abs(*n) > kLargestAmount) {
+    const std::optional<double> kept = cellValue(*kind, *n);
+    if (!kept)
       QApplication::beep();
-      return false;
-    }
-    return true;
+    else
+      *n = *kept;
+    return kept.has_value();
   };
   c.bPostEdit = [&w, &rt, grid, old](const kit::Value& v, bool changed) {
     const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;

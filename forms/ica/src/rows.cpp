@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "xb/lib_format.h"
-
 namespace forms::ica {
 
 const RowSetup& rowOf(std::span<const RowSetup> rows, int i) {
   if (i < 1 || static_cast<std::size_t>(i) > rows.size()) throw std::out_of_range("row " + std::to_string(i));
   return rows[static_cast<std::size_t>(i) - 1];
-}
-
-double entryValue(const RowSetup& s, double typed) {
-  if (s.kind == RowKind::Unrounded) return typed;
-  return xb::fmt::roundHalfAway(typed, -3) + 0.0;
 }
 
 std::string shownLine(const RowSetup& s) { return s.line ? std::to_string(s.line) : std::string(2, ' '); }

@@ -21,8 +21,7 @@ using test::Step;
 void run(Lines& r, const Step& s) {
   switch (s.kind) {
     case Step::Edit:
-      ASSERT_TRUE(ica::editable(form4Row(s.row))) << "row " << s.row << " takes no typing";
-      r[static_cast<std::size_t>(s.row)] = ica::entryValue(form4Row(s.row), s.typed);
+      test::typeInto(4, r, s.row, s.typed);
       form4AfterEdit(r, s.row);
       break;
     case Step::Bases:
@@ -135,21 +134,28 @@ const std::vector<Case> kCases = {
     {"a loaded \"N\" return has no contribution", {{10, 1250000}, {20, 7000}}, {loaded()}, {{20, 0}}},
 };
 
-TEST(Form4Rules, StepsLeaveTheirRows) { test::runCases(kCases, kForm4Lines, run); }
+const int kLines = formConstants(4).values;
+
+TEST(Form4Rules, StepsLeaveTheirRows) { test::runCases(kCases, kLines, run); }
 
 TEST(Form4Rules, RowsNumberedAndTypedAsTheFormPrintsThem) {
-  const auto [shown, typing] = test::rowsAsShown(form4Row, kForm4Lines);
+  const std::string shown = test::rowsAsShown(4, form4Row);
+  const std::string typing = test::typedLines(4);
   EXPECT_EQ(shown, "11|12|13|14|15|16|17|18|19|20|21|22|  |23|24|25|26|  |  |27|28|");
   EXPECT_EQ(typing, "yy-yy-yyy-yyy-yy--yy-");
-  EXPECT_THROW(form4Row(22), std::out_of_range);
+  EXPECT_THROW(form4Row(kLines + 1), std::out_of_range);
+  // Kept as typed: the sanction code and the project number.
+  EXPECT_EQ(test::installedKind(4, 13), LineKind::Unrounded);
+  EXPECT_EQ(test::installedKind(4, 19), LineKind::Unrounded);
+  EXPECT_EQ(form4ChoiceRow(), 18);
 }
 
 TEST(Form4Rules, EnteredMeansARowOrTheChoice) {
-  Lines r = emptyLines(kForm4Lines);
+  Lines r = emptyLines(kLines);
   EXPECT_FALSE(form4Entered(r));
-  r[kForm4ChoiceRow] = 1;
+  r[18] = 1;
   EXPECT_TRUE(form4Entered(r)) << "\"S\" alone";
-  r[kForm4ChoiceRow] = 0;
+  r[18] = 0;
   r[13] = 5;
   EXPECT_TRUE(form4Entered(r));
 }

@@ -21,8 +21,7 @@ void run(Lines& r, const Step& s) {
     return;
   }
   ASSERT_EQ(s.kind, Step::Edit);
-  ASSERT_TRUE(ica::editable(form5Row(s.row))) << "row " << s.row << " takes no typing";
-  r[static_cast<std::size_t>(s.row)] = ica::entryValue(form5Row(s.row), s.typed);
+  test::typeInto(5, r, s.row, s.typed);
   form5AfterEdit(r, s.row);
 }
 
@@ -64,13 +63,16 @@ const std::vector<Case> kCases = {
      {{3, 3000}, {4, -2000}, {7, -1500}, {8, -1500}, {10, -1400}}},
 };
 
-TEST(Form5Rules, StepsLeaveTheirRows) { test::runCases(kCases, kForm5Lines, run); }
+TEST(Form5Rules, StepsLeaveTheirRows) { test::runCases(kCases, formConstants(5).values, run); }
 
 TEST(Form5Rules, RowsNumberedAndTypedAsTheFormPrintsThem) {
-  const auto [shown, typing] = test::rowsAsShown(form5Row, kForm5Lines);
+  const std::string shown = test::rowsAsShown(5, form5Row);
+  const std::string typing = test::typedLines(5);
   EXPECT_EQ(shown, "8|9|10|11|12|  |13|14|15|16|");
   EXPECT_EQ(typing, "yyy-yy-yy-");
   EXPECT_EQ(ica::shownConcept(form5Row(6), "x").size(), 100u);
+  EXPECT_EQ(test::installedKind(5, 6), LineKind::Unrounded) << "the sanction code is kept as typed";
+  EXPECT_THROW(form5Row(formConstants(5).values + 1), std::out_of_range);
   EXPECT_TRUE(ica::darkerRow(form5DarkerCodes(), "BH"));
   EXPECT_FALSE(ica::darkerRow(form5DarkerCodes(), "BT"));
 }

@@ -24,13 +24,7 @@ class IcaFormTest : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    rt->declarePublic("ANIOFISCIV", xb::Value::text("2011"));
-    for (const base::CatalogTable& t : base::catalogTables()) {
-      const std::string name = t.tableVar;
-      if (name != "DATIMPIC" && name != "DATRETIC") continue;
-      base::creaFic(*rt, xb::Value::text(t.templ), t.file, "");
-      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
-    }
+    for (const char* table : {"DATIMPIC", "DATRETIC"}) createTable(table);
     registerIcaForms(*rt);
     addDeclarant(Declarant{});
     openDeclarants(900123456);

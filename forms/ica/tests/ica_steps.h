@@ -1,5 +1,6 @@
 // What the user does to the rows of an industry-and-commerce form, as the
-// rules tests list it: each step does what the form does after it.
+// rules tests list it: each step does what the form does after it. A typed
+// row takes typing and is kept by its kind, as the open form's grid does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ica/form4_rules.h"
+#include "installed_kinds.h"
 
 namespace forms::test {
 
@@ -34,6 +36,13 @@ struct Case {
   Values expected;               // rows after the last step
   bool othersUnchanged = false;  // every row not in `expected` keeps its start value
 };
+
+// A value typed into row `row` as the grid leaves it in r.
+inline void typeInto(int form, Lines& r, int row, double typed) {
+  const LineKind kind = installedKind(form, row);
+  ASSERT_TRUE(typedInto(kind)) << "row " << row << " takes no typing";
+  r[static_cast<std::size_t>(row)] = typedValue(kind, typed);
+}
 
 inline Lines linesOf(int n, const Values& v) {
   Lines r = emptyLines(n);
@@ -63,15 +72,12 @@ void runCases(const std::vector<Case>& cases, int n, Run run) {
   }
 }
 
-// The rows' shown line numbers ("11|12|  |") and which take typing ("yy-").
+// The rows' shown line numbers ("11|12|  |").
 template <class RowOf>
-std::pair<std::string, std::string> rowsAsShown(RowOf rowOf, int n) {
-  std::string shown, typing;
-  for (int i = 1; i <= n; ++i) {
-    shown += ica::shownLine(rowOf(i)) + "|";
-    typing += ica::editable(rowOf(i)) ? 'y' : '-';
-  }
-  return {shown, typing};
+std::string rowsAsShown(int form, RowOf rowOf) {
+  std::string shown;
+  for (int i = 1; i <= formConstants(form).values; ++i) shown += ica::shownLine(rowOf(i)) + "|";
+  return shown;
 }
 
 }  // namespace forms::test

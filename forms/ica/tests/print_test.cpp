@@ -62,8 +62,9 @@ class IcaPrintTest : public render::test::ProgramPrintTest {
       QApplication::processEvents();
       render::TMultiPreview* preview = render::test::openPreview();
       ASSERT_NE(preview, nullptr);
-      EXPECT_TRUE(
-          kit::test::renderToPng(preview->frameWindow(), ("preview_ica" + std::to_string(form) + ".png").c_str()));
+      // Beside the test build, wherever the test was started from.
+      const std::string png = std::string(DRN_TEST_BINARY_DIR) + "/preview_ica" + std::to_string(form) + ".png";
+      EXPECT_TRUE(kit::test::renderToPng(preview->frameWindow(), png));
       render::test::printPreviewInto(modal, *preview, pdf);
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
       forms::test::pressBarButton(*rt, form, "Cerrar Formulario");

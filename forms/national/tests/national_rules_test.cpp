@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/registry.h"
 #include "national/form2_rules.h"
 #include "national/form3_rules.h"
 #include "national/form9_rules.h"
@@ -27,7 +28,7 @@ struct Case {
   Values after;
 };
 
-int linesOf(int form) { return form == 2 ? kForm2Lines : form == 3 ? kForm3Lines : kForm9Lines; }
+int linesOf(int form) { return formConstants(form).values; }
 
 // What the grid does after each confirmed edit: the typed value is stored,
 // then the form's arithmetic runs.
@@ -191,7 +192,7 @@ TEST(NationalRules, TotalsAfterAnImport) {
 // After an import nothing was typed: form 3's suggestions take their
 // computed values, whatever they held.
 TEST(NationalRules, Form3RecomputationAfterAnImportPrefillsTheSuggestions) {
-  Lines r = emptyLines(kForm3Lines);
+  Lines r = emptyLines(formConstants(3).values);
   for (auto [i, x] : Values{{1, 1000}, {17, 2000}, {19, 10000}, {23, 100000}, {27, 5000}, {29, 77000}, {31, 88000}})
     r[static_cast<size_t>(i)] = x;
   form3Recompute(r);

@@ -25,6 +25,21 @@ using xb::Value;
 
 const char* const kQuestion = "Ha efectuado modificaciones al formulario. Desea guardarlas ?";
 
+// Lines with a text: typed into them, or as the grid shows them.
+using LineTexts = std::vector<std::pair<int, const char*>>;
+// A stored record's fields as texts (numbers whole, logicals "T"/"F", texts
+// without their trailing blanks).
+using Record = std::map<std::string, std::string>;
+using FieldTexts = std::vector<std::pair<const char*, const char*>>;
+
+void expectFields(const Record& r, const FieldTexts& fields) {
+  for (auto [name, text] : fields) {
+    const auto it = r.find(name);
+    ASSERT_NE(it, r.end()) << "no field " << name;
+    EXPECT_EQ(it->second, text) << name;
+  }
+}
+
 class NationalFormTest : public FormTest {
  protected:
   void SetUp() override {
@@ -46,6 +61,12 @@ class NationalFormTest : public FormTest {
     const int from = box->currentIndex();
     for (int i = from; i < index; ++i) QTest::keyClick(box, Qt::Key_Down);
     for (int i = from; i > index; --i) QTest::keyClick(box, Qt::Key_Up);
+  }
+  void typeLines(int form, const LineTexts& typed) {
+    for (auto [line, text] : typed) typeLine(form, line, text);
+  }
+  void expectShown(int form, const LineTexts& shown) {
+    for (auto [line, text] : shown) EXPECT_EQ(cell(form, line, 2), QString::fromUtf8(text)) << "line " << line;
   }
   void save(int form) { pressBarButton(form, "Guardar Datos ingresados"); }
   void close(int form) { pressBarButton(form, "Cerrar Formulario"); }
@@ -70,14 +91,14 @@ class NationalFormTest : public FormTest {
   }
 
   // The stored records of a return table, each as its fields' texts by name.
-  std::vector<std::map<std::string, std::string>> stored(const char* file) {
-    std::vector<std::map<std::string, std::string>> out;
+  std::vector<Record> stored(const char* file) {
+    std::vector<Record> out;
     std::unique_ptr<dbf::Table> t;
     dbf::OpenOptions o;
     if (!dbf::Table::open((folder / file).string(), o, &t).ok()) return out;
     for (uint32_t n = 1; n <= t->recCount(); ++n) {
       if (!t->go(n).ok()) break;
-      std::map<std::string, std::string> r;
+      Record r;
       for (int i = 0; i < t->fieldCount(); ++i) {
         const dbf::Field& f = t->field(i);
         if (f.type == 'N')
@@ -85,7 +106,7 @@ class NationalFormTest : public FormTest {
         else if (f.type == 'L')
           r[f.name] = t->getLogical(i) ? "T" : "F";
         else
-          r[f.name] = t->getString(i);
+          r[f.name] = t->getString(i).substr(0, t->getString(i).find_last_not_of(' ') + 1);
       }
       out.push_back(r);
     }
@@ -103,66 +124,61 @@ TEST_F(NationalFormTest, SalesTaxAPeriodsReturnIsSavedAndComesBack) {
     EXPECT_EQ(kit::widgetOf(eval("OAGET[1]")), combo(2, 210));
     choose(2, 210, 3);
     EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("03  Mayo-Junio"));
-    typeLine(2, 1, "10000");
-    typeLine(2, 16, "9400");
-    typeLine(2, 26, "12000");
-    EXPECT_EQ(cell(2, 6, 2), QStringLiteral("10,000"));
-    EXPECT_EQ(cell(2, 25, 2), QStringLiteral("9,000"));
-    EXPECT_EQ(cell(2, 31, 2), QStringLiteral("0"));
-    EXPECT_EQ(cell(2, 32, 2), QStringLiteral("3,000"));
-    EXPECT_EQ(cell(2, 38, 2), QStringLiteral("3,000"));
+    typeLines(2, {{1, "10000"}, {16, "9400"}, {26, "12000"}});
+    expectShown(2, {{6, "10,000"}, {25, "9,000"}, {31, "0"}, {32, "3,000"}, {38, "3,000"}});
     save(2);
     choose(2, 210, 4);  // nothing stored for 04: no question, all 0
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("0"));
+    expectShown(2, {{1, "0"}});
     choose(2, 210, 3);
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("10,000"));
-    EXPECT_EQ(cell(2, 38, 2), QStringLiteral("3,000"));
+    expectShown(2, {{1, "10,000"}, {38, "3,000"}});
     close(2);  // as stored: closes at once
   });
   auto records = stored("DATA/DatImpVt.dbf");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["ANIO"], "2011");
-  EXPECT_EQ(records[0]["PER"], "03");
-  EXPECT_EQ(records[0]["LCORR"], "F");
-  EXPECT_EQ(records[0]["F27"], "10000");
-  EXPECT_EQ(records[0]["F58"], "3000");
-  EXPECT_EQ(records[0]["F64"], "3000");
+  expectFields(records[0],
+               {{"ANIO", "2011"}, {"PER", "03"}, {"LCORR", "F"}, {"F27", "10000"}, {"F58", "3000"}, {"F64", "3000"}});
 }
 
 TEST_F(NationalFormTest, ANewPeriodAsksAboutEditsNotSaved) {
   withForm(2, [this](QWidget*) {
     choose(2, 210, 1);
     typeLine(2, 1, "5000");
-    // Cancelar: the period and the typed value stay.
-    modal.on(ModalKind::Alert, kQuestion).press(3);
-    choose(2, 210, 2);
-    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("01  Enero-Febrero"));
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("5,000"));
-    // No: the new period loads and the value is gone.
-    modal.on(ModalKind::Alert, kQuestion).press(2);
-    choose(2, 210, 2);
-    EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("02  Marzo-Abril"));
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("0"));
+    // Period 02 chosen, the question answered: the period and line 1 after.
+    const struct {
+      const char* what;
+      int answer;
+      const char* period;
+      const char* line1;
+    } answers[] = {
+        {"Cancelar: the period and the typed value stay", 3, "01  Enero-Febrero", "5,000"},
+        {"No: the new period loads and the value is gone", 2, "02  Marzo-Abril", "0"},
+    };
+    for (const auto& a : answers) {
+      SCOPED_TRACE(a.what);
+      modal.on(ModalKind::Alert, kQuestion).press(a.answer);
+      choose(2, 210, 2);
+      EXPECT_EQ(combo(2, 210)->currentText(), QString::fromUtf8(a.period));
+      expectShown(2, {{1, a.line1}});
+    }
     // Si: saved under the period it was typed in, then the next one loads.
     typeLine(2, 2, "7000");
     modal.on(ModalKind::Alert, kQuestion).press(1);
     choose(2, 210, 3);
-    EXPECT_EQ(cell(2, 2, 2), QStringLiteral("0"));
+    expectShown(2, {{2, "0"}});
     choose(2, 210, 2);
-    EXPECT_EQ(cell(2, 2, 2), QStringLiteral("7,000"));
+    expectShown(2, {{2, "7,000"}});
     close(2);
   });
   auto records = stored("DATA/DatImpVt.dbf");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["PER"], "02");
-  EXPECT_EQ(records[0]["F28"], "7000");
+  expectFields(records[0], {{"PER", "02"}, {"F28", "7000"}});
 }
 
 TEST_F(NationalFormTest, ACorrectionOfAnEarlierYearIsItsOwnReturn) {
   appendReturn("DATIMPVT", {{"ANIO", Value::text("2011")}, {"PER", Value::text("01")}, {"F27", Value::number(4000)}});
   withForm(2, [this](QWidget*) {
     choose(2, 210, 1);
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("4,000"));
+    expectShown(2, {{1, "4,000"}});
     modal.on(ModalKind::Dialog).withTitle("Seleccione año").drive([](QWidget* dlg) {
       auto* years = dlg->findChild<QListWidget*>();
       ASSERT_NE(years, nullptr);
@@ -174,7 +190,7 @@ TEST_F(NationalFormTest, ACorrectionOfAnEarlierYearIsItsOwnReturn) {
     EXPECT_EQ(label(2, 201), QStringLiteral("2009"));
     EXPECT_EQ(label(2, 215), QStringLiteral("2009"));
     EXPECT_TRUE(window(2)->visible(212));
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("0"));
+    expectShown(2, {{1, "0"}});
     typeLine(2, 1, "6000");
     modal.on(ModalKind::MsgStop, "Debe ingresar los siguientes datos:").withText("- Núm. Autoadhesivo").press(1);
     save(2);
@@ -186,16 +202,13 @@ TEST_F(NationalFormTest, ACorrectionOfAnEarlierYearIsItsOwnReturn) {
     // Unticking goes back to the fiscal year's own return.
     QTest::mouseClick(item(2, 211), Qt::LeftButton);
     EXPECT_EQ(label(2, 201), QStringLiteral("2011"));
-    EXPECT_EQ(cell(2, 1, 2), QStringLiteral("4,000"));
+    expectShown(2, {{1, "4,000"}});
     close(2);
   });
   auto records = stored("DATA/DatImpVt.dbf");
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1]["ANIO"], "2009");
-  EXPECT_EQ(records[1]["LCORR"], "T");
-  EXPECT_EQ(records[1]["AUTOADH"].substr(0, 5), "91001");
-  EXPECT_EQ(records[1]["F27"], "6000");
-  EXPECT_EQ(records[0]["F27"], "4000");
+  expectFields(records[1], {{"ANIO", "2009"}, {"LCORR", "T"}, {"AUTOADH", "91001"}, {"F27", "6000"}});
+  expectFields(records[0], {{"F27", "4000"}});
 }
 
 TEST_F(NationalFormTest, TwoSavesOfOneNewPeriodKeepOneRecord) {
@@ -209,7 +222,7 @@ TEST_F(NationalFormTest, TwoSavesOfOneNewPeriodKeepOneRecord) {
   });
   auto records = stored("DATA/DatRetFt.dbf");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["F27"], "8000");
+  expectFields(records[0], {{"F27", "8000"}});
 }
 
 TEST_F(NationalFormTest, WithholdingSuggestionsMayBeTypedOver) {
@@ -217,21 +230,27 @@ TEST_F(NationalFormTest, WithholdingSuggestionsMayBeTypedOver) {
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Declaración Mensual de Retenciones en la Fuente"));
     EXPECT_EQ(combo(3, 210)->count(), 13);
     choose(3, 210, 12);
-    typeLine(3, 1, "2000");
-    EXPECT_EQ(cell(3, 31, 2), QStringLiteral("2,000"));
-    typeLine(3, 31, "5000");
-    EXPECT_EQ(cell(3, 31, 2), QStringLiteral("5,000"));
-    EXPECT_EQ(cell(3, 34, 2), QStringLiteral("5,000"));
-    typeLine(3, 2, "1000");
-    EXPECT_EQ(cell(3, 31, 2), QStringLiteral("3,000"));
-    EXPECT_EQ(cell(3, 34, 2), QStringLiteral("3,000"));
+    // Each typed line, then what the suggestion and the total show.
+    const struct {
+      int line;
+      const char* typed;
+      const char* suggestion;  // line 31
+      const char* total;       // line 34
+    } steps[] = {
+        {1, "2000", "2,000", "2,000"},
+        {31, "5000", "5,000", "5,000"},
+        {2, "1000", "3,000", "3,000"},
+    };
+    for (const auto& s : steps) {
+      typeLine(3, s.line, s.typed);
+      expectShown(3, {{31, s.suggestion}, {34, s.total}});
+    }
     modal.on(ModalKind::Alert, kQuestion).press(1);
     close(3);
   });
   auto records = stored("DATA/DatRetFt.dbf");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["PER"], "12");
-  EXPECT_EQ(records[0]["F57"], "3000");
+  expectFields(records[0], {{"PER", "12"}, {"F57", "3000"}});
 }
 
 TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
@@ -249,16 +268,14 @@ TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
     choose(9, 207, 1);  // "04 - Renta": period "01" at once
     EXPECT_EQ(combo(9, 208)->count(), 1);
     EXPECT_EQ(combo(9, 208)->currentText(), QStringLiteral("01"));
-    typeLine(9, 1, "1000");
-    typeLine(9, 2, "2000");
-    typeLine(9, 3, "3000");
-    EXPECT_EQ(cell(9, 4, 2), QStringLiteral("6,000"));
+    typeLines(9, {{1, "1000"}, {2, "2000"}, {3, "3000"}});
+    expectShown(9, {{4, "6,000"}});
     save(9);
     choose(9, 207, 2);  // "05 - Ventas": bimonthly, nothing chosen yet
     EXPECT_EQ(combo(9, 208)->currentText(), QStringLiteral("Seleccione....."));
-    EXPECT_EQ(cell(9, 4, 2), QStringLiteral("0"));
+    expectShown(9, {{4, "0"}});
     choose(9, 207, 1);
-    EXPECT_EQ(cell(9, 4, 2), QStringLiteral("6,000"));
+    expectShown(9, {{4, "6,000"}});
     // A change of the judicial deposit number alone is a change too.
     auto* deposit = qobject_cast<QLineEdit*>(item(9, 209));
     deposit->setFocus();
@@ -269,10 +286,7 @@ TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
   });
   auto records = stored("DATA/DatRcPag.dbf");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0]["CONCEP"], "04");
-  EXPECT_EQ(records[0]["PER"], "01");
-  EXPECT_EQ(records[0]["F37"], "6000");
-  EXPECT_EQ(records[0]["NO_TITJUD"].substr(0, 3), "TJ7");
+  expectFields(records[0], {{"CONCEP", "04"}, {"PER", "01"}, {"F37", "6000"}, {"NO_TITJUD", "TJ7"}});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dbf/table.h"
 #include "dbf/workarea.h"
 #include "host/codepage.h"
+#include "engine/registry.h"
 #include "national/form2_rules.h"
 #include "national/form3_rules.h"
 #include "national/form9_rules.h"
@@ -83,8 +84,8 @@ TEST(ReceiptLists, EachConceptTakesItsPeriodList) {
 }
 
 TEST(ReceiptChecks, ANothingToPayReceiptIsRefusedWithAReason) {
-  Lines zero = emptyLines(kForm9Lines);
-  Lines paid = emptyLines(kForm9Lines);
+  Lines zero = emptyLines(formConstants(9).values);
+  Lines paid = emptyLines(formConstants(9).values);
   paid[2] = 1000;
   form9Recompute(paid);
   const std::string incomplete = host::cp1252("Datos incompletos. Debe indicar Concepto y Período");
@@ -96,7 +97,7 @@ TEST(ReceiptChecks, ANothingToPayReceiptIsRefusedWithAReason) {
   EXPECT_EQ(receiptRefusal(paid, "05 - Ventas (Impuesto)", "Seleccione....."), incomplete);
   EXPECT_EQ(receiptRefusal(paid, "04 - Renta", "01"), "");
   // A negative value is something to record too.
-  Lines refund = emptyLines(kForm9Lines);
+  Lines refund = emptyLines(formConstants(9).values);
   refund[3] = -1000;
   EXPECT_EQ(receiptRefusal(refund, "04 - Renta", "01"), "");
 }
@@ -301,7 +302,7 @@ TEST_F(ReturnTableTest, EditsNotStoredAreWhatAReloadAsksAbout) {
   rt.declarePublic("MPER", Value::text("03  Mayo-Junio"));
   const std::vector<HeaderField> header = periodicReturnHeader();
   const FormConstants& constants = formConstants(2);
-  Lines values = emptyLines(kForm2Lines);
+  Lines values = emptyLines(formConstants(2).values);
   // No record for the choice: the empty return shown is no edit, although
   // its year and name differ from the blank fields.
   ASSERT_TRUE(areas_->area()->goTop().ok());

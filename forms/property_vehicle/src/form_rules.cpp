@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
-#include "xb/lib_format.h"
-
 namespace propveh {
 
 namespace {
+
+// The printed form numbers every row but the choice and the free number.
+bool numbered(const forms::FormConstants& c, int row) {
+  const forms::LineKind kind = c.kindOf(row, false);
+  return kind != forms::LineKind::Choice && kind != forms::LineKind::Unrounded;
+}
 
 double& at(Lines& r, int row) { return r[static_cast<std::size_t>(row)]; }
 
@@ -21,10 +25,6 @@ void contributionRows(Lines& r, int baseRow, bool contribution, const Edit& e) {
 }
 
 }  // namespace
-
-double roundThousands(double v) { return xb::fmt::roundHalfAway(v, -3); }
-
-double enteredValue(int row, double typed) { return row == kFreeRow ? typed : roundThousands(typed); }
 
 double form7Tax(double appraised, const Form7Rates& rates) {
   return roundThousands(appraised * rates.fullRate / 1000) - rates.adjustment;
@@ -65,10 +65,6 @@ void form8Recompute(Lines& r, double rate, double dailyWage, bool contribution, 
 
 void form8ApplyChoice(Lines& r, bool contribution) { contributionRows(r, 2, contribution, Edit{}); }
 
-bool RowLayout::editable(int row) const {
-  return row >= 1 && row <= kFormRows && std::find(fixedRows.begin(), fixedRows.end(), row) == fixedRows.end();
-}
-
 bool RowLayout::darker(std::string_view item) const {
   const auto b = item.find_first_not_of(' ');
   const auto e = item.find_last_not_of(' ');
@@ -77,17 +73,21 @@ bool RowLayout::darker(std::string_view item) const {
 }
 
 std::string RowLayout::lineNumber(int row) const {
-  if (row == kChoiceRow || row == kFreeRow) return "";
-  return std::to_string(firstLine - 1 + (row > kFreeRow ? row - 2 : row));
+  const forms::FormConstants& c = forms::formConstants(form);
+  if (!numbered(c, row)) return "";
+  int shown = firstLine;
+  for (int i = 1; i < row; ++i)
+    if (numbered(c, i)) ++shown;
+  return std::to_string(shown);
 }
 
 const RowLayout& form7Layout() {
-  static const RowLayout layout{{6, 10, 11, 14}, {"HA", "TP", "TA"}, 19};
+  static const RowLayout layout{7, {"HA", "TP", "TA"}, 19};
   return layout;
 }
 
 const RowLayout& form8Layout() {
-  static const RowLayout layout{{4, 6, 10, 11, 14}, {"FU", "HA", "VP", "TP", "TA"}, 18};
+  static const RowLayout layout{8, {"FU", "HA", "VP", "TP", "TA"}, 18};
   return layout;
 }
 

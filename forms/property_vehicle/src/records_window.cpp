@@ -2,6 +2,7 @@
 // property_vehicle/records.h).
 #include "base/opener.h"
 #include "dbf/workarea.h"
+#include "engine/registry.h"
 #include "declarants/master_window.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
@@ -94,7 +95,7 @@ Value fnDatosBaseVehi(xb::Runtime& rt, xb::Args&) {
 
 }  // namespace
 
-const char* aliasOf(Subject s) { return s == Subject::Property ? kPropertyAlias : kVehicleAlias; }
+const char* aliasOf(Subject s) { return forms::formConstants(s == Subject::Property ? 7 : 8).masterAlias(); }
 
 void openWindow(xb::Runtime& rt, Subject s) { declarants::openMasterWindow(rt, setup(rt, s)); }
 kit::TMdiChild* window(Subject s) { return declarants::masterWindow(title(s)); }

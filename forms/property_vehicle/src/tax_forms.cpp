@@ -26,6 +26,7 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/codepage.h"
+#include "ica/ica.h"
 #include "ica/return_choice.h"
 #include "property_vehicle/form_rules.h"
 #include "property_vehicle/records.h"
@@ -63,7 +64,6 @@ struct TaxForm {
   Subject subject;
   const char* yearVar;     // the form year, "MANIOFORM7"
   const char* subjectVar;  // the edit variable of the registration number or plate
-  const char* keyField;    // the return's field holding it
   const RowLayout& (*layout)();
   std::vector<RateField> rates;
 };
@@ -73,7 +73,6 @@ const TaxForm& propertyForm() {
                          Subject::Property,
                          "MANIOFORM7",
                          "MMATINM",
-                         "MATINM",
                          form7Layout,
                          {{242, 144, "MTARIFPLE", "TARIFPLE", "@ 99.9"},
                           {243, 146, "MAJTARIF", "AJTARIF", "@ 999,999"},
@@ -82,15 +81,13 @@ const TaxForm& propertyForm() {
 }
 
 const TaxForm& vehicleForm() {
-  static const TaxForm f{8,
-                         Subject::Vehicle,
-                         "MANIOFORM8",
-                         "MPLACA",
-                         "PLACA",
-                         form8Layout,
-                         {{242, 142, "MTARIFPLE", "TARIFPLE", "@ 99.9"}}};
+  static const TaxForm f{8,        Subject::Vehicle, "MANIOFORM8",
+                         "MPLACA", form8Layout,      {{242, 142, "MTARIFPLE", "TARIFPLE", "@ 99.9"}}};
   return f;
 }
+
+// The return's field holding the registration number or plate.
+const char* keyField(const TaxForm& f) { return forms::formConstants(f.number).subject.keyField; }
 
 double number(xb::Runtime& rt, const char* name) {
   Value* v = rt.findVariable(name);
@@ -111,7 +108,7 @@ bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
     // A soft seek: the first key not below the subject.
     call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
     while (!call(rt, "EOF").asLogical()) {
-      const std::string stored = textOf(forms::fieldByName(rt, f.keyField));
+      const std::string stored = textOf(forms::fieldByName(rt, keyField(f)));
       if (stored.compare(0, key.subject.size(), key.subject) != 0) break;
       const Value storedUse = forms::fieldByName(rt, "USO_DECL");
       if (returnMatches(key, stored, textOf(forms::fieldByName(rt, "ANIO")),
@@ -130,7 +127,7 @@ std::vector<HeaderField> header(const TaxForm& f) {
     return HeaderField{std::move(field), [v](xb::Runtime&) { return Value::text(v); }, "", false};
   };
   std::vector<HeaderField> h = {
-      forms::fromVariable(f.keyField, f.subjectVar, false),
+      forms::fromVariable(keyField(f), f.subjectVar, false),
       forms::fromVariable("ANIO", f.yearVar, false),
       forms::fromVariable("TIP_DECL", "MTIP_DECL", false),
       text("OPCION", "DI"),
@@ -165,7 +162,7 @@ void clearMissing(xb::Runtime& rt, const TaxForm& f) {
 }
 
 void recompute(xb::Runtime& rt, const TaxForm& f, Lines& r, Edit e) {
-  const bool contribution = r[kChoiceRow] != 0;
+  const bool contribution = r[static_cast<std::size_t>(choiceRow(f.number))] != 0;
   if (f.number == 7)
     form7Recompute(r, {number(rt, "MTARIFPLE"), number(rt, "MAJTARIF"), number(rt, "MPORCEXEN")}, contribution, e);
   else
@@ -195,7 +192,7 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
     xb::KeepArea keep(rt);
     call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
     const int use = static_cast<int>(number(rt, "MUSO_DECL"));
-    Lines r = emptyRows();
+    Lines r = emptyRows(f.number);
     if (findReturn(rt, f, use)) {
       forms::loadHeader(rt, w.definition().header);
       settleUseOption(rt);
@@ -233,27 +230,14 @@ std::optional<std::string> pickYear(const std::vector<std::string>& years) {
 
 // HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11.
 void chooseContribution(FormWindow& w, const TaxForm& f) {
-  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
-  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 245, 195));
-  int chosen = -1;
-  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
-    chosen = 0;
-    dlg.End(kit::IDOK);
-  });
-  new kit::TSButton(&dlg, 201, cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
-    chosen = 1;
-    dlg.End(kit::IDOK);
-  });
-  kit::TDialog::Activation how;
-  how.init = [no](kit::TDialog&) { no->setFocus(); };
-  dlg.Activate(std::move(how));
-  if (chosen < 0) return;
+  const std::optional<bool> yes = forms::askContribution(w);
+  if (!yes) return;
   Lines r = w.values();
-  r[kChoiceRow] = chosen;
+  r[static_cast<std::size_t>(choiceRow(f.number))] = *yes ? 1 : 0;
   if (f.number == 7)
-    form7ApplyChoice(r, chosen == 1);
+    form7ApplyChoice(r, *yes);
   else
-    form8ApplyChoice(r, chosen == 1);
+    form8ApplyChoice(r, *yes);
   w.setValues(r);
   if (w.grid()) w.grid()->Refresh();
 }
@@ -273,18 +257,13 @@ std::string padLeft(std::string s, std::size_t width) {
 
 // The rows as the grid shows them: element 4 the line number the printed
 // form gives the row, the two unnumbered rows' concepts right-aligned.
-void shapeLines(const TaxForm& f, xb::Value& list) {
-  for (int row = 1; row <= kFormRows && row <= static_cast<int>(list.items().size()); ++row) {
+void shapeLines(const FormWindow& w, const TaxForm& f, xb::Value& list) {
+  for (int row = 1; row <= w.constants().values && row <= static_cast<int>(list.items().size()); ++row) {
     xb::Value& line = list.items()[static_cast<std::size_t>(row - 1)];
     if (!line.isArray() || line.items().size() < forms::kPosition) continue;
     const std::string shown = f.layout().lineNumber(row);
     line.items()[forms::kPosition - 1] = Value::text(shown.empty() ? std::string(2, ' ') : shown);
-    if (row == kChoiceRow) {
-      const Value& v = line.items()[forms::kValue - 1];
-      line.items()[forms::kValue - 1] =
-          Value::text(v.isText() ? textOf(v) : forms::choiceText(v.isNumber() ? v.asNumber() : 0));
-    }
-    if (row == kChoiceRow || row == kFreeRow)
+    if (shown.empty())
       line.items()[forms::kConcept - 1] = Value::text(padLeft(textOf(line.items()[forms::kConcept - 1]), 90));
   }
 }
@@ -292,17 +271,33 @@ void shapeLines(const TaxForm& f, xb::Value& list) {
 void buildGrid(FormWindow& w, const TaxForm& f) {
   auto* g = new kit::TSBrowse(w.dialog());
   xb::Value list = w.lineList();
-  shapeLines(f, list);
+  shapeLines(w, f, list);
   g->SetArray(std::make_shared<kit::XbArrayRows>(list.asArray()));
   g->AddColumn(kit::TSColumn::Element(forms::kPosition, cp1252("Línea"), 20, kit::Align::Center));
   g->AddColumn(kit::TSColumn::Element(forms::kConcept, "Concepto", 480));
   g->AddColumn(kit::TSColumn::Element(forms::kItem, cp1252("Renglón"), 33, kit::Align::Center));
   auto value = kit::TSColumn::Element(forms::kValue, "Valor", 127, kit::Align::Right, "@) 9,999,999,999,999");
   value->lEdit = true;
-  value->bWhen = [g, &f] { return f.layout().editable(static_cast<int>(g->nAt())); };
-  value->bValid = [g](kit::Value& v) {
-    if (auto* n = std::get_if<double>(&v)) *n = enteredValue(static_cast<int>(g->nAt()), *n);
-    return true;
+  auto kindAt = [&w, g]() -> std::optional<forms::LineKind> {
+    const long n = g->nAt();
+    if (n < 1 || n > w.constants().values) return std::nullopt;
+    return w.kindOf(static_cast<int>(n));
+  };
+  value->bWhen = [kindAt] {
+    const std::optional<forms::LineKind> kind = kindAt();
+    return kind && forms::typedInto(*kind);
+  };
+  value->bValid = [kindAt](kit::Value& v) {
+    auto* n = std::get_if<double>(&v);
+    const std::optional<forms::LineKind> kind = kindAt();
+    if (!n || !kind) return true;
+    // A value the cell cannot show would not fit the stored field either.
+    const std::optional<double> kept = forms::cellValue(*kind, *n);
+    if (!kept)
+      QApplication::beep();
+    else
+      *n = *kept;
+    return kept.has_value();
   };
   value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
     const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
@@ -329,7 +324,7 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   g->SetFreeze(3, true);
   g->view()->setAccessibleName(kit::toQt(cp1252("Líneas del formulario")));
   g->bKeyDown = [&w, &f, g](int key, int) {
-    if (key == kit::VK_RETURN && g->nAt() == kChoiceRow) chooseContribution(w, f);
+    if (key == kit::VK_RETURN && g->nAt() == choiceRow(f.number)) chooseContribution(w, f);
   };
   w.dialog()->redefine(350, g->widget());
   w.setGrid(g);

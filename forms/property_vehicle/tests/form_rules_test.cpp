@@ -7,13 +7,15 @@
 #include <map>
 #include <vector>
 
+#include "installed_kinds.h"
+
 namespace propveh {
 namespace {
 
 using Rows = std::map<int, double>;
 
 Lines rowsOf(const Rows& typed) {
-  Lines r = emptyRows();
+  Lines r = emptyRows(7);
   for (auto [i, x] : typed) r[static_cast<std::size_t>(i)] = x;
   return r;
 }
@@ -179,14 +181,22 @@ TEST(Form8Rules, TheContributionChoiceIsTenPercentOfTheTax) {
 }
 
 TEST(FormRows, EntryRoundingAndTheGridsRows) {
-  EXPECT_EQ(enteredValue(1, 1'499), 1'000);
-  EXPECT_EQ(enteredValue(1, 1'500), 2'000);
-  EXPECT_EQ(enteredValue(1, -1'500), -2'000);
-  EXPECT_EQ(enteredValue(12, 1'499), 1'499);
+  using forms::test::installedKind;
+  for (int form : {7, 8}) {
+    SCOPED_TRACE(form);
+    EXPECT_EQ(forms::typedValue(installedKind(form, 1), 1'499), 1'000);
+    EXPECT_EQ(forms::typedValue(installedKind(form, 1), 1'500), 2'000);
+    EXPECT_EQ(forms::typedValue(installedKind(form, 1), -1'500), -2'000);
+    EXPECT_EQ(forms::typedValue(installedKind(form, 12), 1'499), 1'499) << "the free number is kept as typed";
+    EXPECT_EQ(choiceRow(form), 11);
+    EXPECT_EQ(emptyRows(form).size(), 15u);
+  }
+  // Rows 2 and 5 of form 7 take typing though the rules replace it; row 11
+  // is chosen in a dialog.
+  EXPECT_EQ(forms::test::typedLines(7), "yyyyy-yyy--yy-");
+  EXPECT_EQ(forms::test::typedLines(8), "yyy-y-yyy--yy-");
 
   const RowLayout& f7 = form7Layout();
-  for (int row : {6, 10, 11, 14, 0, 15}) EXPECT_FALSE(f7.editable(row)) << row;
-  for (int row : {1, 2, 4, 5, 12, 13}) EXPECT_TRUE(f7.editable(row)) << row;
   EXPECT_EQ(f7.lineNumber(1), "19");
   EXPECT_EQ(f7.lineNumber(10), "28");
   EXPECT_EQ(f7.lineNumber(11), "");
@@ -197,8 +207,6 @@ TEST(FormRows, EntryRoundingAndTheGridsRows) {
   EXPECT_FALSE(f7.darker("FU"));
 
   const RowLayout& f8 = form8Layout();
-  EXPECT_FALSE(f8.editable(4));
-  EXPECT_TRUE(f8.editable(7));
   EXPECT_EQ(f8.lineNumber(1), "18");
   EXPECT_EQ(f8.lineNumber(14), "29");
   EXPECT_TRUE(f8.darker("FU"));

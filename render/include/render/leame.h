@@ -59,15 +59,20 @@ void playPage(const Page& page, kit::TReport& report);
 // are the same afterwards.
 void printClose(xb::Runtime& rt, int width, bool print, const std::string& file, const std::string& docName);
 
+// What a print of file is called in the preview and its PDF: the name the
+// printing screen gives (a form and its declarant), else the title the
+// report prints (cTitulo), else the script that prints it, else the file.
+std::string printedName(xb::Runtime& rt, const std::string& file);
+
 // PRINTLEAME([cFile]): PRT_CLOSE with the program's report width (ANCHO;
-// 400 when it is 0 or less) and the file as document name; then the bitmap
-// stamp is turned off.
+// 400 when it is 0 or less) and printedName as document name; then the
+// bitmap stamp is turned off.
 void printLeame(xb::Runtime& rt, const std::string& file = "A.TXT");
 
 // LEAME([cFile]): the text viewer, an MDI child of the main window; a
 // window of its own that belongs to the modal screen (a form) when a script
 // of that screen opens it, so it can be used and closed while the screen
-// is open.
+// is open. Its prints take the name a print would have had when it opened.
 QWidget* openTextViewer(xb::Runtime& rt, const std::string& file = "a.txt");
 
 // A line of a print file as the viewer shows it: a line with box

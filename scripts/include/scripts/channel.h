@@ -45,10 +45,13 @@ std::vector<std::string> deleteOwnPrintFiles(xb::Runtime& rt);
 // take them. False then.
 bool sendToPrinterPort(std::string_view bytes);
 
-// Called by the runner around each run; the outermost end sends pending
-// direct printer output to the port.
-void runStarted(xb::Runtime& rt);
+// Called by the runner around each run of a script; the outermost end sends
+// pending direct printer output to the port.
+void runStarted(xb::Runtime& rt, std::string_view script);
 void runEnded(xb::Runtime& rt);
+// The script of the outermost run going on, "" when none: a print it makes
+// is named after it when nothing names the print better.
+const std::string& outermostScript(xb::Runtime& rt);
 
 // VKCONFIR VKDECIS VKPONFEC VKTITULO DELIMPRESOS AMPLIA PARTELINEA.
 void registerChannel(xb::Runtime& rt);

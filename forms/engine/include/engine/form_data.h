@@ -62,9 +62,6 @@ Lines valuesOf(const xb::Value& list);
 // Writes r[i] into element 3 of line i, for every line of the list; a choice
 // line (by its kind, or a line holding a text) keeps a text (choiceText).
 void setValues(const xb::Value& list, const Lines& r, const LineKinds& kinds = {});
-// A value typed into a line of that kind as the cell keeps it: an amount
-// rounded to thousands, an unrounded one as it is.
-double typedValue(LineKind kind, double typed);
 
 // The codes (numeric value of ITEM) and positions of the total lines; a row
 // whose code has the value of a total code is shaded darker.
@@ -78,12 +75,6 @@ double codeValue(const std::string& item);
 // A row's background: white for COLOR "1", else cream; 30 darker on each
 // channel when the row's code is a total code.
 kit::Color rowBackground(const std::string& color, const std::string& item, const TotalLists& totals);
-
-// ROUND(v, -3): the nearest thousand, halves away from zero.
-double roundThousands(double v);
-// The largest amount a value cell shows (picture 9,999,999,999,999); the
-// return tables are sized for totals of such values.
-inline constexpr double kLargestAmount = 9'999'999'999'999.0;
 
 // Reads the form's line table (named by the program-wide variable
 // constants.lineVar) in record order, opened with ABRIR under constants.lineAlias and

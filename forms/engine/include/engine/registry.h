@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -42,6 +43,18 @@ enum class LineKind : char {
   Choice,     // "S" or "N" in the line list, stored as 1 or 0
   Computed,   // a total: computed by the form's rules, never typed
 };
+
+// Whether the grid lets the user type into a line of this kind.
+constexpr bool typedInto(LineKind k) { return k == LineKind::Amount || k == LineKind::Unrounded; }
+// A value typed into a line of that kind as the cell keeps it: an amount
+// rounded to thousands, an unrounded one as it is.
+double typedValue(LineKind kind, double typed);
+// The largest amount a value cell shows (picture 9,999,999,999,999); the
+// return tables are sized for totals of such values.
+inline constexpr double kLargestAmount = 9'999'999'999'999.0;
+// What a value cell keeps of a typed value (typedValue), or nothing when it
+// has more digits than the cell shows: the cell then refuses it.
+std::optional<double> cellValue(LineKind kind, double typed);
 
 // A line whose kind is not what the line table says (Computed for a total
 // line, Amount for the others).
@@ -104,6 +117,8 @@ struct FormConstants {
   // The kind of line `position` given whether the line table marks it as a
   // total line.
   LineKind kindOf(int position, bool totalLine) const;
+  // The position of the form's choice line, 0 when it has none.
+  int choiceLine() const;
   // The title as the runtime's Windows-1252 bytes.
   std::string cTitle() const;
   // "ABDFORM1": the line list's variable name.

@@ -18,6 +18,9 @@ using Lines = std::vector<double>;
 // A form's N values as Lines (all 0).
 inline Lines emptyLines(int n) { return Lines(static_cast<std::size_t>(n) + 1, 0.0); }
 
+// ROUND(v, -3): the nearest thousand, halves away from zero.
+double roundThousands(double v);
+
 namespace rules {
 
 // x when positive, else 0: the clamp of a result line whose counterpart

@@ -12,27 +12,28 @@
 
 #include <array>
 
-#include "ica/rows.h"
+#include "engine/registry.h"
 #include "engine/rules.h"
+#include "ica/rows.h"
 
 namespace forms {
 
-inline constexpr int kForm4Lines = 21;
-// The row of the voluntary contribution's "S"/"N" choice.
-inline constexpr int kForm4ChoiceRow = 18;
+// The row of the voluntary contribution's "S"/"N" choice: the form's choice
+// line in the registry.
+inline int form4ChoiceRow() { return formConstants(4).choiceLine(); }
 
 // The four activities' taxable bases, principal first.
 using TaxableBases = std::array<double, 4>;
 
-// Row i of form 4 (1 .. 21).
+// How row i of form 4 (1 .. 21) shows.
 const ica::RowSetup& form4Row(int i);
 // The line codes of the rows painted darker.
 const std::vector<std::string>& form4DarkerCodes();
 
 // The contribution chosen: row 18 holds 1 ("S").
-inline bool form4Contributes(const Lines& r) { return r[kForm4ChoiceRow] == 1; }
+inline bool form4Contributes(const Lines& r) { return r[static_cast<std::size_t>(form4ChoiceRow())] == 1; }
 
-// After a typed entry in row `row` (already in r, as entryValue left it).
+// After a typed entry in row `row` (already in r, kept by its kind as the grid keeps it).
 void form4AfterEdit(Lines& r, int row);
 // After an edit of a taxable base: row 1 becomes their sum.
 void form4AfterBases(Lines& r, const TaxableBases& bases);

@@ -7,19 +7,17 @@
 // base) and 6 (the sanction code) take part in no rule.
 #pragma once
 
-#include "ica/rows.h"
 #include "engine/rules.h"
+#include "ica/rows.h"
 
 namespace forms {
 
-inline constexpr int kForm5Lines = 10;
-
-// Row i of form 5 (1 .. 10).
+// How row i of form 5 (1 .. 10) shows.
 const ica::RowSetup& form5Row(int i);
 // The line codes of the rows painted darker.
 const std::vector<std::string>& form5DarkerCodes();
 
-// After a typed entry in row `row` (already in r, as entryValue left it).
+// After a typed entry in row `row` (already in r, kept by its kind as the grid keeps it).
 void form5AfterEdit(Lines& r, int row);
 // After an import: row 3 stays as imported even above row 2 (row 4 is then
 // negative), and row 8 takes row 7.

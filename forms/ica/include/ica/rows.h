@@ -1,11 +1,13 @@
-// The rows of the industry-and-commerce forms (4 and 5): what each row of
-// the grid holds, whether the user may type into it, and the line number
-// the printed form gives it.
+// The rows of the industry-and-commerce forms (4 and 5) as their grids show
+// them: the line number the printed form gives each row and how its concept
+// stands.
 //
 // Their grids mix numbered lines with unnumbered rows (a sanction code, a
 // project number) and, on form 4, the row that holds the voluntary
-// contribution's "S"/"N" choice. The rows are addressed by position, 1 .. N,
-// as the arithmetic and the stored fields F1 .. FN are.
+// contribution's "S"/"N" choice. What a row holds and whether the user may
+// type into it is its line kind in the forms' registry (engine/registry.h).
+// The rows are addressed by position, 1 .. N, as the arithmetic and the
+// stored fields F1 .. FN are.
 #pragma once
 
 #include <algorithm>
@@ -17,16 +19,7 @@
 
 namespace forms::ica {
 
-enum class RowKind {
-  Amount,     // typed, rounded to thousands
-  Unrounded,  // typed as it is (a code, a project number); in no rule
-  Computed,   // computed, and the user may type over it
-  Total,      // computed, never typed
-  Choice,     // "S"/"N", chosen in a dialog; stored as 1 or 0
-};
-
 struct RowSetup {
-  RowKind kind;
   int line;   // the line number the form prints, 0 for an unnumbered row
   int padTo;  // the concept stands right-aligned in this width, 0: as read
 };
@@ -34,13 +27,6 @@ struct RowSetup {
 // Row i (1 .. the table's size) of a form's row table; throws
 // std::out_of_range for any other i.
 const RowSetup& rowOf(std::span<const RowSetup> rows, int i);
-
-// A row the grid lets the user type into.
-inline bool editable(const RowSetup& s) { return s.kind != RowKind::Total && s.kind != RowKind::Choice; }
-
-// The value a typed entry leaves in the row: rounded to thousands (halves
-// away from zero) except on unrounded rows.
-double entryValue(const RowSetup& s, double typed);
 
 // The line number as the grid shows it: "11", or two blanks when unnumbered.
 std::string shownLine(const RowSetup& s);

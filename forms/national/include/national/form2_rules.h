@@ -14,8 +14,6 @@
 
 namespace forms {
 
-inline constexpr int kForm2Lines = 43;
-
 namespace rules {
 
 template <class T>

@@ -15,8 +15,6 @@
 
 namespace forms {
 
-inline constexpr int kForm3Lines = 34;
-
 // True for the lines the user may type over their prefilled value.
 inline bool form3Prefilled(int position) {
   return position == 29 || position == 31 || position == 32 || position == 33;

@@ -12,8 +12,6 @@
 
 namespace forms {
 
-inline constexpr int kForm9Lines = 4;
-
 // SUMALINEAS9: the total paid is tax plus penalties plus interest.
 inline void form9Recompute(Lines& r) { r[4] = r[1] + r[2] + r[3]; }
 

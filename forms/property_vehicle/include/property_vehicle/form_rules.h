@@ -5,7 +5,9 @@
 // is the taxpayer's choice of a voluntary contribution ("S"/"N", stored as 1
 // or 0) and is passed apart as a bool; row 12 is a free number that no rule
 // reads and that is kept as typed (not rounded). Every other typed value is
-// rounded to thousands when it is entered.
+// rounded to thousands when it is entered. Which rows are which, and which
+// take typing, are the line kinds of the forms' rows in the registry
+// (engine/registry.h).
 //
 // A recomputation is caused either by the edit of one grid row (row > 0,
 // value already rounded as entered) or by a header field (a rate or the
@@ -18,19 +20,18 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/registry.h"
+#include "engine/rules.h"
+
 namespace propveh {
 
-using Lines = std::vector<double>;
+using forms::Lines;
+using forms::roundThousands;
 
-inline constexpr int kFormRows = 14;
-inline constexpr int kChoiceRow = 11;  // voluntary contribution "S"/"N"
-inline constexpr int kFreeRow = 12;    // never rounded, never read by a rule
-
-// Fourteen rows, all 0.
-inline Lines emptyRows() { return Lines(kFormRows + 1, 0.0); }
-
-// ROUND(v, -3): the nearest thousand, halves away from zero.
-double roundThousands(double v);
+// The rows of form 7 or 8, all 0.
+inline Lines emptyRows(int form) { return forms::emptyLines(forms::formConstants(form).values); }
+// The row of the voluntary contribution's "S"/"N".
+inline int choiceRow(int form) { return forms::formConstants(form).choiceLine(); }
 
 // What caused a recomputation: the edit of grid row `row` to `value`, or a
 // header field (row 0).
@@ -38,9 +39,6 @@ struct Edit {
   int row = 0;
   double value = 0;
 };
-
-// The value a grid edit stores: rounded to thousands except on row 12.
-double enteredValue(int row, double typed);
 
 // --- form 7: unified property tax ----------------------------------------------------
 
@@ -71,15 +69,14 @@ void form8ApplyChoice(Lines& r, bool contribution);
 
 // --- the grids ------------------------------------------------------------------------------
 
-// The form's look of its rows: which rows the grid lets the user edit, the
-// line codes (ITEM) of the darker rows, and the line number shown for a row
-// ("" for rows 11 and 12).
+// The form's look of its rows: the line codes (ITEM) of the darker rows and
+// the line number shown for a row ("" for the choice and the free row,
+// which the printed form leaves unnumbered).
 struct RowLayout {
-  std::vector<int> fixedRows;
+  int form;
   std::vector<std::string> darkerItems;
   int firstLine;  // the number shown for row 1
 
-  bool editable(int row) const;
   bool darker(std::string_view item) const;
   std::string lineNumber(int row) const;
 };

@@ -23,12 +23,12 @@ class Runtime;
 
 namespace propveh {
 
-inline constexpr const char* kPropertyAlias = "DatosPredi";
-inline constexpr const char* kVehicleAlias = "DatosVehic";
 // UTF-8; the runtime's titles are host::cp1252(...) of these.
 inline constexpr const char* kPropertyTitle = "Datos básicos del Declarante Impuesto Predial Unificado";
 inline constexpr const char* kVehicleTitle = "Datos básicos del Declarante Impuesto Vehículos Automotores";
 
+// The window's table alias: the master alias of the subject's form in the
+// forms' registry ("DatosPredi", "DatosVehic").
 const char* aliasOf(Subject s);
 
 // DATOSBASEPRED / DATOSBASEVEHI: opens the window unless it is open.

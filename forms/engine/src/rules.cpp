@@ -1,0 +1,20 @@
+#include "engine/rules.h"
+
+#include <cmath>
+
+#include "engine/registry.h"
+#include "xb/lib_format.h"
+
+namespace forms {
+
+double roundThousands(double v) { return xb::fmt::roundHalfAway(v, -3); }
+
+double typedValue(LineKind kind, double typed) { return kind == LineKind::Unrounded ? typed : roundThousands(typed); }
+
+std::optional<double> cellValue(LineKind kind, double typed) {
+  const double kept = typedValue(kind, typed);
+  if (std::abs(kept) > kLargestAmount) return std::nullopt;
+  return kept;
+}
+
+}  // namespace forms
