@@ -130,7 +130,9 @@ TEST_F(WorkstationTest, NoticeShowsTheGuideAnInstallationGets) {
   showFirstRunNotice(rt);
   modal.verify();
   for (const char* part : {"Guía para imprimir los formularios", "1. La vista preliminar", "se abre siempre",
-                           "2. Imprimir o guardar como PDF", "Archivo PDF", "3. Ajustes", "Configuración Impresora"})
+                           "2. Imprimir o guardar como PDF", "Archivo PDF", "3. Corregir los márgenes",
+                           "Margen superior", "Margen izquierdo", "Grabar", "4. Impresión en modo texto", "[impresora]",
+                           "puerto", "5. Ajustes", "Configuración Impresora"})
     EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part;
 }
 

@@ -1,5 +1,7 @@
 #include "ica_screen.h"
 
+#include "ica/ica.h"
+
 #include <QApplication>
 #include <QTableView>
 #include <cmath>
@@ -252,13 +254,6 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   kit::TSBrowse& g = *grid;
   g.view()->setFont(QFont(QStringLiteral("MS Sans Serif"), 8, QFont::Bold));
   g.SetArray(std::make_shared<kit::XbArrayRows>(w.lineList().asArray()));
-  // The kind of the row under the cursor, from the registry and the line
-  // table; none off the rows.
-  auto kindAt = [grid, &w, rows = w.constants().values]() -> std::optional<LineKind> {
-    const long n = grid->nAt();
-    if (n < 1 || n > rows) return std::nullopt;
-    return w.kindOf(static_cast<int>(n));
-  };
   // The headings are not shown; they name the columns for screen readers.
   g.AddColumn(kit::TSColumn::Element(kPosition, host::cp1252("Línea"), 20, kit::Align::Center));
   g.AddColumn(kit::TSColumn::Element(kConcept, host::cp1252("Concepto"), 480));
@@ -267,26 +262,11 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
       kit::TSColumn::Element(kValue, host::cp1252("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
+  typedByKind(w, *grid, c);
   auto old = std::make_shared<double>(0);
-  c.bWhen = [kindAt] {
-    const std::optional<LineKind> kind = kindAt();
-    return kind && typedInto(*kind);
-  };
   c.bPrevEdit = [old](const kit::Value& v) {
     if (auto* n = std::get_if<double>(&v)) *old = *n;
     return true;
-  };
-  c.bValid = [kindAt](kit::Value& v) {
-    auto* n = std::get_if<double>(&v);
-    const std::optional<LineKind> kind = kindAt();
-    if (!n || !kind) return true;
-    // A value the cell cannot show would not fit the stored field either.
-    const std::optional<double> kept = cellValue(*kind, *n);
-    if (!kept)
-      QApplication::beep();
-    else
-      *n = *kept;
-    return kept.has_value();
   };
   c.bPostEdit = [&w, &rt, grid, old](const kit::Value& v, bool changed) {
     const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
@@ -394,3 +374,33 @@ kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::str
 }
 
 }  // namespace forms::ica
+
+namespace forms {
+
+void typedByKind(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value) {
+  // The kind of the line under the cursor; none off the lines.
+  auto kindAt = [&grid, &w]() -> std::optional<LineKind> {
+    const long n = grid.nAt();
+    if (n < 1 || n > w.constants().values) return std::nullopt;
+    return w.kindOf(static_cast<int>(n));
+  };
+  value.bWhen = [kindAt] {
+    const std::optional<LineKind> kind = kindAt();
+    return kind && typedInto(*kind);
+  };
+  value.bValid = [kindAt](kit::Value& v) {
+    auto* n = std::get_if<double>(&v);
+    const std::optional<LineKind> kind = kindAt();
+    if (!n || !kind) return true;
+    // A value the cell cannot show would not fit the stored field either.
+    const std::optional<double> kept = cellValue(*kind, *n);
+    if (!kept) {
+      QApplication::beep();
+      return false;
+    }
+    *n = *kept;
+    return true;
+  };
+}
+
+}  // namespace forms

@@ -278,27 +278,7 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   g->AddColumn(kit::TSColumn::Element(forms::kItem, cp1252("Renglón"), 33, kit::Align::Center));
   auto value = kit::TSColumn::Element(forms::kValue, "Valor", 127, kit::Align::Right, "@) 9,999,999,999,999");
   value->lEdit = true;
-  auto kindAt = [&w, g]() -> std::optional<forms::LineKind> {
-    const long n = g->nAt();
-    if (n < 1 || n > w.constants().values) return std::nullopt;
-    return w.kindOf(static_cast<int>(n));
-  };
-  value->bWhen = [kindAt] {
-    const std::optional<forms::LineKind> kind = kindAt();
-    return kind && forms::typedInto(*kind);
-  };
-  value->bValid = [kindAt](kit::Value& v) {
-    auto* n = std::get_if<double>(&v);
-    const std::optional<forms::LineKind> kind = kindAt();
-    if (!n || !kind) return true;
-    // A value the cell cannot show would not fit the stored field either.
-    const std::optional<double> kept = forms::cellValue(*kind, *n);
-    if (!kept)
-      QApplication::beep();
-    else
-      *n = *kept;
-    return kept.has_value();
-  };
+  forms::typedByKind(w, *g, *value);
   value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
     const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
     Lines r = w.values();

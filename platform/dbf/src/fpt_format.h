@@ -83,6 +83,7 @@ class MemoFile {
  private:
   Status readHeader(uint32_t* nextFree);
   Status fileSize(uint64_t* out);
+  Status checkSmallerBlockSize(uint64_t next, uint64_t size);
   // Where an append goes: the header's next free block checked against the
   // file's end (shared opens, and the first append of an exclusive one).
   Status appendBlock(size_t blocks, uint32_t* next);

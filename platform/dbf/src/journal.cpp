@@ -24,35 +24,66 @@ uint32_t entrySum(const uint8_t* p, size_t n) {
   return h;
 }
 constexpr uint8_t kFlagCounter = 1;
-constexpr uint32_t kIdle = 0, kActive = 1;
+// State bits: a change under way; tags an exclusive owner changed in memory
+// that the files may not match yet.
+constexpr uint32_t kIdle = 0, kActive = 1, kRebuild = 2;
 
 // A tag's change counter: the 4 bytes at offset 8 of a tag header, which
 // starts on a page. No other write of a bag is 4 bytes there.
 bool isCounter(uint64_t off, uint64_t n) { return n == 4 && off % 512 == 8; }
 
-// Writes and truncations of a table's file go through the journal first
-// while a change is under way.
+// During a change a table's files take no write at once: the writes wait in
+// the journal, reads see them, and they land together when a lock is let go
+// or the change ends (see Journal::land).
 class JournaledFile : public File {
  public:
   JournaledFile(std::unique_ptr<File> f, std::shared_ptr<Journal> j, bool bag)
       : f_(std::move(f)), j_(std::move(j)), bag_(bag) {}
-  Status read(uint64_t off, void* buf, size_t n, size_t* got) override { return f_->read(off, buf, n, got); }
+  Status read(uint64_t off, void* buf, size_t n, size_t* got) override {
+    Status s = f_->read(off, buf, n, got);
+    if (s && j_->staged()) j_->overlay(*f_, off, static_cast<uint8_t*>(buf), n, got);
+    return s;
+  }
   Status write(uint64_t off, const void* buf, size_t n) override {
-    if (j_->inChange())
-      if (Status s = j_->save(*f_, off, n, bag_); !s) return s;
+    if (j_->inChange()) return j_->stage(*f_, off, buf, n, bag_);
     return f_->write(off, buf, n);
   }
-  Status size(uint64_t* out) override { return f_->size(out); }
+  Status size(uint64_t* out) override {
+    Status s = f_->size(out);
+    if (s && j_->inChange()) {
+      j_->knowSize(*f_, *out);
+      if (j_->staged()) *out = std::max(*out, j_->stagedEnd(*f_));
+    }
+    return s;
+  }
   Status truncate(uint64_t len) override {
-    if (j_->inChange())
+    if (j_->inChange()) {
+      if (Status s = j_->land(); !s) return s;
       if (Status s = j_->save(*f_, len, 0, bag_); !s) return s;
+    }
     return f_->truncate(len);
   }
   Status sync() override { return f_->sync(); }
+  // A lock let go during a change is kept until its writes have landed, at
+  // the change's end; taken again meanwhile, it is still held.
   Status lock(uint64_t off, uint64_t len, bool exclusive, bool wait) override {
-    return f_->lock(off, len, exclusive, wait);
+    const bool change = j_->inChange();
+    bool held = false;
+    const bool reclaimed = change && j_->reclaim(*f_, off, len, exclusive, &held);
+    if (reclaimed && held) return {};
+    Status s = f_->lock(off, len, exclusive, wait);
+    if (change && s) j_->noteLock(*f_, off, len, exclusive);
+    // Not made exclusive: the lock still held goes at the end.
+    if (change && !s && reclaimed) j_->deferUnlock(*f_, off, len);
+    return s;
   }
-  Status unlock(uint64_t off, uint64_t len) override { return f_->unlock(off, len); }
+  Status unlock(uint64_t off, uint64_t len) override {
+    if (j_->inChange()) {
+      j_->deferUnlock(*f_, off, len);
+      return {};
+    }
+    return f_->unlock(off, len);
+  }
   const std::string& path() const override { return f_->path(); }
 
  private:
@@ -75,12 +106,10 @@ std::string journalPathFor(const std::string& tablePath) {
 }
 
 Status Journal::open(const std::string& tablePath, bool readOnly, std::shared_ptr<Journal>* out) {
-  *out = nullptr;
-  // A reader cannot undo: it reads as any program that knows no journal.
-  if (readOnly) return {};
   auto j = std::shared_ptr<Journal>(new Journal);
   j->path_ = journalPathFor(tablePath);
-  if (Status s = j->recover(); !s) return s;
+  j->readOnly_ = readOnly;
+  if (Status s = j->recover(false); !s) return s;
   *out = std::move(j);
   return {};
 }
@@ -130,23 +159,30 @@ std::unique_ptr<File> Journal::wrap(std::unique_ptr<File> f, bool bag) {
 Status Journal::writeState(uint32_t state) {
   uint8_t b[16];
   std::memcpy(b, "DJNL", 4);
-  host::storeBe32(b + 4, state);
+  host::storeBe32(b + 4, state | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
   host::storeBe64(b + 8, seq_);
   return file_->write(0, b, sizeof b);
 }
 
-Status Journal::recover() {
+Status Journal::recover(bool wait) {
   if (depth_ > 0 || exclusive_) return {};  // this owner is alive
   if (!file_) {
     if (!env().exists(path_)) return {};
-    if (Status s = openFile(false); !s) return s.code == Errc::notFound ? Status{} : s;
+    if (Status s = openFile(false); !s) {
+      if (s.code == Errc::notFound) return {};
+      return readOnly_ && s.code == Errc::accessDenied ? checkUnwritable() : s;
+    }
   }
   uint8_t b[16];
   size_t got = 0;
   if (Status s = file_->read(0, b, sizeof b, &got); !s) return s;
-  if (got < sizeof b || host::loadBe32(b + 4) != kActive) return {};
-  // Active: an owner still at work holds the lock; otherwise it died.
+  if (got < sizeof b || !(host::loadBe32(b + 4) & kActive)) return {};
+  // Active: an owner still at work holds the lock, and a locker waits for it
+  // (its change is short), so that nobody writes beside an undo under way;
+  // an opener does not (the owner may hold the table exclusively, and the
+  // open then fails). Otherwise the owner died, and its change is undone.
   Status s = file_->lock(0, 1, true, false);
+  if (!s && s.code == Errc::lockRefused && wait) s = file_->lock(0, 1, true, true);
   if (!s) return s.code == Errc::lockRefused ? Status{} : s;
   // Read again under the lock: the owner may have ended its change between.
   s = undoLeftover();
@@ -154,13 +190,30 @@ Status Journal::recover() {
   return s;
 }
 
+// A reader that may not write the journal cannot undo what it holds: a
+// change left by an owner that died is reported, never read through.
+Status Journal::checkUnwritable() {
+  std::unique_ptr<File> f;
+  if (Status s = env().open(path_, Access::Read, Share::Shared, false, &f); !s)
+    return s.code == Errc::notFound ? Status{} : s;
+  uint8_t b[8];
+  size_t got = 0;
+  if (Status s = f->read(0, b, sizeof b, &got); !s) return s;
+  if (got < sizeof b || !(host::loadBe32(b + 4) & (kActive | kRebuild))) return {};
+  Status s = f->lock(0, 1, false, false);
+  if (!s) return s.code == Errc::lockRefused ? Status{} : s;
+  f->unlock(0, 1);
+  return Status::make(Errc::corrupt, path_, "open",
+                      "a writer that died left a change half done; open the table with write access to undo it");
+}
+
 // With the owner's lock held: a journal still active was left by an owner
 // that died, and is undone.
 Status Journal::undoLeftover() {
-  uint8_t b[8];
+  uint8_t b[16];
   size_t got = 0;
   Status s = file_->read(0, b, sizeof b, &got);
-  if (s && got == sizeof b && host::loadBe32(b + 4) == kActive) s = undo();
+  if (s && got == sizeof b && (host::loadBe32(b + 4) & kActive)) s = undo();
   return s;
 }
 
@@ -175,26 +228,40 @@ Status Journal::begin() {
       depth_ = 0;
       return s;
     }
-    if (Status s = undoLeftover(); !s) {
-      file_->unlock(0, 1);
-      depth_ = 0;
-      return s;
-    }
   }
+  // The header once per change: a dead owner's change to undo first, and
+  // the number of the last change, which this one follows.
+  uint8_t h[16];
+  size_t got = 0;
+  Status s = file_->read(0, h, sizeof h, &got);
+  if (s && got == sizeof h && (host::loadBe32(h + 4) & kActive) && !exclusive_) s = undo();
+  if (s && got == sizeof h && !rebuild_) rebuildLeft_ = (host::loadBe32(h + 4) & kRebuild) != 0;
+  if (!s) {
+    if (!exclusive_) file_->unlock(0, 1);
+    depth_ = 0;
+    return s;
+  }
+  seq_ = (got == sizeof h ? host::loadBe64(h + 8) : 0) + 1;
   written_ = false;
+  failed_ = {};
   end_ = kHeaderSize;
   sizes_.clear();
+  sized_.clear();
   saved_.clear();
+  staged_.clear();
+  locks_.clear();
   return {};
 }
 
 Status Journal::end() {
   if (depth_ == 0 || --depth_ > 0) return {};
-  Status s;
-  if (written_) s = writeState(kIdle);
+  Status s = land();
+  if (s && (written_ || stateDue_)) s = writeState(kIdle);
+  stateDue_ = false;
   // Not marked done: undone here, so that a failure changed nothing.
   if (!s) (void)undo();
   written_ = false;
+  releaseLocks();
   if (!exclusive_) file_->unlock(0, 1);
   return s;
 }
@@ -202,62 +269,225 @@ Status Journal::end() {
 Status Journal::abort() {
   if (depth_ == 0) return {};
   depth_ = 0;
+  staged_.clear();
   Status s = written_ ? undo() : Status{};
   written_ = false;
+  releaseLocks();
   if (!exclusive_) file_->unlock(0, 1);
   return s;
 }
 
-Status Journal::save(File& f, uint64_t off, uint64_t n, bool bag) {
+Status Journal::markRebuild() {
+  if (rebuild_) return {};
+  if (Status s = openFile(true); !s) return s;
+  rebuild_ = true;
+  return writeState(depth_ > 0 && written_ ? kActive : kIdle);
+}
+
+Status Journal::clearRebuild(bool repaired) {
+  bool& flag = repaired ? rebuildLeft_ : rebuild_;
+  if (!flag) return {};
+  flag = false;
+  // Within a change the state is written when it ends.
+  if (depth_ > 0) {
+    stateDue_ = true;
+    return {};
+  }
+  return file_ ? writeState(kIdle) : Status{};
+}
+
+Status Journal::tagsLeftToRebuild(bool* left) {
+  *left = false;
+  if (rebuild_) return {};
+  if (rebuildLeft_ || depth_ > 0) {
+    *left = rebuildLeft_;
+    return {};
+  }
+  if (!file_ && !env().exists(path_)) return {};
+  std::unique_ptr<File> own;
+  File* f = file_.get();
+  if (!f) {
+    if (Status s = env().open(path_, Access::Read, Share::Shared, false, &own); !s)
+      return s.code == Errc::notFound ? Status{} : s;
+    f = own.get();
+  }
+  uint8_t b[8];
+  size_t got = 0;
+  if (Status s = f->read(0, b, sizeof b, &got); !s) return s;
+  *left = got == sizeof b && (host::loadBe32(b + 4) & kRebuild);
+  return {};
+}
+
+void Journal::noteLock(File& f, uint64_t off, uint64_t len, bool exclusive) {
+  for (Lock& l : locks_)
+    if (l.file == &f && l.off == off && l.len == len) {
+      l.exclusive = l.exclusive || exclusive;
+      l.released = false;
+      return;
+    }
+  locks_.push_back({&f, off, len, exclusive, false});
+}
+
+void Journal::deferUnlock(File& f, uint64_t off, uint64_t len) {
+  for (Lock& l : locks_)
+    if (l.file == &f && l.off == off && l.len == len) {
+      l.released = true;
+      return;
+    }
+  // Taken before the change: its kind is not known here.
+  locks_.push_back({&f, off, len, false, true});
+}
+
+bool Journal::reclaim(File& f, uint64_t off, uint64_t len, bool exclusive, bool* held) {
+  *held = false;
+  for (Lock& l : locks_)
+    if (l.file == &f && l.off == off && l.len == len && l.released) {
+      l.released = false;
+      *held = l.exclusive || !exclusive;
+      return true;
+    }
+  return false;
+}
+
+// After the change's writes landed (or were undone): the locks it let go.
+void Journal::releaseLocks() {
+  for (const Lock& l : locks_)
+    if (l.released) (void)l.file->unlock(l.off, l.len);
+  locks_.clear();
+}
+
+Status Journal::stage(File& f, uint64_t off, const void* buf, size_t n, bool bag) {
+  const auto* p = static_cast<const uint8_t*>(buf);
+  // The same region written again (a page each time its tag changes) takes
+  // the new bytes in its place, unless a later write overlaps it.
+  for (auto it = staged_.rbegin(); it != staged_.rend(); ++it) {
+    if (it->file != &f || it->off + it->bytes.size() <= off || off + n <= it->off) continue;
+    if (it->off == off && it->bytes.size() == n) {
+      std::memcpy(it->bytes.data(), p, n);
+      return {};
+    }
+    break;
+  }
+  staged_.push_back({&f, off, std::vector<uint8_t>(p, p + n), bag});
+  return {};
+}
+
+void Journal::overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got) const {
+  for (const Staged& w : staged_) {
+    if (w.file != &f) continue;
+    const uint64_t from = std::max(off, w.off), to = std::min(off + n, w.off + w.bytes.size());
+    if (from >= to) continue;
+    // Bytes between the file's end and a write past it read as zeros, as
+    // they will once the write lands.
+    if (from - off > *got) std::memset(buf + *got, 0, size_t(from - off) - *got);
+    std::memcpy(buf + (from - off), w.bytes.data() + (from - w.off), size_t(to - from));
+    *got = std::max(*got, size_t(to - off));
+  }
+}
+
+uint64_t Journal::stagedEnd(File& f) const {
+  uint64_t end = 0;
+  for (const Staged& w : staged_)
+    if (w.file == &f) end = std::max(end, w.off + w.bytes.size());
+  return end;
+}
+
+// A size asked of a file before anything of this change landed in it is
+// its size before the change.
+void Journal::knowSize(File& f, uint64_t size) {
+  if (!sizes_.count(f.path())) sizes_.emplace(f.path(), size);
+}
+
+// One entry: the region's old bytes (none for a size entry, n == 0).
+Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag) {
   const std::string& path = f.path();
   auto known = sizes_.find(path);
   if (known == sizes_.end()) {
     uint64_t size = 0;
     if (Status s = f.size(&size); !s) return s;
     known = sizes_.emplace(path, size).first;
-    // The size before the change: an entry of no bytes.
-    if (Status s = save(f, size, 0, bag); !s) return s;
+  }
+  if (!sized_.count(path)) {
+    // The size before the change: an entry of no bytes, once per file.
+    sized_.insert(path);
+    if (Status s = addEntry(out, f, known->second, 0, bag); !s) return s;
   }
   const uint64_t before = known->second;
   const uint64_t from = std::min(off, before), to = std::min(off + n, before);
   const bool sizeOnly = n == 0;
   if (!sizeOnly && from >= to) return {};  // past the old end: cut off by the undo
   if (!sizeOnly && !saved_.insert({path, {from, to}}).second) return {};
-  std::vector<uint8_t> e(kEntryHead + path.size() + (sizeOnly ? 0 : to - from));
-  std::memcpy(e.data(), "JENT", 4);
-  host::storeBe16(&e[4], uint16_t(path.size()));
+  const size_t at = out->size();
+  out->resize(at + kEntryHead + path.size() + (sizeOnly ? 0 : to - from));
+  uint8_t* e = out->data() + at;
+  std::memcpy(e, "JENT", 4);
+  host::storeBe16(e + 4, uint16_t(path.size()));
   e[6] = bag && isCounter(off, n) ? kFlagCounter : 0;
-  host::storeBe64(&e[8], sizeOnly ? before : from);
-  host::storeBe32(&e[16], uint32_t(sizeOnly ? 0 : to - from));
-  host::storeBe64(&e[20], before);
-  if (!written_) {
-    // A new change: its entries carry a number the header names, so the
-    // entries of earlier changes further on are never taken for its own.
-    uint8_t h[16];
-    size_t got = 0;
-    if (Status s = file_->read(0, h, sizeof h, &got); !s) return s;
-    seq_ = (got == sizeof h ? host::loadBe64(h + 8) : 0) + 1;
-  }
-  host::storeBe64(&e[28], seq_);
-  std::memcpy(&e[kEntryHead], path.data(), path.size());
-  if (!sizeOnly) {
-    if (Status s = readExact(f, from, &e[kEntryHead + path.size()], size_t(to - from), "journal"); !s) return s;
-  }
-  host::storeBe32(&e[36], entrySum(e.data(), e.size()));
-  // Each entry is whole in the journal (its checksum tells) before the
-  // bytes it keeps change; the header marks the change active once.
-  if (Status s = file_->write(end_, e.data(), e.size()); !s) return s;
-  end_ += e.size();
-  if (!written_)
-    if (Status s = writeState(kActive); !s) return s;
-  written_ = true;
+  host::storeBe64(e + 8, sizeOnly ? before : from);
+  host::storeBe32(e + 16, uint32_t(sizeOnly ? 0 : to - from));
+  host::storeBe64(e + 20, before);
+  host::storeBe64(e + 28, seq_);
+  std::memcpy(e + kEntryHead, path.data(), path.size());
+  // A counter is not put back (see undo()): its old value need not be read.
+  if (!sizeOnly && !(e[6] & kFlagCounter))
+    if (Status s = readExact(f, from, e + kEntryHead + path.size(), size_t(to - from), "journal"); !s) return s;
+  host::storeBe32(e + 36, entrySum(e, out->size() - at));
   return {};
+}
+
+// Entries reach the journal whole (their checksums tell) before the bytes
+// they keep change. The first write of a change carries the header that
+// marks it active, so the journal takes one write each time.
+Status Journal::writeEntries(std::vector<uint8_t>* entries) {
+  if (entries->empty()) return {};
+  Status s;
+  if (!written_) {
+    std::vector<uint8_t> all(kHeaderSize, 0);
+    std::memcpy(all.data(), "DJNL", 4);
+    host::storeBe32(&all[4], kActive | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
+    host::storeBe64(&all[8], seq_);
+    all.insert(all.end(), entries->begin(), entries->end());
+    // Marked active from here on: even a part written is undone (it puts
+    // back bytes that have not changed yet).
+    written_ = true;
+    s = file_->write(0, all.data(), all.size());
+  } else {
+    s = file_->write(end_, entries->data(), entries->size());
+  }
+  if (s) end_ += entries->size();
+  return s;
+}
+
+Status Journal::save(File& f, uint64_t off, uint64_t n, bool bag) {
+  std::vector<uint8_t> e;
+  if (Status s = addEntry(&e, f, off, n, bag); !s) return s;
+  return writeEntries(&e);
+}
+
+// The writes waiting in the change: their old bytes into the journal in one
+// write, then the writes themselves, in the order they were made.
+Status Journal::land() {
+  if (!failed_) return failed_;
+  if (staged_.empty()) return {};
+  std::vector<Staged> writes = std::move(staged_);
+  staged_.clear();
+  std::vector<uint8_t> entries;
+  Status s;
+  for (size_t i = 0; i < writes.size() && s; ++i)
+    s = addEntry(&entries, *writes[i].file, writes[i].off, writes[i].bytes.size(), writes[i].bag);
+  if (s) s = writeEntries(&entries);
+  for (size_t i = 0; i < writes.size() && s; ++i)
+    s = writes[i].file->write(writes[i].off, writes[i].bytes.data(), writes[i].bytes.size());
+  if (!s) failed_ = s;
+  return s;
 }
 
 Status Journal::noteAppend(File& table) {
   if (appendNoted_) return {};
   if (Status s = begin(); !s) return s;
-  if (Status s = save(table, 0, 0, false); !s) return s;
+  // The size to cut back to, and the count the header had, which the commit
+  // may write before the owner dies.
+  if (Status s = save(table, 0, 8, false); !s) return s;
   appendNoted_ = true;
   return {};
 }
@@ -274,6 +504,15 @@ Status Journal::undo() {
   uint8_t h[16];
   if (Status s = readExact(*file_, 0, h, sizeof h, "journal header"); !s) return s;
   seq_ = host::loadBe64(h + 8);
+  // A header not marked active names an earlier change, whose entries may
+  // still follow: nothing of this one reached the files.
+  rebuildLeft_ = !rebuild_ && (host::loadBe32(h + 4) & kRebuild);
+  if (!(host::loadBe32(h + 4) & kActive)) {
+    end_ = kHeaderSize;
+    saved_.clear();
+    sizes_.clear();
+    return {};
+  }
   uint64_t end = 0;
   if (Status s = file_->size(&end); !s) return s;
   struct Entry {
@@ -318,11 +557,13 @@ Status Journal::undo() {
     if (it->bytes.empty()) continue;
     File& f = *files[it->path];
     if (it->flags & kFlagCounter) {
+      // Past the value the file holds, which is the old one or the dead
+      // owner's (past the old one): either way a reader drops what it cached.
       uint8_t now[4] = {0, 0, 0, 0};
       size_t got = 0;
       if (Status s = f.read(it->off, now, 4, &got); !s) return s;
       uint8_t next[4];
-      host::storeBe32(next, std::max(host::loadBe32(now), host::loadBe32(it->bytes.data())) + 1);
+      host::storeLe32(next, host::loadLe32(now) + 1);
       if (Status s = f.write(it->off, next, 4); !s) return s;
       continue;
     }

@@ -21,6 +21,13 @@
 //               The change's entries end at the first one that is not whole
 //               or bears another number (an earlier change's).
 //
+// A change's writes to its files wait in memory (reads see them) and land
+// together when the change ends: first their old bytes go into the journal
+// in one write (carrying the header that marks it active), then the writes
+// themselves. The locks the change lets go (the index lock, the header
+// lock, record locks) are kept until then, so what they guard lands before
+// another user can take them.
+//
 // Byte 0 of the journal carries the owner's lock (an OFD lock, gone with its
 // process): a shared writer holds it for one change, an exclusive opener for
 // as long as the table is open. A journal whose state is 1 while nobody
@@ -28,9 +35,10 @@
 // opening the table, on taking a lock, before a change) undoes it.
 //
 // Undoing writes the old bytes back in reverse order and cuts each file to
-// its size before the change. A tag's change counter is not put back but set
-// past both its old and its new value, so a reader that cached pages under
-// the value the dead writer wrote reads them again.
+// its size before the change. A tag's change counter is not put back (its
+// entry keeps no old bytes) but set one past the value the file holds, the
+// old one or the dead writer's: a reader that cached pages under either
+// reads them again.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +47,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dbf/env.h"
 #include "dbf/status.h"
@@ -48,7 +57,8 @@ namespace dbf::detail {
 class Journal : public std::enable_shared_from_this<Journal> {
  public:
   // The journal of a table, its file made by the first change; what a dead
-  // owner left is undone. A read-only open gets none (*out null).
+  // owner left is undone, also for a read-only open (with handles of its
+  // own); one that may not write reports such a change instead of reading it.
   static Status open(const std::string& tablePath, bool readOnly, std::shared_ptr<Journal>* out);
   ~Journal();
   // Exclusive use: the owner's lock, held until the journal closes.
@@ -59,8 +69,19 @@ class Journal : public std::enable_shared_from_this<Journal> {
   // bag: the file is an index bag (its tags' change counters are known).
   std::unique_ptr<File> wrap(std::unique_ptr<File> f, bool bag);
 
-  // Undoes a dead owner's change, when there is one (cheap when there is not).
-  Status recover();
+  // Undoes a dead owner's change, when there is one (cheap when there is
+  // not). wait: an owner at work is waited for.
+  Status recover(bool wait);
+
+  // Tags an exclusive owner changes in memory may not match the files until
+  // they are written and the table committed: markRebuild() notes it in the
+  // journal before the first such change, clearRebuild(false) once all is
+  // written. A note left by an owner that died (or by one repairing it that
+  // died) tells the next opener to build the tags again from the records;
+  // clearRebuild(true) once it has.
+  Status markRebuild();
+  Status clearRebuild(bool repaired);
+  Status tagsLeftToRebuild(bool* left);
 
   // A change: begin() waits for the owner's lock (shared use), undoing first
   // what a dead owner left; end() marks it done; abort() undoes it. Changes
@@ -70,31 +91,74 @@ class Journal : public std::enable_shared_from_this<Journal> {
   Status abort();
   bool inChange() const { return depth_ > 0; }
 
+  // Writes of a wrapped file during a change: kept until land() (at the end,
+  // or before a truncation), which journals their old bytes in one write and
+  // then makes them. A failure to land is kept for end(), which then undoes
+  // the change.
+  Status stage(File& f, uint64_t off, const void* buf, size_t n, bool bag);
+  bool staged() const { return !staged_.empty(); }
+  // Lays the waiting writes of f over bytes just read from it.
+  void overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got) const;
+  uint64_t stagedEnd(File& f) const;
+  void knowSize(File& f, uint64_t size);
+  // Locks of wrapped files during a change: one let go stays held until the
+  // change ends (its writes land first); reclaim() takes it back when it is
+  // asked for again (*held: no lock call is needed).
+  void noteLock(File& f, uint64_t off, uint64_t len, bool exclusive);
+  void deferUnlock(File& f, uint64_t off, uint64_t len);
+  bool reclaim(File& f, uint64_t off, uint64_t len, bool exclusive, bool* held);
+  Status land();
+
   // Exclusive use: records past the header's count reach the file before
-  // the count does. The first such write notes the table's size; the commit
-  // that writes the count ends the note. A process killed in between leaves
-  // the note, and the next opener cuts the records the count never covered.
+  // the count does. The first such write notes the table's size and count;
+  // the commit that writes the count ends the note. A process killed in
+  // between leaves the note, and the next opener puts the count back and
+  // cuts the records it never covered.
   Status noteAppend(File& table);
   Status endAppend();
 
-  // Before bytes [off, off+n) of f change (n == 0: a truncation).
+  // Before bytes [off, off+n) of f change at once (n == 0: a truncation).
   Status save(File& f, uint64_t off, uint64_t n, bool bag);
 
  private:
   Journal() = default;
   Status openFile(bool create);
+  Status checkUnwritable();
   Status undo();
   Status undoLeftover();
   Status writeState(uint32_t state);
+  Status addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag);
+  Status writeEntries(std::vector<uint8_t>* entries);
+  void releaseLocks();
+  struct Lock {
+    File* file;
+    uint64_t off, len;
+    bool exclusive;
+    bool released;  // let go by the change, still held until it ends
+  };
+  std::vector<Lock> locks_;
+  struct Staged {
+    File* file;
+    uint64_t off;
+    std::vector<uint8_t> bytes;
+    bool bag;
+  };
   std::unique_ptr<File> file_;
   std::string path_;
+  bool readOnly_ = false;
   bool exclusive_ = false;
+  bool rebuild_ = false;      // this owner's tags may not match the files
+  bool rebuildLeft_ = false;  // a dead owner's tags may not match the files
+  bool stateDue_ = false;     // the state changed within a change
+  std::vector<Staged> staged_;
+  Status failed_;  // a landing that failed in this change
   int depth_ = 0;
   bool written_ = false;  // entries written in this change
   bool appendNoted_ = false;
   uint64_t end_ = 0;
   uint64_t seq_ = 0;                                                       // number of the change under way
   std::map<std::string, uint64_t> sizes_;                                  // by path: the size before the change
+  std::set<std::string> sized_;                                            // paths whose size entry is written
   std::set<std::pair<std::string, std::pair<uint64_t, uint64_t>>> saved_;  // regions kept
 };
 

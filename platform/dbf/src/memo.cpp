@@ -27,7 +27,31 @@ Status MemoFile::open(const std::string& path, Access access, Share share, std::
     return Status::corrupt(path, "header",
                            "block size " + std::to_string(m->blockSize_) + " does not fit the file (next free block " +
                                std::to_string(next) + ")");
+  if (Status s = m->checkSmallerBlockSize(next, size); !s) return s;
   *out = std::move(m);
+  return {};
+}
+
+// A block size smaller than the writer's leaves the next free block short
+// of the file's end (which otherwise only a writer that died leaves, with
+// its last memo), and the memos, followed from the first, stop meeting one
+// another: one ends where the writer's blocks still held filler, which reads
+// as a block header of zeros, which no memo has. A memo whose header is
+// damaged otherwise ends the walk and is reported when read.
+Status MemoFile::checkSmallerBlockSize(uint64_t next, uint64_t size) {
+  if (next * blockSize_ >= size) return {};
+  uint64_t at = (kFptHeaderSize + blockSize_ - 1) / blockSize_ * blockSize_;
+  for (int step = 0; step < 16 && at + kFptBlockHeaderSize <= size; ++step) {
+    uint8_t bh[kFptBlockHeaderSize];
+    if (Status s = readExact(*file_, at, bh, sizeof bh, "header"); !s) return s;
+    const uint32_t type = host::loadBe32(bh), len = host::loadBe32(bh + 4);
+    if (type == 0 && len == 0)
+      return Status::corrupt(path_, "header",
+                             "block size " + std::to_string(blockSize_) + " does not fit the memos (block " +
+                                 std::to_string(at / blockSize_) + " holds none)");
+    if (type > kFptTypeObject || len > size - at - kFptBlockHeaderSize) return {};
+    at += blocksFor(len) * blockSize_;
+  }
   return {};
 }
 

@@ -61,7 +61,7 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   // before anything of the table is read.
   if (Status s = detail::Journal::open(path, opt.readOnly, &t->journal_); !s) return s;
   if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
-  if (t->journal_) {
+  if (!opt.readOnly) {
     if (opt.exclusive) {
       if (Status s = t->journal_->holdForOpen(); !s) return s;
     } else {
@@ -126,7 +126,12 @@ Status Table::close() {
   return s;
 }
 
-Status Table::recoverJournal() { return journal_ && shared_ ? journal_->recover() : Status{}; }
+Status Table::tagsLeftToRebuild(bool* left) {
+  *left = false;
+  return journal_ ? journal_->tagsLeftToRebuild(left) : Status{};
+}
+
+Status Table::recoverJournal() { return journal_ && shared_ ? journal_->recover(true) : Status{}; }
 
 int Table::fieldIndex(std::string_view name) const {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
@@ -482,19 +487,10 @@ Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
 
 Status Table::flush() {
   if (!dirty_) return {};
-  // Shared: the record's write is a change of its own, unless a larger one
-  // (the record with its keys) is under way.
-  const bool change = shared_ && journal_;
-  if (change)
-    if (Status s = journal_->begin(); !s) return s;
-  Status s = writeRecordAt(recno_, buf_.data());
-  if (change) {
-    if (s)
-      s = journal_->end();
-    else
-      (void)journal_->abort();
-  }
-  if (!s) return s;
+  // A record on its own is a single write with no index to keep in step and
+  // needs no journal; within a larger change (the record with its keys) the
+  // journal holds it.
+  if (Status s = writeRecordAt(recno_, buf_.data()); !s) return s;
   dirty_ = false;
   return {};
 }
@@ -596,9 +592,9 @@ Status Table::appendBlank() {
   // Under the header lock: the new record's lock first (nobody else can hold
   // a record past the count, so only another's file lock refuses it), then
   // the record, then the count that makes it visible. A refusal or a
-  // failure before the count leaves the table as it was.
-  if (journal_)
-    if (Status s = journal_->begin(); !s) return s;
+  // failure before the count leaves at most a blank record past the count,
+  // which the next append takes. With tags open the work area makes all of
+  // it part of a change of the journal, with the keys.
   Status s = lockHeader();
   uint32_t count = 0;
   uint64_t size = 0;
@@ -628,8 +624,6 @@ Status Table::appendBlank() {
     s = writeHeaderCount();
     if (!s) count_ = count;
   }
-  if (s && journal_) s = journal_->end();
-  if (!s && journal_) (void)journal_->abort();
   if (s && recordLocked) locks_.insert(n);
   if (!s && recordLocked) file_->unlock(recordLockOffset(n), 1);
   if (headerLocked) unlockHeader();
@@ -642,12 +636,19 @@ Status Table::appendBlank() {
 }
 
 // A file holding a whole record past the header's count has lost its
-// count (a writer that died between the two is undone by the journal).
+// count; but one blank record there, at the file's end, is an append whose
+// writer died before writing the count: it holds nothing, and the next
+// append writes the same bytes over it.
 Status Table::checkNoRecordsPastCount(uint32_t count, uint64_t size) const {
-  if (uint64_t(headerLen_) + (uint64_t(count) + 1) * recordLen_ <= size)
-    return Status::corrupt(path_, "header",
-                           "the file holds records past the header's count of " + std::to_string(count));
-  return {};
+  const uint64_t end = uint64_t(headerLen_) + (uint64_t(count) + 1) * recordLen_;
+  if (end > size) return {};
+  if (size <= end + 1) {
+    std::vector<uint8_t> rec(size_t(size - end + recordLen_));
+    if (Status s = detail::readExact(*file_, end - recordLen_, rec.data(), rec.size(), "header"); !s) return s;
+    const bool blank = std::all_of(rec.begin(), rec.begin() + recordLen_, [](uint8_t c) { return c == ' '; });
+    if (blank && (rec.size() == recordLen_ || rec.back() == detail::kEofMark)) return {};
+  }
+  return Status::corrupt(path_, "header", "the file holds records past the header's count of " + std::to_string(count));
 }
 
 Status Table::lockRecord(uint32_t n, bool keepOthers) {

@@ -32,23 +32,30 @@ CdxTag* WorkArea::tag(int n) const { return n > 0 && n <= int(orders_.size()) ? 
 
 // --- keys -------------------------------------------------------------------
 
+namespace {
+
+// A value's key bytes; a character value is cut to the key's length, and
+// padded to it unless it is a prefix to seek.
+std::string keyBytes(const KeyValue& v, size_t keyLen, bool padded) {
+  switch (v.type) {
+    case KeyValue::Type::Character:
+      return padded ? encodeCharKey(v.text, keyLen) : v.text.substr(0, keyLen);
+    case KeyValue::Type::Numeric:
+      return encodeNumericKey(v.number);
+    case KeyValue::Type::Date:
+      return encodeDateKey(v.date);
+    case KeyValue::Type::Logical:
+      return encodeLogicalKey(v.logical);
+  }
+  return {};
+}
+
+}  // namespace
+
 Status WorkArea::encode(const Order& o, const KeyValue& v, std::string* out) const {
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::badArgument, table_->path(), "seek", "value of another type than the key", o.name);
-  switch (v.type) {
-    case KeyValue::Type::Character:
-      *out = v.text.substr(0, o.keyLen);
-      break;
-    case KeyValue::Type::Numeric:
-      *out = encodeNumericKey(v.number);
-      break;
-    case KeyValue::Type::Date:
-      *out = encodeDateKey(v.date);
-      break;
-    case KeyValue::Type::Logical:
-      *out = encodeLogicalKey(v.logical);
-      break;
-  }
+  *out = keyBytes(v, o.keyLen, false);
   return {};
 }
 
@@ -87,20 +94,7 @@ Status WorkArea::keyOf(Order& o, std::optional<std::string>* out) {
   if (Status s = o.key->eval(*this, &v); !s) return s;
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::expression, table_->path(), "key", "key changed type", o.name);
-  switch (v.type) {
-    case KeyValue::Type::Character:
-      *out = encodeCharKey(v.text, o.keyLen);
-      break;
-    case KeyValue::Type::Numeric:
-      *out = encodeNumericKey(v.number);
-      break;
-    case KeyValue::Type::Date:
-      *out = encodeDateKey(v.date);
-      break;
-    case KeyValue::Type::Logical:
-      *out = encodeLogicalKey(v.logical);
-      break;
-  }
+  *out = keyBytes(v, o.keyLen, true);
   return {};
 }
 
@@ -222,6 +216,8 @@ Status WorkArea::flushRecord() {
 }
 
 Status WorkArea::flushRecordKeys() {
+  if (oldKeys_)
+    if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->flush(); !s) return s;
   if (!oldKeys_) return {};
   std::vector<std::optional<std::string>> now;
@@ -698,13 +694,17 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
 // --- changes ----------------------------------------------------------------
 
 Status WorkArea::appendBlank() {
-  if (Status s = flushRecord(); !s) return s;
   detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
-  if (j) {
-    // Shared: the blank record and its keys are one change, so the tags
-    // hold every record whatever moment the process dies at; its fields
-    // change the keys later as any record's do.
+  // Shared: the record left behind, the blank record and its keys are one
+  // change, so the tags hold every record whatever moment the process dies
+  // at; the new record's fields change its keys later as any record's do.
+  if (j)
     if (Status s = j->begin(); !s) return s;
+  if (Status s = flushRecord(); !s) {
+    if (j) (void)j->abort();
+    return s;
+  }
+  if (j) {
     Status s = table_->appendBlank();
     if (s) {
       oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
@@ -800,10 +800,7 @@ Status WorkArea::rebuildBag(size_t b) {
       CdxKeys entries;
       result = buildEntries(*o, &entries);
       if (!result) break;
-      const CdxTagInfo& info = o->tag->info();
-      CdxTagDefinition def{info.name,           info.keyExpr, info.forExpr,   o->type,
-                           uint16_t(o->keyLen), info.unique,  info.descending};
-      result = bag->createTagFrom(def, std::move(entries), nullptr);
+      result = bag->createTagFrom(o->definition(), std::move(entries), nullptr);
     }
     if (result) result = bag->flush();
   }
@@ -841,6 +838,54 @@ Status WorkArea::rebuildBag(size_t b) {
   return {};
 }
 
+Status WorkArea::markTagsChanging() {
+  detail::Journal* j = table_->shared() ? nullptr : table_->journal();
+  return j ? j->markRebuild() : Status{};
+}
+
+// Exclusive use writes the bag afresh; shared use builds each tag again in
+// place, under the index lock, as one change of the journal, after looking
+// again under the journal's lock (another opener may have done it).
+Status WorkArea::repairLeftTags(size_t b) {
+  detail::Journal* j = table_->journal();
+  if (!j)
+    return Status::corrupt(bagPaths_[b], "tags",
+                           "a writer that died left the tags out of step with the table; open it for writing to "
+                           "build them again");
+  if (!table_->shared()) {
+    Status s = rebuildBag(b);
+    return s ? j->clearRebuild(true) : s;
+  }
+  const uint32_t saved = table_->recno();
+  const bool wasPhantom = table_->atPhantom();
+  if (Status s = j->begin(); !s) return s;
+  bool left = false;
+  Status s = j->tagsLeftToRebuild(&left);
+  for (auto& o : orders_) {
+    if (!s || !left) break;
+    if (o->bag != bags_[b].get()) continue;
+    CdxKeys entries;
+    s = buildEntries(*o, &entries);
+    if (s) s = o->bag->createTagFrom(o->definition(), std::move(entries), nullptr);
+  }
+  if (s && left) s = j->clearRebuild(true);
+  if (s)
+    s = j->end();
+  else
+    (void)j->abort();
+  Status back = wasPhantom ? table_->go(0) : table_->go(saved);
+  return s ? back : s;
+}
+
+Status WorkArea::writeAll() {
+  Status s = flushRecord();
+  for (auto& bag : bags_)
+    if (Status f = bag->flush(); !f && s) s = f;
+  if (Status c = table_->commit(false); !c && s) s = c;
+  if (detail::Journal* j = table_->journal(); j && s) s = j->clearRebuild(false);
+  return s;
+}
+
 Status WorkArea::rebuildTags() {
   for (size_t b = 0; b < bags_.size(); ++b)
     if (Status s = rebuildBag(b); !s) return s;
@@ -849,6 +894,8 @@ Status WorkArea::rebuildTags() {
 
 Status WorkArea::pack() {
   if (Status s = flushRecord(); !s) return s;
+  if (!table_->shared())
+    if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->pack(); !s) return s;
   if (Status s = rebuildTags(); !s) return s;
   return goTop();
@@ -856,6 +903,8 @@ Status WorkArea::pack() {
 
 Status WorkArea::zap() {
   if (Status s = flushRecord(); !s) return s;
+  if (!table_->shared())
+    if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->zap(); !s) return s;
   if (Status s = rebuildTags(); !s) return s;
   return goTop();

@@ -42,6 +42,11 @@ struct WorkArea::Order {
   bool unique = false;
   std::optional<std::string> top, bottom;  // encoded scope bounds
   std::optional<KeyValue> topValue, bottomValue;
+  // The definition its tag is built again with.
+  CdxTagDefinition definition() const {
+    const CdxTagInfo& info = tag->info();
+    return {info.name, info.keyExpr, info.forExpr, type, uint16_t(keyLen), info.unique, info.descending};
+  }
 };
 
 struct WorkArea::Relation {

@@ -120,7 +120,9 @@ Status WorkArea::addBag(const std::string& path, int* firstOrder) {
   bags_.push_back(std::move(bag));
   bagPaths_.push_back(path);
   firstOf(bags_.back().get());
-  return {};
+  bool left = false;
+  if (Status s = table_->tagsLeftToRebuild(&left); !s || !left) return s;
+  return repairLeftTags(bags_.size() - 1);
 }
 
 Status WorkArea::clearOrders() {
@@ -203,6 +205,8 @@ Status WorkArea::createTag(TagOptions opt) {
   o->keyLen = keyLengthOf(o->type, width);
   if (o->keyLen == 0 || o->keyLen > 240)
     return Status::make(Errc::badArgument, path, "index", "key length out of range", o->name);
+
+  if (Status s = markTagsChanging(); !s) return s;
 
   // The bag: already open, an existing file, or a new one. A file too
   // damaged to open as an index is written afresh, since building tags is

@@ -91,7 +91,7 @@ Status Workspace::close(int n) {
   if (n == 0) n = selected_;
   WorkArea* a = area(n);
   if (!a) return {};
-  Status s = a->flushRecord();
+  Status s = a->writeAll();
   // Relations into the closing area end with it.
   for (auto& other : areas_)
     if (other)

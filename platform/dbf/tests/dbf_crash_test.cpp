@@ -34,10 +34,13 @@ namespace {
 
 constexpr int kClave = 0, kRazon = 1, kMonto = 2, kNotes = 3;
 
+enum class Mode { Shared, Exclusive, ReadOnly };
+
 // Opens path in a new area of ws, shared unless asked.
-Status use(Workspace& ws, const std::string& path, bool exclusive = false) {
+Status use(Workspace& ws, const std::string& path, Mode mode = Mode::Shared) {
   UseOptions o;
-  o.exclusive = exclusive;
+  o.exclusive = mode == Mode::Exclusive;
+  o.readOnly = mode == Mode::ReadOnly;
   return ws.use(path, o);
 }
 
@@ -50,7 +53,7 @@ void makeTable(const std::string& path, int records, const std::vector<std::stri
       path, {{"CLAVE", 'C', 8, 0}, {"RAZONSOC", 'C', 20, 0}, {"MONTO", 'N', 12, 2}, {"NOTES", 'M', 10, 0}}));
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  ASSERT_OK(use(ws, path, true));
+  ASSERT_OK(use(ws, path, Mode::Exclusive));
   WorkArea& a = *ws.current();
   for (int r = 1; r <= records; ++r) {
     ASSERT_OK(a.appendBlank());
@@ -71,10 +74,10 @@ void makeTable(const std::string& path, int records, const std::vector<std::stri
 
 // One writer's work: appends, replaces of key fields, memo writes and
 // deletions, chosen by seed. Returns 0, or the step that reported an error.
-int writer(const std::string& path, unsigned seed, int steps) {
+int writer(const std::string& path, unsigned seed, int steps, Mode mode = Mode::Shared) {
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  if (!use(ws, path).ok()) return 2;
+  if (!use(ws, path, mode).ok()) return 2;
   WorkArea& a = *ws.current();
   std::mt19937 rng(seed);
   for (int step = 0; step < steps; ++step) {
@@ -109,14 +112,14 @@ int writer(const std::string& path, unsigned seed, int steps) {
   return ws.closeAll().ok() ? 0 : 3;
 }
 
-// Opens the table as the next process would and checks, without repairing
-// anything first: every tag passes the tree's own check and holds exactly
-// the keys of the records (the unique tag the lowest record of each key);
-// every record and memo reads.
-void expectWhole(const std::string& path) {
+// Opens the table as the next process would (one that only reads, too) and
+// checks, without repairing anything first: every tag passes the tree's own
+// check and holds exactly the keys of the records (the unique tag the lowest
+// record of each key); every record and memo reads.
+void expectWhole(const std::string& path, Mode mode = Mode::Shared) {
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  ASSERT_OK(use(ws, path));
+  ASSERT_OK(use(ws, path, mode));
   WorkArea& a = *ws.current();
   std::map<std::string, std::set<std::pair<std::string, uint32_t>>> want;
   std::set<std::string> uniqueSeen;
@@ -146,24 +149,29 @@ void expectWhole(const std::string& path) {
   ASSERT_OK(ws.closeAll());
 }
 
-// Rounds of three writers, one of them killed at a random moment; the other
-// two finish their work without an error.
-void killRounds(int rounds, unsigned seed) {
+// Rounds of three shared writers, one of them killed at a random moment,
+// the other two finishing their work without an error; or of one writer
+// holding the table exclusively, which keeps its tags' changes in memory
+// until it closes, killed at a random moment, after which the next opener,
+// exclusive or shared in turn, finds the table whole.
+void killRounds(int rounds, unsigned seed, Mode mode = Mode::Shared) {
   ScratchDir dir;
   const std::string path = dir.file("T.DBF");
   makeTable(path, 12);
   std::mt19937 rng(seed);
+  const bool shared = mode == Mode::Shared;
+  const int writers = shared ? 3 : 1;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t kids[3];
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < writers; ++k) {
       const unsigned s = seed * 1000 + unsigned(round * 3 + k);
-      kids[k] = spawn([&, s] { return writer(path, s, 25); });
+      kids[k] = spawn([&, s] { return writer(path, s, shared ? 25 : 400, mode); });
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 60000));
-    const int victim = int(rng() % 3);
+    std::this_thread::sleep_for(std::chrono::microseconds(shared ? 2000 + rng() % 60000 : 20000 + rng() % 200000));
+    const int victim = int(rng() % unsigned(writers));
     ASSERT_EQ(0, kill(kids[victim], SIGKILL));
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < writers; ++k) {
       const int rc = waitFor(kids[k]);
       // The victim may have finished before the signal came.
       if (k == victim)
@@ -171,17 +179,17 @@ void killRounds(int rounds, unsigned seed) {
       else
         EXPECT_EQ(0, rc) << "writer " << k;
     }
-    expectWhole(path);
+    expectWhole(path, shared || round % 2 ? Mode::Shared : Mode::Exclusive);
     if (::testing::Test::HasFailure()) return;
   }
 }
 
 // A fixed piece of work (an append with its memo, a key replaced, and in
 // full a memo rewritten and a deletion), each change its own.
-int fixedWork(const std::string& path, bool full) {
+int fixedWork(const std::string& path, bool full, Mode mode) {
   dbftest::TestCompiler compiler;
   Workspace ws(&compiler);
-  if (!use(ws, path).ok()) return 2;
+  if (!use(ws, path, mode).ok()) return 2;
   WorkArea& a = *ws.current();
   Status s = a.appendBlank();
   if (s) s = a.putString(kClave, "NEW");
@@ -208,18 +216,25 @@ int fixedWork(const std::string& path, bool full) {
 
 }  // namespace
 
-TEST(WritersThatDie, KilledAtRandomMomentsLeaveEveryTagWhole) { killRounds(6, 1); }
+TEST(WritersThatDie, KilledAtRandomMomentsLeaveEveryTagWhole) {
+  killRounds(6, 1);
+  killRounds(6, 1, Mode::Exclusive);
+}
 
 // The same for as many rounds as a long run affords (label long).
 TEST(WritersThatDie, DISABLED_LongSweepOfRandomKills) {
-  for (unsigned seed = 2; seed < 12 && !HasFailure(); ++seed) killRounds(20, seed);
+  for (unsigned seed = 2; seed < 12 && !HasFailure(); ++seed) {
+    killRounds(20, seed);
+    killRounds(20, seed, Mode::Exclusive);
+  }
 }
 
 namespace {
 
 // The writer stops just before its Nth write, for every N the work makes;
-// after each stop the table opens whole.
-void stopAtEachWrite(bool full) {
+// after each stop the table opens whole. An exclusive writer makes its
+// writes when it closes: it is stopped in the middle of writing its tags.
+void stopAtEachWrite(bool full, Mode mode = Mode::Shared) {
   ScratchDir fixtureDir;
   const std::string seedPath = fixtureDir.file("T.DBF");
   // Two tags (one unique) keep the number of writes, each a child
@@ -238,13 +253,16 @@ void stopAtEachWrite(bool full) {
       FailingEnv stop(n);
       stop.exitAtNth = true;
       detail::setEnv(&stop);
-      return fixedWork(path, full);
+      return fixedWork(path, full, mode);
     }));
     if (rc == 0)
       finished = true;
     else
       ASSERT_EQ(FailingEnv::kStoppedAtWrite, rc);
-    expectWhole(path);
+    // After a shared writer the first to come is a reader: it undoes what
+    // the writer left. Tags an exclusive writer left are built again by the
+    // next opener that may write, exclusive or shared in turn.
+    expectWhole(path, mode == Mode::Shared ? Mode::ReadOnly : n % 2 ? Mode::Exclusive : Mode::Shared);
   }
   EXPECT_TRUE(finished);
 }
@@ -253,7 +271,14 @@ void stopAtEachWrite(bool full) {
 
 TEST(WritersThatDie, StoppedBeforeEachWriteOfAnAppendAndAReplaceLeaveEveryTagWhole) { stopAtEachWrite(false); }
 
-TEST(WritersThatDie, DISABLED_LongSweepStoppedBeforeEachWriteOfMoreWork) { stopAtEachWrite(true); }
+TEST(WritersThatDie, StoppedBeforeEachWriteOfAnExclusiveWriterLeaveEveryTagWhole) {
+  stopAtEachWrite(false, Mode::Exclusive);
+}
+
+TEST(WritersThatDie, DISABLED_LongSweepStoppedBeforeEachWriteOfMoreWork) {
+  stopAtEachWrite(true);
+  stopAtEachWrite(true, Mode::Exclusive);
+}
 
 // A change whose Nth write fails is reported and leaves the table, its memo
 // file and its index as they were (memo blocks appended by putMemo are

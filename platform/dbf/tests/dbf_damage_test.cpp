@@ -638,32 +638,117 @@ TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
   }
 }
 
-// The header's count lowered (8 -> 7): record 8 reads as past the end, and
-// an append, which would write over it, is refused as damage in either mode;
-// the file is left as it was.
+// A memo file's block size lowered (64 -> 32) is caught when it opens: the
+// memos, followed under it, run into the filler of the writer's blocks. A
+// next free block short of the file's end is otherwise what a writer that
+// died before writing the header leaves, and opens with every memo.
+TEST(ReadDamage, AMemoBlockSizeSmallerThanTheWritersIsCaughtOnOpen) {
+  ScratchDir fixtureDir;
+  const std::vector<std::string> memos = {std::string(10, 'a'), std::string(130, 'b'), std::string(5, 'c'),
+                                          std::string(200, 'd'), std::string(20, 'e')};
+  {
+    ASSERT_OK(Table::create(fixtureDir.file("M.DBF"), {{"NOTES", 'M', 10, 0}}));
+    auto t = openTable(fixtureDir.file("M.DBF"), true);
+    for (const std::string& m : memos) {
+      ASSERT_OK(t->appendBlank());
+      ASSERT_OK(t->putMemo(0, m));
+    }
+    ASSERT_OK(t->close());
+  }
+  const std::string fpt = slurp(fixtureDir.file("M.FPT"));
+  ASSERT_EQ(64, host::loadBe16(&fpt[6]));
+  ASSERT_EQ(18u, host::loadBe32(&fpt[0]));  // 8 + 1 + 3 + 1 + 4 + 1 blocks
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> change;
+    bool opens;
+  } cases[] = {
+      {"block size 32", [](std::string& f) { host::storeBe16(&f[6], 32); }, false},
+      {"next free block 13, the writer's last memos past it", [](std::string& f) { host::storeBe32(&f[0], 13); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    spit(dir.file("M.DBF"), slurp(fixtureDir.file("M.DBF")));
+    std::string f = fpt;
+    c.change(f);
+    spit(dir.file("M.FPT"), f);
+    std::unique_ptr<Table> t;
+    Status s = Table::open(dir.file("M.DBF"), OpenOptions{}, &t);
+    if (!c.opens) {
+      EXPECT_EQ(Errc::corrupt, s.code) << s.message();
+      EXPECT_EQ(dir.file("M.FPT"), s.file);
+      EXPECT_NE(s.message().find("block size 32 does not fit the memos"), std::string::npos) << s.message();
+      continue;
+    }
+    ASSERT_OK(s);
+    for (uint32_t r = 1; r <= memos.size(); ++r) {
+      ASSERT_OK(t->go(r));
+      std::string text;
+      ASSERT_OK(t->getMemo(0, &text));
+      EXPECT_EQ(memos[r - 1], text);
+    }
+  }
+}
+
+// The header's count lowered: the records past it read as past the end,
+// and an append, which would write over them, is refused as damage in
+// either mode, the file left as it was. One blank record past the count is
+// what an append stopped before its count leaves: the next append takes it.
 TEST(ReadDamage, ACountBelowTheRecordsInTheFileStopsAppends) {
   ScratchDir fixtureDir;
   makeSmallTable(fixtureDir);
-  std::string d = slurp(fixtureDir.file("X.DBF"));
-  ASSERT_EQ(8u, host::loadLe32(&d[4]));
-  host::storeLe32(&d[4], 7);
-  for (bool exclusive : {false, true}) {
-    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
-    ScratchDir dir;
-    spit(dir.file("X.DBF"), d);
-    spit(dir.file("X.FPT"), slurp(fixtureDir.file("X.FPT")));
-    {
-      auto t = openTable(dir.file("X.DBF"), exclusive);
-      ASSERT_EQ(7u, t->recCount());
-      ASSERT_OK(t->go(7));
-      EXPECT_EQ("K07", t->getString(0).substr(0, 3));
-      Status s = t->appendBlank();
-      EXPECT_EQ(Errc::corrupt, s.code) << s.message();
-      EXPECT_EQ(dir.file("X.DBF"), s.file);
-      EXPECT_NE(s.message().find("the file holds records past the header's count of 7"), std::string::npos)
-          << s.message();
-      ASSERT_OK(t->close());
+  const std::string original = slurp(fixtureDir.file("X.DBF"));
+  ASSERT_EQ(8u, host::loadLe32(&original[4]));
+  const size_t headerLen = host::loadLe16(&original[8]), recordLen = host::loadLe16(&original[10]);
+  struct Case {
+    const char* what;
+    uint32_t count;
+    int blanked;  // the last records made blank
+    bool appends;
+  } cases[] = {
+      {"count 7, record 8 written", 7, 0, false},
+      {"count 7, record 8 blank", 7, 1, true},
+      {"count 6, records 7 and 8 blank", 6, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::string d = original;
+    host::storeLe32(&d[4], c.count);
+    for (int k = 0; k < c.blanked; ++k) std::memset(&d[headerLen + (7 - k) * recordLen], ' ', recordLen);
+    for (bool exclusive : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (exclusive ? ", exclusive" : ", shared"));
+      ScratchDir dir;
+      spit(dir.file("X.DBF"), d);
+      spit(dir.file("X.FPT"), slurp(fixtureDir.file("X.FPT")));
+      {
+        auto t = openTable(dir.file("X.DBF"), exclusive);
+        ASSERT_EQ(c.count, t->recCount());
+        ASSERT_OK(t->go(c.count));
+        EXPECT_EQ("K0" + std::to_string(c.count), t->getString(0).substr(0, 3));
+        Status s = t->appendBlank();
+        if (c.appends) {
+          ASSERT_OK(s);
+          EXPECT_EQ(c.count + 1, t->recno());
+          ASSERT_OK(t->putString(0, "NEW"));
+        } else {
+          EXPECT_EQ(Errc::corrupt, s.code) << s.message();
+          EXPECT_EQ(dir.file("X.DBF"), s.file);
+          EXPECT_NE(s.message().find("the file holds records past the header's count of " + std::to_string(c.count)),
+                    std::string::npos)
+              << s.message();
+        }
+        ASSERT_OK(t->close());
+      }
+      const std::string after = slurp(dir.file("X.DBF"));
+      if (!c.appends) {
+        EXPECT_EQ(d, after);
+        continue;
+      }
+      // The blank record's place, no record more: the count covers it.
+      ASSERT_EQ(d.size(), after.size());
+      EXPECT_EQ(c.count + 1, host::loadLe32(&after[4]));
+      EXPECT_EQ(d.substr(headerLen, c.count * recordLen), after.substr(headerLen, c.count * recordLen));
+      EXPECT_EQ(" NEW   ", after.substr(headerLen + c.count * recordLen, 7));
     }
-    EXPECT_EQ(d, slurp(dir.file("X.DBF")));
   }
 }

@@ -6,7 +6,7 @@
 // How a family of forms adds a form
 // ---------------------------------
 // 1. The form's row is already in this registry (registry.cpp): the constants
-//    of all nine forms, the kind of each line that is not a plain amount, and
+//    of all nine forms, the kind of each line the line table does not tell, and
 //    the subject the form's return belongs to. Change a row only when a fact
 //    of the form changes; nothing else keeps a copy of it.
 // 2. The family's folder (forms/<family>, a library that links forms_engine;

@@ -50,45 +50,57 @@
 //
 // Appends write the record (and the end mark) before the header's count; a
 // count past the file's end is corruption, and so is a file holding a whole
-// record past the count (checked under the header lock, never written over).
-// The new record is locked before its count is published, so no one else
-// can take it first: an append that fails leaves nothing behind, and one
-// that succeeds holds its record.
+// record past the count (checked under the header lock, never written over),
+// unless it is one blank record at the end: an append stopped before its
+// count (a writer that died, a write that failed), which the next append
+// writes over with the same bytes. The new record is locked before its count
+// is published, so no one else can take it first: an append that fails
+// leaves nothing a reader sees, and one that succeeds holds its record.
 //
 // Writers that die: the undo journal
 // ----------------------------------
 // Beside the table lies its journal (same name, .JNL; src/journal.h gives
 // its layout). Byte 0 of the journal is the owner's lock. In shared use
-// every change takes it (waiting), notes in the journal the bytes it is
-// about to overwrite in the table and the index bags (and each file's size
-// before it), then writes, then marks the journal idle and lets the lock go:
+// every change takes it once (waiting); its writes wait in memory, and the
+// locks it lets go stay held, until it ends; then the old bytes (and each
+// file's size before the change) go into the journal in one write, the
+// writes are made, the journal is marked idle and the locks are let go:
 //
-//     +--------+ begin: journal lock,   +---------+ each write: old bytes  +---------+
+//     +--------+ begin: journal lock,   +---------+ end: old bytes into    +---------+
 //     |  IDLE  | ---------------------> | CHANGE  | ---------------------> | JOURNAL |
-//     |        |  dead owner's change   | (empty) |  into the journal,     | ACTIVE  |
-//     +--------+  undone first          +---------+  then into the file    +---------+
-//        ^  ^                                                               |   |
-//        |  |  end: journal marked idle, lock released                      |   |
+//     |        |  dead owner's change   | (writes |  the journal, then     | ACTIVE  |
+//     +--------+  undone first          |  wait)  |  the writes            +---------+
+//        ^  ^                           +---------+                         |   |
+//        |  |  journal marked idle, the change's locks released           |   |
 //        |  +---------------------------------------------------------------+   |
 //        |     failure: the old bytes back, files cut to their old size         |
 //        |  <---------------------------------------------------------------+   |
 //        |                                                                      |
 //        |     process killed: its OFD locks vanish, the journal stays ACTIVE    |
-//        +--- the next opener, record/file locker or changer finds it ACTIVE <--+
-//             with its lock free, takes the lock and undoes it as above.
+//        +--- the next opener (read-only too), record/file locker or changer <--+
+//             finds it ACTIVE with its lock free, takes it and undoes it.
 //
 // A change is a record with its keys in every open tag (a work area's
-// flush), or an append with the blank record's keys, or a lone record
-// write: a process killed at any instant leaves either all of it or none.
-// Memo texts are written to new blocks before the change that names them
-// (never over old blocks), so an undone change leaves only unnamed blocks,
-// which pack reclaims. A tag's change counter is not put back but moved past
-// both values, so a survivor that cached the dead writer's pages drops
-// them. An exclusive opener holds the journal's lock while open; its appends
-// reach the file ahead of the count, so the journal notes the table's size
-// until the count follows, and the next opener cuts records the count never
-// covered. Programs that do not know the journal read the files as before;
-// a read-only open undoes nothing.
+// flush), or an append with the blank record's keys: a process killed at any
+// instant leaves either all of it or none. A record written with no tag open
+// is a single write with nothing to keep in step, and is not journaled.
+// A locker that finds a change under way waits for it to end, so nobody
+// writes beside an undo. Memo texts are written to new blocks before the
+// change that names them (never over old blocks), so an undone change leaves
+// only unnamed blocks, which pack reclaims. A tag's change counter is not
+// put back but moved past both values, so a survivor that cached the dead
+// writer's pages drops them. An exclusive opener holds the journal's lock
+// while open; its appends reach the file ahead of the count, so the journal
+// notes the table's size and count until the count follows, and the next
+// opener puts the count back and cuts records it never covered. Its tags
+// change in memory and reach the bags when it closes: before its first such
+// change it notes in the journal that the tags may not match the files, and
+// clears the note once everything is written; a note left by an owner that
+// died makes the next work area that opens the bag, exclusive or shared,
+// build its tags again from the records (a read-only open reports it).
+// Programs that do not know the journal read the files as before. The
+// journal is not synced to disk: it covers processes that die, not a
+// machine that loses power.
 #pragma once
 
 #include <algorithm>
@@ -253,9 +265,12 @@ class Table {
 
   // The table's undo journal (null when opened read-only): the work area
   // journals its index bags with it and brackets each change.
-  detail::Journal* journal() const { return journal_.get(); }
+  detail::Journal* journal() const { return readOnly_ ? nullptr : journal_.get(); }
   // Undoes a change whose writer died, when the journal holds one.
   Status recoverJournal();
+  // Whether a writer that died left the tags out of step with the table
+  // (an exclusive owner's changes kept in memory); read-only opens too.
+  Status tagsLeftToRebuild(bool* left);
 
   // The whole record buffer (deleted flag + fields), for callers that copy.
   std::string_view recordBytes() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }

@@ -235,6 +235,13 @@ class WorkArea {
   Status buildEntries(Order& o, CdxKeys* out);
   Status rebuildBag(size_t b);
   Status rebuildTags();
+  // Exclusive use: noted in the journal before the first change that can
+  // leave the tags out of step with the files until they are written.
+  Status markTagsChanging();
+  // Builds again the tags of bag b that a writer that died left out of step.
+  Status repairLeftTags(size_t b);
+  // Writes the bags and the table; then nothing is left out of step.
+  Status writeAll();
   Status addOrdersOf(CdxBag& bag, const std::string& path);
   Status compileOrder(Order& o, const std::string& bagPath, const std::string& keyText, const std::string& forText,
                       size_t* width);
