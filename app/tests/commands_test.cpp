@@ -16,6 +16,7 @@
 #include "host/paths.h"
 #include "install.h"
 #include "modules.h"
+#include "program_test.h"
 #include "shell/mainwin.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
@@ -41,37 +42,19 @@ class CloseEverything : public kit::Responder {
 // Entry functions whose modules nobody has built yet.
 const std::set<std::string> kNotBuilt = {};
 
-class CommandsTest : public kit::test::GuiTest {
+class CommandsTest : public ProgramTest {
  protected:
+  CommandsTest() : ProgramTest("app_commands") {}
   void SetUp() override {
-    GuiTest::SetUp();
-    folder = fs::temp_directory_path() / ("app_commands_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    ASSERT_TRUE(setup::prepareInstallation(folder / "DRNIMP11").ok());
-    paths.emplace(host::PathConfig{folder / "DRNIMP11", {}, {}});
-    xb::registerLibrary(rt);
+    ProgramTest::SetUp();
     xb::applyStartupSettings(rt);
-    areas = std::make_unique<xb::DbfAreas>(rt);
-    registerProgramModules(rt);
-    kit::setResourceFolder(DRN_SOURCE_DIR "/data/resources");
-    binding.emplace(rt);
     previous = kit::setResponder(&answers);
   }
   void TearDown() override {
     kit::setResponder(previous);
-    binding.reset();
-    areas.reset();
-    paths.reset();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    GuiTest::TearDown();
+    ProgramTest::TearDown();
   }
 
-  fs::path folder;
-  std::optional<host::PathScope> paths;
-  xb::Runtime rt;
-  std::unique_ptr<xb::DbfAreas> areas;
-  std::optional<kit::RuntimeBinding> binding;
   CloseEverything answers;
   kit::Responder* previous = nullptr;
 };

@@ -146,7 +146,11 @@ std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& val
   if (!chart) return value;
   kit::TDialog dlg(0, 0, 400, 450, "P.U.C.", parent, true);
   auto* grid = new kit::TSBrowse(&dlg);
-  grid->widget()->setGeometry(dlg.toPixels(0, 0, 204, 200));
+  // The grid spans the dialog's width, so that an account name (up to 40
+  // characters) shows whole beside its code.
+  QRect area = dlg.toPixels(0, 0, 204, 200);
+  area.setWidth(std::max(area.width(), dlg.width()));
+  grid->widget()->setGeometry(area);
   grid->widget()->setFont(kit::TFont("System", 0, 12).font());
   grid->view()->setAccessibleName(QStringLiteral("Plan de Cuentas"));
   auto text = [chart](int field) { return [chart, field]() -> kit::GridValue { return chart->getString(field); }; };

@@ -256,6 +256,7 @@ TEST_F(ChoiceDialogTest, WithBothInstalledTheSecondEditionListsItsOwnRegister) {
   openDeclarant();
   modal.on(kit::ModalKind::Dialog).withTitle("Seleccione empresa origen").drive([&](QWidget* w) {
     EXPECT_EQ(heading(w), "Seleccione programa");
+    EXPECT_EQ(kit::test::textsThatDoNotFit(w), QStringList());
     ASSERT_TRUE(radio(w, "Dornavelle Quadrantis")->isVisible());
     EXPECT_TRUE(radio(w, "Dornavelle Quadrantis")->isChecked());
     EXPECT_EQ(list(w)->model()->rowCount(), 3);

@@ -148,6 +148,19 @@ class ParameterScreenTest : public ImportTest {
     ADD_FAILURE() << "no button " << caption;
   }
   static QTableView* grid(QWidget* w) { return w->findChild<QTableView*>(); }
+  // The account picker's captions, and every account name of the chart
+  // whole in its column beside the code.
+  static QTableView* pickerShowsItsTextsWhole(QWidget* picker) {
+    EXPECT_EQ(kit::test::textsThatDoNotFit(picker), QStringList());
+    QTableView* v = grid(picker);
+    const QFontMetrics fm(v->font());
+    for (int r = 0; r < v->model()->rowCount(); ++r) {
+      const QString name = v->model()->data(v->model()->index(r, 1)).toString().trimmed();
+      EXPECT_LE(fm.horizontalAdvance(name) + 6, v->columnWidth(1)) << name.toStdString();
+    }
+    EXPECT_LE(v->columnViewportPosition(1) + v->columnWidth(1), v->viewport()->width() + 1);
+    return v;
+  }
   static void goToRow(QWidget* w, int row) {
     QTableView* v = grid(w);
     v->setFocus();
@@ -291,11 +304,7 @@ TEST_F(ParameterScreenTest, F4AndUnknownCodesOpenTheAccountPicker) {
       // F4 on "11": the picker opens on the first account beginning with it.
       type(field(e, "C1"), "11");
       modal.on(kit::ModalKind::Dialog).withTitle("P.U.C.").drive([](QWidget* p) {
-        EXPECT_EQ(kit::test::textsThatDoNotFit(p), QStringList());
-        QTableView* v = p->findChild<QTableView*>();
-        // The account names show beside their codes, not cut at a narrow column.
-        EXPECT_GE(v->columnWidth(1), 180);
-        EXPECT_LE(v->columnViewportPosition(1) + v->columnWidth(1), v->viewport()->width() + 1);
+        QTableView* v = pickerShowsItsTextsWhole(p);
         QModelIndex at = v->currentIndex();
         EXPECT_EQ(v->model()->data(v->model()->index(at.row(), 0)).toString().trimmed(), "11");
         EXPECT_EQ(v->model()->data(v->model()->index(at.row(), 1)).toString().trimmed(), "DISPONIBLE");
@@ -311,11 +320,7 @@ TEST_F(ParameterScreenTest, F4AndUnknownCodesOpenTheAccountPicker) {
       // cancelling keeps what was typed.
       type(field(e, "C2"), "12");
       modal.on(kit::ModalKind::Dialog).withTitle("P.U.C.").drive([](QWidget* p) {
-        EXPECT_EQ(kit::test::textsThatDoNotFit(p), QStringList());
-        QTableView* v = p->findChild<QTableView*>();
-        // The account names show beside their codes, not cut at a narrow column.
-        EXPECT_GE(v->columnWidth(1), 180);
-        EXPECT_LE(v->columnViewportPosition(1) + v->columnWidth(1), v->viewport()->width() + 1);
+        QTableView* v = pickerShowsItsTextsWhole(p);
         EXPECT_EQ(v->model()->data(v->model()->index(v->currentIndex().row(), 0)).toString().trimmed(), "1305");
         press(p, "&Cancelar");
       });

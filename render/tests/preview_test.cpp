@@ -172,6 +172,19 @@ TEST_F(PreviewTest, PageChoicesOfThePrintDialog) {
   EXPECT_EQ(p->chosenPages(5, 2, 4), (std::vector<int>{2, 3, 4}));
 }
 
+// At the preview's own font, which the dialog takes over ("Controlador:"
+// among them).
+TEST_F(PreviewTest, ThePrintDialogShowsItsCaptionsWhole) {
+  TMultiPreview* p = open(1);
+  QStringList cut = {QStringLiteral("<not shown>")};
+  modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([&](QWidget* w) {
+    cut = kit::test::textsThatDoNotFit(w);
+    kit::test::pressButton(w, "Cerrar");
+  });
+  p->PrintPage();
+  EXPECT_EQ(cut, QStringList());
+}
+
 TEST_F(PreviewTest, TheRangeFieldsRefuseOutOfBoundPages) {
   TMultiPreview* p = open(5);
   modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([&](QWidget* w) {

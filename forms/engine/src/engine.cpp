@@ -204,16 +204,18 @@ void FormWindow::buildSharedHeader() {
       return Value::text(out);
     };
   };
-  // A document number, empty when 0.
+  // A document number with its thousands points; nothing when none is
+  // recorded (the picture alone would show its separators: ", , ,").
   auto number = [&rt](const char* name) {
     return [&rt, name] {
       Value* v = rt.findVariable(name);
-      return v && v->isNumber() && v->asNumber() != 0 ? *v : Value::text("");
+      if (!v || !v->isNumber() || v->asNumber() == 0) return Value::text("");
+      return Value::text(kit::valueText(kit::fromXb(*v), "@RE 99,999,999,999"));
     };
   };
   std::map<int, std::function<Value()>> blocks = {
       {201, text("ANIOFISCRT")},
-      {202, text("MDOC_NUM")},
+      {202, number("MDOC_NUM")},
       {203, text("MDIGV")},
       {204, text("CMNOMBRE")},
       {229, [&rt] { return Value::text(textVariable(rt, "MACTECO").substr(0, 4)); }},
@@ -232,19 +234,18 @@ void FormWindow::buildSharedHeader() {
        }},
   };
   // The signatory's role: empty without a signatory.
-  blocks[227] = [&rt, name = blocks[226], doc = number("MNUM_NITC")] {
+  blocks[227] = [&rt, name = blocks[226]] {
     std::string who = name().asText();
-    if (who.find_first_not_of(' ') == std::string::npos || !doc().isNumber()) return Value::text("");
+    Value* doc = rt.findVariable("MNUM_NITC");
+    if (who.find_first_not_of(' ') == std::string::npos || !doc || !doc->isNumber() || doc->asNumber() == 0)
+      return Value::text("");
     const std::string role = textVariable(rt, "MTIP_SIG");
     return Value::text(role == "R" ? "Revisor Fiscal" : role == "C" ? "Contador" : "");
   };
   for (const auto& [id, fn] : def_.headerValues) blocks[id] = [&rt, fn] { return fn(rt); };
   const kit::DialogTemplate* t = dlg_->dialogTemplate();
-  for (auto& [id, fn] : blocks) {
-    if (!t || !t->item(id)) continue;
-    const bool docNumber = id == 202 || id == 220 || id == 224;
-    value(id, fn, docNumber ? "@RE 99,999,999,999" : std::string());
-  }
+  for (auto& [id, fn] : blocks)
+    if (t && t->item(id)) value(id, fn);
 }
 
 void FormWindow::buildGrid() {
@@ -463,6 +464,24 @@ void closeForm(FormWindow& w) {
 
 // --- opening --------------------------------------------------------------------------
 
+namespace {
+// Forms 1 and 6 are each for one kind of declarant: legal entities ("J") and
+// individuals ("N"). Opened for the other kind, the form says which kind it
+// is for and goes on only when the user agrees.
+bool declarantKindAgreed(xb::Runtime& rt, const FormConstants& constants) {
+  const std::string wanted = constants.number == 1 ? "J" : constants.number == 6 ? "N" : "";
+  std::string kind = textVariable(rt, "MTIP_DECLA");
+  while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+  if (wanted.empty() || kind.empty() || kind == wanted) return true;
+  const std::string text =
+      wanted == "J"
+          ? host::cp1252("Este formulario es para personas jurídicas y el declarante es una persona natural.")
+          : host::cp1252("Este formulario es para personas naturales y el declarante es una persona jurídica.");
+  return kit::ALERT(text + ";" + host::cp1252("Desea abrirlo de todos modos ?"), {"   &Si   ", "   &No   "},
+                    host::cp1252(kNotice)) == 1;
+}
+}  // namespace
+
 void openForm(xb::Runtime& rt, const FormDefinition& def) {
   const FormConstants& constants = *def.constants;
   xb::Frame frame(rt, constants.formular());
@@ -483,6 +502,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     Value picked;
     if (!callIfRegistered(rt, constants.picker(), {}, &picked) || !truthy(picked)) return;
   }
+  if (!declarantKindAgreed(rt, constants)) return;
   rt.assign("CMNOMBRE", Value::text(displayName(rt)));
   // The import context belongs to the declarant of the master window.
   if (constants.hasImport() && master)

@@ -33,6 +33,10 @@ class EngineTest : public FormTest {
     });
     call(formConstants(form).formular(), {Value::text("2")});
   }
+  // Moves the declarants window's cursor to that declarant.
+  void standOn(double number) {
+    ASSERT_TRUE(call("DBSEEK", {Value::text(xb::fmt::strNumber(number, 11, 0))}).asLogical()) << number;
+  }
 };
 
 TEST(LineValues, RoundingToThousandsHalvesAwayFromZero) {
@@ -147,6 +151,39 @@ TEST_F(EngineTest, ALineTableOfAnotherLengthKeepsTheFormClosedAndNamesTheTable) 
   }
 }
 
+TEST_F(EngineTest, TheSignatoryBlockShowsNumbersWithThousandsPointsAndNothingWhenNoneIsRecorded) {
+  Declarant alone;
+  alone.number = 800555666;
+  alone.digit = "1";
+  alone.company = "SOLITARIA LTDA";
+  addDeclarant(alone);
+  storeReturn("DATDECLA", alone.number, alone.digit,
+              {{"NUM_NITD", Value::number(0)},
+               {"NUM_NITC", Value::number(0)},
+               {"APELL1_D", Value::text("")},
+               {"NOMBR1_D", Value::text("")},
+               {"APELL1_S", Value::text("")},
+               {"NOMBR1_S", Value::text("")}});
+  const struct {
+    double declarant;
+    const char *own, *representative, *signatory, *role;
+  } cases[] = {{900123456, "900.123.456", "79.123.456", "52.111.222", "Contador"},
+               {800555666, "800.555.666", "", "", ""}};
+  openDeclarants(900123456);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.own);
+    standOn(c.declarant);
+    openAndClose(1, [this, &c] {
+      kit::TDialog* d = window(1)->dialog();
+      auto shown = [d](int id) { return d->item(id)->property("text").toString().trimmed(); };
+      EXPECT_EQ(shown(202), QString::fromUtf8(c.own));
+      EXPECT_EQ(shown(220), QString::fromUtf8(c.representative));
+      EXPECT_EQ(shown(224), QString::fromUtf8(c.signatory));
+      EXPECT_EQ(shown(227), QString::fromUtf8(c.role));
+    });
+  }
+}
+
 TEST_F(EngineTest, NoDeclarantUnderTheCursorKeepsTheFormClosed) {
   openDeclarants(0);
   modal.on(ModalKind::MsgStop, "No hay datos básicos de Declarantes").withTitle("Atención.....").press(1);
@@ -169,6 +206,24 @@ TEST_F(EngineTest, WithoutTheDeclarantsWindowThePickerChoosesTheDeclarant) {
 
   // Closing the picker opens no form.
   modal.on(ModalKind::Dialog, "SelecEmpr").withTitle("Seleccione Declarante").cancel();
+  call("FORMULAR6", {Value::text("2")});
+  modal.verify();
+  EXPECT_EQ(returnCount("DATA/DatRtaNt.dbf"), 0);
+
+  // The company picked for the individuals' form: the form asks, and opens
+  // nothing when refused.
+  modal.on(ModalKind::Dialog, "SelecEmpr").drive([](QWidget* picker) {
+    auto* view = picker->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+      if (!view->model()->index(r, 0).data().toString().startsWith(QStringLiteral("COMERCIALIZADORA"))) continue;
+      const QPoint at = view->visualRect(view->model()->index(r, 0)).center();
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+  });
+  modal.on(ModalKind::Alert, "Este formulario es para personas naturales y el declarante es una persona jurídica.")
+      .press(2);
   call("FORMULAR6", {Value::text("2")});
   modal.verify();
   EXPECT_EQ(returnCount("DATA/DatRtaNt.dbf"), 0);
@@ -240,9 +295,11 @@ TEST_F(EngineTest, EveryHeaderFieldTheSaveWritesCountsAsAChangeAtClosing) {
       {6, "MCODCORR", Value::text("B"), "CODCORR"},    {6, "MFECHADH", Value::date(2455200), "FECHADH"},
       {6, "MCAMBTITUL", Value::logical(true), "LEXT"}, {6, "CMNOMBRE", Value::text("OTRO"), "NOMBRE"},
   };
+  addDeclarant(naturalPerson());
   openDeclarants(900123456);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + " form " + std::to_string(c.form));
+    standOn(c.form == 1 ? 900123456 : naturalPerson().number);
     modal.on(ModalKind::Dialog, formConstants(c.form).templ).drive([&](QWidget*) {
       const FormDefinition& def = c.form == 1 ? form1Definition() : form6Definition();
       eval(std::string("DbSelectArea(\"DatRenta\")"));
@@ -270,7 +327,8 @@ TEST_F(EngineTest, AFormMayBuildItsOwnLineGrid) {
     w.setGrid(grid);
   };
   registerForm(*rt, numbered);
-  openDeclarants(900123456);
+  addDeclarant(naturalPerson());
+  openDeclarants(naturalPerson().number);
   openAndClose(6, [this] {
     ASSERT_EQ(window(6)->grid()->ColCount(), 2);
     EXPECT_EQ(window(6)->dialog()->item(350), window(6)->grid()->widget());

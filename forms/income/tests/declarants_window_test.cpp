@@ -27,6 +27,12 @@ class FromDeclarantsWindowTest : public declarants::test::DeclarantsTest {
     registerIncomeForms(*rt);
     rt->declarePublic("ANIOFISCRT", Value::text("2010"));
   }
+  // Opens the declarants window as the main window's button does; its grid.
+  kit::TSBrowse* openWindow() {
+    call("DATOSBASEDEC");
+    QApplication::processEvents();
+    return declarants::declarantsGrid();
+  }
   kit::TSButton* formButton(const char* entry) {
     for (kit::TSButton* b : frame->findChildren<kit::TSButton*>())
       if (b->objectName() == QLatin1String(entry)) return b;
@@ -38,9 +44,7 @@ class FromDeclarantsWindowTest : public declarants::test::DeclarantsTest {
 TEST_F(FromDeclarantsWindowTest, TheFormButtonOpensFormOneForTheDeclarantUnderTheCursor) {
   addDeclarant(800111222, "3", "J", "DISTRIBUIDORA DEL NORTE LTDA");
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
-  call("DATOSBASEDEC");
-  QApplication::processEvents();
-  kit::TSBrowse* grid = declarants::declarantsGrid();
+  kit::TSBrowse* grid = openWindow();
   ASSERT_NE(grid, nullptr);
   grid->GoBottom();  // the second declarant in number order
   ASSERT_EQ(eval("DatosDecl->DOC_NUM").asNumber(), 900123456);
@@ -76,6 +80,55 @@ TEST_F(FromDeclarantsWindowTest, TheFormButtonOpensFormOneForTheDeclarantUnderTh
   // The window's table and record are as they were.
   EXPECT_EQ(eval("Alias()").asText(), "DATOSDECL");
   EXPECT_EQ(eval("DatosDecl->DOC_NUM").asNumber(), 900123456);
+}
+
+// Form 1 is for legal entities, form 6 for individuals: opened for the other
+// kind, the form says so and opens only when the user agrees.
+TEST_F(FromDeclarantsWindowTest, AFormForTheOtherKindOfDeclarantOpensOnlyWhenTheUserAgrees) {
+  addDeclarant(79555444, "1", "N", "PEREZ JUAN");
+  addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
+  kit::TSBrowse* grid = openWindow();
+  ASSERT_NE(grid, nullptr);
+  const struct {
+    bool company;  // the declarant under the cursor: the company, else the individual
+    int form;
+    const char* button;
+    const char* question;
+  } cases[] = {
+      {true, 6, "FORMULAR6", "Este formulario es para personas naturales y el declarante es una persona jurídica."},
+      {false, 1, "FORMULAR1", "Este formulario es para personas jurídicas y el declarante es una persona natural."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    // In number order the individual comes first.
+    if (c.company)
+      grid->GoBottom();
+    else
+      grid->GoTop();
+    const char* const returns = formConstants(c.form).tableVar;
+
+    modal.on(ModalKind::Alert, c.question)
+        .withText("Desea abrirlo de todos modos ?")
+        .withTitle("Atención.....")
+        .press(2);
+    QTest::mouseClick(formButton(c.button), Qt::LeftButton);
+    modal.verify();
+    EXPECT_EQ(openFormWindow(*rt, c.form), nullptr);
+    EXPECT_TRUE(rows(returns, {"DOC_NUM"}).empty()) << "refused: nothing written";
+
+    modal.on(ModalKind::Alert, c.question).press(1);
+    bool opened = false;
+    modal.on(ModalKind::Dialog, formConstants(c.form).templ).drive([this, &c, &opened](QWidget*) {
+      opened = openFormWindow(*rt, c.form) != nullptr;
+      pressBarButton(*rt, c.form, "Cerrar Formulario");
+    });
+    QTest::mouseClick(formButton(c.button), Qt::LeftButton);
+    modal.verify();
+    EXPECT_TRUE(opened);
+    const auto stored = rows(returns, {"DOC_NUM"});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text.at("DOC_NUM"), c.company ? "900123456" : "79555444");
+  }
 }
 
 }  // namespace

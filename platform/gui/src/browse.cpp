@@ -345,9 +345,19 @@ void TSBrowse::placeCursor(long row, int nCol) {
   if (idx.isValid()) {
     view_->setCurrentIndex(idx);
     view_->scrollTo(idx);
+    keepClearOfFrozen(idx);
   }
   --programmatic_;
   setup_.nAt = row;
+}
+
+// The cursor cell starts clear of the frozen columns: scrolling it into view
+// may have slid a cell wider than the room left under them.
+void TSBrowse::keepClearOfFrozen(const QModelIndex& cell) {
+  if (!cell.isValid() || cell.column() < freeze_) return;
+  const int left = view_->visualRect(cell).left();
+  if (const int fw = frozenWidth(); left < fw)
+    view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value() + left - fw);
 }
 
 void TSBrowse::onCurrentChanged(int row, int col, int oldRow) {
@@ -359,12 +369,7 @@ void TSBrowse::onCurrentChanged(int row, int col, int oldRow) {
   bool moved = nAtNew != setup_.nAt || row != oldRow;
   if (model_ && model_->currentRow() != nAtNew) model_->moveTo(nAtNew);
   setup_.nAt = nAtNew;
-  // Keep the cursor cell out from under the frozen columns.
-  if (col >= freeze_) {
-    int left = view_->visualRect(model_->index(row, col)).left();
-    if (int fw = frozenWidth(); left < fw)
-      view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value() + left - fw);
-  }
+  keepClearOfFrozen(model_->index(row, col));
   if (programmatic_ == 0 && moved && row != oldRow && bChange) bChange();
 }
 

@@ -365,5 +365,29 @@ TEST_F(BrowseTest, FrozenColumnsStayInPlaceWhenTheOthersScroll) {
   EXPECT_EQ(f->indexAt(QPoint(10, f->viewport()->height() - 5)).row(), 199);
 }
 
+// A last column wider than the room the frozen ones leave (the declarants'
+// names): the cursor placed on it shows its start, not its end with the start
+// hidden under the frozen columns.
+TEST_F(BrowseTest, ACursorColumnWiderThanTheRoomLeftShowsItsStart) {
+  std::vector<std::vector<GridValue>> data;
+  for (int r = 1; r <= 3; ++r) data.push_back({std::string("J"), std::string("NIT"), 1.0 * r, std::string("NOMBRE")});
+  TSBrowse grid(window);
+  grid.SetArray(std::make_shared<VectorRows>(data));
+  for (int e = 1; e <= 3; ++e) grid.AddColumn(TSColumn::Element(e, "C" + std::to_string(e), 60));
+  grid.AddColumn(TSColumn::Element(4, "Nombre", 445));
+  grid.SetFreeze(3, true);
+  grid.SetNoHScroll(true);
+  show(grid);
+  grid.widget()->resize(560, 200);
+  QApplication::processEvents();
+  for (auto move : {&TSBrowse::GoBottom, &TSBrowse::GoTop, &TSBrowse::UpStable}) {
+    (grid.*move)();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.nCell(), 4);
+    EXPECT_EQ(grid.view()->visualRect(grid.model()->index(static_cast<int>(grid.nAt()) - 1, 3)).left(), 180)
+        << "the name starts at the frozen columns' edge";
+  }
+}
+
 }  // namespace
 }  // namespace kit

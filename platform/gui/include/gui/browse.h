@@ -113,6 +113,7 @@ class TSBrowse : public QObject {
   void rebuild(std::unique_ptr<BrowseModel> model);
   void applyColumns();
   void placeCursor(long nAt, int nCol);
+  void keepClearOfFrozen(const QModelIndex& cell);
   void onCurrentChanged(int row, int col, int oldRow);
   bool eventKey(int vk, int flags, bool printable, const QString& text);
   void eventDoubleClick(int y, int x, int flags);
