@@ -2,7 +2,8 @@
 // DatPredi.dbf with many declarants and properties (100,000 each unless
 // told), builds their tags, then times for each window what a user waits
 // for: opening it (first screen of rows painted), changing the order, going
-// to the end, and a name search that finds the last record from the first.
+// to the end, a name search that finds the last record from the first, and
+// one that finds nothing.
 //
 //   decl_bench [declarants] [folder]
 // The folder (a scratch one under /tmp unless given) is left in place.
@@ -126,6 +127,16 @@ bool timeWindow(xb::Runtime& rt, const char* entry, const std::string& alias, co
   report("search the last name from the first row", seconds(start));
   if (!found || grid->nAt() != count) {
     std::fprintf(stderr, "search did not reach the last row (%ld)\n", grid->nAt());
+    return false;
+  }
+  // A text no record holds: the whole table twice, back where it was.
+  start = Clock::now();
+  const bool nothing = declarants::searchTable(rt, alias, "NOMBREFORM", "NADIE");
+  grid->UpStable();
+  settle();
+  report("search a text no record holds", seconds(start));
+  if (nothing || grid->nAt() != count) {
+    std::fprintf(stderr, "a search that found nothing moved the grid to row %ld\n", grid->nAt());
     return false;
   }
   start = Clock::now();

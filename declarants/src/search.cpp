@@ -2,10 +2,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 #include "declarants/record.h"
 #include "internal.h"
 #include "declarants/window.h"
+#include "dbf/value.h"
 #include "dbf/workarea.h"
 #include "gui/browse.h"
 #include "gui/browse_object.h"
@@ -27,28 +30,30 @@ namespace {
 
 constexpr long kForwardLimit = 300000;
 
-// The field's content as the search reads it (texts are compared upper-cased).
-std::string searchedText(xb::Runtime& rt, dbf::WorkArea& area, int field) {
-  const dbf::Field& f = area.field(field);
+// Whether a record's field holds the search text: a text field upper-cased,
+// a date written in the program's date format, a number with its field
+// width. Reads the record's bytes, so a search looks at a whole table in one
+// pass.
+std::function<bool(std::string_view)> fieldHolds(xb::Runtime& rt, const dbf::Field& f, std::string text) {
+  auto raw = [f](std::string_view record) { return record.substr(f.offset, size_t(f.length)); };
+  if (f.type == 'C')
+    return [raw, text = std::move(text)](std::string_view record) {
+      const std::string_view v = raw(record);
+      return std::search(v.begin(), v.end(), text.begin(), text.end(),
+                         [](char a, char b) { return host::upper1252(a) == b; }) != v.end();
+    };
   if (f.type == 'D') {
     xb::date::Settings s;
     s.format = rt.settings().dateFormat;
     s.century = rt.settings().century;
     s.epoch = rt.settings().epoch;
-    return xb::date::toText(area.getDate(field), s);
+    return [raw, s, text = std::move(text)](std::string_view record) {
+      return xb::date::toText(dbf::julianFromDtos(raw(record)), s).find(text) != std::string::npos;
+    };
   }
-  return xb::numberToStr(area.getNumber(field), f.length, f.decimals);
-}
-
-bool matches(xb::Runtime& rt, dbf::WorkArea& area, int field, const std::string& text) {
-  const char type = area.field(field).type;
-  if (type == 'C') {
-    // The stored bytes, read in place: a search may pass over every record.
-    const std::string_view raw = area.table().raw(field);
-    return std::search(raw.begin(), raw.end(), text.begin(), text.end(),
-                       [](char a, char b) { return host::upper1252(a) == b; }) != raw.end();
-  }
-  return searchedText(rt, area, field).find(text) != std::string::npos;
+  return [raw, f, text = std::move(text)](std::string_view record) {
+    return xb::numberToStr(dbf::parseNumber(raw(record)), f.length, f.decimals).find(text) != std::string::npos;
+  };
 }
 
 }  // namespace
@@ -61,19 +66,13 @@ bool searchTable(xb::Runtime& rt, const std::string& alias, const std::string& f
   if (field < 0) return false;
   areas->syncSettings();
   const std::uint32_t before = area->recno();
-  const std::string text = host::upper1252(allTrim(typed));
+  const auto holds = fieldHolds(rt, area->field(field), host::upper1252(allTrim(typed)));
 
   // From the current record itself, so a second search for the same text
-  // finds the same record again.
-  for (long n = 0; n < kForwardLimit && !area->eof(); ++n) {
-    if (matches(rt, *area, field, text)) return true;
-    if (!area->skip(1).ok()) break;
-  }
-  if (area->goTop().ok())
-    while (!area->eof()) {
-      if (matches(rt, *area, field, text)) return true;
-      if (!area->skip(1).ok()) break;
-    }
+  // finds the same record again; then from the top.
+  bool found = false;
+  if (!area->eof() && area->locate(holds, kForwardLimit, &found).ok() && found) return true;
+  if (area->goTop().ok() && !area->eof() && area->locate(holds, UINT64_MAX, &found).ok() && found) return true;
   (void)area->goTo(before);
   return false;
 }

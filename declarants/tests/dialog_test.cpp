@@ -18,23 +18,16 @@
 #include "host/codepage.h"
 #include "host/fake_services.h"
 
+namespace declarants::test {
 namespace {
 
-using declarants::test::activate;
-using declarants::test::checked;
-using declarants::test::clickItem;
-using declarants::test::item;
-using declarants::test::OtherWorkstation;
-using declarants::test::shown;
-using declarants::test::typeInto;
-using declarants::test::visible;
 using kit::ModalKind;
 using xb::Value;
 
 constexpr const char* kTitle = "Datos Generales Declarante y Signatarios";
 constexpr const char* kDebtorTitle = "Datos adicionales para Recibo Oficial";
 
-class DialogTest : public declarants::test::DeclarantsTest {
+class DialogTest : public DeclarantsTest {
  protected:
   void SetUp() override {
     DeclarantsTest::SetUp();
@@ -45,12 +38,7 @@ class DialogTest : public declarants::test::DeclarantsTest {
     QApplication::processEvents();
     ASSERT_TRUE(declarants::declarantsWindow());
   }
-  void press(const char* tooltipUtf8) {
-    auto* bar = declarants::declarantsWindow()->findChild<kit::TBar*>("declarantsBar");
-    for (kit::TBtnBmp* b : bar->aControls())
-      if (b->toolTip() == QString::fromUtf8(tooltipUtf8)) QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
-  }
+  void press(const char* tooltipUtf8) { pressBarButton(declarants::declarantsWindow(), tooltipUtf8); }
   std::map<std::string, std::string> stored(int recno, const std::vector<std::string>& fields) {
     return rows("DATDECLA", fields).at(static_cast<std::size_t>(recno - 1)).text;
   }
@@ -362,3 +350,4 @@ TEST_F(DialogTest, ASaveWaitsForTheRecordHeldByAnotherWorkstation) {
 }
 
 }  // namespace
+}  // namespace declarants::test

@@ -18,12 +18,16 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "shell/mainwin.h"
+#include "dbf/value.h"
+#include "dbf/workarea.h"
+#include "xb/lib_areas.h"
 #include "xb/areas.h"
 
 namespace {
 
 using declarants::test::Fields;
 using declarants::test::OtherWorkstation;
+using declarants::test::pressBarButton;
 using kit::ModalKind;
 using xb::Value;
 
@@ -35,38 +39,16 @@ class WindowTest : public declarants::test::DeclarantsTest {
     ASSERT_TRUE(declarants::declarantsWindow());
   }
   kit::TSBrowse* grid() { return declarants::declarantsGrid(); }
-  // The grid's column as shown, row by row.
-  std::vector<std::string> column(int nCol) {
-    std::vector<std::string> out;
-    for (long n = 1; n <= grid()->nLen(); ++n) {
-      kit::GridValue v = grid()->model()->value(n, nCol);
-      out.push_back(std::holds_alternative<std::string>(v) ? declarants::allTrim(std::get<std::string>(v)) : "?");
-    }
-    return out;
-  }
+  std::vector<std::string> column(int nCol) { return declarants::test::column(grid(), nCol); }
   std::string cursorName() {
     kit::GridValue v = grid()->model()->value(grid()->nAt(), 4);
     return declarants::allTrim(std::get<std::string>(v));
   }
   kit::TBtnBmp* barButton(const char* tooltipUtf8) {
-    auto* bar = declarants::declarantsWindow()->findChild<kit::TBar*>("declarantsBar");
-    for (kit::TBtnBmp* b : bar->aControls())
-      if (b->toolTip() == QString::fromUtf8(tooltipUtf8)) return b;
-    ADD_FAILURE() << "no bar button " << tooltipUtf8;
-    return nullptr;
+    return declarants::test::barButton(declarants::declarantsWindow(), tooltipUtf8);
   }
-  void press(const char* tooltipUtf8) {
-    kit::TBtnBmp* b = barButton(tooltipUtf8);
-    if (b) QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
-  }
-  void chooseOrder(int index) {
-    auto* combo = declarants::declarantsWindow()->findChild<QComboBox*>("orderList");
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
-    QApplication::processEvents();
-  }
+  void press(const char* tooltipUtf8) { pressBarButton(declarants::declarantsWindow(), tooltipUtf8); }
+  void chooseOrder(int index) { declarants::test::chooseOrder(declarants::declarantsWindow(), index); }
   double cursorDocNum() { return declarants::aliasField(*rt, "DatosDecl", "DOC_NUM").asNumber(); }
   // Drives "Buscar texto": the title chosen by position, the text typed.
   void search(int titleIndex, const char* text) {
@@ -208,6 +190,28 @@ TEST_F(WindowTest, SearchFindsByNameOrNumberAndStaysWhenNothingMatches) {
   EXPECT_EQ(cursorName(), "PEREZ  JUAN");
   search(1, "NADIE");
   EXPECT_EQ(cursorName(), "PEREZ  JUAN");
+}
+
+// A date is searched as the program writes it (dd-mm-yyyy), in any table
+// open under an alias; a deleted record that holds the text is passed over.
+TEST_F(WindowTest, SearchReadsDatesAsTheProgramWritesThemAndPassesOverDeletedRecords) {
+  for (const char* date : {"20110315", "20110315", "20110420"})
+    addRecord("DATRTAJR", "DATRTAJX", {{"FECPRES", Value::date(dbf::julianFromDtos(date))}});
+  call("DBUSEAREA", {Value::logical(true), Value(), *rt->findVariable("DATRTAJR"), Value::text("RENTA"),
+                     Value::logical(true), Value::logical(false)});
+  dbf::WorkArea* renta = xb::dbfAreas(*rt)->workspace().area("RENTA");
+  ASSERT_TRUE(renta);
+  ASSERT_TRUE(renta->goTo(1).ok() && renta->lockRecord(1).ok() && renta->deleteRecord().ok() && renta->unlock().ok());
+  ASSERT_TRUE(renta->goTo(3).ok());
+  auto recno = [renta] { return renta->recno(); };
+
+  EXPECT_TRUE(declarants::searchTable(*rt, "RENTA", "FECPRES", "15-03-2011"));
+  EXPECT_EQ(recno(), 2u);
+  EXPECT_TRUE(declarants::searchTable(*rt, "RENTA", "FECPRES", "04-2"));
+  EXPECT_EQ(recno(), 3u);
+  EXPECT_FALSE(declarants::searchTable(*rt, "RENTA", "FECPRES", "2011-03"));
+  EXPECT_EQ(recno(), 3u);
+  call("DBCLOSEALL");
 }
 
 TEST_F(WindowTest, DeletingADeclarantDeletesItsReturnsAndMovesToTheNext) {

@@ -50,6 +50,12 @@ inline std::string pdfRows(const std::string& pdf, double fromX = 0, double toX 
   return out;
 }
 
+// A box of the PDF's text: its number, then blanks only, then its value (a
+// regular expression).
+inline bool hasBox(const std::string& text, int box, const std::string& value) {
+  return std::regex_search(text, std::regex("(^|\\s)" + std::to_string(box) + "[ \\t]+" + value + "(\\s|$)"));
+}
+
 // A picture of page 1 of the PDF, as name.png in the test's working folder
 // (beside the test in the build tree), for a person to look at.
 inline bool keepPagePicture(const std::string& pdf, const std::string& name) {

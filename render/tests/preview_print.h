@@ -18,6 +18,7 @@
 #include "gui/xbase_bridge.h"
 #include "gui_test.h"
 #include "modules.h"
+#include "pdf_text.h"
 #include "render/preview.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -79,6 +80,16 @@ inline void printPreviewInto(kit::test::ModalScript& modal, TMultiPreview& previ
   });
   modal.on(kit::ModalKind::FileSave, "PDF").choose(pdf);
   QTest::mouseClick(print, Qt::LeftButton);
+}
+
+// After a print into `pdf`: the preview closed, and what the PDF's first
+// page says ("" and a failure when no PDF was written).
+inline std::string printedPage(const std::string& pdf) {
+  QApplication::processEvents();
+  if (TMultiPreview* p = openPreview()) p->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+  return std::filesystem::exists(pdf) ? pdfRows(pdf) : std::string();
 }
 
 }  // namespace render::test

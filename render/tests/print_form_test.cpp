@@ -142,12 +142,6 @@ const std::vector<PrintedForm>& printedForms() {
   return cases;
 }
 
-// A box of the PDF's text: its number, then blanks only, then its value.
-bool hasBox(const std::string& text, int box, const std::string& value) {
-  const std::regex row("(^|\\s)" + std::to_string(box) + "[ \\t]+" + value + "(\\s|$)");
-  return std::regex_search(text, row);
-}
-
 TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAPdf) {
   for (const PrintedForm& c : printedForms()) addDeclarant(c.number, c.digit, c.kind, c.company, c.more);
   call("DATOSBASEDEC");

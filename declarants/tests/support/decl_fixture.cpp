@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <atomic>
 
@@ -20,6 +21,7 @@
 #include "declarants/record.h"
 #include "declarants/window.h"
 #include "decl_folder.h"
+#include "gui/browse.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/resources.h"
@@ -105,6 +107,13 @@ void DeclarantsTest::TearDown() {
   std::filesystem::remove_all(folder.parent_path(), ec);
   GuiTest::TearDown();
   EXPECT_TRUE(endCodes.empty()) << "the error handler ended the program";
+}
+
+void DeclarantsTest::createTable(const std::string& tableVar) {
+  const base::CatalogTable* t = catalogEntry(tableVar);
+  ASSERT_TRUE(t) << tableVar;
+  base::creaFic(*rt, Value::text(t->templ), t->file, "");
+  for (const base::CatalogTag& tag : t->tags) base::indexa(*rt, t->file, t->indexFile, tag.key, tag.name);
 }
 
 std::string DeclarantsTest::hostPath(const std::string& windowsName) const {
@@ -232,6 +241,38 @@ void clickItem(QWidget* dialog, int id) {
   ASSERT_TRUE(w) << "no item " << id;
   QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
   QApplication::processEvents();
+}
+
+kit::TBtnBmp* barButton(QWidget* window, const char* tooltipUtf8) {
+  auto* bar = window ? window->findChild<kit::TBar*>() : nullptr;
+  if (bar)
+    for (kit::TBtnBmp* b : bar->aControls())
+      if (b->toolTip() == QString::fromUtf8(tooltipUtf8)) return b;
+  ADD_FAILURE() << "no bar button " << tooltipUtf8;
+  return nullptr;
+}
+
+void pressBarButton(QWidget* window, const char* tooltipUtf8) {
+  if (kit::TBtnBmp* b = barButton(window, tooltipUtf8)) QTest::mouseClick(b, Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+void chooseOrder(QWidget* window, int index) {
+  auto* combo = window->findChild<QComboBox*>("orderList");
+  ASSERT_TRUE(combo);
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Home);
+  for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  QApplication::processEvents();
+}
+
+std::vector<std::string> column(kit::TSBrowse* grid, int nCol) {
+  std::vector<std::string> out;
+  for (long n = 1; n <= grid->nLen(); ++n) {
+    kit::GridValue v = grid->model()->value(n, nCol);
+    out.push_back(std::holds_alternative<std::string>(v) ? allTrim(std::get<std::string>(v)) : "?");
+  }
+  return out;
 }
 
 // --- another workstation -----------------------------------------------------------

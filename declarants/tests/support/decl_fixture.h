@@ -25,8 +25,10 @@
 class QWidget;
 
 namespace kit {
+class TBtnBmp;
 class TDialog;
 class TMdiFrame;
+class TSBrowse;
 }  // namespace kit
 
 namespace declarants::test {
@@ -39,6 +41,9 @@ class DeclarantsTest : public kit::test::GuiTest {
   void SetUp() override;
   void TearDown() override;
 
+  // Creates the table named by the catalogue variable (DATPREDI ...) empty,
+  // with its tags.
+  void createTable(const std::string& tableVar);
   // Adds a record to the table named by the variable (DATDECLA, DATRTAJR ...)
   // through its own work area, index files kept. Returns its record number.
   int addRecord(const std::string& tableVar, const std::string& indexVar, const Fields& fields);
@@ -88,6 +93,15 @@ void typeInto(QWidget* dialog, int id, const char* utf8Text);
 void clickItem(QWidget* dialog, int id);
 // Makes the dialog the active window, so focus moves run its fields' blocks.
 void activate(QWidget* window);
+
+// A master-data window (declarants, properties, vehicles) used as the user
+// uses it: the bar button with that tooltip (a failure when there is none),
+// clicked; the index-th entry of "Ordenado por:" chosen with the keys; a
+// column of its grid as shown, row by row, trimmed.
+kit::TBtnBmp* barButton(QWidget* window, const char* tooltipUtf8);
+void pressBarButton(QWidget* window, const char* tooltipUtf8);
+void chooseOrder(QWidget* window, int index);
+std::vector<std::string> column(kit::TSBrowse* grid, int nCol);
 
 // Another workstation: a second process on the same installation, holding
 // one record of a table locked (as a save in progress does) until released.

@@ -1,5 +1,5 @@
-// SELEDECLA: the declarant picker the forms fall back on when no declarants
-// window holds the declarants table.
+// The forms' grid pickers (see engine/picker.h) and SELEDECLA, the declarant
+// picker the forms fall back on when no declarants window holds the declarants table.
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -15,6 +15,7 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "engine/engine.h"
+#include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
@@ -26,48 +27,30 @@ namespace forms {
 
 using xb::Value;
 
-namespace {
-
-constexpr const char* kAlias = "DatosDcl2";
-
-}  // namespace
-
-bool pickDeclarant(xb::Runtime& rt) {
+bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker) {
   xb::WorkAreas& areas = *rt.workAreas();
   xb::KeepArea keep(&areas);
-  if (!base::abrir(rt, kAlias, catalogFile(rt, "DATDECLA"), "S", {catalogFile(rt, "DATDECLX")})) {
+  if (!base::abrir(rt, picker.alias, catalogFile(rt, picker.table), "S", {catalogFile(rt, picker.index)})) {
     return false;
   }
-  call(rt, "ORDSETFOCUS", {Value::text("Nombre")});
+  call(rt, "ORDSETFOCUS", {Value::text(picker.order)});
   call(rt, "DBGOTOP");
   if (call(rt, "EOF").asLogical()) {
     kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), host::cp1252("Atención....."));
-    base::cerrar(rt, kAlias);
+    base::cerrar(rt, picker.alias);
     return false;
   }
 
   bool picked = false;
   {
     kit::TDialog dlg("SelecEmpr");
-    dlg.SetTitle(host::cp1252("Seleccione Declarante"));
+    dlg.SetTitle(picker.title);
     dlg.SetBrush(kit::TBrush("DIAGCROSS", kit::nRGB(192, 160, 128)));
     auto* grid = new kit::TSBrowse(&dlg);
-    grid->SetAlias(std::make_shared<kit::WorkAreaCursor>(*xb::dbfAreas(rt)->area(areas.areaOfAlias(kAlias))));
-    grid->AddColumn(std::make_shared<kit::TSColumn>(
-        host::cp1252("Nombre"), [&rt] { return kit::Value(declarants::poneNombre(rt, kAlias)); }, std::string(),
-        kit::Align::Left, 415));
-    grid->AddColumn(std::make_shared<kit::TSColumn>(
-        host::cp1252("Tipo Doc."),
-        [&rt] { return kit::Value(declarants::idTypeText(declarants::allTrim(textOf(fieldByName(rt, "DOC_T"))))); },
-        std::string(), kit::Align::Center, 63));
-    grid->AddColumn(std::make_shared<kit::TSColumn>(
-        host::cp1252("Número  "),
-        [&rt] {
-          Value n = fieldByName(rt, "DOC_NUM");
-          return kit::Value(
-              declarants::formatDocumentOf(rt, kAlias, xb::fmt::strNumber(n.isNumber() ? n.asNumber() : 0.0, 11, 0)));
-        },
-        std::string(), kit::Align::Right, 109));
+    grid->SetAlias(std::make_shared<kit::WorkAreaCursor>(*xb::dbfAreas(rt)->area(areas.areaOfAlias(picker.alias))));
+    for (const PickerColumn& c : picker.columns)
+      grid->AddColumn(std::make_shared<kit::TSColumn>(
+          c.header, [cell = c.cell] { return kit::Value(cell()); }, std::string(), c.align, c.width));
     grid->view()->setFont(kit::TFont("Ms Sans Serif", 0, -11, true).font());
     grid->SetColor(kit::CLR_TEXT, kit::ColorValue(kit::nRGB(0, 0, 0)));
     grid->SetColor(kit::CLR_PANE, kit::ColorValue(kit::Grade{kit::nRGB(255, 255, 255), kit::nRGB(128, 128, 192)}));
@@ -77,7 +60,7 @@ bool pickDeclarant(xb::Runtime& rt) {
     grid->SetRowHeight(grid->view()->fontMetrics().height() + 7);
     grid->SetHeaderHeight(grid->view()->fontMetrics().height() + 22);
     grid->SetNoHScroll(true);
-    grid->view()->setAccessibleName(kit::toQt(host::cp1252("Declarantes")));
+    grid->view()->setAccessibleName(kit::toQt(picker.gridName));
     auto pick = [&] {
       picked = true;
       dlg.End(kit::IDOK);
@@ -93,13 +76,33 @@ bool pickDeclarant(xb::Runtime& rt) {
   }
 
   if (picked) {
-    areas.selectArea(areas.areaOfAlias(kAlias));
+    areas.selectArea(areas.areaOfAlias(picker.alias));
     rt.assign("_ME", Value());
     base::igualVar(rt);
     rt.assign("_ME", Value());
   }
-  base::cerrar(rt, kAlias);
+  // Only the picker's own table is closed, picked or not.
+  base::cerrar(rt, picker.alias);
   return picked;
+}
+
+bool pickDeclarant(xb::Runtime& rt) {
+  constexpr const char* kAlias = "DatosDcl2";
+  GridPicker p{
+      kAlias, "DATDECLA", "DATDECLX", "Nombre", host::cp1252("Seleccione Declarante"), host::cp1252("Declarantes"), {}};
+  p.columns = {
+      {host::cp1252("Nombre"), [&rt] { return declarants::poneNombre(rt, kAlias); }, kit::Align::Left, 415},
+      {host::cp1252("Tipo Doc."),
+       [&rt] { return declarants::idTypeText(declarants::allTrim(textOf(fieldByName(rt, "DOC_T")))); },
+       kit::Align::Center, 63},
+      {host::cp1252("Número  "),
+       [&rt] {
+         Value n = fieldByName(rt, "DOC_NUM");
+         return declarants::formatDocumentOf(rt, kAlias, xb::fmt::strNumber(n.isNumber() ? n.asNumber() : 0.0, 11, 0));
+       },
+       kit::Align::Right, 109},
+  };
+  return pickFromGrid(rt, p);
 }
 
 }  // namespace forms

@@ -13,9 +13,9 @@
 #include "engine/engine.h"
 #include "engine/registry.h"
 #include "engine/form_data.h"
+#include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "gui/browse.h"
-#include "gui/browse_area.h"
 #include "gui/browse_xbase.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
@@ -66,19 +66,6 @@ struct TaxForm {
   const char* subjectVar;  // the edit variable of the registration number or plate
   const RowLayout& (*layout)();
   std::vector<RateField> rates;
-};
-
-// The caller's work area selected again at the end of a scope.
-class KeepArea {
- public:
-  explicit KeepArea(xb::Runtime& rt) : rt_(rt), area_(rt.workAreas()->currentArea()) {}
-  ~KeepArea() {
-    if (area_ > 0) call(rt_, "DBSELECTAREA", {Value::integer(area_)});
-  }
-
- private:
-  xb::Runtime& rt_;
-  int area_;
 };
 
 const TaxForm& propertyForm() {
@@ -202,7 +189,7 @@ void refreshAll(FormWindow& w, Loaded& loaded) {
 void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   xb::Runtime& rt = w.rt();
   {
-    KeepArea keep(rt);
+    xb::KeepArea keep(rt);
     call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
     const int use = static_cast<int>(number(rt, "MUSO_DECL"));
     Lines r = emptyRows(f.number);
@@ -495,55 +482,20 @@ const FormDefinition& form8Definition() {
 bool pickRecord(xb::Runtime& rt, Subject s) {
   const bool property = s == Subject::Property;
   const char* alias = property ? "DatosPred2" : "DatosVeh2";
-  xb::WorkAreas& areas = *rt.workAreas();
-  KeepArea keep(rt);
-  if (!base::abrir(rt, alias, forms::catalogFile(rt, property ? "DATPREDI" : "DATVEHIC"), "S",
-                   {forms::catalogFile(rt, property ? "DATPREDX" : "DATVEHIX")}))
-    return false;
-  call(rt, "ORDSETFOCUS", {Value::text(property ? "Matricula" : "Placa")});
-  call(rt, "DBGOTOP");
-  if (call(rt, "EOF").asLogical()) {
-    kit::MsgStop(cp1252("No hay datos básicos de Declarantes"), cp1252("Atención....."));
-    base::cerrar(rt, alias);
-    return false;
-  }
-  bool picked = false;
-  {
-    kit::TDialog dlg("SelecEmpr");
-    dlg.SetTitle(cp1252(property ? "Seleccione Predio" : "Seleccione Vehículo"));
-    auto* grid = new kit::TSBrowse(&dlg);
-    grid->SetAlias(std::make_shared<kit::WorkAreaCursor>(*xb::dbfAreas(rt)->area(areas.areaOfAlias(alias))));
-    grid->AddColumn(std::make_shared<kit::TSColumn>(
-        cp1252(property ? "Matrícula" : "Placa"),
-        [&rt, property] { return kit::Value(textOf(forms::fieldByName(rt, property ? "MATINM" : "PLACA"))); },
-        std::string(), kit::Align::Left, 110));
-    grid->AddColumn(std::make_shared<kit::TSColumn>(
-        "Propietario", [&rt, alias] { return kit::Value(declarants::poneNombre(rt, alias)); }, std::string(),
-        kit::Align::Left, 415));
-    grid->SetNoHScroll(true);
-    grid->view()->setAccessibleName(kit::toQt(cp1252(property ? "Predios" : "Vehículos")));
-    auto pick = [&] {
-      picked = true;
-      dlg.End(kit::IDOK);
-    };
-    grid->bLDblClick = [&](int, int, int) { pick(); };
-    grid->bKeyDown = [&](int key, int) {
-      if (key == kit::VK_RETURN) pick();
-    };
-    dlg.redefine(101, grid->widget());
-    kit::TDialog::Activation how;
-    how.init = [grid](kit::TDialog&) { grid->widget()->setFocus(); };
-    dlg.Activate(std::move(how));
-  }
-  if (picked) {
-    areas.selectArea(areas.areaOfAlias(alias));
-    rt.assign("_ME", Value());
-    base::igualVar(rt);
-    rt.assign("_ME", Value());
-  }
-  // Only the picker's own table is closed, picked or not.
-  base::cerrar(rt, alias);
-  return picked;
+  const char* key = property ? "MATINM" : "PLACA";
+  forms::GridPicker p{alias,
+                      property ? "DATPREDI" : "DATVEHIC",
+                      property ? "DATPREDX" : "DATVEHIX",
+                      property ? "Matricula" : "Placa",
+                      cp1252(property ? "Seleccione Predio" : "Seleccione Vehículo"),
+                      cp1252(property ? "Predios" : "Vehículos"),
+                      {}};
+  p.columns = {
+      {cp1252(property ? "Matrícula" : "Placa"), [&rt, key] { return textOf(forms::fieldByName(rt, key)); },
+       kit::Align::Left, 110},
+      {"Propietario", [&rt, alias] { return declarants::poneNombre(rt, alias); }, kit::Align::Left, 415},
+  };
+  return forms::pickFromGrid(rt, p);
 }
 
 void registerTaxForms(xb::Runtime& rt) {

@@ -10,52 +10,28 @@
 #include <QTableView>
 #include <QTest>
 
-#include "base/catalog.h"
-#include "base/create.h"
-#include "base/opener.h"
-#include "decl_fixture.h"
 #include "declarants/record.h"
 #include "gui/browse.h"
 #include "gui/controls.h"
 #include "gui/sbutton.h"
 #include "gui/text.h"
 #include "gui/window.h"
+#include "propveh_fixture.h"
 #include "shell/mainwin.h"
 
+namespace propveh::test {
 namespace {
 
-using declarants::test::activate;
-using declarants::test::checked;
-using declarants::test::clickItem;
-using declarants::test::item;
 using declarants::test::OtherWorkstation;
-using declarants::test::shown;
-using declarants::test::typeInto;
-using declarants::test::visible;
+using declarants::test::pressBarButton;
 using kit::ModalKind;
-using propveh::Subject;
 using xb::Value;
 
 constexpr const char* kPropertyDialog = "Datos Generales Predio y Declarante";
 constexpr const char* kVehicleDialog = "Datos Generales Vehículo Automotor y Declarante";
 
-class RecordsTest : public declarants::test::DeclarantsTest {
+class RecordsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest> {
  protected:
-  void SetUp() override {
-    DeclarantsTest::SetUp();
-    for (const base::CatalogTable& t : base::catalogTables()) {
-      const std::string var = t.tableVar;
-      if (var != "DATPREDI" && var != "DATVEHIC") continue;
-      base::creaFic(*rt, Value::text(t.templ), t.file, "");
-      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
-    }
-    propveh::registerRecords(*rt);
-  }
-  void TearDown() override {
-    for (Subject s : {Subject::Property, Subject::Vehicle})
-      if (kit::TMdiChild* w = propveh::window(s)) w->End();
-    DeclarantsTest::TearDown();
-  }
   // Runs the main window's command that calls entry, as its menu item does.
   void runCommand(const char* entry) {
     for (const shell::MenuCommands& m : shell::menuCommands())
@@ -67,29 +43,9 @@ class RecordsTest : public declarants::test::DeclarantsTest {
         }
     ADD_FAILURE() << "no command calls " << entry;
   }
-  kit::TSBrowse* grid(Subject s) { return propveh::grid(s); }
-  void press(Subject s, const char* tooltipUtf8) {
-    auto* bar = propveh::window(s)->findChild<kit::TBar*>(s == Subject::Property ? "propertyBar" : "vehicleBar");
-    ASSERT_TRUE(bar);
-    for (kit::TBtnBmp* b : bar->aControls())
-      if (b->toolTip() == QString::fromUtf8(tooltipUtf8)) QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
-  }
-  std::vector<std::string> column(Subject s, int nCol) {
-    std::vector<std::string> out;
-    for (long n = 1; n <= grid(s)->nLen(); ++n) {
-      kit::GridValue v = grid(s)->model()->value(n, nCol);
-      out.push_back(std::holds_alternative<std::string>(v) ? declarants::allTrim(std::get<std::string>(v)) : "?");
-    }
-    return out;
-  }
-  void chooseOrder(Subject s, int index) {
-    auto* combo = propveh::window(s)->findChild<QComboBox*>("orderList");
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
-    QApplication::processEvents();
-  }
+  void press(Subject s, const char* tooltipUtf8) { pressBarButton(propveh::window(s), tooltipUtf8); }
+  std::vector<std::string> column(Subject s, int nCol) { return declarants::test::column(propveh::grid(s), nCol); }
+  void chooseOrder(Subject s, int index) { declarants::test::chooseOrder(propveh::window(s), index); }
   int addProperty(const std::string& matinm, double docNum, const std::string& name) {
     return addRecord("DATPREDI", "DATPREDX",
                      {{"MATINM", Value::text(matinm)},
@@ -193,7 +149,7 @@ TEST_F(RecordsTest, APropertyIsCreatedChangedAndDeleted) {
   modal.on(ModalKind::Alert, "Seguro desea borrar datos para Impuesto Predial de").press(2);
   press(Subject::Property, "Borrar ficha");
   EXPECT_TRUE(stored()[0].deleted);
-  EXPECT_EQ(grid(Subject::Property)->nLen(), 0);
+  EXPECT_EQ(propveh::grid(Subject::Property)->nLen(), 0);
 
   // Only a deleted record left: there is nothing to modify.
   modal.on(ModalKind::MsgInfo, "No hay fichas para modificar.").press(1);
@@ -261,7 +217,7 @@ TEST_F(RecordsTest, AVehicleIsCreatedChangedAndDeleted) {
     clickItem(d, 145);
     clickItem(d, 200);
   });
-  grid(Subject::Vehicle)->bLDblClick(1, 1, 0);
+  propveh::grid(Subject::Vehicle)->bLDblClick(1, 1, 0);
   QApplication::processEvents();
   r = stored();
   EXPECT_EQ(r[0].text.at("CLASE"), "3");
@@ -297,7 +253,7 @@ TEST_F(RecordsTest, OrdersAndSearch) {
   });
   press(Subject::Property, "Buscar");
   EXPECT_EQ(declarants::aliasField(*rt, "DatosPredi", "MATINM").asText().substr(0, 3), "300");
-  EXPECT_EQ(grid(Subject::Property)->nAt(), 3);
+  EXPECT_EQ(propveh::grid(Subject::Property)->nAt(), 3);
   EXPECT_EQ(column(Subject::Property, 6), (std::vector<std::string>{"ALFA", "BETA", "GAMMA"}));
 
   // One window per title.
@@ -310,7 +266,7 @@ TEST_F(RecordsTest, ARecordHeldElsewhereIsNotDeleted) {
   addVehicle("AAA111", "UNO");
   const int held = addVehicle("BBB222", "DOS");
   runCommand("DATOSBASEVEHI");
-  QTest::keyClick(grid(Subject::Vehicle)->view(), Qt::Key_Down);
+  QTest::keyClick(propveh::grid(Subject::Vehicle)->view(), Qt::Key_Down);
   ASSERT_EQ(declarants::aliasField(*rt, "DatosVehic", "PLACA").asText(), "BBB222");
   OtherWorkstation other(folder, "DATA\\DatVehic.dbf", held);
   ASSERT_TRUE(other.holding());
@@ -323,7 +279,8 @@ TEST_F(RecordsTest, ARecordHeldElsewhereIsNotDeleted) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_FALSE(r[0].deleted);
   EXPECT_FALSE(r[1].deleted);
-  EXPECT_EQ(grid(Subject::Vehicle)->nLen(), 2);
+  EXPECT_EQ(propveh::grid(Subject::Vehicle)->nLen(), 2);
 }
 
 }  // namespace
+}  // namespace propveh::test

@@ -9,52 +9,33 @@
 #include <QTableView>
 #include <QTest>
 
-#include "base/catalog.h"
-#include "base/create.h"
-#include "base/opener.h"
-#include "decl_fixture.h"
 #include "engine/engine.h"
 #include "income/income.h"
 #include "form_fixture.h"
 #include "gui/sbutton.h"
 #include "gui/window.h"
 #include "property_vehicle/records.h"
+#include "propveh_fixture.h"
 
+namespace propveh::test {
 namespace {
 
-using declarants::test::activate;
-using declarants::test::clickItem;
-using declarants::test::shown;
-using declarants::test::typeInto;
 using forms::test::goToLine;
 using forms::test::pressBarButton;
 using forms::test::typeIntoCell;
 using kit::ModalKind;
-using propveh::Subject;
 using xb::Value;
 
 constexpr const char* kForm7 = "Formulario Unico del Impuesto Predial Unificado";
 constexpr const char* kForm8 = "Formulario Unico del Impuesto Vehículos Automotores";
 
-class TaxFormsTest : public declarants::test::DeclarantsTest {
+class TaxFormsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest> {
  protected:
   void SetUp() override {
-    DeclarantsTest::SetUp();
-    for (const base::CatalogTable& t : base::catalogTables()) {
-      const std::string var = t.tableVar;
-      if (var != "DATPREDI" && var != "DATVEHIC" && var != "DATIMPRE" && var != "DATIMVEH") continue;
-      base::creaFic(*rt, Value::text(t.templ), t.file, "");
-      for (const base::CatalogTag& tag : t.tags) base::indexa(*rt, t.file, t.indexFile, tag.key, tag.name);
-    }
+    PropertyVehicleTest::SetUp();
     rt->declarePublic("ANIOFISCIV", Value::text("2011"));
     rt->declarePublic("ANIOFISCRT", Value::text("2010"));
-    propveh::registerRecords(*rt);
     propveh::registerTaxForms(*rt);
-  }
-  void TearDown() override {
-    for (Subject s : {Subject::Property, Subject::Vehicle})
-      if (kit::TMdiChild* w = propveh::window(s)) w->End();
-    DeclarantsTest::TearDown();
   }
   void addProperty(const std::string& matinm) {
     addRecord("DATPREDI", "DATPREDX",
@@ -183,7 +164,7 @@ TEST_F(TaxFormsTest, AVehicleTaxFollowsTheYearAndTheUseOption) {
     // The year's only return has use option 2: it is shown with it.
     EXPECT_EQ(shown(d, 204), "PASAJEROS");
     EXPECT_EQ(values(8)[1], 50'000'000);
-    EXPECT_TRUE(declarants::test::checked(d, 251));
+    EXPECT_TRUE(checked(d, 251));
     goToLine(*rt, 8, 3);
     typeIntoCell(*rt, 8, "0");
     forms::Lines r = values(8);
@@ -283,3 +264,4 @@ TEST_F(TaxFormsTest, ThePickerWithoutAWindowClosesOnlyItsOwnTable) {
 }
 
 }  // namespace
+}  // namespace propveh::test

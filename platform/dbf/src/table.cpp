@@ -258,6 +258,26 @@ Status Table::go(uint32_t n) {
   return reload();
 }
 
+Status Table::scanRecords(uint32_t first, uint32_t last,
+                          const std::function<bool(uint32_t n, std::string_view bytes)>& visit) {
+  if (Status s = flush(); !s) return s;
+  if (Status s = flushTail(); !s) return s;
+  last = std::min(last, count_);
+  const uint32_t per = std::max<uint32_t>(1, 65536 / recordLen_);
+  std::vector<uint8_t> chunk;
+  for (uint32_t n = std::max<uint32_t>(first, 1); n <= last;) {
+    const uint32_t want = std::min(per, last - n + 1);
+    chunk.resize(size_t(want) * recordLen_);
+    if (Status s = detail::readExact(*file_, recordOffset(n), chunk.data(), chunk.size(),
+                                     ("record " + std::to_string(n)).c_str());
+        !s)
+      return s;
+    for (uint32_t i = 0; i < want; ++i, ++n)
+      if (!visit(n, {reinterpret_cast<const char*>(chunk.data()) + size_t(i) * recordLen_, recordLen_})) return {};
+  }
+  return {};
+}
+
 std::string_view Table::raw(int i) const {
   const Field& f = fields_[size_t(i)];
   return {reinterpret_cast<const char*>(buf_.data()) + f.offset, size_t(f.length)};

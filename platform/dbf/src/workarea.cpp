@@ -579,6 +579,79 @@ Status WorkArea::skip(int64_t n) {
   return afterMove();
 }
 
+Status WorkArea::locate(const std::function<bool(std::string_view record)>& match, uint64_t limit, bool* found) {
+  *found = false;
+  if (Status s = flushRecord(); !s) return s;
+  if (table_->atPhantom()) return {};
+  if (match(table_->recordBytes())) {
+    *found = true;
+    return {};
+  }
+  const uint32_t start = table_->recno();
+  // Which records match, and which count as looked at (deleted ones are
+  // passed over unseen while hidden), from the file in large reads.
+  const uint32_t count = table_->recCount();
+  const bool hideDeleted = ws_->settings().deletedHidden;
+  std::vector<uint8_t> hit(size_t(count) + 1, 0), live(size_t(count) + 1, 0);
+  bool any = false;
+  if (Status s = table_->scanRecords(1, count,
+                                     [&](uint32_t n, std::string_view bytes) {
+                                       live[n] = !(hideDeleted && bytes[0] == '*');
+                                       hit[n] = live[n] && match(bytes);
+                                       any = any || hit[n];
+                                       return true;
+                                     });
+      !s)
+    return s;
+  // The record as it is read now must still match and be visible.
+  auto take = [&](uint32_t n, bool* ok) -> Status {
+    *ok = false;
+    if (Status s = table_->go(n); !s) return s;
+    if (table_->atPhantom() || !match(table_->recordBytes())) return {};
+    return visible(ok);
+  };
+  bool ok = false;
+  uint64_t seen = 1;
+  if (Order* o = current(); any && o) {
+    std::vector<CdxEntry> entries;
+    if (Status s = o->tag->entries(&entries); !s) return s;
+    auto at = std::find_if(entries.begin(), entries.end(), [&](const CdxEntry& e) { return e.recno == start; });
+    if (at == entries.end()) {
+      // The record has no entry of its own (deleted, or outside the FOR
+      // condition): the walk starts on the record skip() goes to from it.
+      if (Status s = skip(1); !s) return s;
+      if (eof_) return goTo(start);
+      const uint32_t next = table_->recno();
+      at = std::find_if(entries.begin(), entries.end(), [&](const CdxEntry& e) { return e.recno == next; });
+    } else {
+      ++at;
+    }
+    for (; at != entries.end() && seen < limit && !ok; ++at) {
+      bool beforeTop = false;
+      if (!inScope(*o, at->key, &beforeTop)) {
+        if (beforeTop) continue;
+        break;
+      }
+      if (at->recno > count || !live[at->recno]) continue;
+      ++seen;
+      if (hit[at->recno])
+        if (Status s = take(at->recno, &ok); !s) return s;
+    }
+  } else if (any) {
+    for (uint32_t n = start + 1; n <= count && seen < limit && !ok; ++n) {
+      if (!live[n]) continue;
+      ++seen;
+      if (hit[n])
+        if (Status s = take(n, &ok); !s) return s;
+    }
+  }
+  if (!ok) return goTo(start);
+  *found = true;
+  found_ = onCursor_ = false;
+  eof_ = bof_ = false;
+  return afterMove();
+}
+
 Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool last) {
   if (Status s = flushRecord(); !s) return s;
   Order* o = current();

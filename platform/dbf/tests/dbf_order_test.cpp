@@ -1,11 +1,15 @@
 // Index order as the file stores it: keys that evaluate otherwise here,
 // entries left stale by a process that died between a record and its tags,
-// and damaged entries met on the way.
+// damaged entries met on the way, and searches through the order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "dbf/cdx.h"
 #include "dbf/workarea.h"
@@ -240,5 +244,119 @@ TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
     EXPECT_LE(w.recnos.size(), 151u);
     EXPECT_EQ(w.status.code, Errc::corrupt) << w.status.message();
     EXPECT_NE(w.status.file.find("DECL.CDX"), std::string::npos);
+  }
+}
+
+// A search by locate() lands where a record-by-record search (test the
+// current record, skip, test again) lands, from every record, in natural
+// order and in each kind of order, with scopes, filters, deleted records
+// shown or hidden and a limit on the records looked at; the table shared
+// or exclusive.
+TEST(Locate, FindsWhatARecordByRecordSearchFinds) {
+  dbftest::TestCompiler compiler;
+  compiler.addKey("NAME", [](WorkArea& a) { return KeyValue::character(dbftest::str(a, "NAME")); });
+  compiler.addKey("N", [](WorkArea& a) { return KeyValue::numeric(dbftest::num(a, "N")); });
+  ScratchDir dir;
+  const std::string path = dir.file("L.DBF");
+  ASSERT_OK(Table::create(path, {{"NAME", 'C', 8, 0}, {"N", 'N', 4, 0}}));
+  const char* names[] = {"BETO", "ANA", "CARLA", "ANABEL", "DIANA", "BETO", "ELENA", "ANA", "FABIO", "ADAN"};
+  const std::set<int> deleted = {2, 5, 8};
+  {
+    Workspace ws(&compiler);
+    UseOptions ex;
+    ex.exclusive = true;
+    ASSERT_OK(ws.use(path, ex));
+    WorkArea& a = *ws.current();
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_OK(a.appendBlank());
+      ASSERT_OK(a.putString(0, names[i]));
+      ASSERT_OK(a.putNumber(1, (i * 7) % 10));
+      if (deleted.count(i + 1)) ASSERT_OK(a.deleteRecord());
+    }
+    for (auto [name, key, forText, descending] :
+         {std::tuple{"BYNAME", "NAME", "", false}, {"NDESC", "N", "", true}, {"LIVE", "NAME", "!DELETED()", false}}) {
+      TagOptions o;
+      o.name = name;
+      o.keyText = key;
+      o.forText = forText;
+      o.descending = descending;
+      ASSERT_OK(a.createTag(std::move(o)));
+    }
+  }
+  // The text in NAME, the way a search reads a record's bytes.
+  auto holding = [](std::string text) {
+    return [text](std::string_view record) { return record.substr(1, 8).find(text) != std::string_view::npos; };
+  };
+  struct Case {
+    const char* what;
+    int order;
+    const char* text;
+    bool hideDeleted;
+    uint64_t limit;
+    std::function<void(WorkArea&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"natural", 0, "AN", true, UINT64_MAX, {}},
+      {"natural, deleted shown", 0, "AN", false, UINT64_MAX, {}},
+      {"natural, three looked at", 0, "ELENA", true, 3, {}},
+      {"by name", 1, "AN", true, UINT64_MAX, {}},
+      {"by name, deleted shown", 1, "ANA", false, UINT64_MAX, {}},
+      {"by name, two looked at", 1, "FABIO", true, 2, {}},
+      {"descending", 2, "E", true, UINT64_MAX, {}},
+      {"FOR !Deleted()", 3, "AN", true, UINT64_MAX, {}},
+      {"FOR !Deleted(), deleted shown", 3, "BE", false, UINT64_MAX, {}},
+      {"nothing matches", 1, "ZZ", true, UINT64_MAX, {}},
+      {"scoped", 1, "E", true, UINT64_MAX,
+       [](WorkArea& a) {
+         KeyValue top = KeyValue::character("B"), bottom = KeyValue::character("D");
+         ASSERT_OK(a.setScopeTop(&top));
+         ASSERT_OK(a.setScopeBottom(&bottom));
+       }},
+      {"filtered", 1, "AN", true, UINT64_MAX,
+       [](WorkArea& a) { a.setFilter([](WorkArea& w) { return int(dbftest::num(w, "N")) % 2 == 0; }, "N%2=0"); }},
+  };
+  for (bool exclusive : {false, true}) {
+    Workspace ws(&compiler);
+    UseOptions opt;
+    opt.exclusive = exclusive;
+    ASSERT_OK(ws.use(path, opt));
+    WorkArea& a = *ws.current();
+    for (const Case& c : cases) {
+      ws.settings().deletedHidden = c.hideDeleted;
+      ASSERT_OK(a.setOrder(c.order));
+      a.clearFilter();
+      if (c.order) ASSERT_OK(a.clearScope());
+      if (c.set) c.set(a);
+      const auto match = holding(c.text);
+      for (uint32_t start = 1; start <= 10; ++start) {
+        SCOPED_TRACE(std::string(c.what) + (exclusive ? ", exclusive" : ", shared") + ", from record " +
+                     std::to_string(start));
+        ASSERT_OK(a.goTo(start));
+        std::optional<uint32_t> expected;
+        for (uint64_t n = 0; n < c.limit && !a.eof() && !expected; ++n) {
+          if (match(a.table().recordBytes()))
+            expected = a.recno();
+          else
+            ASSERT_OK(a.skip(1));
+        }
+        ASSERT_OK(a.goTo(start));
+        bool found = false;
+        ASSERT_OK(a.locate(match, c.limit, &found));
+        EXPECT_EQ(found, expected.has_value());
+        EXPECT_EQ(a.recno(), expected.value_or(start));
+        EXPECT_FALSE(a.eof());
+        // The area moves on from there as from any record.
+        std::optional<uint32_t> after;
+        if (expected) {
+          ASSERT_OK(a.goTo(*expected));
+          ASSERT_OK(a.skip(1));
+          after = a.eof() ? 0 : a.recno();
+          ASSERT_OK(a.goTo(start));
+          ASSERT_OK(a.locate(match, c.limit, &found));
+          ASSERT_OK(a.skip(1));
+          EXPECT_EQ(a.eof() ? 0 : a.recno(), *after);
+        }
+      }
+    }
   }
 }

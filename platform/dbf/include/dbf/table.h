@@ -106,6 +106,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -202,6 +203,13 @@ class Table {
   // Loads record n (1..count) into the buffer. n == 0 or past the count gives
   // the phantom record (every field blank, recno() = count + 1) and ok.
   Status go(uint32_t n);
+  // Reads records first..last (within the count) in file order, about 64 KB
+  // at a time, handing each to visit as its whole bytes (deleted flag +
+  // fields) until visit returns false: one read for many records, for
+  // searches that look at every record. The buffer's changes are written
+  // first; the current record stays as it is.
+  Status scanRecords(uint32_t first, uint32_t last,
+                     const std::function<bool(uint32_t n, std::string_view bytes)>& visit);
   uint32_t recno() const { return recno_; }
   bool atPhantom() const { return phantom_; }
   bool deleted() const { return !phantom_ && buf_[0] == '*'; }

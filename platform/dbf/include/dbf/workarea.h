@@ -124,6 +124,15 @@ class WorkArea {
   Status goBottom();
   Status goTo(uint32_t n);
   Status skip(int64_t n = 1);
+  // Goes to the first record, in the controlling order from the current
+  // record itself, whose bytes (deleted flag + fields) satisfy match and that
+  // is visible, as skip() would find it record by record (the current
+  // record tested as it stands); looks at no more than limit records, those
+  // hidden as deleted not counted (filtered ones are). *found false: the
+  // area stays on the current record. One pass over the table in large
+  // reads and one over the order's entries, instead of a lock and a read for
+  // every record of a shared table.
+  Status locate(const std::function<bool(std::string_view record)>& match, uint64_t limit, bool* found);
   // Seek in the controlling order; soft unset follows Settings::softSeek.
   Status seek(const KeyValue& value, std::optional<bool> soft = std::nullopt, bool last = false);
 

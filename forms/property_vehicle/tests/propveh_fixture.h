@@ -1,0 +1,38 @@
+// Test support for the property and vehicle windows and their forms: the
+// declarants' scratch installation with the property, vehicle and return
+// tables, this module's routines registered, and its windows closed at the
+// end.
+#pragma once
+
+#include "decl_fixture.h"
+#include "gui/window.h"
+#include "property_vehicle/records.h"
+
+namespace propveh::test {
+
+using declarants::test::activate;
+using declarants::test::checked;
+using declarants::test::clickItem;
+using declarants::test::item;
+using declarants::test::shown;
+using declarants::test::typeInto;
+using declarants::test::visible;
+
+// Creates the tables and registers the records' routines into a fixture of
+// the declarants (the plain one or one of its kin).
+template <class Base>
+class PropertyVehicleTest : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    for (const char* var : {"DATPREDI", "DATVEHIC", "DATIMPRE", "DATIMVEH"}) this->createTable(var);
+    propveh::registerRecords(*this->rt);
+  }
+  void TearDown() override {
+    for (Subject s : {Subject::Property, Subject::Vehicle})
+      if (kit::TMdiChild* w = propveh::window(s)) w->End();
+    Base::TearDown();
+  }
+};
+
+}  // namespace propveh::test
