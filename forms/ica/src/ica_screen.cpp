@@ -208,8 +208,7 @@ void choiceChanged(FormWindow& w) {
       case PendingAnswer::Keep:
         return;
       case PendingAnswer::Save: {
-        const Value saved = call(rt, w.constants().guardaform());
-        if (!saved.isLogical() || !saved.asLogical()) return;
+        if (!saveForm(w)) return;
         break;
       }
       case PendingAnswer::Discard:
@@ -268,10 +267,9 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
     if (auto* n = std::get_if<double>(&v)) *old = *n;
     return true;
   };
-  c.bPostEdit = [&w, &rt, grid, old](const kit::Value& v, bool changed) {
+  c.bPostEdit = [&w, grid, old](const kit::Value& v, bool changed) {
     const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
-    call(rt, w.constants().sumalineas(),
-         {w.lineList(), kit::browseObject(*grid), Value::number(nNew), Value::number(*old)});
+    afterEdit(w, static_cast<int>(grid->nAt()), nNew, *old);
     if (changed) grid->Refresh();
   };
   g.AddColumn(valueColumn);
