@@ -57,9 +57,9 @@ void BagState::readAt(uint64_t off, void* buf, size_t n, uint32_t pageForError) 
   if (got < n) corrupt(pageForError, "file ends inside the page");
 }
 
-void BagState::writeAt(uint64_t off, const void* buf, size_t n) {
+void BagState::writeAt(uint64_t off, const void* buf, size_t n, const void* old) {
   if (mode == CdxBag::Mode::ReadOnly) fail(Status::make(Errc::readOnly, path, "write", "index opened read-only"));
-  Status s = file->write(off, buf, n);
+  Status s = old ? file->overwrite(off, buf, n, old) : file->write(off, buf, n);
   if (!s.ok()) fail(std::move(s));
   uint64_t end = (off + n + kPageSize - 1) / kPageSize * kPageSize;
   fileEnd = std::max(fileEnd, end);

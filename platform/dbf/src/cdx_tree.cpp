@@ -104,7 +104,12 @@ std::shared_ptr<const Node> TagState::node(uint32_t off, size_t depth) {
         bag->corrupt(off, "child page offset outside the file");
     }
   }
-  pages.at(off).node = n;
+  PageTable::Slot& slot = pages.at(off);
+  slot.node = n;
+  if (bag->shared()) {
+    slot.image = std::make_unique<uint8_t[]>(kPageSize);
+    std::memcpy(slot.image.get(), buf, kPageSize);
+  }
   return n;
 }
 
@@ -168,7 +173,11 @@ void TagState::flush() {
     if (!s || !s->dirty) continue;
     if (s->node) {
       cdx::encodeNode(*s->node, keyLength(), pad, buf);
-      bag->writeAt(dirty[written], buf, kPageSize);
+      bag->writeAt(dirty[written], buf, kPageSize, s->image.get());
+      if (bag->shared()) {
+        if (!s->image) s->image = std::make_unique<uint8_t[]>(kPageSize);
+        std::memcpy(s->image.get(), buf, kPageSize);
+      }
     }
     s->dirty = false;
   }
@@ -180,10 +189,13 @@ void TagState::bumpCounter() {
   ++generation;
   if (!bag->shared() && counterBumped) return;
   counterBumped = true;
+  // Shared use read the counter under the lock this change holds.
+  uint8_t old[4];
+  host::storeLe32(old, counter);
   ++counter;
   uint8_t buf[4];
   host::storeLe32(buf, counter);
-  bag->writeAt(info.headerOffset + cdx::hdr::kCounter, buf, 4);
+  bag->writeAt(info.headerOffset + cdx::hdr::kCounter, buf, 4, bag->shared() ? old : nullptr);
 }
 
 // --- searching ------------------------------------------------------------------

@@ -90,7 +90,8 @@ struct BagState {
   [[noreturn]] void corrupt(uint32_t page, const std::string& detail) const;
   [[noreturn]] void fail(Status s) const;
   void readAt(uint64_t off, void* buf, size_t n, uint32_t pageForError);
-  void writeAt(uint64_t off, const void* buf, size_t n);
+  // old: the bytes the file holds there now, when known (see File::overwrite).
+  void writeAt(uint64_t off, const void* buf, size_t n, const void* old = nullptr);
   void refreshSize();
   // Pages for tree nodes: the free list first, then the end of the file.
   uint32_t allocPage();
@@ -144,6 +145,9 @@ class PageTable {
   static constexpr uint64_t kUncounted = ~uint64_t(0);
   struct Slot {
     std::shared_ptr<cdx::Node> node;
+    // Shared use: the page's bytes as the file holds them (as read, or as
+    // last written), so a change journals them without reading them back.
+    std::unique_ptr<uint8_t[]> image;
     uint64_t count = kUncounted;
     bool dirty = false;
   };

@@ -45,7 +45,11 @@ class JournaledFile : public File {
     return s;
   }
   Status write(uint64_t off, const void* buf, size_t n) override {
-    if (j_->inChange()) return j_->stage(*f_, off, buf, n, bag_);
+    if (j_->inChange()) return j_->stage(*f_, off, buf, n, bag_, nullptr);
+    return f_->write(off, buf, n);
+  }
+  Status overwrite(uint64_t off, const void* buf, size_t n, const void* old) override {
+    if (j_->inChange()) return j_->stage(*f_, off, buf, n, bag_, old);
     return f_->write(off, buf, n);
   }
   Status size(uint64_t* out) override {
@@ -356,19 +360,27 @@ void Journal::releaseLocks() {
   locks_.clear();
 }
 
-Status Journal::stage(File& f, uint64_t off, const void* buf, size_t n, bool bag) {
+Status Journal::stage(File& f, uint64_t off, const void* buf, size_t n, bool bag, const void* old) {
   const auto* p = static_cast<const uint8_t*>(buf);
   // The same region written again (a page each time its tag changes) takes
-  // the new bytes in its place, unless a later write overlaps it.
+  // the new bytes in its place, keeping the old ones of its first write,
+  // unless a later write overlaps it.
   for (auto it = staged_.rbegin(); it != staged_.rend(); ++it) {
     if (it->file != &f || it->off + it->bytes.size() <= off || off + n <= it->off) continue;
     if (it->off == off && it->bytes.size() == n) {
       std::memcpy(it->bytes.data(), p, n);
       return {};
     }
+    // What the caller holds may have been read through this change's own
+    // writes: it is read from the file instead.
+    old = nullptr;
     break;
   }
-  staged_.push_back({&f, off, std::vector<uint8_t>(p, p + n), bag});
+  // Nor is it trusted once part of the change has landed.
+  if (written_) old = nullptr;
+  Staged w{&f, off, std::vector<uint8_t>(p, p + n), bag, {}};
+  if (old) w.old.assign(static_cast<const uint8_t*>(old), static_cast<const uint8_t*>(old) + n);
+  staged_.push_back(std::move(w));
   return {};
 }
 
@@ -398,9 +410,16 @@ void Journal::knowSize(File& f, uint64_t size) {
   if (!sizes_.count(f.path())) sizes_.emplace(f.path(), size);
 }
 
-// One entry: the region's old bytes (none for a size entry, n == 0).
-Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag) {
+// One entry: the region's old bytes (none for a size entry, n == 0). old:
+// the bytes as the caller knows them, inside the file, so that neither they
+// nor the file's size need be read.
+Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag, const uint8_t* old) {
   const std::string& path = f.path();
+  if (old && n > 0) {
+    if (!saved_.insert({path, {off, off + n}}).second) return {};
+    appendEntry(out, path, off, n, bag && isCounter(off, n) ? kFlagCounter : 0, 0, old);
+    return {};
+  }
   auto known = sizes_.find(path);
   if (known == sizes_.end()) {
     uint64_t size = 0;
@@ -410,7 +429,7 @@ Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint6
   if (!sized_.count(path)) {
     // The size before the change: an entry of no bytes, once per file.
     sized_.insert(path);
-    if (Status s = addEntry(out, f, known->second, 0, bag); !s) return s;
+    if (Status s = addEntry(out, f, known->second, 0, bag, nullptr); !s) return s;
   }
   const uint64_t before = known->second;
   const uint64_t from = std::min(off, before), to = std::min(off + n, before);
@@ -418,21 +437,34 @@ Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint6
   if (!sizeOnly && from >= to) return {};  // past the old end: cut off by the undo
   if (!sizeOnly && !saved_.insert({path, {from, to}}).second) return {};
   const size_t at = out->size();
-  out->resize(at + kEntryHead + path.size() + (sizeOnly ? 0 : to - from));
+  const uint8_t flags = bag && isCounter(off, n) ? kFlagCounter : 0;
+  uint8_t* bytes = appendEntry(out, path, sizeOnly ? before : from, sizeOnly ? 0 : to - from, flags, before, nullptr);
+  // A counter is not put back (see undo()): its old value need not be read.
+  if (!sizeOnly && !(flags & kFlagCounter)) {
+    if (Status s = readExact(f, from, bytes, size_t(to - from), "journal"); !s) return s;
+    host::storeBe32(out->data() + at + 36, entrySum(out->data() + at, out->size() - at));
+  }
+  return {};
+}
+
+// An entry at the end of out, its old bytes copied from old (zeros when
+// null: the caller fills them and sums the entry again); returns where they go.
+uint8_t* Journal::appendEntry(std::vector<uint8_t>* out, const std::string& path, uint64_t off, uint64_t n,
+                              uint8_t flags, uint64_t before, const uint8_t* old) {
+  const size_t at = out->size();
+  out->resize(at + kEntryHead + path.size() + n);
   uint8_t* e = out->data() + at;
   std::memcpy(e, "JENT", 4);
   host::storeBe16(e + 4, uint16_t(path.size()));
-  e[6] = bag && isCounter(off, n) ? kFlagCounter : 0;
-  host::storeBe64(e + 8, sizeOnly ? before : from);
-  host::storeBe32(e + 16, uint32_t(sizeOnly ? 0 : to - from));
+  e[6] = flags;
+  host::storeBe64(e + 8, off);
+  host::storeBe32(e + 16, uint32_t(n));
   host::storeBe64(e + 20, before);
   host::storeBe64(e + 28, seq_);
   std::memcpy(e + kEntryHead, path.data(), path.size());
-  // A counter is not put back (see undo()): its old value need not be read.
-  if (!sizeOnly && !(e[6] & kFlagCounter))
-    if (Status s = readExact(f, from, e + kEntryHead + path.size(), size_t(to - from), "journal"); !s) return s;
+  if (old) std::memcpy(e + kEntryHead + path.size(), old, size_t(n));
   host::storeBe32(e + 36, entrySum(e, out->size() - at));
-  return {};
+  return e + kEntryHead + path.size();
 }
 
 // Entries reach the journal whole (their checksums tell) before the bytes
@@ -460,7 +492,7 @@ Status Journal::writeEntries(std::vector<uint8_t>* entries) {
 
 Status Journal::save(File& f, uint64_t off, uint64_t n, bool bag) {
   std::vector<uint8_t> e;
-  if (Status s = addEntry(&e, f, off, n, bag); !s) return s;
+  if (Status s = addEntry(&e, f, off, n, bag, nullptr); !s) return s;
   return writeEntries(&e);
 }
 
@@ -474,7 +506,8 @@ Status Journal::land() {
   std::vector<uint8_t> entries;
   Status s;
   for (size_t i = 0; i < writes.size() && s; ++i)
-    s = addEntry(&entries, *writes[i].file, writes[i].off, writes[i].bytes.size(), writes[i].bag);
+    s = addEntry(&entries, *writes[i].file, writes[i].off, writes[i].bytes.size(), writes[i].bag,
+                 writes[i].old.empty() ? nullptr : writes[i].old.data());
   if (s) s = writeEntries(&entries);
   for (size_t i = 0; i < writes.size() && s; ++i)
     s = writes[i].file->write(writes[i].off, writes[i].bytes.data(), writes[i].bytes.size());
@@ -550,8 +583,10 @@ Status Journal::undo() {
       std::unique_ptr<File> f;
       if (Status s = env().open(x.path, Access::ReadWrite, Share::Shared, false, &f); !s) return s;
       files[x.path] = std::move(f);
-      sizes[x.path] = x.before;
     }
+    // A file's size before the change is in an entry of no bytes; a file
+    // with none was written only inside its old end.
+    if (x.bytes.empty() && !sizes.count(x.path)) sizes[x.path] = x.before;
   }
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (it->bytes.empty()) continue;
@@ -569,11 +604,11 @@ Status Journal::undo() {
     }
     if (Status s = f.write(it->off, it->bytes.data(), it->bytes.size()); !s) return s;
   }
-  for (auto& [path, f] : files) {
-    uint64_t size = 0;
-    if (Status s = f->size(&size); !s) return s;
-    if (size > sizes[path])
-      if (Status s = f->truncate(sizes[path]); !s) return s;
+  for (auto& [path, size] : sizes) {
+    uint64_t now = 0;
+    if (Status s = files[path]->size(&now); !s) return s;
+    if (now > size)
+      if (Status s = files[path]->truncate(size); !s) return s;
   }
   end_ = kHeaderSize;
   saved_.clear();

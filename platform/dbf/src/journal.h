@@ -14,7 +14,9 @@
 //                 7  1  unused
 //                 8  8  offset in that file
 //                 16 4  number of old bytes that follow the path
-//                 20 8  the file's size before the change
+//                 20 8  the file's size before the change (read from the
+//                       entry of no old bytes each file's first write has,
+//                       when a write may reach past its end)
 //                 28 8  number of the change
 //                 36 4  checksum (FNV-1a of the entry without these 4 bytes)
 //                 40 .  the path, then the old bytes
@@ -95,7 +97,9 @@ class Journal : public std::enable_shared_from_this<Journal> {
   // or before a truncation), which journals their old bytes in one write and
   // then makes them. A failure to land is kept for end(), which then undoes
   // the change.
-  Status stage(File& f, uint64_t off, const void* buf, size_t n, bool bag);
+  // old: the bytes the region holds now, as the caller knows them (null:
+  // read from the file when the change lands).
+  Status stage(File& f, uint64_t off, const void* buf, size_t n, bool bag, const void* old);
   bool staged() const { return !staged_.empty(); }
   // Lays the waiting writes of f over bytes just read from it.
   void overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got) const;
@@ -127,7 +131,9 @@ class Journal : public std::enable_shared_from_this<Journal> {
   Status undo();
   Status undoLeftover();
   Status writeState(uint32_t state);
-  Status addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag);
+  Status addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag, const uint8_t* old);
+  uint8_t* appendEntry(std::vector<uint8_t>* out, const std::string& path, uint64_t off, uint64_t n, uint8_t flags,
+                       uint64_t before, const uint8_t* old);
   Status writeEntries(std::vector<uint8_t>* entries);
   void releaseLocks();
   struct Lock {
@@ -142,6 +148,7 @@ class Journal : public std::enable_shared_from_this<Journal> {
     uint64_t off;
     std::vector<uint8_t> bytes;
     bool bag;
+    std::vector<uint8_t> old;  // the bytes it replaces, when known without a read
   };
   std::unique_ptr<File> file_;
   std::string path_;

@@ -200,8 +200,13 @@ Status Table::reload() {
     if (Status s = readBlockRecord(recno_, &held); !s) return s;
     if (held) return {};
   }
-  return detail::readExact(*file_, recordOffset(recno_), buf_.data(), recordLen_,
-                           ("record " + std::to_string(recno_)).c_str());
+  Status s = detail::readExact(*file_, recordOffset(recno_), buf_.data(), recordLen_,
+                               ("record " + std::to_string(recno_)).c_str());
+  if (s && (fileLocked_ || locks_.count(recno_))) {
+    image_ = buf_;
+    imageRec_ = recno_;
+  }
+  return s;
 }
 
 uint8_t* Table::blockRecord(uint32_t n) {
@@ -476,6 +481,12 @@ Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
     }
   }
   if (Status s = flushMemoBlocks(); !s) return s;
+  if (shared_ && n == imageRec_) {
+    // Taken once: a write that does not land (an undone change) leaves the
+    // file as it was, so the image holds only until this write.
+    imageRec_ = 0;
+    return file_->overwrite(recordOffset(n), data, recordLen_, image_.data());
+  }
   if (n == count_ && !shared_) {
     // The last record carries the end mark in the same write.
     scratch_.assign(data, data + recordLen_);
@@ -663,6 +674,7 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
       }
       if (recno_ == *it) flush();
       file_->unlock(recordLockOffset(*it), 1);
+      if (*it == imageRec_) imageRec_ = 0;
       it = locks_.erase(it);
     }
   }
@@ -687,6 +699,7 @@ Status Table::unlockRecord(uint32_t n) {
     if (Status s = flush(); !s) return s;
   }
   locks_.erase(n);
+  if (n == imageRec_) imageRec_ = 0;
   return file_->unlock(recordLockOffset(n), 1);
 }
 
@@ -708,6 +721,7 @@ Status Table::unlockAll() {
   if (!shared_) return s;
   for (uint32_t n : locks_) file_->unlock(recordLockOffset(n), 1);
   locks_.clear();
+  imageRec_ = 0;
   if (fileLocked_) {
     uint64_t off, len;
     fileLockRange(&off, &len);

@@ -313,6 +313,10 @@ class Table {
   std::array<uint8_t, 3> updated_{};  // header bytes 1-3 as last read or written
   bool headerDirty_ = false;
   std::vector<uint8_t> buf_;
+  // Shared use: record imageRec_ as the file holds it, read under its lock
+  // (0: none), so its next write is journaled without reading it back.
+  std::vector<uint8_t> image_;
+  uint32_t imageRec_ = 0;
   uint32_t recno_ = 0;
   bool phantom_ = true;
   bool dirty_ = false;
