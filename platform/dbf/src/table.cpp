@@ -643,6 +643,12 @@ Status Table::appendBlank() {
   recno_ = n;
   std::fill(buf_.begin(), buf_.end(), ' ');
   dirty_ = false;
+  // Locked: the blank record is what the file holds (or will, once the
+  // change that appended it lands; one undone goes with its lock).
+  if (recordLocked || fileLocked_) {
+    image_ = buf_;
+    imageRec_ = n;
+  }
   return {};
 }
 

@@ -200,6 +200,10 @@ int fixedWork(const std::string& path, bool full, Mode mode) {
   if (s) s = a.lockRecord(2);
   if (s) s = a.putString(kClave, "C0");
   if (s) s = a.putNumber(kMonto, 5);
+  // A second change of the record under the same lock: what it overwrites
+  // is the first change's record, not the one the lock read.
+  if (s) s = a.commit();
+  if (s) s = a.putString(kClave, "C1");
   if (s) s = a.unlock();
   if (!full) return s && ws.closeAll().ok() ? 0 : 4;
   if (s) s = a.goTo(3);

@@ -300,7 +300,9 @@ Value fnDbAppend(Runtime& rt, Args& a) {
   s.netErr = false;
   dbf::WorkArea* w = requireArea(rt, a);
   if (!w) return {};
-  if (a.optLogical(1, true)) engine(rt, "DBAPPEND", [&] { return w->unlock(); });
+  // The append lets go of record locks itself, the record left behind
+  // written in the same change; only a file lock goes first.
+  if (a.optLogical(1, true) && w->table().fileLocked()) engine(rt, "DBAPPEND", [&] { return w->unlock(); });
   bool defaulted = false;
   if (!engine(
           rt, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted) &&
