@@ -16,12 +16,18 @@ namespace {
 constexpr uint64_t kHeaderSize = 64;
 constexpr size_t kEntryHead = 40;
 
-// FNV-1a over an entry, its checksum field left out.
+// FNV-1a over an entry eight bytes at a time (each change sums every old
+// page it keeps), its checksum field (bytes 36 to 39) read as zeros.
 uint32_t entrySum(const uint8_t* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i)
-    if (i < 36 || i >= 40) h = (h ^ p[i]) * 16777619u;
-  return h;
+  uint64_t h = 14695981039346656037ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = host::loadBe64(p + i);
+    if (i == 32) w &= 0xFFFFFFFF00000000ull;
+    h = (h ^ w) * 1099511628211ull;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return uint32_t(h ^ (h >> 32));
 }
 constexpr uint8_t kFlagCounter = 1;
 // State bits: a change under way; tags an exclusive owner changed in memory
@@ -416,7 +422,7 @@ void Journal::knowSize(File& f, uint64_t size) {
 Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag, const uint8_t* old) {
   const std::string& path = f.path();
   if (old && n > 0) {
-    if (!saved_.insert({path, {off, off + n}}).second) return {};
+    if (!saveOnce(f, off, off + n)) return {};
     appendEntry(out, path, off, n, bag && isCounter(off, n) ? kFlagCounter : 0, 0, old);
     return {};
   }
@@ -435,7 +441,7 @@ Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint6
   const uint64_t from = std::min(off, before), to = std::min(off + n, before);
   const bool sizeOnly = n == 0;
   if (!sizeOnly && from >= to) return {};  // past the old end: cut off by the undo
-  if (!sizeOnly && !saved_.insert({path, {from, to}}).second) return {};
+  if (!sizeOnly && !saveOnce(f, from, to)) return {};
   const size_t at = out->size();
   const uint8_t flags = bag && isCounter(off, n) ? kFlagCounter : 0;
   uint8_t* bytes = appendEntry(out, path, sizeOnly ? before : from, sizeOnly ? 0 : to - from, flags, before, nullptr);
@@ -467,31 +473,42 @@ uint8_t* Journal::appendEntry(std::vector<uint8_t>* out, const std::string& path
   return e + kEntryHead + path.size();
 }
 
+bool Journal::saveOnce(const File& f, uint64_t from, uint64_t to) {
+  for (const Region& r : saved_)
+    if (r.file == &f && r.from == from && r.to == to) return false;
+  saved_.push_back({&f, from, to});
+  return true;
+}
+
+// Entries go after room for the journal's header when the change has
+// written nothing yet.
+std::vector<uint8_t> Journal::newBatch() const { return std::vector<uint8_t>(written_ ? 0 : kHeaderSize, 0); }
+
 // Entries reach the journal whole (their checksums tell) before the bytes
 // they keep change. The first write of a change carries the header that
 // marks it active, so the journal takes one write each time.
-Status Journal::writeEntries(std::vector<uint8_t>* entries) {
-  if (entries->empty()) return {};
+Status Journal::writeEntries(std::vector<uint8_t>* batch) {
+  const size_t head = written_ ? 0 : kHeaderSize;
+  if (batch->size() == head) return {};
   Status s;
   if (!written_) {
-    std::vector<uint8_t> all(kHeaderSize, 0);
-    std::memcpy(all.data(), "DJNL", 4);
-    host::storeBe32(&all[4], kActive | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
-    host::storeBe64(&all[8], seq_);
-    all.insert(all.end(), entries->begin(), entries->end());
+    uint8_t* h = batch->data();
+    std::memcpy(h, "DJNL", 4);
+    host::storeBe32(h + 4, kActive | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
+    host::storeBe64(h + 8, seq_);
     // Marked active from here on: even a part written is undone (it puts
     // back bytes that have not changed yet).
     written_ = true;
-    s = file_->write(0, all.data(), all.size());
+    s = file_->write(0, batch->data(), batch->size());
   } else {
-    s = file_->write(end_, entries->data(), entries->size());
+    s = file_->write(end_, batch->data(), batch->size());
   }
-  if (s) end_ += entries->size();
+  if (s) end_ += batch->size() - head;
   return s;
 }
 
 Status Journal::save(File& f, uint64_t off, uint64_t n, bool bag) {
-  std::vector<uint8_t> e;
+  std::vector<uint8_t> e = newBatch();
   if (Status s = addEntry(&e, f, off, n, bag, nullptr); !s) return s;
   return writeEntries(&e);
 }
@@ -503,7 +520,10 @@ Status Journal::land() {
   if (staged_.empty()) return {};
   std::vector<Staged> writes = std::move(staged_);
   staged_.clear();
-  std::vector<uint8_t> entries;
+  std::vector<uint8_t> entries = newBatch();
+  size_t room = entries.size();
+  for (const Staged& w : writes) room += kEntryHead + w.file->path().size() + w.bytes.size();
+  entries.reserve(room + 2 * (kEntryHead + path_.size()));
   Status s;
   for (size_t i = 0; i < writes.size() && s; ++i)
     s = addEntry(&entries, *writes[i].file, writes[i].off, writes[i].bytes.size(), writes[i].bag,

@@ -134,7 +134,9 @@ class Journal : public std::enable_shared_from_this<Journal> {
   Status addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag, const uint8_t* old);
   uint8_t* appendEntry(std::vector<uint8_t>* out, const std::string& path, uint64_t off, uint64_t n, uint8_t flags,
                        uint64_t before, const uint8_t* old);
-  Status writeEntries(std::vector<uint8_t>* entries);
+  std::vector<uint8_t> newBatch() const;
+  Status writeEntries(std::vector<uint8_t>* batch);
+  bool saveOnce(const File& f, uint64_t from, uint64_t to);  // false: already kept
   void releaseLocks();
   struct Lock {
     File* file;
@@ -163,10 +165,14 @@ class Journal : public std::enable_shared_from_this<Journal> {
   bool written_ = false;  // entries written in this change
   bool appendNoted_ = false;
   uint64_t end_ = 0;
-  uint64_t seq_ = 0;                                                       // number of the change under way
-  std::map<std::string, uint64_t> sizes_;                                  // by path: the size before the change
-  std::set<std::string> sized_;                                            // paths whose size entry is written
-  std::set<std::pair<std::string, std::pair<uint64_t, uint64_t>>> saved_;  // regions kept
+  uint64_t seq_ = 0;                       // number of the change under way
+  std::map<std::string, uint64_t> sizes_;  // by path: the size before the change
+  std::set<std::string> sized_;            // paths whose size entry is written
+  struct Region {
+    const File* file;
+    uint64_t from, to;
+  };
+  std::vector<Region> saved_;  // regions kept
 };
 
 std::string journalPathFor(const std::string& tablePath);

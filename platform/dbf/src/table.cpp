@@ -511,12 +511,12 @@ Status Table::reloadCurrent() {
   return reload();
 }
 
-Status Table::writeHeaderCount() {
+Status Table::writeHeaderCount(const uint8_t* old) {
   uint8_t b[8];
   detail::stampDate(b + 1);
   b[0] = version_;
   host::storeLe32(b + 4, count_);
-  if (Status s = file_->write(0, b, 8); !s) return s;
+  if (Status s = old ? file_->overwrite(0, b, 8, old) : file_->write(0, b, 8); !s) return s;
   std::copy(b + 1, b + 4, updated_.begin());
   headerDirty_ = false;
   // The count covers every record written: nothing left to cut.
@@ -610,7 +610,10 @@ Status Table::appendBlank() {
   uint32_t count = 0;
   uint64_t size = 0;
   const bool headerLocked = s.ok();
-  if (s) s = readHeaderCount(&count);
+  // The header as the file holds it: only appends write it, under its lock.
+  uint8_t head[8];
+  if (s) s = detail::readExact(*file_, 0, head, sizeof head, "header");
+  if (s) count = host::loadLe32(head + 4);
   if (s) s = file_->size(&size);
   if (s && uint64_t(headerLen_) + uint64_t(count) * recordLen_ > size)
     s = Status::corrupt(path_, "header", "record count past the end of the file");
@@ -632,7 +635,7 @@ Status Table::appendBlank() {
   }
   if (s) {
     count_ = n;
-    s = writeHeaderCount();
+    s = writeHeaderCount(head);
     if (!s) count_ = count;
   }
   if (s && recordLocked) locks_.insert(n);

@@ -215,6 +215,20 @@ Status WorkArea::flushRecord() {
   return s;
 }
 
+Status WorkArea::lockBags(std::vector<size_t>& which, size_t* taken) {
+  std::sort(which.begin(), which.end(), [&](size_t x, size_t y) { return bagPaths_[x] < bagPaths_[y]; });
+  for (*taken = 0; *taken < which.size(); ++*taken)
+    if (Status s = bags_[which[*taken]]->lock(); !s) return s;
+  return {};
+}
+
+Status WorkArea::unlockBags(const std::vector<size_t>& which, size_t taken) {
+  Status result;
+  while (taken > 0)
+    if (Status u = bags_[which[--taken]]->unlock(); result && !u) result = u;
+  return result;
+}
+
 Status WorkArea::flushRecordKeys() {
   if (oldKeys_)
     if (Status s = markTagsChanging(); !s) return s;
@@ -236,10 +250,8 @@ Status WorkArea::flushRecordKeys() {
       changes = changes || (orders_[i]->bag == bags_[b].get() && old[i] != now[i]);
     if (changes) locked.push_back(b);
   }
-  std::sort(locked.begin(), locked.end(), [&](size_t x, size_t y) { return bagPaths_[x] < bagPaths_[y]; });
   size_t taken = 0;
-  for (; taken < locked.size() && result; ++taken) result = bags_[locked[taken]]->lock();
-  if (!result) --taken;
+  result = lockBags(locked, &taken);
   Status damage;  // a missing entry: reported once every tag is updated
   for (size_t i = 0; i < orders_.size() && i < old.size() && result; ++i) {
     if (old[i] == now[i]) continue;
@@ -249,10 +261,7 @@ Status WorkArea::flushRecordKeys() {
       result = {};
     }
   }
-  while (taken > 0) {
-    Status u = bags_[locked[--taken]]->unlock();
-    if (result && !u) result = u;
-  }
+  if (Status u = unlockBags(locked, taken); result && !u) result = u;
   // The record moved in the controlling order: the cursor follows it. A
   // record that left the order keeps the cursor where its entry was.
   size_t ctl = size_t(order_ - 1);
@@ -700,8 +709,23 @@ Status WorkArea::appendBlank() {
   // at; the new record's fields change its keys later as any record's do.
   if (j)
     if (Status s = j->begin(); !s) return s;
+  // Every bag locked for the whole change: its parts (the record left
+  // behind, the blank record's keys) read the bags' state once.
+  std::vector<size_t> bags;
+  size_t taken = 0;
+  if (j) {
+    for (size_t b = 0; b < bags_.size(); ++b) bags.push_back(b);
+    if (Status s = lockBags(bags, &taken); !s) {
+      (void)unlockBags(bags, taken);
+      (void)j->abort();
+      return s;
+    }
+  }
   if (Status s = flushRecord(); !s) {
-    if (j) (void)j->abort();
+    if (j) {
+      (void)unlockBags(bags, taken);
+      (void)j->abort();
+    }
     return s;
   }
   if (j) {
@@ -710,6 +734,7 @@ Status WorkArea::appendBlank() {
       oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
       s = flushRecordKeys();
     }
+    if (Status u = unlockBags(bags, taken); s && !u) s = u;
     if (s) s = j->end();
     if (!s) {
       const uint32_t n = table_->recno();

@@ -278,7 +278,8 @@ class Table {
  private:
   Table();
   Status readHeaderCount(uint32_t* count);
-  Status writeHeaderCount();
+  // old: the header's first 8 bytes as the file holds them, when known.
+  Status writeHeaderCount(const uint8_t* old = nullptr);
   Status writeRecordAt(uint32_t n, const uint8_t* data);
   uint64_t recordOffset(uint32_t n) const { return headerLen_ + uint64_t(n - 1) * recordLen_; }
   uint64_t recordLockOffset(uint32_t n) const;

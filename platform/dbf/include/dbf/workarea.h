@@ -226,6 +226,10 @@ class WorkArea {
   bool changePrepared() const { return oldKeys_ || orders_.empty() || table_->atPhantom(); }
   Status flushRecord();
   Status flushRecordKeys();
+  // The index locks of bags (indexes into bags_), taken in path order so two
+  // processes never wait on each other's bags; *taken: how many are held.
+  Status lockBags(std::vector<size_t>& which, size_t* taken);
+  Status unlockBags(const std::vector<size_t>& which, size_t taken);
   Status currentKeys(std::vector<std::optional<std::string>>* out);
   Status keyOf(Order& o, std::optional<std::string>* out);
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
