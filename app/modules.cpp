@@ -2,14 +2,7 @@
 #include "modules.h"
 
 #include "backup/dialogs.h"
-#include "base/catalog.h"
-#include "base/create.h"
-#include "base/editvars.h"
-#include "base/maint.h"
-#include "base/opener.h"
-#include "base/util.h"
 #include "declarants/module.h"
-#include "gui/xbase_bridge.h"
 #include "import/import.h"
 #include "engine/engine.h"
 #include "ica/ica.h"
@@ -35,17 +28,10 @@
 #include "ui/wait.h"
 
 void registerProgramModules(xb::Runtime& rt) {
-  kit::registerKitFunctions(rt.functions());
-  base::registerUtil(rt);
-  base::registerEditVars(rt);
   ui::registerRecord(rt);
   ui::registerErrors(rt);
   ui::registerMeter(rt);
   ui::registerCalendar(rt);
-  base::registerMaint(rt);
-  base::registerOpener(rt);
-  base::registerCatalog(rt);
-  base::registerCreate(rt);
   shell::registerShellStartup(rt);
   shell::registerMainWindow(rt);
   shell::registerPrinterSettings(rt);
