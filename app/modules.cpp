@@ -17,6 +17,7 @@
 #include "reports/tools.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
+#include "shell/hooks.h"
 #include "shell/infoscreens.h"
 #include "shell/mainwin.h"
 #include "shell/printer_settings.h"
@@ -48,6 +49,10 @@ void registerProgramModules(xb::Runtime& rt) {
   ui::registerWait(rt);
   scripts::registerRunner(rt);
   forms::setPrintScript(rt, [](xb::Runtime& rt, const std::string& script) { scripts::runScript(rt, script); });
+  // What the start-up reaches in the modules above the shell.
+  shell::StartupHooks& startup = shell::startupHooks(rt);
+  startup.multiPreview = [](bool mdi) { render::setMultiPreview(mdi); };
+  startup.erasePrintFiles = [](xb::Runtime& rt) { scripts::deleteOwnPrintFiles(rt); };
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);
