@@ -74,7 +74,20 @@ void BagState::refreshSize() {
   fileEnd = std::max(fileEnd, sz / kPageSize * kPageSize);
 }
 
+// Shared use: the file's end and the free list as they are under the lock
+// held now, read when a page is first taken or given back in that hold (a
+// change that only rewrites its pages needs neither).
+void BagState::freshen() {
+  if (!shared() || checkedEpoch == lockEpoch) return;
+  refreshSize();
+  uint8_t buf[4];
+  readAt(cdx::hdr::kFree, buf, 4, 0);
+  freeList = host::loadLe32(buf);
+  checkedEpoch = lockEpoch;
+}
+
 uint32_t BagState::allocRun(uint32_t pages) {
+  freshen();
   uint64_t off = fileEnd;
   if (off + uint64_t(pages) * kPageSize >= 0xFFFFFE00u)
     fail(Status::make(Errc::io, path, "write", "index file would exceed 4 GB"));
@@ -86,6 +99,7 @@ uint32_t BagState::allocRun(uint32_t pages) {
 }
 
 uint32_t BagState::allocPage() {
+  freshen();
   if (noFree(freeList)) return allocRun(1);
   uint32_t off = freeList;
   if (off % kPageSize != 0 || off < kHeaderSize || uint64_t(off) + kPageSize > fileEnd)
@@ -98,6 +112,7 @@ uint32_t BagState::allocPage() {
 }
 
 std::vector<uint32_t> BagState::allocPages(uint32_t pages) {
+  freshen();
   std::vector<uint32_t> out;
   uint32_t off = freeList;
   // A chain longer than the file has pages runs in a circle.
@@ -122,6 +137,7 @@ std::vector<uint32_t> BagState::allocPages(uint32_t pages) {
 }
 
 uint32_t BagState::allocPair(uint32_t above) {
+  freshen();
   if (!noFree(freeList)) {
     uint32_t first = freeList;
     if (first % kPageSize == 0 && first >= kHeaderSize && uint64_t(first) + kPageSize <= fileEnd) {
@@ -139,6 +155,7 @@ uint32_t BagState::allocPair(uint32_t above) {
 }
 
 void BagState::freePage(uint32_t off) {
+  freshen();
   uint8_t buf[kPageSize] = {};
   host::storeLe32(buf, freeList);
   writeAt(off, buf, kPageSize);
@@ -209,18 +226,15 @@ BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh) : b
     else
       ++bag.readLocks;
   }
-  if (fresh) return;
+  if (fresh) {
+    bag.checkedEpoch = bag.lockEpoch;  // its end and free list are what this opener writes
+    return;
+  }
   try {
     // Readers learn of growth lazily (a page past the known end re-reads the
-    // size); writers append pages, so they need the end now. What was read
-    // under the lock held since stays true: no one else writes meanwhile.
-    if (write && bag.checkedEpoch != bag.lockEpoch) {
-      bag.refreshSize();
-      uint8_t buf[4];
-      bag.readAt(cdx::hdr::kFree, buf, 4, 0);
-      bag.freeList = host::loadLe32(buf);
-      bag.checkedEpoch = bag.lockEpoch;
-    }
+    // size); writers read the end and the free list when they first take or
+    // give back a page (freshen()). What was read under the lock held since
+    // stays true: no one else writes meanwhile.
     if (tag && tag->checkedEpoch != bag.lockEpoch) {
       tag->validate();
       tag->checkedEpoch = bag.lockEpoch;

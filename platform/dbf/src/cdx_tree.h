@@ -93,6 +93,7 @@ struct BagState {
   // old: the bytes the file holds there now, when known (see File::overwrite).
   void writeAt(uint64_t off, const void* buf, size_t n, const void* old = nullptr);
   void refreshSize();
+  void freshen();
   // Pages for tree nodes: the free list first, then the end of the file.
   uint32_t allocPage();
   uint32_t allocRun(uint32_t pages);  // contiguous, at the end of the file

@@ -687,9 +687,13 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
       it = locks_.erase(it);
     }
   }
+  // A record within a count once read still exists (shared use never
+  // shrinks the table): the count is read once, after the lock.
+  const auto noSuchRecord = [&] {
+    return Status::make(Errc::badArgument, path_, "lock", "no such record", "record " + std::to_string(n));
+  };
   if (!locks_.count(n)) {
-    if (n == 0 || n > recCount())
-      return Status::make(Errc::badArgument, path_, "lock", "no such record", "record " + std::to_string(n));
+    if (n == 0 || (n > count_ && n > recCount())) return noSuchRecord();
     Status s = file_->lock(recordLockOffset(n), 1, true, false);
     if (!s) {
       s.where = "record " + std::to_string(n);
@@ -697,7 +701,12 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
     }
     locks_.insert(n);
   }
-  recCount();
+  if (n > recCount()) {
+    // The count fell back: an append whose writer died was undone.
+    locks_.erase(n);
+    file_->unlock(recordLockOffset(n), 1);
+    return noSuchRecord();
+  }
   if (n == recno_ && !dirty_) return reload();
   return {};
 }

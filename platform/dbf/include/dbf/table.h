@@ -64,7 +64,11 @@
 // every change takes it once (waiting); its writes wait in memory, and the
 // locks it lets go stay held, until it ends; then the old bytes (and each
 // file's size before the change) go into the journal in one write, the
-// writes are made, the journal is marked idle and the locks are let go:
+// writes are made, the journal is marked idle and the locks are let go.
+// Old bytes the engine holds as the file holds them under the lock taken
+// (an index page it cached, a tag's change counter, a record read under its
+// lock, the header read under the header lock) are taken from memory rather
+// than read back; a file written only inside its end needs no size entry:
 //
 //     +--------+ begin: journal lock,   +---------+ end: old bytes into    +---------+
 //     |  IDLE  | ---------------------> | CHANGE  | ---------------------> | JOURNAL |
