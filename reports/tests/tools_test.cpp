@@ -388,6 +388,58 @@ TEST_F(ToolsTest, TheKeyTextsReachTheirFieldsByCreationOrder) {
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 
+// A dialog from a template counts its template's items first, labels
+// without an id among them, a redefined item in its item's place, then what
+// was made in code.
+TEST_F(ToolsTest, TheKeyTextsCountTheTemplatesControlsFirst) {
+  // Items 1 to 20: odd ones fields 101, 103 ..., even ones labels (-1).
+  std::string rc =
+      "TECLAS DIALOG 0, 0, 240, 260\nSTYLE WS_POPUP | WS_CAPTION\nCAPTION \"Claves\"\n"
+      "FONT 8, \"MS Sans Serif\"\nBEGIN\n";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string y = std::to_string(4 + 12 * ((i - 1) / 2)), x = i % 2 ? "10" : "120";
+    rc += i % 2 ? "  EDITTEXT " + std::to_string(100 + i) + ", " + x + ", " + y + ", 90, 10\n"
+                : "  LTEXT \"Etiqueta\", -1, " + x + ", " + y + ", 90, 10\n";
+  }
+  rc += "END\n";
+  write("TECLAS.rc", rc);
+  resources.emplace(folder.string());
+  kit::SetResources("TECLAS.DLL");
+
+  kit::TDialog dlg("TECLAS");
+  // Item 117 redefined after the dialog was built; control 21 made in code.
+  std::string redefined(6, ' '), made(6, ' ');
+  auto* onItem = new kit::TGet(&dlg, 117, kit::Binding::of(redefined));
+  auto* inCode = new kit::TGet(&dlg, 200, 10, 100, 16, kit::Binding::of(made));
+  dlg.AddControl(inCode);
+  bool enter = false;
+  inCode->bKeyDown = [&](int key, int) {
+    if (key == kit::VK_RETURN) enter = true;
+  };
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  rt->declarePublic("oDlg", kit::objectOf(&dlg));
+  rt->declarePublic("CKEYINF1", Value::text("25"));
+  rt->declarePublic("CKEYINF2", Value::text("B"));
+  rt->declarePublic("CKEYINF3", Value::text("C"));
+  rt->declarePublic("CKEYINF4", Value::text(""));
+  eval("PONEKEYB(oDlg)");
+  QApplication::processEvents();
+
+  auto shown = [&](int id) {
+    auto* e = qobject_cast<QLineEdit*>(dlg.item(id));
+    return e ? e->text().trimmed() : QString("(no field %1)").arg(id);
+  };
+  EXPECT_EQ(shown(115), "25");
+  EXPECT_EQ(onItem->text().trimmed(), "B");
+  EXPECT_EQ(shown(119), "C");
+  EXPECT_TRUE(enter);
+  for (int id : {101, 103, 105, 107, 109, 111, 113}) EXPECT_EQ(shown(id), "") << id;
+  dlg.close();
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
 }  // namespace
 }  // namespace reports
 
