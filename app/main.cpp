@@ -3,8 +3,10 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "base/program_runtime.h"
 #include "gui/services.h"
 #include "gui/xbase_bridge.h"
 #include "modules.h"
@@ -14,8 +16,6 @@
 #include "shell/programs.h"
 #include "shell/startup.h"
 #include "ui/errors.h"
-#include "xb/lib.h"
-#include "xb/lib_areas.h"
 #include "xb/runtime.h"
 
 int main(int argc, char** argv) {
@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
   }
 
   xb::Runtime rt;
-  xb::registerLibrary(rt);
-  xb::DbfAreas areas(rt);
-
+  const std::unique_ptr<xb::DbfAreas> areas = base::startRuntime(rt);
   registerProgramModules(rt);
 
   // A Quit inside any window's handler ends every event loop, so the main

@@ -2,14 +2,7 @@
 #include "modules.h"
 
 #include "backup/dialogs.h"
-#include "base/catalog.h"
-#include "base/create.h"
-#include "base/editvars.h"
-#include "base/maint.h"
-#include "base/opener.h"
-#include "base/util.h"
 #include "declarants/module.h"
-#include "gui/xbase_bridge.h"
 #include "import/import.h"
 #include "engine/engine.h"
 #include "ica/ica.h"
@@ -24,6 +17,7 @@
 #include "reports/tools.h"
 #include "scripts/channel.h"
 #include "scripts/runner.h"
+#include "shell/hooks.h"
 #include "shell/infoscreens.h"
 #include "shell/mainwin.h"
 #include "shell/printer_settings.h"
@@ -35,17 +29,10 @@
 #include "ui/wait.h"
 
 void registerProgramModules(xb::Runtime& rt) {
-  kit::registerKitFunctions(rt.functions());
-  base::registerUtil(rt);
-  base::registerEditVars(rt);
   ui::registerRecord(rt);
   ui::registerErrors(rt);
   ui::registerMeter(rt);
   ui::registerCalendar(rt);
-  base::registerMaint(rt);
-  base::registerOpener(rt);
-  base::registerCatalog(rt);
-  base::registerCreate(rt);
   shell::registerShellStartup(rt);
   shell::registerMainWindow(rt);
   shell::registerPrinterSettings(rt);
@@ -62,6 +49,10 @@ void registerProgramModules(xb::Runtime& rt) {
   ui::registerWait(rt);
   scripts::registerRunner(rt);
   forms::setPrintScript(rt, [](xb::Runtime& rt, const std::string& script) { scripts::runScript(rt, script); });
+  // What the start-up reaches in the modules above the shell.
+  shell::StartupHooks& startup = shell::startupHooks(rt);
+  startup.multiPreview = [](bool mdi) { render::setMultiPreview(mdi); };
+  startup.erasePrintFiles = [](xb::Runtime& rt) { scripts::deleteOwnPrintFiles(rt); };
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);

@@ -1,5 +1,6 @@
-// Registers every module's functions (screens, table routines, the kit's
-// services) in the runtime, as the program starts them.
+// Registers the functions of every module above the base layer (screens,
+// forms, reports, scripts) in a runtime base::startRuntime made, as the
+// program starts them.
 #pragma once
 
 #include "xb/runtime.h"

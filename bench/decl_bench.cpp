@@ -19,9 +19,8 @@
 
 #include "base/catalog.h"
 #include "base/create.h"
-#include "base/editvars.h"
 #include "base/opener.h"
-#include "base/util.h"
+#include "base/program_runtime.h"
 #include "dbf/workarea.h"
 #include "declarants/module.h"
 #include "declarants/record.h"
@@ -166,18 +165,9 @@ int main(int argc, char** argv) {
   host::setPathConfig(cfg);
 
   xb::Runtime rt;
-  xb::registerLibrary(rt);
-  xb::applyStartupSettings(rt);
-  xb::DbfAreas areas(rt);
-  kit::registerKitFunctions(rt.functions());
-  base::registerUtil(rt);
-  base::registerEditVars(rt);
-  base::registerOpener(rt);
-  base::registerCatalog(rt);
-  base::registerCreate(rt);
-  base::makeOpenRegistry(rt);
-  for (const char* name : {"NETER", "LHAYQUADRANT", "LHAYCONTABLE"}) rt.declarePublic(name, Value::logical(false));
-  rt.declarePublic("G_CAMINO", Value::text(""));
+  const std::unique_ptr<xb::DbfAreas> engine = base::startRuntime(rt);
+  xb::DbfAreas& areas = *engine;
+  base::declareStartVariables(rt);
   declarants::registerDeclarants(rt);
   propveh::registerRecords(rt);
   kit::useRuntime(&rt);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 
@@ -17,7 +18,11 @@
 #include "install.h"
 #include "modules.h"
 #include "program_test.h"
+#include "render/preview.h"
+#include "scripts/channel.h"
+#include "shell/globals.h"
 #include "shell/mainwin.h"
+#include "shell/startup.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/lines.h"
@@ -121,6 +126,25 @@ TEST_F(CommandsTest, ThePrinterAndScriptCommandsOpenTheirScreens) {
     frame->CloseAll();
   }
   delete frame;
+}
+
+// The start-up steps that live above the shell are wired in: the print
+// preview becomes a window of its own, and this workstation's print files
+// of the last run go when the program-wide variables are made.
+TEST_F(CommandsTest, StartUpReachesThePreviewAndTheLastRunsPrintFiles) {
+  render::setMultiPreview(true);
+  shell::applyGlobalSettings(rt);
+  EXPECT_FALSE(render::setMultiPreview()) << "the preview is not a child of the frame";
+
+  const fs::path temp = folder / "DRNIMP11" / "TEMP";
+  fs::create_directories(temp);
+  std::ofstream(temp / "AI000001.txt") << "informe";
+  const auto list = host::resolve(scripts::ownListPath(rt));
+  ASSERT_TRUE(list);
+  std::ofstream(*list, std::ios::binary) << "AI000001.txt\r\n";
+  shell::createProgramWideVariables(rt);
+  EXPECT_FALSE(fs::exists(temp / "AI000001.txt"));
+  shell::endProgram(rt);
 }
 
 }  // namespace

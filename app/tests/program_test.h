@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "base/program_runtime.h"
 #include "gui/resources.h"
 #include "gui/xbase_bridge.h"
 #include "gui_test.h"
 #include "host/paths.h"
 #include "install.h"
 #include "modules.h"
-#include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/runtime.h"
 
@@ -30,8 +30,7 @@ class ProgramTest : public kit::test::GuiTest {
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(setup::prepareInstallation(folder / "DRNIMP11").ok());
     paths.emplace(host::PathConfig{folder / "DRNIMP11", {}, {}});
-    xb::registerLibrary(rt);
-    areas = std::make_unique<xb::DbfAreas>(rt);
+    areas = base::startRuntime(rt);
     registerProgramModules(rt);
     kit::setResourceFolder(DRN_SOURCE_DIR "/data/resources");
     binding.emplace(rt);

@@ -132,12 +132,7 @@ std::string readListFile() {
   if (!p) return {};
   std::error_code ec;
   if (!fs::is_regular_file(*p, ec)) return {};
-  host::File f;
-  if (!f.open(*p, host::Access::Read, host::Share::Shared)) return {};
-  std::string text(static_cast<std::size_t>(f.size() ? *f.size() : 0), '\0');
-  auto n = f.read(0, text.data(), text.size());
-  text.resize(n ? *n : 0);
-  return text;
+  return host::readFile(*p).value_or(std::string());
 }
 
 // What one backup run carries from dialog to dialog.

@@ -12,6 +12,7 @@
 
 #include "backup/archive.h"
 #include "backup/dialogs.h"
+#include "base/program_runtime.h"
 #include "base/util.h"
 #include "gui/controls.h"
 #include "gui/sbutton.h"
@@ -77,10 +78,7 @@ class BackupDialogTest : public kit::test::GuiTest {
     GuiTest::SetUp();
     paths.emplace(host::PathConfig{install.path(), {}, {}});
     rt = std::make_unique<xb::Runtime>();
-    xb::registerLibrary(*rt);
-    xb::applyStartupSettings(*rt);
-    areas = std::make_unique<xb::DbfAreas>(*rt);
-    base::registerUtil(*rt);
+    areas = base::startRuntime(*rt);
     registerBackup(*rt);
     rt->evalText("DBCREATE('vkUsers', {{'TERMINAL','C',12,0},{'ACTIVO','C',1,0}})");
     write(install / "DATA/DatDecla.dbf", std::string(2000, 'd'));

@@ -164,6 +164,7 @@ long long verifUsua(Runtime& rt) {
 }
 
 void iniArc(Runtime& rt) {
+  xb::Frame frame(rt, "INIARC");
   const Value area = call(rt, "SELECT");
   runPass(rt, ui::MeterPlace::Screen, "INIBASES", "Procesando datos...", "Por favor espere");
   runPass(rt, ui::MeterPlace::Screen, "INDEXBASES", "Procesando datos...", "Por favor espere");
@@ -201,7 +202,6 @@ void autoMantenimiento(Runtime& rt) {
 namespace {
 
 Value fnIniArc(Runtime& rt, Args&) {
-  xb::Frame frame(rt, "INIARC");
   iniArc(rt);
   return {};
 }

@@ -481,9 +481,8 @@ Value indexApart(Runtime& rt, Args& a, bool named) {
 Value fnIndexAt(Runtime& rt, Args& a) { return indexApart(rt, a, true); }
 Value fnIndexAu(Runtime& rt, Args& a) { return indexApart(rt, a, false); }
 
-Value fnCheckAlias(Runtime& rt, Args& a) {
-  std::string text;
-  if (a[1].isText()) text = a[1].asText() + "\r\n";
+// The report with its first lines (empty, or the heading and a CR LF).
+void showAliases(Runtime& rt, std::string text) {
   xb::DbfAreas& areas = engineAreas(rt);
   bool firstLine = true;
   for (int n = 1; n <= 20; ++n) {
@@ -496,6 +495,13 @@ Value fnCheckAlias(Runtime& rt, Args& a) {
     text += std::string("Area #: ") + number + " - " + alias;
   }
   kit::MsgInfo(text);
+}
+
+Value fnCheckAlias(Runtime& rt, Args& a) {
+  if (a[1].isText())
+    checkAlias(rt, a[1].asText());
+  else
+    showAliases(rt, {});
   return {};
 }
 
@@ -546,6 +552,8 @@ const xb::FunctionEntry kOlderTableFunctions[] = {
 };
 
 }  // namespace
+
+void checkAlias(Runtime& rt, const std::string& heading) { showAliases(rt, heading + "\r\n"); }
 
 namespace detail {
 

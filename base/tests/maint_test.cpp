@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "base/maint.h"
+#include "base/program_runtime.h"
 #include "gui/responder.h"
 #include "gui_test.h"
 #include "host/file.h"
@@ -126,10 +127,7 @@ class MaintTest : public kit::test::GuiTest {
     std::filesystem::create_directories(folder);
     paths.emplace(host::PathConfig{folder, {}, {}});
     rt = std::make_unique<xb::Runtime>();
-    xb::registerLibrary(*rt);
-    xb::applyStartupSettings(*rt);
-    areas = std::make_unique<xb::DbfAreas>(*rt);
-    registerMaint(*rt);
+    areas = startRuntime(*rt);
     rt->setErrorBlock(Value::block(xb::makeNativeBlock([this](xb::Runtime&, std::vector<Value>& args) {
       xb::ErrorRef e = xb::asError(args.at(0));
       errors.push_back(std::to_string(e->genCode) + " " + e->operation);

@@ -6,9 +6,8 @@
 
 #include <memory>
 
-#include "base/catalog.h"
-#include "base/create.h"
 #include "base/opener.h"
+#include "base/program_runtime.h"
 #include "dbf/table.h"
 #include "xb/lib_areas.h"
 
@@ -16,12 +15,9 @@ namespace base::test {
 
 void TablesTest::SetUp() {
   UtilTest::SetUp();
+  // The real locks in place of the utility tests' stand-ins.
   registerOpener(*rt);
-  registerCatalog(*rt);
-  registerCreate(*rt);
-  makeOpenRegistry(*rt);
-  rt->declarePublic("NETER", xb::Value::logical(false));
-  rt->declarePublic("G_CAMINO", xb::Value::text(""));
+  declareStartVariables(*rt);
 }
 
 xb::Value TablesTest::registry(const char* array, int area) {

@@ -3,12 +3,10 @@
 #include <atomic>
 #include <unistd.h>
 
-#include "base/editvars.h"
+#include "base/program_runtime.h"
 #include "base/util.h"
 #include "dbf_test_util.h"
 #include "host/paths.h"
-#include "xb/lib.h"
-#include "xb/lines.h"
 
 namespace base::test {
 
@@ -21,11 +19,7 @@ void UtilTest::SetUp() {
   paths.emplace(host::PathConfig{folder, {}, {}});
 
   rt = std::make_unique<xb::Runtime>();
-  xb::registerLibrary(*rt);
-  xb::applyStartupSettings(*rt);
-  areas = std::make_unique<xb::DbfAreas>(*rt);
-  registerUtil(*rt);
-  registerEditVars(*rt);
+  areas = startRuntime(*rt);
   // The handler's rule for what may fail softly: sharing conditions come
   // back as the network-error flag.
   rt->setErrorBlock(xb::Value::block(xb::makeNativeBlock([this](xb::Runtime&, std::vector<xb::Value>& args) {

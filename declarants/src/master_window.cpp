@@ -98,24 +98,6 @@ constexpr BarButton kBarButtons[] = {
     {"CERRAR", "Cierra el control de fichas de Declarantes", "Cerrar control de fichas", true},
 };
 
-// Shows a bar button's message in the main window's message bar while the
-// mouse is over it.
-class BarMessage final : public QObject {
- public:
-  BarMessage(QWidget* button, std::string message) : QObject(button), message_(std::move(message)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::Enter && e->type() != QEvent::Leave) return false;
-    if (kit::TMdiFrame* f = shell::mainWindow(); f && f->oMsgBar())
-      f->oMsgBar()->SetMsg(e->type() == QEvent::Enter ? message_ : std::string());
-    return false;
-  }
-
- private:
-  std::string message_;
-};
-
 class MasterWindow;
 std::map<std::string, QPointer<MasterWindow>>& openWindows() {
   static std::map<std::string, QPointer<MasterWindow>> windows;
@@ -195,7 +177,7 @@ void MasterWindow::buildBar() {
   for (const BarButton& b : kBarButtons) {
     auto* btn = new kit::TBtnBmp(bar_, b.bitmap, host::cp1252(b.tooltip), {}, b.gap);
     btn->setAccessibleName(kit::toQt(host::cp1252(b.tooltip)));
-    btn->installEventFilter(new BarMessage(btn, host::cp1252(b.message)));
+    shell::showMessageWhileOver(btn, host::cp1252(b.message));
     const std::string bitmap = b.bitmap;
     btn->bAction = [this, bitmap] {
       if (bitmap == "NUEVO") {

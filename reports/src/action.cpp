@@ -9,11 +9,7 @@
 namespace reports {
 namespace {
 
-std::string_view trimView(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using host::trimmedLine;
 
 // Splits at the commas outside quotes and brackets; nothing when a quote
 // or bracket is left open.
@@ -33,32 +29,32 @@ std::optional<std::vector<std::string_view>> splitArguments(std::string_view s) 
     } else if (c == '}' || c == ')' || c == ']') {
       if (--depth < 0) return std::nullopt;
     } else if (c == ',' && depth == 0) {
-      parts.push_back(trimView(s.substr(start, i - start)));
+      parts.push_back(trimmedLine(s.substr(start, i - start)));
       start = i + 1;
     }
   }
   if (quote || depth != 0) return std::nullopt;
-  parts.push_back(trimView(s.substr(start)));
+  parts.push_back(trimmedLine(s.substr(start)));
   return parts;
 }
 
 }  // namespace
 
 std::optional<LiteralCall> parseLiteralCall(std::string_view text) {
-  std::string_view s = trimView(text);
+  std::string_view s = trimmedLine(text);
   if (s.starts_with("{")) {  // a code block without parameters
     s.remove_prefix(1);
-    s = trimView(s);
+    s = trimmedLine(s);
     if (!s.starts_with("||") || !s.ends_with("}")) return std::nullopt;
-    s = trimView(s.substr(2, s.size() - 3));
+    s = trimmedLine(s.substr(2, s.size() - 3));
   }
   std::size_t n = 0;
   while (n < s.size() && (std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_')) ++n;
   if (n == 0 || std::isdigit(static_cast<unsigned char>(s[0]))) return std::nullopt;
   LiteralCall call{host::upper1252(s.substr(0, n)), {}};
-  std::string_view rest = trimView(s.substr(n));
+  std::string_view rest = trimmedLine(s.substr(n));
   if (!rest.starts_with("(") || !rest.ends_with(")")) return std::nullopt;
-  rest = trimView(rest.substr(1, rest.size() - 2));
+  rest = trimmedLine(rest.substr(1, rest.size() - 2));
   if (rest.empty()) return call;
   auto parts = splitArguments(rest);
   if (!parts) return std::nullopt;

@@ -44,11 +44,7 @@ kit::TMdiFrame* mainFrame(xb::Runtime& rt) {
 // The file's lines (CR LF, or a lone LF, ends one), as Windows-1252 texts.
 std::shared_ptr<kit::VectorRows> fileLines(const std::filesystem::path& path) {
   auto rows = std::make_shared<kit::VectorRows>();
-  host::File f;
-  if (!f.open(path, host::Access::Read, host::Share::Shared)) return rows;
-  std::string text(static_cast<std::size_t>(f.size() ? *f.size() : 0), '\0');
-  auto n = f.read(0, text.data(), text.size());
-  text.resize(n ? *n : 0);
+  const std::string text = host::readFile(path).value_or(std::string());
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

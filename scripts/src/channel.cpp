@@ -83,12 +83,7 @@ std::vector<std::string> readList(const std::string& windowsPath) {
   std::vector<std::string> names;
   auto path = host::resolve(windowsPath);
   if (!path) return names;
-  host::File f;
-  if (!f.open(*path, host::Access::Read, host::Share::Shared)) return names;
-  auto size = f.size();
-  std::string text(size ? static_cast<std::size_t>(*size) : 0, '\0');
-  auto n = f.read(0, text.data(), text.size());
-  text.resize(n ? *n : 0);
+  const std::string text = host::readFile(*path).value_or(std::string());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find("\r\n", pos);

@@ -45,15 +45,7 @@ using xb::truthy;
 std::optional<std::string> readWholeFile(const std::string& windowsPath) {
   auto path = host::resolve(windowsPath);
   if (!path) return std::nullopt;
-  host::File f;
-  if (!f.open(*path, host::Access::Read, host::Share::Shared)) return std::nullopt;
-  auto size = f.size();
-  if (!size) return std::nullopt;
-  std::string text(static_cast<std::size_t>(*size), '\0');
-  auto n = f.read(0, text.data(), text.size());
-  if (!n) return std::nullopt;
-  text.resize(*n);
-  return text;
+  return host::readFile(*path);
 }
 
 std::string readBytes(const std::string& windowsPath, std::uint64_t offset, std::uint64_t length) {

@@ -9,6 +9,7 @@
 #include "host/codepage.h"
 #include "host/dir.h"
 #include "host/services.h"
+#include "shell/hooks.h"
 #include "shell/memfile.h"
 #include "shell/settings.h"
 #include "ui/record.h"
@@ -255,10 +256,13 @@ const std::vector<std::string>& programWideNames() {
   return names;
 }
 
+void reportSkippedStep(std::string_view step) {
+  std::fprintf(stderr, "drnimp: %.*s is not available yet; step skipped\n", static_cast<int>(step.size()), step.data());
+}
+
 std::optional<Value> callIfRegistered(xb::Runtime& rt, std::string_view name, std::vector<Value> args) {
   if (!rt.functions().contains(name)) {
-    std::fprintf(stderr, "drnimp: %.*s is not available yet; step skipped\n", static_cast<int>(name.size()),
-                 name.data());
+    reportSkippedStep(name);
     return std::nullopt;
   }
   return rt.callFunction(name, args);
@@ -357,7 +361,7 @@ void createProgramWideVariables(xb::Runtime& rt) {
     else
       createFrom(rt, d);
   }
-  callIfRegistered(rt, "DELIMPRESOS");
+  callHook(startupHooks(rt).erasePrintFiles, "DELIMPRESOS", rt);
 
   // 8. The picture printed on reports, the older layer's flag, the list font.
   for (const Default& d : kLastVariables) {

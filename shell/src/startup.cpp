@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "base/catalog.h"
+#include "base/maint.h"
+#include "base/util.h"
 #include "gui/protect.h"
 #include "gui/services.h"
 #include "gui/text.h"
@@ -18,6 +21,8 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/globals.h"
+#include "shell/hooks.h"
+#include "shell/mainwin.h"
 #include "shell/settings.h"
 #include "ui/errors.h"
 #include "xb/error.h"
@@ -62,6 +67,17 @@ struct StartState {
 };
 
 StartState& state(xb::Runtime& rt) { return rt.extension<StartState>("shell.startup"); }
+
+// The hooks with the routines of the modules below the shell and its own
+// main window in place.
+struct WiredHooks : StartupHooks {
+  WiredHooks() {
+    tableNames = base::publiBases;
+    repairTables = base::iniArc;
+    mainWindow = runMainWindow;
+    aliasReport = base::checkAlias;
+  }
+};
 
 std::string textVariable(xb::Runtime& rt, const char* name) {
   Value* v = rt.findVariable(name);
@@ -171,6 +187,8 @@ const xb::FunctionEntry kStartupFunctions[] = {
 
 }  // namespace
 
+StartupHooks& startupHooks(xb::Runtime& rt) { return rt.extension<WiredHooks>("shell.hooks"); }
+
 const std::vector<std::string>& mainTableVariables() {
   // The returns kept with their declarant, then the declarants.
   static const std::vector<std::string> names = [] {
@@ -200,7 +218,7 @@ void applyGlobalSettings(xb::Runtime& rt) {
     qApp->installEventFilter(st.keys);
   }
   // The print preview is a window of its own, not a child of the frame.
-  callIfRegistered(rt, "SETMULTIPREVIEW", {Value::logical(false)});
+  callHook(startupHooks(rt).multiPreview, "SETMULTIPREVIEW", false);
 }
 
 void storeDesktopSize(xb::Runtime& rt) {
@@ -262,25 +280,26 @@ void startProgram(xb::Runtime& rt, const std::string& cProgram) {
   // 4. The conversion table the report renderer needs.
   if (!loadConversionTable(rt)) return;
   // 5. Table and index names.
-  callIfRegistered(rt, "PUBLIBASES");
+  StartupHooks& hooks = startupHooks(rt);
+  callHook(hooks.tableNames, "PUBLIBASES", rt);
   // 6. One instance per machine: a second one touches no table.
   if (!claimSingleInstance(rt)) return;
   // 7. A missing main table: create the folder and the tables.
   if (anyMainTableMissing(rt)) {
     makeFolderIfMissing("DATA");
-    callIfRegistered(rt, "INIARC");
+    callHook(hooks.repairTables, "INIARC", rt);
     if (markerExists()) eraseMarker();
   }
   // 8. The marker asks for a repair. When the first erasure failed this
   // repairs a second time, and erases again.
   if (markerExists()) {
-    callIfRegistered(rt, "INIARC");
+    callHook(hooks.repairTables, "INIARC", rt);
     if (markerExists()) eraseMarker();
   }
   // 9. Print scripts.
   makeFolderIfMissing("FORMS");
   // 10. The main window and its event loop.
-  callIfRegistered(rt, "INICIA");
+  callHook(hooks.mainWindow, "INICIA", rt);
 }
 
 void endProgram(xb::Runtime& rt) {
@@ -342,8 +361,8 @@ void showMemoryReport(xb::Runtime& rt, bool ctrl) {
   if (ctrl) {
     std::vector<Value> none;
     Value alias = rt.callFunction("ALIAS", none);
-    callIfRegistered(rt, "CHECKALIAS",
-                     {Value::text("Alias actual:  " + (alias.isText() ? alias.asText() : std::string()) + "\r\n")});
+    callHook(startupHooks(rt).aliasReport, "CHECKALIAS", rt,
+             "Alias actual:  " + (alias.isText() ? alias.asText() : std::string()) + "\r\n");
     return;
   }
   host::MemoryUse m = host::services().memoryUse();

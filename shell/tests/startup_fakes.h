@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_runtime.h"
 #include "host/paths.h"
 #include "ui/record.h"
-#include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
@@ -81,14 +81,10 @@ inline xb::Value member(xb::Runtime& rt, const char* record, const char* name) {
   return rec && rec->isDef(name) ? rec->get(rt, name) : xb::Value();
 }
 
-// The runtime as the program builds it: library and work areas.
+// The runtime as the program builds it, before its modules register.
 struct ProgramRuntime {
   xb::Runtime rt;
-  std::optional<xb::DbfAreas> areas;
-  ProgramRuntime() {
-    xb::registerLibrary(rt);
-    areas.emplace(rt);
-  }
+  std::unique_ptr<xb::DbfAreas> areas = base::startRuntime(rt);
 };
 
 }  // namespace shell::test

@@ -14,6 +14,7 @@
 #include "gui_test.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "shell/hooks.h"
 #include "startup_fakes.h"
 #include "xb/error.h"
 #include "xb/lines.h"
@@ -32,7 +33,7 @@ class StartupTest : public kit::test::GuiTest {
  protected:
   std::vector<std::string> calls;  // the later routines, in the order they ran
   std::function<void(xb::Runtime&)> onIniarc, onInicia;
-  std::vector<Value> previewArgs;
+  std::vector<bool> previewModes;
 
   void SetUp() override {
     GuiTest::SetUp();
@@ -45,28 +46,22 @@ class StartupTest : public kit::test::GuiTest {
     auto p = std::make_unique<test::ProgramRuntime>();
     xb::Runtime& rt = p->rt;
     registerShellStartup(rt);
-    auto& f = rt.functions();
-    f.add("PUBLIBASES", [this](xb::Runtime& r, xb::Args&) {
+    StartupHooks& hooks = startupHooks(rt);
+    hooks.tableNames = [this](xb::Runtime& r) {
       calls.push_back("PUBLIBASES");
       for (std::size_t i = 0; i < mainTableVariables().size(); ++i)
         r.declarePublic(mainTableVariables()[i], Value::text(kMainTables[i]));
-      return Value();
-    });
-    f.add("INIARC", [this](xb::Runtime& r, xb::Args&) {
+    };
+    hooks.repairTables = [this](xb::Runtime& r) {
       calls.push_back("INIARC");
       if (onIniarc) onIniarc(r);
-      return Value();
-    });
-    f.add("INICIA", [this](xb::Runtime& r, xb::Args&) {
+    };
+    hooks.mainWindow = [this](xb::Runtime& r) {
       calls.push_back("INICIA");
       if (onInicia) onInicia(r);
-      return Value();
-    });
-    f.add("SETMULTIPREVIEW", [this](xb::Runtime&, xb::Args& a) {
-      previewArgs = a.values();
-      return Value();
-    });
-    f.add("DELIMPRESOS", [](xb::Runtime&, xb::Args&) { return Value(); });
+    };
+    hooks.multiPreview = [this](bool mdi) { previewModes.push_back(mdi); };
+    hooks.erasePrintFiles = [](xb::Runtime&) {};
     return p;
   }
 
@@ -190,8 +185,7 @@ TEST_F(StartupTest, WhatTheMainWindowFindsInPlace) {
       {"oResMon:nTop", "N\t         0"},
   };
   EXPECT_EQ(seen, expected);
-  ASSERT_EQ(previewArgs.size(), 1u);
-  EXPECT_EQ(xb::renderValue(previewArgs[0]), "L\t.F.");
+  EXPECT_EQ(previewModes, std::vector<bool>{false}) << "the preview is a window of its own";
 
   // An empty conversion table leaves aCodigos empty and the program starts.
   ScratchFolder other;
@@ -266,10 +260,7 @@ TEST_F(StartupTest, F5ShowsTheMemoryAndCtrlF5TheAliases) {
   xb::Runtime& rt = p->rt;
   makeCodChar(rt, {});
   std::vector<std::string> aliasReports;
-  rt.functions().add("CHECKALIAS", [&](xb::Runtime&, xb::Args& a) {
-    aliasReports.push_back(a.text(1));
-    return Value();
-  });
+  startupHooks(rt).aliasReport = [&](xb::Runtime&, const std::string& heading) { aliasReports.push_back(heading); };
   applyGlobalSettings(rt);
   rt.evalText("DbUseArea(.T., NIL, 'CODCHAR', 'CC', .T.)");
   QWidget w;

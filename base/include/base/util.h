@@ -81,6 +81,10 @@ struct NetUseOptions {
 // (that failure went to the error handler).
 bool netUse(xb::Runtime& rt, const std::string& file, const std::string& alias, const NetUseOptions& options = {});
 
+// The alias report: heading (a CR LF follows it), then "Area #: " and the
+// area number in ten places, " - " and the alias, for every open area 1..20.
+void checkAlias(xb::Runtime& rt, const std::string& heading);
+
 // cPrefix followed by the next number of the run's alias counter ("T0001").
 std::string getNewAlias(xb::Runtime& rt, const std::string& prefix);
 

@@ -14,9 +14,8 @@
 
 #include "base/catalog.h"
 #include "base/create.h"
-#include "base/editvars.h"
 #include "base/opener.h"
-#include "base/util.h"
+#include "base/program_runtime.h"
 #include "declarants/module.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
@@ -31,7 +30,6 @@
 #include "prepared_folder.h"
 #include "ui/calendar.h"
 #include "ui/errors.h"
-#include "xb/lib.h"
 #include "xb/lines.h"
 
 extern char** environ;
@@ -61,20 +59,9 @@ void DeclarantsTest::SetUp() {
   paths.emplace(host::PathConfig{folder, {}, {}});
 
   rt = std::make_unique<xb::Runtime>();
-  xb::registerLibrary(*rt);
-  xb::applyStartupSettings(*rt);
-  areas = std::make_unique<xb::DbfAreas>(*rt);
-  kit::registerKitFunctions(rt->functions());
-  base::registerUtil(*rt);
-  base::registerEditVars(*rt);
-  base::registerOpener(*rt);
-  base::registerCatalog(*rt);
-  base::registerCreate(*rt);
-  base::makeOpenRegistry(*rt);
-  for (const char* name : {"NETER", "LHAYQUADRANT", "LHAYCONTABLE"}) rt->declarePublic(name, Value::logical(false));
-  rt->declarePublic("G_CAMINO", Value::text(""));
+  areas = base::startRuntime(*rt);
+  base::declareStartVariables(*rt);
   rt->declarePublic("CLACARPETA", Value::text(""));
-  rt->declarePublic("_ME", Value());
   declarants::registerDeclarants(*rt);
   ui::registerCalendar(*rt);
   binding.emplace(*rt);

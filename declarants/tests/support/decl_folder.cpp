@@ -2,15 +2,12 @@
 
 #include "base/catalog.h"
 #include "base/create.h"
-#include "base/editvars.h"
 #include "base/opener.h"
-#include "base/util.h"
+#include "base/program_runtime.h"
 #include "host/dir.h"
 #include "host/paths.h"
 #include "prepared_folder.h"
-#include "xb/lib.h"
 #include "xb/lib_areas.h"
-#include "xb/lines.h"
 
 namespace declarants::test {
 
@@ -35,18 +32,8 @@ std::string prepareDeclarantsFolder(const std::filesystem::path& folder) {
   if (!error.empty()) return error;
   host::PathScope paths({folder, {}, {}});
   xb::Runtime rt;
-  xb::registerLibrary(rt);
-  xb::applyStartupSettings(rt);
-  xb::DbfAreas areas(rt);
-  base::registerUtil(rt);
-  base::registerEditVars(rt);
-  base::registerOpener(rt);
-  base::registerCatalog(rt);
-  base::registerCreate(rt);
-  base::makeOpenRegistry(rt);
-  rt.declarePublic("NETER", Value::logical(false));
-  rt.declarePublic("G_CAMINO", Value::text(""));
-  rt.declarePublic("_ME", Value());
+  const std::unique_ptr<xb::DbfAreas> areas = base::startRuntime(rt);
+  base::declareStartVariables(rt);
   base::publiBases(rt);
   for (const std::string var : kTables) {
     const base::CatalogTable* table = catalogEntry(var);

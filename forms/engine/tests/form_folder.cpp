@@ -2,13 +2,10 @@
 
 #include "base/catalog.h"
 #include "base/create.h"
-#include "base/editvars.h"
 #include "base/opener.h"
-#include "base/util.h"
+#include "base/program_runtime.h"
 #include "host/paths.h"
 #include "install.h"
-#include "xb/lib.h"
-#include "xb/lines.h"
 
 namespace forms::test {
 
@@ -17,22 +14,10 @@ using xb::Value;
 
 void makeRuntime(std::unique_ptr<xb::Runtime>& rt, std::unique_ptr<xb::DbfAreas>& areas) {
   rt = std::make_unique<xb::Runtime>();
-  xb::registerLibrary(*rt);
-  xb::applyStartupSettings(*rt);
-  areas = std::make_unique<xb::DbfAreas>(*rt);
-  base::registerUtil(*rt);
-  base::registerEditVars(*rt);
-  base::registerOpener(*rt);
-  base::registerCatalog(*rt);
-  base::registerCreate(*rt);
-  base::makeOpenRegistry(*rt);
-  rt->declarePublic("NETER", Value::logical(false));
-  rt->declarePublic("G_CAMINO", Value::text(""));
-  rt->declarePublic("_ME", Value());
+  areas = base::startRuntime(*rt);
+  base::declareStartVariables(*rt);
   rt->declarePublic("ANIOFISCRT", Value::text("2010"));
   rt->declarePublic("ANIOFISCIV", Value::text("2011"));
-  rt->declarePublic("LHAYQUADRANT", Value::logical(false));
-  rt->declarePublic("LHAYCONTABLE", Value::logical(false));
   base::publiBases(*rt);
 }
 

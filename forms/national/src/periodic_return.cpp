@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "choice.h"
 #include "dbf/workarea.h"
 #include "host/codepage.h"
 
@@ -22,16 +23,6 @@ std::string strDocNumber(double n) {
   std::string s = buf;
   // Str() shows asterisks when the number does not fit.
   return s.size() > 11 ? std::string(11, '*') : s;
-}
-
-std::string textVariable(xb::Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-bool logicalVariable(xb::Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
 }
 
 }  // namespace
@@ -101,14 +92,11 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
 }
 
 std::vector<HeaderField> periodicReturnHeader() {
-  HeaderField correctionCode{"CODCORR",
-                             [](xb::Runtime& rt) {
-                               return logicalVariable(rt, "MCORRECC") ? Value::text(textVariable(rt, "MCODCORR"))
-                                                                      : Value::text("");
-                             },
-                             "MCODCORR", false};
-  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(textVariable(rt, "MPER"))); }, "",
-                     false};
+  HeaderField correctionCode{
+      "CODCORR",
+      [](xb::Runtime& rt) { return flagOf(rt, "MCORRECC") ? Value::text(textOf(rt, "MCODCORR")) : Value::text(""); },
+      "MCODCORR", false};
+  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(textOf(rt, "MPER"))); }, "", false};
   return {fromVariable("ANIO", "MANIOIVA", false),
           fromVariable("DOC_NUM", "MDOC_NUM", false),
           fromVariable("DIGV", "MDIGV", false),

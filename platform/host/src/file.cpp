@@ -277,6 +277,18 @@ Status File::close() {
   return Status::ok();
 }
 
+std::optional<std::string> readFile(const fs::path& path) {
+  File f;
+  if (!f.open(path, Access::Read, Share::Shared)) return std::nullopt;
+  auto size = f.size();
+  if (!size) return std::nullopt;
+  std::string text(static_cast<std::size_t>(*size), '\0');
+  auto n = f.read(0, text.data(), text.size());
+  if (!n) return std::nullopt;
+  text.resize(*n);
+  return text;
+}
+
 Status eraseFile(const fs::path& path) {
   if (Status s = planned(FileOp::Erase, path); !s) return s;
   if (Status s = checkConfinedWrite(path, "erase"); !s) return s;

@@ -5,18 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include "host/blanks.h"
 #include "host/codepage.h"
 #include "host/file.h"
 #include "host/paths.h"
 
 namespace host {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 struct Line {
   std::size_t begin;      // offset of the line in the content
@@ -40,11 +35,11 @@ std::vector<Line> splitLines(std::string_view content) {
 
 // The name of a section header line, or nothing.
 std::optional<std::string_view> sectionName(std::string_view text) {
-  text = trim(text);
+  text = trimmedLine(text);
   if (text.size() < 2 || text.front() != '[') return std::nullopt;
   const std::size_t close = text.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return trim(text.substr(1, close - 1));
+  return trimmedLine(text.substr(1, close - 1));
 }
 
 struct KeyLine {
@@ -53,11 +48,11 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> keyLine(std::string_view text) {
-  const std::string_view t = trim(text);
+  const std::string_view t = trimmedLine(text);
   if (t.empty() || t.front() == ';') return std::nullopt;
   const std::size_t eq = t.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  return KeyLine{trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
+  return KeyLine{trimmedLine(t.substr(0, eq)), trimmedLine(t.substr(eq + 1))};
 }
 
 struct Found {
@@ -76,14 +71,14 @@ Found find(const std::vector<Line>& lines, std::string_view section, std::string
         if (inSection) break;  // only the first section of that name counts
         continue;
       }
-      inSection = equalNoCase1252(*name, trim(section));
+      inSection = equalNoCase1252(*name, trimmedLine(section));
       if (inSection) f.sectionLine = i;
       continue;
     }
     if (!inSection) continue;
     if (std::optional<KeyLine> kl = keyLine(lines[i].text)) {
       f.lastKeyLine = i;
-      if (equalNoCase1252(kl->key, trim(key))) {
+      if (equalNoCase1252(kl->key, trimmedLine(key))) {
         f.keyLine = i;
         f.value = kl->value;
         break;
@@ -130,7 +125,7 @@ std::string profileGet(std::string_view content, std::string_view section, std::
                        std::string_view defaultValue) {
   const std::vector<Line> lines = splitLines(content);
   Found f = find(lines, section, key);
-  if (!f.keyLine) return std::string(trim(defaultValue));
+  if (!f.keyLine) return std::string(trimmedLine(defaultValue));
   return unquote(f.value);
 }
 
@@ -149,7 +144,7 @@ std::string profileSet(std::string_view content, std::string_view section, std::
     if (textEnd == content.size()) out.append("\r\n");
     return out;
   }
-  const std::string newLine = std::string(trim(key)) + "=" + std::string(value) + "\r\n";
+  const std::string newLine = std::string(trimmedLine(key)) + "=" + std::string(value) + "\r\n";
   if (f.sectionLine) {
     const Line& after = lines[f.lastKeyLine ? *f.lastKeyLine : *f.sectionLine];
     out.append(content.substr(0, after.end));
@@ -160,7 +155,7 @@ std::string profileSet(std::string_view content, std::string_view section, std::
   }
   out.append(content);
   if (!out.empty() && out.back() != '\n') out.append("\r\n");
-  out.append("[").append(trim(section)).append("]\r\n").append(newLine);
+  out.append("[").append(trimmedLine(section)).append("]\r\n").append(newLine);
   return out;
 }
 
@@ -186,7 +181,7 @@ int readProfileInt(std::string_view windowsPath, std::string_view section, std::
 
 Status writeProfileString(std::string_view windowsPath, std::string_view section, std::string_view key,
                           std::string_view value) {
-  if (trim(section).empty() || trim(key).empty())
+  if (trimmedLine(section).empty() || trimmedLine(key).empty())
     return Status::error(win::kInvalidParameter, 0, "write profile", std::string(windowsPath));
   Result<std::filesystem::path> p = resolve(windowsPath);
   if (!p) return p.status();

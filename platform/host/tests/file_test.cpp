@@ -80,6 +80,19 @@ TEST_F(HostFileTest, ReadWriteSizeTruncate) {
   EXPECT_EQ(*moved.read(0, buf, 3), 3u);
 }
 
+TEST_F(HostFileTest, ReadFileGivesTheWholeFileOrNothing) {
+  const std::string bytes("A\0B\r\nC\xF1", 7);
+  EXPECT_EQ(readFile(scratch_.write("LISTA.TXT", bytes)), bytes);
+  EXPECT_EQ(readFile(scratch_.write("VACIO.TXT")), std::string());
+  EXPECT_EQ(readFile(scratch_.path() / "nada.txt"), std::nullopt);
+  EXPECT_EQ(readFile(scratch_.path()), std::nullopt);  // a folder
+  File held;
+  ASSERT_TRUE(held.open(table_, Access::ReadWrite, Share::Exclusive));
+  EXPECT_EQ(readFile(table_), std::nullopt);
+  ASSERT_TRUE(held.close());
+  EXPECT_EQ(readFile(table_), "0123456789");
+}
+
 TEST_F(HostFileTest, SharingBetweenTwoOpensOfOneProcess) {
   struct Case {
     Share first;

@@ -6,9 +6,8 @@
 // table names (PUBLIBASES), the single-instance test, table creation or
 // repair (INIARC) when a main table is missing or the marker CntReisnt.dll
 // exists, the folder FORMS, and the main window (INICIA), whose event loop
-// runs until the user closes it. PUBLIBASES, INIARC, INICIA, CHECKALIAS,
-// SETMULTIPREVIEW and TPUBLIC live in other modules and are called by their
-// registered names; a name not registered is skipped with a line on stderr.
+// runs until the user closes it. PUBLIBASES, INIARC, INICIA, CHECKALIAS and
+// SETMULTIPREVIEW are reached through the runtime's hooks (shell/hooks.h).
 //
 // Every way the program ends passes through FINAL: the normal return of
 // INICIAL, a second instance, a missing CodChar.dbf, the server identity in

@@ -43,6 +43,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "host/status.h"
 
@@ -102,6 +104,10 @@ class File {
   Access access_ = Access::Read;
   Share share_ = Share::Shared;
 };
+
+// The whole file, opened shared for reading; nothing when it cannot be
+// opened or read.
+std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // Deletes a file; win::kSharingViolation while any File has it open.
 Status eraseFile(const std::filesystem::path& path);
