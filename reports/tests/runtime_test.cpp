@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include "base/util.h"
 #include "dbf/value.h"
+#include "gui/browse.h"
+#include "gui/browse_object.h"
 #include "gui/controls.h"
+#include "gui/gdi.h"
 #include "gui/sbutton.h"
 #include "reports/selection.h"
 #include "clicks.h"
@@ -321,6 +325,55 @@ TEST_F(ReportTest, TheLookupListSearchesByAChosenFieldFromTheCurrentRow) {
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 
+// The first list shows in the list font the program had; the list colours
+// it takes then leave "Ms Sans Serif" 5 x -1 to the next one.
+TEST_F(ReportTest, TheLookupListShowsInTheListFontThatItsColoursThenChange) {
+  const QFont startFont = kit::TFont("Courier New", 0, -20).font();
+  const QFont listColoursFont = kit::TFont("Ms Sans Serif", 5, -1).font();
+  ASSERT_NE(startFont, listColoursFont);
+  rt->declarePublic("oFontLbx", kit::fontObject(startFont));
+  std::vector<QFont> shown;
+  for (int i = 0; i < 2; ++i)
+    modal.on(ModalKind::Dialog).withTitle("Seleccione Clientes").drive([&](QWidget* w) {
+      auto* grid = w->findChild<QTableWidget*>();
+      ASSERT_NE(grid, nullptr);
+      shown.push_back(grid->font());
+      QTest::keyClick(grid, Qt::Key_Return);
+    });
+  eval("BROWSAUX1('', {'CODIGO'}, {'Codigo'}, 'Clientes')");
+  eval("BROWSAUX1('', {'CODIGO'}, {'Codigo'}, 'Clientes')");
+  modal.verify();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], startFont);
+  EXPECT_EQ(shown[1], listColoursFont);
+  const QFont* now = kit::fontOf(rt->variable("oFontLbx"));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(*now, listColoursFont);
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(ReportTest, ListColoursGoOnAScriptsGridAndChangeTheListFont) {
+  QWidget parent;
+  kit::TSBrowse grid(&parent);
+  grid.SetArray(std::make_shared<kit::VectorRows>(
+      std::vector<std::vector<kit::GridValue>>{{kit::GridValue(std::string("uno"))}}));
+  grid.AddColumn(std::make_shared<kit::TSColumn>("Nombre", [] { return kit::GridValue(std::string("uno")); }));
+  rt->declarePublic("oBrw", kit::browseObject(grid));
+  const Value r = eval("PICTLISTB(oBrw)");
+  EXPECT_EQ(kit::browseOf(r), &grid);
+
+  const QAbstractItemModel* m = grid.model();
+  auto colour = [](const QVariant& v) { return v.value<QBrush>().color(); };
+  EXPECT_EQ(colour(m->index(0, 0).data(kit::BrowseModel::FocusForegroundRole)), QColor(0, 0, 0));
+  EXPECT_EQ(colour(m->index(0, 0).data(kit::BrowseModel::FocusBackgroundRole)), QColor(0, 228, 0));
+  EXPECT_EQ(colour(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole)), QColor(255, 255, 255));
+  EXPECT_EQ(colour(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole)), QColor(0, 0, 128));
+  const QFont* font = kit::fontOf(rt->variable("oFontLbx"));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(*font, kit::TFont("Ms Sans Serif", 5, -1).font());
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
 TEST_F(ReportTest, ThePrePrintDialogLooksUpBoundsAndFiltersByDates) {
   xb::Frame frame(*rt, "REPORTE");
   writeReport("{'CIUDAD', 'SALDO', 'FECHA'}");
@@ -340,6 +393,11 @@ TEST_F(ReportTest, ThePrePrintDialogLooksUpBoundsAndFiltersByDates) {
       EXPECT_EQ(b->isEnabled(), std::string(tip).find("fecha") == std::string::npos) << tip;
       EXPECT_EQ(b->accessibleName(), QString::fromUtf8(tip));
     }
+    // One picture on both kinds of button; the disabled date pickers grey it.
+    const QImage lookup = tipped(w, "Seleccionar intervalo 1")->grab().toImage();
+    const QImage datePicker = tipped(w, "Seleccionar fecha inicial")->grab().toImage();
+    EXPECT_EQ(lookup.size(), datePicker.size());
+    EXPECT_NE(lookup, datePicker);
     // The lookup buttons: the first bound from the first record, the second
     // from where the typed bound stands.
     type(field(w, "Hasta"), "C004");
