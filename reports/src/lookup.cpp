@@ -1,9 +1,12 @@
 #include "reports/lookup.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
 
+#include "gui/browse.h"
+#include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/gdi.h"
 #include "gui/sbutton.h"
@@ -31,17 +34,96 @@ class Grid : public QTableWidget {
   }
 };
 
+// Lays the value list out again whenever its dialog changes size.
+class OnResize : public QObject {
+ public:
+  OnResize(QWidget* watched, std::function<void()> layout) : QObject(watched), layout_(std::move(layout)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) layout_();
+    return false;
+  }
+
+ private:
+  std::function<void()> layout_;
+};
+
+// Text rows of 16 pixels and columns of 8 place the value list on the screen.
+constexpr int kRowPixels = 16, kColumnPixels = 8;
+constexpr int kButtonWidth = 70, kButtonHeight = 22;
+
+// Builds the value list's dialog around its list (a list box or a grid) and
+// runs it; the list is laid out again on every resize.
+void runValueList(kit::TDialog& dlg, QWidget* list, const ValueListLook& look) {
+  // The list fills the dialog less 17 pixels across and 69 down, the button
+  // keeps 84 pixels from the right and 57 from the bottom, with 10 more down
+  // for both under large fonts; the dialog's size is its frame's.
+  const int extra = dlg.logicalDpiY() > 96 ? 10 : 0;
+  auto* button = new kit::TButton(&dlg, 0, 0, kButtonWidth, kButtonHeight, look.button, [&dlg] { dlg.End(kit::IDOK); });
+  button->setDefault(true);
+  auto layout = [&dlg, list, button, extra] {
+    const QSize outer = dlg.frameGeometry().size();
+    const QPoint client = dlg.geometry().topLeft() - dlg.frameGeometry().topLeft();
+    list->setGeometry(0, 0, std::max(0, outer.width() - 17), std::max(0, outer.height() - 69 - extra));
+    button->move(QPoint(outer.width() - 84, outer.height() - 57 - extra) - client);
+  };
+  new OnResize(&dlg, layout);
+  layout();
+  kit::TDialog::Activation how;
+  how.centered = false;
+  how.init = [list](kit::TDialog&) { list->setFocus(); };
+  dlg.Activate(how);
+}
+
+// A resizable dialog at the look's rows and columns, in "Courier" 9.
+std::unique_ptr<kit::TDialog> valueListDialog(const ValueListLook& look, kit::TFont& font) {
+  auto dlg = std::make_unique<kit::TDialog>(look.top * kRowPixels, look.left * kColumnPixels, look.bottom * kRowPixels,
+                                            look.right * kColumnPixels, look.title, nullptr, true);
+  dlg->setMinimumSize(0, 0);
+  dlg->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dlg->SetFont(font);
+  return dlg;
+}
+
 }  // namespace
 
-std::optional<int> lookupList(const std::vector<std::vector<std::string>>& rows,
-                              const std::vector<std::string>& headers, const std::string& title, int widthAdd,
-                              int heightAdd, int start) {
-  ListLook look;
-  look.title = "Seleccione " + title;
-  look.widthAdd = widthAdd;
-  look.heightAdd = heightAdd;
-  look.start = start;
-  return pickRow(rows, headers, look);
+void colourAsList(kit::TSBrowse& grid) {
+  grid.SetColor({kit::CLR_FOCUSTEXT, kit::CLR_FOCUSPANE, kit::CLR_HEADTEXT, kit::CLR_HEADPANE},
+                {kListFocusText, kListFocusPane, kListHeadText, kListHeadPane});
+}
+
+int valueList(const std::vector<std::string>& texts, const ValueListLook& look) {
+  kit::TFont font("Courier", 0, 9);
+  auto dlg = valueListDialog(look, font);
+  std::string chosen = texts.empty() ? std::string() : texts.front();
+  auto* list = new kit::TListBox(dlg.get(), 0, 0, 10, 10, kit::Binding::of(chosen), texts);
+  list->setAccessibleName(kit::toQt(look.title));
+  if (!texts.empty()) list->Select(1);
+  runValueList(*dlg, list, look);
+  const int at = list->currentRow() + 1;
+  font.End();
+  return at;
+}
+
+int valueGrid(const std::vector<std::vector<std::string>>& rows, const ValueListLook& look) {
+  kit::TFont font("Courier", 0, 9);
+  auto dlg = valueListDialog(look, font);
+  const std::size_t columns = rows.empty() ? 1 : std::clamp<std::size_t>(rows.front().size(), 1, 5);
+  auto* grid = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(columns), dlg.get());
+  grid->setAccessibleName(kit::toQt(look.title));
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->hide();
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < columns && c < rows[r].size(); ++c)
+      grid->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(kit::toQt(rows[r][c])));
+  runValueList(*dlg, grid, look);
+  font.End();
+  return 1;
 }
 
 std::optional<int> pickRow(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& headers,
@@ -62,10 +144,13 @@ std::optional<int> pickRow(const std::vector<std::vector<std::string>>& rows, co
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->verticalHeader()->hide();
   grid->horizontalHeader()->setStretchLastSection(true);
-  grid->setStyleSheet(
-      "QTableWidget { color: black; background: rgb(225,225,225); "
-      "selection-color: black; selection-background-color: rgb(0,228,0); }"
-      "QHeaderView::section { color: white; background: rgb(0,0,128); }");
+  if (options.font) grid->setFont(*options.font);
+  auto css = [](kit::Color c) { return kit::toQColor(c).name(); };
+  grid->setStyleSheet(QString("QTableWidget { color: %1; background: %2; selection-color: %3; "
+                              "selection-background-color: %4; }"
+                              "QHeaderView::section { color: %5; background: %6; }")
+                          .arg(css(kListText), css(kListPane), css(kListFocusText), css(kListFocusPane),
+                               css(kListHeadText), css(kListHeadPane)));
   QStringList labels;
   for (const std::string& h : headers) labels << kit::toQt(h);
   grid->setHorizontalHeaderLabels(labels);

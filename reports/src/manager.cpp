@@ -14,6 +14,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "reports/lookup.h"
+#include "reports/runtime.h"
 #include "reports/store.h"
 #include "scripts/runner.h"
 #include "xb/error.h"
@@ -121,7 +122,10 @@ void applyOption(xb::Runtime& rt, int option, std::string& name) {
       }
       std::vector<std::vector<std::string>> rows;
       for (const StoreEntry& e : entries) rows.push_back({e.name});
-      if (auto chosen = lookupList(rows, {"Nombre"}, "Formato", -260)) {
+      ListLook look;
+      look.title = "Seleccione Formato";
+      look.widthAdd = -260;
+      if (auto chosen = lookupList(rt, rows, {"Nombre"}, look)) {
         name = rows[static_cast<std::size_t>(*chosen)][0];
         name.resize(12, ' ');
       }

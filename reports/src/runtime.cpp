@@ -4,6 +4,7 @@
 
 #include "dbf/workarea.h"
 #include "declarants/window.h"
+#include "gui/browse_object.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/sbutton.h"
@@ -51,6 +52,27 @@ void setVariable(xb::Runtime& rt, const char* name, Value v) {
   if (Value* p = rt.findVariable(name)) *p = std::move(v);
 }
 
+constexpr const char* kListFontVariable = "oFontLbx";
+
+// The program-wide list font; the one made at start-up when the variable
+// holds no font.
+QFont listFont(xb::Runtime& rt) {
+  const Value* v = rt.findVariable(kListFontVariable);
+  if (const QFont* f = v ? kit::fontOf(*v) : nullptr) return *f;
+  return kit::TFont("Ms Sans Serif", 0, -8).font();
+}
+
+// PICTLISTB: the list colours on the grid, when there is one; then the
+// list font of the lists to come.
+void colourListAndSetFont(xb::Runtime& rt, kit::TSBrowse* grid) {
+  if (grid) colourAsList(*grid);
+  const Value font = kit::fontObject(kit::TFont("Ms Sans Serif", 5, -1).font());
+  if (Value* v = rt.findVariable(kListFontVariable))
+    *v = font;
+  else
+    rt.declarePublic(kListFontVariable, font);
+}
+
 // The records of the current area as rows of the field expressions; the
 // user's choice leaves the area on that record. False when nothing chosen.
 bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const std::vector<std::string>& headers,
@@ -89,7 +111,7 @@ bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const
     if (found == recnos.end()) return std::nullopt;
     return static_cast<int>(found - recnos.begin());
   };
-  auto chosen = pickRow(rows, shownHeaders, look);
+  auto chosen = lookupList(rt, rows, shownHeaders, std::move(look));
   call(rt, "DBGOTO", {Value::number(chosen ? recnos[static_cast<std::size_t>(*chosen)] : here)});
   return chosen.has_value();
 }
@@ -516,38 +538,40 @@ Value fnUltimNomi(xb::Runtime& rt, xb::Args&) {
 
 Value fnNothing(xb::Runtime&, xb::Args&) { return {}; }
 
-// PICTLISTB: the lists of this module draw in the list colours already.
-Value fnPictListB(xb::Runtime&, xb::Args& a) { return a[1]; }
+Value fnPictListB(xb::Runtime& rt, xb::Args& a) {
+  colourListAndSetFont(rt, kit::browseOf(a[1]));
+  return a[1];
+}
 
-// MSGLIST: texts give the chosen position (0 when closed); rows that are
-// arrays show as a grid of up to 5 columns and give 1.
+// MSGLIST: texts give the chosen position; rows that are arrays show as a
+// grid of up to 5 columns and give 1.
 Value fnMsgList(xb::Runtime& rt, xb::Args& a) {
   if (!a[1].isArray() || a[1].items().empty()) {
     kit::MsgStop(u("Alguno de los Parámetros pasados a MsgList es incorrecto"));
     return Value::integer(0);
   }
-  ListLook look;
-  look.title = a.optText(2, "Array list");
-  look.chooseCaption = a.optText(7, "&Close");
-  look.cancelCaption.clear();
+  ValueListLook look;
+  look.title = a.optText(2, look.title);
+  look.top = static_cast<int>(a.optNumber(3, look.top));
+  look.left = static_cast<int>(a.optNumber(4, look.left));
+  look.bottom = static_cast<int>(a.optNumber(5, look.bottom));
+  look.right = static_cast<int>(a.optNumber(6, look.right));
+  look.button = a.optText(7, look.button);
   const auto& items = a[1].items();
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> headers(1);
-  const bool grid = items.front().isArray();
-  if (grid) headers.resize(std::min<std::size_t>(5, items.front().items().size()));
-  for (const Value& item : items) {
-    std::vector<std::string> row;
-    if (grid) {
-      for (std::size_t c = 0; c < headers.size() && c < item.items().size(); ++c)
-        row.push_back(xb::lib::textForm(rt, item.items()[c]));
-    } else {
-      row.push_back(item.isText() ? item.asText() : xb::lib::textForm(rt, item));
+  auto shown = [&rt](const Value& v) { return v.isText() ? v.asText() : xb::lib::textForm(rt, v); };
+  if (items.front().isArray()) {
+    std::vector<std::vector<std::string>> rows;
+    for (const Value& item : items) {
+      std::vector<std::string> row;
+      if (item.isArray())
+        for (const Value& cell : item.items()) row.push_back(shown(cell));
+      rows.push_back(std::move(row));
     }
-    rows.push_back(std::move(row));
+    return Value::integer(valueGrid(rows, look));
   }
-  auto chosen = pickRow(rows, headers, look);
-  if (grid) return Value::integer(1);
-  return Value::integer(chosen ? *chosen + 1 : 0);
+  std::vector<std::string> texts;
+  for (const Value& item : items) texts.push_back(shown(item));
+  return Value::integer(valueList(texts, look));
 }
 
 const xb::FunctionEntry kRuntimeFunctions[] = {
@@ -558,6 +582,13 @@ const xb::FunctionEntry kRuntimeFunctions[] = {
 };
 
 }  // namespace
+
+std::optional<int> lookupList(xb::Runtime& rt, const std::vector<std::vector<std::string>>& rows,
+                              const std::vector<std::string>& headers, ListLook look) {
+  look.font = listFont(rt);
+  colourListAndSetFont(rt, nullptr);  // the grid takes the list colours itself
+  return pickRow(rows, headers, look);
+}
 
 void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body) {
   if (!applySelection(rt, selectionFromArray(params))) {

@@ -207,12 +207,12 @@ Value fnUPostString(xb::Runtime&, xb::Args& a) {
 Value fnPoneKeyb(xb::Runtime& rt, xb::Args& a) {
   auto* dlg = qobject_cast<kit::TDialog*>(kit::widgetOf(a[1]));
   if (!dlg) return {};
-  const auto& controls = dlg->aControls();
+  const std::vector<QWidget*> controls = dlg->controlsInCreationOrder();
   auto typeInto = [&](std::size_t n, const std::string& text) {
     if (n == 0 || n > controls.size()) return;
-    QWidget* w = controls[n - 1]->widget();
+    QWidget* w = controls[n - 1];
     w->setFocus();
-    postKeys(w, text);
+    postKeys(w->focusProxy() ? w->focusProxy() : w, text);
   };
   const std::string k1 = textVar(rt, "CKEYINF1"), k4 = textVar(rt, "CKEYINF4");
   typeInto(15, k1);

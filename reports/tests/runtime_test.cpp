@@ -8,7 +8,10 @@
 
 #include "base/util.h"
 #include "dbf/value.h"
+#include "gui/browse.h"
+#include "gui/browse_object.h"
 #include "gui/controls.h"
+#include "gui/gdi.h"
 #include "gui/sbutton.h"
 #include "reports/selection.h"
 #include "clicks.h"
@@ -318,6 +321,55 @@ TEST_F(ReportTest, TheLookupListSearchesByAChosenFieldFromTheCurrentRow) {
     modal.verify();
     EXPECT_EQ(r.isText() ? r.asText() : "?", c.result) << c.what;
   }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+// The first list shows in the list font the program had; the list colours
+// it takes then leave "Ms Sans Serif" 5 x -1 to the next one.
+TEST_F(ReportTest, TheLookupListShowsInTheListFontThatItsColoursThenChange) {
+  const QFont startFont = kit::TFont("Courier New", 0, -20).font();
+  const QFont listColoursFont = kit::TFont("Ms Sans Serif", 5, -1).font();
+  ASSERT_NE(startFont, listColoursFont);
+  rt->declarePublic("oFontLbx", kit::fontObject(startFont));
+  std::vector<QFont> shown;
+  for (int i = 0; i < 2; ++i)
+    modal.on(ModalKind::Dialog).withTitle("Seleccione Clientes").drive([&](QWidget* w) {
+      auto* grid = w->findChild<QTableWidget*>();
+      ASSERT_NE(grid, nullptr);
+      shown.push_back(grid->font());
+      QTest::keyClick(grid, Qt::Key_Return);
+    });
+  eval("BROWSAUX1('', {'CODIGO'}, {'Codigo'}, 'Clientes')");
+  eval("BROWSAUX1('', {'CODIGO'}, {'Codigo'}, 'Clientes')");
+  modal.verify();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], startFont);
+  EXPECT_EQ(shown[1], listColoursFont);
+  const QFont* now = kit::fontOf(rt->variable("oFontLbx"));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(*now, listColoursFont);
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+TEST_F(ReportTest, ListColoursGoOnAScriptsGridAndChangeTheListFont) {
+  QWidget parent;
+  kit::TSBrowse grid(&parent);
+  grid.SetArray(std::make_shared<kit::VectorRows>(
+      std::vector<std::vector<kit::GridValue>>{{kit::GridValue(std::string("uno"))}}));
+  grid.AddColumn(std::make_shared<kit::TSColumn>("Nombre", [] { return kit::GridValue(std::string("uno")); }));
+  rt->declarePublic("oBrw", kit::browseObject(grid));
+  const Value r = eval("PICTLISTB(oBrw)");
+  EXPECT_EQ(kit::browseOf(r), &grid);
+
+  const QAbstractItemModel* m = grid.model();
+  auto colour = [](const QVariant& v) { return v.value<QBrush>().color(); };
+  EXPECT_EQ(colour(m->index(0, 0).data(kit::BrowseModel::FocusForegroundRole)), QColor(0, 0, 0));
+  EXPECT_EQ(colour(m->index(0, 0).data(kit::BrowseModel::FocusBackgroundRole)), QColor(0, 228, 0));
+  EXPECT_EQ(colour(m->headerData(0, Qt::Horizontal, Qt::ForegroundRole)), QColor(255, 255, 255));
+  EXPECT_EQ(colour(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole)), QColor(0, 0, 128));
+  const QFont* font = kit::fontOf(rt->variable("oFontLbx"));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(*font, kit::TFont("Ms Sans Serif", 5, -1).font());
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 

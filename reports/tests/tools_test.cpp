@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTableView>
@@ -14,6 +16,7 @@
 #include "gui/controls.h"
 #include "gui/browse_object.h"
 #include "gui/dialog.h"
+#include "gui/gdi.h"
 #include "gui/keys.h"
 #include "gui/printer.h"
 #include "gui/window.h"
@@ -201,14 +204,93 @@ TEST_F(ToolsTest, ALineDrawsInCentimetresOrPixelsOnly) {
 TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
   modal.on(ModalKind::MsgStop, "MsgList es incorrecto").press(1);
   EXPECT_EQ(eval("MSGLIST({})").asNumber(), 0);
+  modal.on(ModalKind::MsgStop, "MsgList es incorrecto").press(1);
+  EXPECT_EQ(eval("MSGLIST()").asNumber(), 0);
+
+  // Texts: a list box; the keys move in it and its button closes it.
   modal.on(ModalKind::Dialog).withTitle("Meses").drive([](QWidget* w) {
+    EXPECT_EQ(w->findChild<QTableWidget*>(), nullptr);
+    auto* list = w->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    auto* close = w->findChild<QPushButton*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "&Cerrar");
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  EXPECT_EQ(eval("MSGLIST({'Enero', 'Febrero', 'Marzo'}, 'Meses', , , , , '&Cerrar')").asNumber(), 2);
+
+  // Rows that are arrays: a grid of at most five columns, and 1 whatever the row.
+  modal.on(ModalKind::Dialog).withTitle("Array list").drive([](QWidget* w) {
+    EXPECT_EQ(w->findChild<QListWidget*>(), nullptr);
     auto* grid = w->findChild<QTableWidget*>();
     ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columnCount(), 5);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 4)->text(), "e");
     QTest::keyClick(grid, Qt::Key_Down);
-    QTest::keyClick(grid, Qt::Key_Return);
+    auto* close = w->findChild<QPushButton*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "&Close");
+    QTest::mouseClick(close, Qt::LeftButton);
   });
-  EXPECT_EQ(eval("MSGLIST({'Enero', 'Febrero', 'Marzo'}, 'Meses')").asNumber(), 2);
+  EXPECT_EQ(eval("MSGLIST({{1, 2, 3, 4, 5, 6}, {'a', 'b', 'c', 'd', 'e', 'f'}})").asNumber(), 1);
   modal.verify();
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+// Placed by text rows of 16 pixels and columns of 8; the list and its button
+// follow the size of the dialog's frame.
+TEST_F(ToolsTest, AValueListKeepsItsLayoutAsItIsResized) {
+  struct Seen {
+    QPoint at;
+    QSize client, outer;
+    QRect list;
+    QPoint button;  // in the frame's terms
+    QString font;
+    int fontPixels = 0;
+  };
+  std::vector<Seen> seen;
+  auto look = [&seen](QWidget* w) {
+    Seen s;
+    s.at = w->frameGeometry().topLeft();
+    s.client = w->size();
+    s.outer = w->frameGeometry().size();
+    const QPoint client = w->geometry().topLeft() - w->frameGeometry().topLeft();
+    s.list = w->findChild<QListWidget*>()->geometry();
+    s.button = w->findChild<QPushButton*>()->pos() + client;
+    s.font = w->font().family();
+    s.fontPixels = w->font().pixelSize();
+    seen.push_back(s);
+  };
+  modal.on(ModalKind::Dialog).withTitle("Array list").drive([&](QWidget* w) {
+    look(w);
+    w->resize(800, 300);
+    look(w);
+    QTest::keyClick(w->findChild<QListWidget*>(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(eval("MSGLIST({'uno', 'dos'})").asNumber(), 1);
+  modal.on(ModalKind::Dialog).withTitle("Otra").drive([&](QWidget* w) {
+    look(w);
+    QTest::keyClick(w->findChild<QListWidget*>(), Qt::Key_Escape);
+  });
+  eval("MSGLIST({'uno'}, 'Otra', 2, 3, 12, 53)");
+  modal.verify();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].at, QPoint(72, 144));  // rows 9 to 22, columns 9 to 95
+  EXPECT_EQ(seen[0].client, QSize(688, 208));
+  EXPECT_EQ(seen[0].font, kit::TFont("Courier", 0, 9).font().family());
+  EXPECT_EQ(seen[0].fontPixels, 9);
+  EXPECT_EQ(seen[1].client, QSize(800, 300));
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.list, QRect(0, 0, s.outer.width() - 17, s.outer.height() - 69));
+    EXPECT_EQ(s.button, QPoint(s.outer.width() - 84, s.outer.height() - 57));
+  }
+  EXPECT_EQ(seen[2].at, QPoint(24, 32));
+  EXPECT_EQ(seen[2].client, QSize(400, 160));
 }
 
 }  // namespace
@@ -385,6 +467,58 @@ TEST_F(ToolsTest, TheKeyTextsReachTheirFieldsByCreationOrder) {
     EXPECT_EQ(enter, c.enter) << c.k1;
     dlg.close();
   }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+// A dialog from a template counts its template's items first, labels
+// without an id among them, a redefined item in its item's place, then what
+// was made in code.
+TEST_F(ToolsTest, TheKeyTextsCountTheTemplatesControlsFirst) {
+  // Items 1 to 20: odd ones fields 101, 103 ..., even ones labels (-1).
+  std::string rc =
+      "TECLAS DIALOG 0, 0, 240, 260\nSTYLE WS_POPUP | WS_CAPTION\nCAPTION \"Claves\"\n"
+      "FONT 8, \"MS Sans Serif\"\nBEGIN\n";
+  for (int i = 1; i <= 20; ++i) {
+    const std::string y = std::to_string(4 + 12 * ((i - 1) / 2)), x = i % 2 ? "10" : "120";
+    rc += i % 2 ? "  EDITTEXT " + std::to_string(100 + i) + ", " + x + ", " + y + ", 90, 10\n"
+                : "  LTEXT \"Etiqueta\", -1, " + x + ", " + y + ", 90, 10\n";
+  }
+  rc += "END\n";
+  write("TECLAS.rc", rc);
+  resources.emplace(folder.string());
+  kit::SetResources("TECLAS.DLL");
+
+  kit::TDialog dlg("TECLAS");
+  // Item 117 redefined after the dialog was built; control 21 made in code.
+  std::string redefined(6, ' '), made(6, ' ');
+  auto* onItem = new kit::TGet(&dlg, 117, kit::Binding::of(redefined));
+  auto* inCode = new kit::TGet(&dlg, 200, 10, 100, 16, kit::Binding::of(made));
+  dlg.AddControl(inCode);
+  bool enter = false;
+  inCode->bKeyDown = [&](int key, int) {
+    if (key == kit::VK_RETURN) enter = true;
+  };
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  rt->declarePublic("oDlg", kit::objectOf(&dlg));
+  rt->declarePublic("CKEYINF1", Value::text("25"));
+  rt->declarePublic("CKEYINF2", Value::text("B"));
+  rt->declarePublic("CKEYINF3", Value::text("C"));
+  rt->declarePublic("CKEYINF4", Value::text(""));
+  eval("PONEKEYB(oDlg)");
+  QApplication::processEvents();
+
+  auto shown = [&](int id) {
+    auto* e = qobject_cast<QLineEdit*>(dlg.item(id));
+    return e ? e->text().trimmed() : QString("(no field %1)").arg(id);
+  };
+  EXPECT_EQ(shown(115), "25");
+  EXPECT_EQ(onItem->text().trimmed(), "B");
+  EXPECT_EQ(shown(119), "C");
+  EXPECT_TRUE(enter);
+  for (int id : {101, 103, 105, 107, 109, 111, 113}) EXPECT_EQ(shown(id), "") << id;
+  dlg.close();
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/opener.h"
+#include "gui/browse_object.h"
+#include "gui/gdi.h"
 #include "gui/services.h"
 #include "host/codepage.h"
 #include "host/dir.h"
@@ -80,7 +82,9 @@ const Default kOutputVariables[] = {
 };
 
 const Default kLastVariables[] = {
-    {"oInfBmp", nullptr}, {"NETER", ".F."}, {"oFontLbx", ".F."},  // the kit gives xBase code no font object yet
+    {"oInfBmp", nullptr},
+    {"NETER", ".F."},
+    {"oFontLbx", nullptr},
 };
 
 constexpr const char* kPictPlain = "############";
@@ -371,6 +375,9 @@ void createProgramWideVariables(xb::Runtime& rt) {
                                           {"nColBmp", Value::integer(0)},
                                           {"nWidBmp", Value::integer(0)},
                                           {"nHeiBmp", Value::integer(0)}}));
+    } else if (std::string_view(d.name) == "oFontLbx") {
+      // The font of the report runtime's lookup lists.
+      rt.declarePublic(d.name, kit::fontObject(kit::TFont("Ms Sans Serif", 0, -8).font()));
     } else {
       createFrom(rt, d);
     }

@@ -1,7 +1,10 @@
 #include "shell/globals.h"
 
 #include <gtest/gtest.h>
+#include <QFont>
 
+#include "gui/browse_object.h"
+#include "gui/gdi.h"
 #include "gui_test.h"
 #include "shell/memfile.h"
 #include "startup_fakes.h"
@@ -122,7 +125,9 @@ TEST_F(ProgramWideTest, NoDefaultPrinterIsToldAndTheStartGoesOn) {
   auto p = start();
   modal.verify();
   EXPECT_EQ(p->rt.variable("lParmImpNr").asText(), "");
-  EXPECT_TRUE(p->rt.isVariable("oFontLbx"));
+  const QFont* listFont = kit::fontOf(p->rt.variable("oFontLbx"));
+  ASSERT_NE(listFont, nullptr);
+  EXPECT_EQ(*listFont, kit::TFont("Ms Sans Serif", 0, -8).font());
 }
 
 TEST_F(ProgramWideTest, AccountingEditionsNeedBothOfTheirFiles) {

@@ -3,6 +3,9 @@
 // refusals; forms 1 and 6 serve as the engine's users.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -86,6 +89,27 @@ TEST(LineValues, StoredAndVariableValuesCompareAsTheFormsCompareThem) {
   };
   int n = 0;
   for (const auto& c : cases) EXPECT_EQ(sameStored(c.a, c.b, c.trimmed), c.same) << "case " << n++;
+}
+
+// Nothing but the program places the form (no window manager offscreen):
+// its slide-in must end with the form in the middle of the screen.
+TEST_F(EngineTest, AFormSlidesInToTheMiddleOfTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QPoint centre;
+  QPoint start;
+  openDeclarants(900123456);
+  modal.on(ModalKind::Dialog, formConstants(1).templ).drive([&](QWidget* dlg) {
+    start = dlg->frameGeometry().center();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->findChild<QPropertyAnimation*>() == nullptr, 3000);
+    centre = dlg->frameGeometry().center();
+    pressBarButton(1, "Cerrar Formulario");
+  });
+  call(formConstants(1).formular(), {Value::text("2")});
+  modal.verify();
+  EXPECT_GT(start.y(), screen.center().y());  // it came up from below
+  EXPECT_LE((centre - screen.center()).manhattanLength(), 6)
+      << centre.x() << "," << centre.y() << " on a screen centred at " << screen.center().x() << ","
+      << screen.center().y();
 }
 
 TEST_F(EngineTest, DisplayNameFollowsTheDeclarantKind) {

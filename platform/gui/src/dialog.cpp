@@ -136,6 +136,7 @@ void TDialog::buildFromTemplate() {
     }
     QWidget* w = makeDefaultWidget(it);
     if (auto* rb = qobject_cast<QRadioButton*>(w); rb && radios) radios->addButton(rb);
+    templateWidgets_.push_back(w);
     if (it.id != -1) {
       items_[it.id] = w;
       order_.push_back(it.id);
@@ -286,6 +287,29 @@ void TDialog::AddControl(Control* c) {
   order_.push_back(c->nId);
 }
 
+std::vector<QWidget*> TDialog::controlsInCreationOrder() const {
+  std::vector<QWidget*> out;
+  if (template_)
+    for (std::size_t i = 0; i < template_->items.size() && i < templateWidgets_.size(); ++i) {
+      const int id = template_->items[i].id;
+      QWidget* w = id != -1 ? item(id) : templateWidgets_[i];
+      if (w) out.push_back(w);
+    }
+  auto listed = [&out](QWidget* w) { return std::find(out.begin(), out.end(), w) != out.end(); };
+  // Children keep the order they were made in; a widget an item no longer
+  // shows (replaced, going away) is left out.
+  for (QObject* o : children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || listed(w) || !Control::of(w)) continue;
+    const QVariant id = w->property("kitItemId");
+    if (!(id.isValid() && template_ && template_->item(id.toInt()))) out.push_back(w);
+  }
+  // Controls given to the dialog that stand inside another of its widgets.
+  for (Control* c : controls_)
+    if (!listed(c->widget())) out.push_back(c->widget());
+  return out;
+}
+
 void TDialog::AEvalWhen() {
   for (QWidget* w : findChildren<QWidget*>()) {
     Control* c = Control::of(w);
@@ -341,9 +365,13 @@ int TDialog::Activate(Activation how) {
   // An init block may show the dialog itself (an opening effect); shown
   // before it is modal, it would never hold back the other windows.
   if (how_.modal) setWindowModality(Qt::ApplicationModal);
+  // Centred before the init block, which may show the dialog with an opening
+  // effect that ends where the dialog stood then.
+  if (how_.centered) centre();
   if (how_.init) protectedCall("init block", [&] { how_.init(*this); });
   AEvalWhen();
-  if (how_.centered) centre();
+  // An init block that only resized it leaves it to be centred again.
+  if (how_.centered && !isVisible()) centre();
   if (!how_.modal) {
     setAttribute(Qt::WA_DeleteOnClose);
     show();

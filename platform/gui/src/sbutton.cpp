@@ -4,6 +4,8 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "gui/controls.h"
 #include "gui/dialog.h"
@@ -112,7 +114,14 @@ void TSButton::Paint(QPainter& p) {
   const int shift = pressed_ ? 1 : 0;
   const QRect textArea = captionArea().translated(shift, shift);
   if (bmp.valid()) {
-    const QPixmap& pix = bmp.pixmap();
+    QPixmap pix = bmp.pixmap();
+    // Without a picture of its own for the disabled state, the button greys
+    // its normal one as the platform greys any disabled icon.
+    if (!isEnabled() && !disabled_.valid()) {
+      QStyleOption option;
+      option.initFrom(this);
+      pix = style()->generatedIconPixmap(QIcon::Disabled, pix, &option);
+    }
     if (caption.isEmpty())
       p.drawPixmap((width() - pix.width()) / 2 + shift, (height() - pix.height()) / 2 + shift, pix);
     else

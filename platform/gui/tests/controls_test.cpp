@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <map>
 
@@ -242,6 +243,39 @@ TEST_F(ControlsTest, ADialogItsInitBlockShowsIsStillModal) {
   how.init = [](kit::TDialog& d) { d.show(); };  // as an opening effect does
   dlg->Activate(std::move(how));
   EXPECT_EQ(modalSeen, dlg.get());
+}
+
+// Without a window manager nothing places a window but the program: a
+// centred dialog must stand centred already when its init block runs, so
+// that an opening effect started there ends in the middle, not at (0, 0).
+TEST_F(ControlsTest, ACentredDialogIsInPlaceBeforeItsInitBlockShowsIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    bool showsItself;  // the init block shows the dialog, as an opening effect does
+    bool resizes;      // the init block makes it larger first
+  } cases[] = {{true, false}, {false, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.showsItself << c.resizes);
+    dlg = std::make_unique<kit::TDialog>("DLG_CONTROLS");
+    QPoint seenByInit;
+    QPoint shownAt;
+    modal.on(kit::ModalKind::Dialog).drive([&](QWidget* w) {
+      shownAt = w->frameGeometry().center();
+      static_cast<kit::TDialog*>(w)->End(kit::IDOK);
+    });
+    kit::TDialog::Activation how;
+    how.init = [&](kit::TDialog& d) {
+      if (c.resizes) d.setFixedSize(d.width() + 100, d.height() + 60);
+      seenByInit = d.frameGeometry().center();
+      if (c.showsItself) d.show();
+    };
+    dlg->Activate(std::move(how));
+    // Once shown, a frame may add its width around it.
+    EXPECT_LE((shownAt - screen.center()).manhattanLength(), 6);
+    if (!c.resizes) {
+      EXPECT_LE((seenByInit - screen.center()).manhattanLength(), 2);
+    }
+  }
 }
 
 TEST_F(ControlsTest, ProgramChangesFireNoUserBlocks) {

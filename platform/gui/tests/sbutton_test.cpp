@@ -83,6 +83,40 @@ TEST_F(SButtonTest, ItActsOnAClickThatEndsOnItAndOnTheKeyboard) {
   topWindow->hide();
 }
 
+TEST_F(SButtonTest, ADisabledBitmapButtonLooksGreyedAndIgnoresTheMouse) {
+  int ran = 0;
+  kit::TSButton::Look look;
+  look.cBmpNormal = "Logo";
+  look.lBorder = false;
+  kit::TSButton b(topWindow.get(), 10, 10, 40, 30, "", look, [&] { ++ran; });
+  b.bClrPane = [](const kit::TSButton&) { return kit::nRGB(255, 255, 255); };
+  topWindow->show();
+  const QPoint centre(20, 15);
+  const QColor enabled = b.grab().toImage().pixelColor(centre);
+  b.Disable();
+  const QColor disabled = b.grab().toImage().pixelColor(centre);
+  QTest::mouseClick(&b, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(ran, 0);
+
+  EXPECT_EQ(enabled, QColor(255, 0, 0));  // "Logo" is red
+  EXPECT_NE(disabled, enabled);
+  // Greyed: no hue left of the red.
+  EXPECT_EQ(disabled.red(), disabled.green());
+  EXPECT_EQ(disabled.green(), disabled.blue());
+
+  // Enabled again, it shows its own picture and acts.
+  b.Enable();
+  EXPECT_EQ(b.grab().toImage().pixelColor(centre), QColor(255, 0, 0));
+  QTest::mouseClick(&b, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(ran, 1);
+
+  // A picture given for the disabled state is shown as it is.
+  b.SetBitmaps("Logo", {}, "Over");
+  b.Disable();
+  EXPECT_EQ(b.grab().toImage().pixelColor(centre), QColor(0, 255, 0));
+  topWindow->hide();
+}
+
 TEST_F(SButtonTest, FrameLinesPaintDarkThenLight) {
   kit::TSLines box(topWindow.get(), 0, 0, 20, 10, kit::TSLines::Kind::Box, kit::nRGB(255, 255, 255),
                    kit::nRGB(0, 0, 0));

@@ -15,9 +15,11 @@
 //   PONEINDEX ACTUACDATO ULTIMNOMI FULLFECNOM PICTLISTB MSGLIST
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "reports/lookup.h"
 #include "xb/value.h"
 
 namespace xb {
@@ -36,6 +38,12 @@ void printFiltered(xb::Runtime& rt, const xb::Value& params, const std::string& 
 xb::Value browseArea(xb::Runtime& rt, const xb::Value& xValue, const std::vector<std::string>& fields,
                      const std::vector<std::string>& headers, const std::string& title, int widthAdd = 0,
                      int heightAdd = 0);
+
+// The lookup list over rows, as BROWSAUX1 shows it: the grid in the
+// program-wide list font oFontLbx and the list colours; as PICTLISTB does,
+// the list font then becomes "Ms Sans Serif" 5 x -1 for the lists after it.
+std::optional<int> lookupList(xb::Runtime& rt, const std::vector<std::vector<std::string>>& rows,
+                              const std::vector<std::string>& headers, ListLook look);
 
 void registerReportRuntime(xb::Runtime& rt);
 

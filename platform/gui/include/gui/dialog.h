@@ -86,6 +86,10 @@ class TDialog : public QDialog {
   // Controls made in code on this dialog, for ids and tab order.
   void AddControl(Control* c);
   const std::vector<Control*>& aControls() const { return controls_; }
+  // Every control of the dialog in the order it was created: the template's
+  // items in template order (a redefined item in its item's place, labels
+  // without an id included), then the kit controls made in code.
+  std::vector<QWidget*> controlsInCreationOrder() const;
 
  protected:
   void done(int r) override;
@@ -104,7 +108,8 @@ class TDialog : public QDialog {
   std::string resName_;
   std::optional<DialogTemplate> template_;
   std::map<int, QWidget*> items_;
-  std::vector<int> order_;  // template order of ids, for tab order
+  std::vector<int> order_;                 // template order of ids, for tab order
+  std::vector<QWidget*> templateWidgets_;  // the items' first widgets, in template order
   std::vector<Control*> controls_;
   Activation how_;
   int result_ = 0;
