@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -392,6 +393,11 @@ TEST_F(ReportTest, ThePrePrintDialogLooksUpBoundsAndFiltersByDates) {
       EXPECT_EQ(b->isEnabled(), std::string(tip).find("fecha") == std::string::npos) << tip;
       EXPECT_EQ(b->accessibleName(), QString::fromUtf8(tip));
     }
+    // One picture on both kinds of button; the disabled date pickers grey it.
+    const QImage lookup = tipped(w, "Seleccionar intervalo 1")->grab().toImage();
+    const QImage datePicker = tipped(w, "Seleccionar fecha inicial")->grab().toImage();
+    EXPECT_EQ(lookup.size(), datePicker.size());
+    EXPECT_NE(lookup, datePicker);
     // The lookup buttons: the first bound from the first record, the second
     // from where the typed bound stands.
     type(field(w, "Hasta"), "C004");

@@ -207,8 +207,15 @@ TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
   modal.on(ModalKind::MsgStop, "MsgList es incorrecto").press(1);
   EXPECT_EQ(eval("MSGLIST()").asNumber(), 0);
 
+  // Its one button, which closes it, clicked.
+  auto close = [](QWidget* w, const char* caption) {
+    auto* button = w->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), caption);
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
   // Texts: a list box; the keys move in it and its button closes it.
-  modal.on(ModalKind::Dialog).withTitle("Meses").drive([](QWidget* w) {
+  modal.on(ModalKind::Dialog).withTitle("Meses").drive([&](QWidget* w) {
     EXPECT_EQ(w->findChild<QTableWidget*>(), nullptr);
     auto* list = w->findChild<QListWidget*>();
     ASSERT_NE(list, nullptr);
@@ -216,15 +223,12 @@ TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Up);
-    auto* close = w->findChild<QPushButton*>();
-    ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->text(), "&Cerrar");
-    QTest::mouseClick(close, Qt::LeftButton);
+    close(w, "&Cerrar");
   });
   EXPECT_EQ(eval("MSGLIST({'Enero', 'Febrero', 'Marzo'}, 'Meses', , , , , '&Cerrar')").asNumber(), 2);
 
   // Rows that are arrays: a grid of at most five columns, and 1 whatever the row.
-  modal.on(ModalKind::Dialog).withTitle("Array list").drive([](QWidget* w) {
+  modal.on(ModalKind::Dialog).withTitle("Array list").drive([&](QWidget* w) {
     EXPECT_EQ(w->findChild<QListWidget*>(), nullptr);
     auto* grid = w->findChild<QTableWidget*>();
     ASSERT_NE(grid, nullptr);
@@ -232,10 +236,7 @@ TEST_F(ToolsTest, AValueListGivesTheChosenPositionAndRefusesNoList) {
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(1, 4)->text(), "e");
     QTest::keyClick(grid, Qt::Key_Down);
-    auto* close = w->findChild<QPushButton*>();
-    ASSERT_NE(close, nullptr);
-    EXPECT_EQ(close->text(), "&Close");
-    QTest::mouseClick(close, Qt::LeftButton);
+    close(w, "&Close");
   });
   EXPECT_EQ(eval("MSGLIST({{1, 2, 3, 4, 5, 6}, {'a', 'b', 'c', 'd', 'e', 'f'}})").asNumber(), 1);
   modal.verify();
