@@ -25,7 +25,6 @@
 #include "shell/startup.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
-#include "xb/lines.h"
 #include "xb/runtime.h"
 
 namespace {
@@ -52,7 +51,6 @@ class CommandsTest : public ProgramTest {
   CommandsTest() : ProgramTest("app_commands") {}
   void SetUp() override {
     ProgramTest::SetUp();
-    xb::applyStartupSettings(rt);
     previous = kit::setResponder(&answers);
   }
   void TearDown() override {

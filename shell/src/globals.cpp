@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/opener.h"
 #include "gui/browse_object.h"
 #include "gui/gdi.h"
 #include "gui/services.h"
@@ -37,10 +38,10 @@ const Default kFirstVariables[] = {
     {"USERTERMIN", ".F."},
     {"oBrush", ".F."},
     {"_FORM", "{\"EXT\"}"},
-    {"INDICES", "AFill(Array(15), \" \")"},
-    {"ULT_REC", "Array(15)"},
-    {"ULT_IND", "Array(15)"},
-    {"ABIERTA", "AFill(Array(15), .F.)"},
+    {"INDICES", nullptr},  // the open-table registry, these four
+    {"ULT_REC", nullptr},
+    {"ULT_IND", nullptr},
+    {"ABIERTA", nullptr},
     {"_ME", "NIL"},
     {"AnioFiscRt", "\"2010\""},
     {"AnioFiscIv", "\"2011\""},
@@ -302,6 +303,8 @@ void createProgramWideVariables(xb::Runtime& rt) {
     std::string_view n = d.name;
     if (n == "oApEjec") {
       rt.declarePublic(n, newRecord({{"nLinEjec", Value::integer(0)}}));
+    } else if (n == "INDICES") {
+      base::makeOpenRegistry(rt);
     } else if (n == "LHAYQUADRANT") {
       rt.declarePublic(n, Value::logical(both("\\DRNVS\\VK.EXE", "\\DRNVS\\VKDRNV32.DLL")));
     } else if (n == "LHAYCONTABLE") {

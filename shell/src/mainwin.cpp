@@ -24,6 +24,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "shell/globals.h"
+#include "shell/infoscreens.h"
 #include "shell/programs.h"
 #include "shell/startup.h"
 #include "ui/alphabmp.h"
@@ -106,15 +107,6 @@ std::string withoutAmpersand(std::string s) {
 
 void notAvailable(const Command& c) { notAvailableYet(host::cp1252(withoutAmpersand(c.caption))); }
 
-bool connected(xb::Runtime& rt) {
-  if (rt.functions().contains("ESTAMOSCONECTADOSAINTERNET")) {
-    std::vector<Value> none;
-    Value v = rt.callFunction("ESTAMOSCONECTADOSAINTERNET", none);
-    return v.isLogical() && v.asLogical();
-  }
-  return host::services().internetAvailable();
-}
-
 // RESTAURACLRSAY on a kit label.
 void restoreLabel(kit::Control& label) {
   label.SetColor(kit::nRGB(0, 0, 255), label.nClrPane());
@@ -132,7 +124,7 @@ class WebLabelClick final : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::MouseButtonRelease) return false;
     kit::protectedCall("web label", [&] {
-      if (!connected(rt_)) {
+      if (!internetConnected()) {
         kit::MsgStop(host::cp1252("No está conectado a Internet.\r\n\r\nPor favor conéctese y vuelva a intentarlo."),
                      host::cp1252(kNoticeTitle));
       } else {

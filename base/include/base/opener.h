@@ -2,8 +2,9 @@
 // and file locks that wait while another workstation holds them.
 //
 // The open-table registry: four program-wide arrays of 15 entries, one per
-// work area 1..15, created at start-up (tests create them with
-// makeOpenRegistry). Areas above 15 are not recorded.
+// work area 1..15, created at start-up (a runtime that skips start-up
+// creates them with base::declareStartVariables). Areas above 15 are not
+// recorded.
 //
 //   array     element  start  meaning
 //   INDICES   text     " "    index files open in the area, joined by one blank

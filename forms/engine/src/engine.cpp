@@ -309,12 +309,16 @@ void FormWindow::buildGrid() {
                if (!row.isArray() || row.items().size() < kColor) return kit::nRGB(255, 255, 255);
                return rowBackground(textOf(row.items()[kColor - 1]), textOf(row.items()[kItem - 1]), totals_);
              }));
+  placeLinesGrid(*dlg_, g, 2);
+}
+
+void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& g, int frozen) {
   g.SetNoHeader(true);
   g.SetNoHScroll(true);
   g.SetRowHeight(g.view()->fontMetrics().height() + 5);
-  g.SetFreeze(2, true);
+  g.SetFreeze(frozen, true);
   g.view()->setAccessibleName(kit::toQt(host::cp1252("Líneas del formulario")));
-  dlg_->redefine(350, g.widget());
+  dialog.redefine(350, g.widget());
   g.GoTop();
 }
 

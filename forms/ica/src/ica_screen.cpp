@@ -284,13 +284,7 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
                const bool white = textOf(row.items()[kColor - 1]) == "1";
                return kit::nRGB(255 - shade, (white ? 255 : 245) - shade, (white ? 255 : 215) - shade);
              }));
-  g.SetNoHeader(true);
-  g.SetNoHScroll(true);
-  g.SetRowHeight(g.view()->fontMetrics().height() + 5);
-  g.SetFreeze(3, true);
-  g.view()->setAccessibleName(kit::toQt(host::cp1252("Líneas del formulario")));
-  host->redefine(350, g.widget());
-  g.GoTop();
+  placeLinesGrid(*host, g, 3);
   w.setGrid(grid);
   return grid;
 }

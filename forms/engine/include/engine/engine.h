@@ -178,6 +178,10 @@ class FormWindow {
 void openForm(xb::Runtime& rt, const FormDefinition& def);
 // PONECTRLn: the bar OBAR2 along the top of the form's dialog.
 void buildBar(FormWindow& w);
+// The look every form's lines grid shares: no headings and no horizontal
+// bar, rows a little taller than the font, the first `frozen` columns fixed.
+// The grid takes the dialog's item 350 and stands on the first line.
+void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& grid, int frozen);
 // SUMALINEASn: the form's rules after a typed edit of line `position`
 // (nNew and nOld already rounded) update the derived lines of the list.
 void afterEdit(FormWindow& w, int position, double nNew, double nOld);
