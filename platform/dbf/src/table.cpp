@@ -674,7 +674,6 @@ Status Table::checkNoRecordsPastCount(uint32_t count, uint64_t size) const {
 Status Table::lockRecord(uint32_t n, bool keepOthers) {
   if (!shared_) return {};
   if (fileLocked_) return {};
-  if (Status s = recoverJournal(); !s) return s;
   if (!keepOthers) {
     for (auto it = locks_.begin(); it != locks_.end();) {
       if (*it == n) {
@@ -701,6 +700,14 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
     }
     locks_.insert(n);
   }
+  // Looked at once the lock is ours: a writer that died in the middle of a
+  // change after an earlier look let go of the record with its change half
+  // done, and the change is undone before the record is read.
+  if (Status s = recoverJournal(); !s) {
+    locks_.erase(n);
+    file_->unlock(recordLockOffset(n), 1);
+    return s;
+  }
   if (n > recCount()) {
     // The count fell back: an append whose writer died was undone.
     locks_.erase(n);
@@ -724,10 +731,14 @@ Status Table::unlockRecord(uint32_t n) {
 Status Table::lockFile() {
   if (!shared_ || fileLocked_) return {};
   if (Status s = unlockAll(); !s) return s;
-  if (Status s = recoverJournal(); !s) return s;
   uint64_t off, len;
   fileLockRange(&off, &len);
   if (Status s = file_->lock(off, len, true, false); !s) return s;
+  // As for a record lock: looked at once the lock is ours.
+  if (Status s = recoverJournal(); !s) {
+    file_->unlock(off, len);
+    return s;
+  }
   fileLocked_ = true;
   recCount();
   if (!dirty_) return reload();
