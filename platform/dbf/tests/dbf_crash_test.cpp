@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -167,9 +168,16 @@ void killRounds(int rounds, unsigned seed, Mode mode = Mode::Shared) {
     pid_t kids[3];
     for (int k = 0; k < writers; ++k) {
       const unsigned s = seed * 1000 + unsigned(round * 3 + k);
-      kids[k] = spawn([&, s] { return writer(path, s, shared ? 25 : 400, mode); });
+      kids[k] = spawn([&, s] {
+        // Shared changes land in one short burst of writes: slowed, a kill
+        // at a random moment often falls inside one.
+        FailingEnv slow(std::numeric_limits<int>::max());
+        slow.writeDelayUs = shared ? 1000 : 0;
+        detail::setEnv(&slow);
+        return writer(path, s, shared ? 25 : 400, mode);
+      });
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(shared ? 2000 + rng() % 60000 : 20000 + rng() % 200000));
+    std::this_thread::sleep_for(std::chrono::microseconds(shared ? 10000 + rng() % 150000 : 20000 + rng() % 200000));
     const int victim = int(rng() % unsigned(writers));
     ASSERT_EQ(0, kill(kids[victim], SIGKILL));
     for (int k = 0; k < writers; ++k) {

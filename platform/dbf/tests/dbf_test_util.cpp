@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace dbftest {
 
@@ -17,6 +19,7 @@ struct FailingFile : dbf::detail::File {
   FailingFile(std::unique_ptr<dbf::detail::File> f, FailingEnv* e) : f_(std::move(f)), e_(e) {}
   dbf::Status read(uint64_t o, void* b, size_t n, size_t* g) override { return f_->read(o, b, n, g); }
   dbf::Status write(uint64_t o, const void* b, size_t n) override {
+    if (e_->writeDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(e_->writeDelayUs));
     uint64_t size = 0;
     if (e_->onlyGrowth_ && f_->size(&size).ok() && o + n <= size) return f_->write(o, b, n);
     if (e_->exitAtNth && --e_->left_ == 0) _exit(FailingEnv::kStoppedAtWrite);

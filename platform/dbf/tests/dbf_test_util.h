@@ -67,6 +67,9 @@ class FailingEnv : public dbf::detail::Env {
   // the Nth write, as a process killed there would.
   bool onlyNth = false;
   bool exitAtNth = false;
+  // Each write waits this long first, so that a process killed at a random
+  // moment is often in the middle of a change.
+  int writeDelayUs = 0;
   static constexpr int kStoppedAtWrite = 77;
 };
 
