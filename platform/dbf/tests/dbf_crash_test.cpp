@@ -293,55 +293,6 @@ TEST(WritersThatDie, DISABLED_LongSweepStoppedBeforeEachWriteOfMoreWork) {
   stopAtEachWrite(true, Mode::Exclusive);
 }
 
-namespace {
-
-// Passes every call to the default Env; the first lock taken on the table
-// file after `armed` is set runs `beforeLock` first.
-class LockHookEnv final : public detail::Env {
- public:
-  struct HookFile final : detail::File {
-    HookFile(std::unique_ptr<detail::File> f, LockHookEnv* e) : f_(std::move(f)), e_(e) {}
-    Status read(uint64_t o, void* b, size_t n, size_t* g) override { return f_->read(o, b, n, g); }
-    Status write(uint64_t o, const void* b, size_t n) override { return f_->write(o, b, n); }
-    Status size(uint64_t* o) override { return f_->size(o); }
-    Status truncate(uint64_t l) override { return f_->truncate(l); }
-    Status sync() override { return f_->sync(); }
-    Status lock(uint64_t o, uint64_t l, bool x, bool w) override {
-      if (e_->armed && path().ends_with(".DBF")) {
-        e_->armed = false;
-        e_->beforeLock();
-      }
-      return f_->lock(o, l, x, w);
-    }
-    Status unlock(uint64_t o, uint64_t l) override { return f_->unlock(o, l); }
-    const std::string& path() const override { return f_->path(); }
-    std::unique_ptr<detail::File> f_;
-    LockHookEnv* e_;
-  };
-  Status open(const std::string& path, detail::Access a, detail::Share s, bool create,
-              std::unique_ptr<detail::File>* out) override {
-    std::unique_ptr<detail::File> inner;
-    detail::setEnv(nullptr);
-    Status st = detail::env().open(path, a, s, create, &inner);
-    detail::setEnv(this);
-    if (st) *out = std::make_unique<HookFile>(std::move(inner), this);
-    return st;
-  }
-  bool exists(const std::string& p) override { return std::filesystem::exists(p); }
-  Status erase(const std::string& p) override {
-    std::filesystem::remove(p);
-    return {};
-  }
-  Status rename(const std::string& a, const std::string& b) override {
-    std::filesystem::rename(a, b);
-    return {};
-  }
-  bool armed = false;
-  std::function<void()> beforeLock;
-};
-
-}  // namespace
-
 // A writer that dies in the middle of a change after another user found the
 // table clean but before that user's record lock was granted: the lock
 // undoes the dead writer's change, so the record it reads is whole.
@@ -358,7 +309,15 @@ TEST(WritersThatDie, ALockGrantedByAWriterDyingMidChangeReadsTheRecordAsItWas) {
     ScratchDir dir;
     for (size_t i = 0; i < names.size(); ++i) spit(dir.file(names[i]), pristine[i]);
     const std::string path = dir.file("T.DBF");
-    LockHookEnv hook;
+    FailingEnv hook(std::numeric_limits<int>::max());
+    bool armed = false;
+    std::function<void()> beforeRecordLock;
+    // The first lock taken on the table once armed is the record lock.
+    hook.beforeLock = [&](const std::string& file) {
+      if (!armed || !file.ends_with(".DBF")) return;
+      armed = false;
+      beforeRecordLock();
+    };
     detail::setEnv(&hook);
     {
       dbftest::TestCompiler compiler;
@@ -369,7 +328,7 @@ TEST(WritersThatDie, ALockGrantedByAWriterDyingMidChangeReadsTheRecordAsItWas) {
       const std::string clave = b.getString(kClave);
       const double monto = b.getNumber(kMonto);
       int rc = -1;
-      hook.beforeLock = [&] {
+      beforeRecordLock = [&] {
         rc = waitFor(spawn([&] {
           FailingEnv stop(n);
           stop.exitAtNth = true;
@@ -387,7 +346,7 @@ TEST(WritersThatDie, ALockGrantedByAWriterDyingMidChangeReadsTheRecordAsItWas) {
           return s ? 0 : 4;
         }));
       };
-      hook.armed = true;
+      armed = true;
       ASSERT_OK(b.lockRecord(2));
       if (rc == 0) {
         finished = true;

@@ -34,7 +34,10 @@ struct FailingFile : dbf::detail::File {
   dbf::Status size(uint64_t* o) override { return f_->size(o); }
   dbf::Status truncate(uint64_t l) override { return f_->truncate(l); }
   dbf::Status sync() override { return f_->sync(); }
-  dbf::Status lock(uint64_t o, uint64_t l, bool x, bool w) override { return f_->lock(o, l, x, w); }
+  dbf::Status lock(uint64_t o, uint64_t l, bool x, bool w) override {
+    if (e_->beforeLock) e_->beforeLock(f_->path());
+    return f_->lock(o, l, x, w);
+  }
   dbf::Status unlock(uint64_t o, uint64_t l) override { return f_->unlock(o, l); }
   const std::string& path() const override { return f_->path(); }
   std::unique_ptr<dbf::detail::File> f_;

@@ -70,6 +70,8 @@ class FailingEnv : public dbf::detail::Env {
   // Each write waits this long first, so that a process killed at a random
   // moment is often in the middle of a change.
   int writeDelayUs = 0;
+  // Called with the file's path before each lock is taken.
+  std::function<void(const std::string&)> beforeLock;
   static constexpr int kStoppedAtWrite = 77;
 };
 
