@@ -14,6 +14,7 @@ namespace dbf::detail {
 namespace {
 
 constexpr uint64_t kHeaderSize = 64;
+constexpr size_t kSlotsAt = 16;
 constexpr size_t kEntryHead = 40;
 
 // FNV-1a over an entry eight bytes at a time (each change sums every old
@@ -155,9 +156,11 @@ Status Journal::holdForOpen() {
 Journal::~Journal() {
   if (!file_) return;
   if (exclusive_) file_->unlock(0, 1);
-  uint8_t b[8];
+  uint8_t b[kHeaderSize] = {};
   size_t got = 0;
-  const bool idle = file_->read(0, b, sizeof b, &got).ok() && (got < sizeof b || host::loadBe32(b + 4) == kIdle);
+  bool idle = file_->read(0, b, sizeof b, &got).ok() && (got < 8 || host::loadBe32(b + 4) == kIdle);
+  // Records whose keys wait for their writers are kept in it too.
+  for (size_t i = kSlotsAt; i < got; ++i) idle = idle && b[i] == 0;
   file_.reset();
   if (idle && depth_ == 0) (void)env().erase(path_);
 }
@@ -166,11 +169,22 @@ std::unique_ptr<File> Journal::wrap(std::unique_ptr<File> f, bool bag) {
   return std::make_unique<JournaledFile>(std::move(f), shared_from_this(), bag);
 }
 
+void Journal::putHeader(uint8_t* h, uint32_t state, const Slots& slots) const {
+  std::memcpy(h, "DJNL", 4);
+  host::storeBe32(h + 4, state | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
+  host::storeBe64(h + 8, seq_);
+  for (size_t i = 0; i < kPendingSlots; ++i) host::storeBe32(h + kSlotsAt + 4 * i, slots[i]);
+}
+
+void Journal::takeSlots(const uint8_t* h, size_t got) {
+  for (size_t i = 0; i < kPendingSlots; ++i)
+    slots_[i] = got >= kSlotsAt + 4 * (i + 1) ? host::loadBe32(h + kSlotsAt + 4 * i) : 0;
+  std::erase_if(own_, [&](uint32_t n) { return std::find(slots_.begin(), slots_.end(), n) == slots_.end(); });
+}
+
 Status Journal::writeState(uint32_t state) {
-  uint8_t b[16];
-  std::memcpy(b, "DJNL", 4);
-  host::storeBe32(b + 4, state | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
-  host::storeBe64(b + 8, seq_);
+  uint8_t b[kHeaderSize];
+  putHeader(b, state, slots_);
   return file_->write(0, b, sizeof b);
 }
 
@@ -183,10 +197,11 @@ Status Journal::recover(bool wait) {
       return readOnly_ && s.code == Errc::accessDenied ? checkUnwritable() : s;
     }
   }
-  uint8_t b[16];
+  uint8_t b[kHeaderSize];
   size_t got = 0;
   if (Status s = file_->read(0, b, sizeof b, &got); !s) return s;
-  if (got < sizeof b || !(host::loadBe32(b + 4) & kActive)) return {};
+  takeSlots(b, got);
+  if (got < 16 || !(host::loadBe32(b + 4) & kActive)) return {};
   // Active: an owner still at work holds the lock, and a locker waits for it
   // (its change is short), so that nobody writes beside an undo under way;
   // an opener does not (the owner may hold the table exclusively, and the
@@ -241,24 +256,30 @@ Status Journal::begin() {
   }
   // The header once per change: a dead owner's change to undo first, and
   // the number of the last change, which this one follows.
-  uint8_t h[16];
+  uint8_t h[kHeaderSize];
   size_t got = 0;
   Status s = file_->read(0, h, sizeof h, &got);
-  if (s && got == sizeof h && (host::loadBe32(h + 4) & kActive) && !exclusive_) s = undo();
-  if (s && got == sizeof h && !rebuild_) rebuildLeft_ = (host::loadBe32(h + 4) & kRebuild) != 0;
+  const bool whole = got >= 16;
+  if (s && whole && (host::loadBe32(h + 4) & kActive) && !exclusive_) s = undo();
+  if (s && whole && !rebuild_) rebuildLeft_ = (host::loadBe32(h + 4) & kRebuild) != 0;
   if (!s) {
     if (!exclusive_) file_->unlock(0, 1);
     depth_ = 0;
     return s;
   }
-  seq_ = (got == sizeof h ? host::loadBe64(h + 8) : 0) + 1;
+  // An undo leaves the pending records as they were.
+  takeSlots(h, got);
+  slotsBefore_ = slots_;
+  ownBefore_ = own_;
+  seq_ = (whole ? host::loadBe64(h + 8) : 0) + 1;
   written_ = false;
   failed_ = {};
   end_ = kHeaderSize;
   sizes_.clear();
-  sized_.clear();
   saved_.clear();
   staged_.clear();
+  bytes_.clear();
+  olds_.clear();
   locks_.clear();
   return {};
 }
@@ -269,7 +290,11 @@ Status Journal::end() {
   if (s && (written_ || stateDue_)) s = writeState(kIdle);
   stateDue_ = false;
   // Not marked done: undone here, so that a failure changed nothing.
-  if (!s) (void)undo();
+  if (!s) {
+    (void)undo();
+    slots_ = slotsBefore_;
+    own_ = ownBefore_;
+  }
   written_ = false;
   releaseLocks();
   if (!exclusive_) file_->unlock(0, 1);
@@ -280,6 +305,11 @@ Status Journal::abort() {
   if (depth_ == 0) return {};
   depth_ = 0;
   staged_.clear();
+  bytes_.clear();
+  olds_.clear();
+  stateDue_ = false;
+  slots_ = slotsBefore_;
+  own_ = ownBefore_;
   Status s = written_ ? undo() : Status{};
   written_ = false;
   releaseLocks();
@@ -372,9 +402,9 @@ Status Journal::stage(File& f, uint64_t off, const void* buf, size_t n, bool bag
   // the new bytes in its place, keeping the old ones of its first write,
   // unless a later write overlaps it.
   for (auto it = staged_.rbegin(); it != staged_.rend(); ++it) {
-    if (it->file != &f || it->off + it->bytes.size() <= off || off + n <= it->off) continue;
-    if (it->off == off && it->bytes.size() == n) {
-      std::memcpy(it->bytes.data(), p, n);
+    if (it->file != &f || it->off + it->n <= off || off + n <= it->off) continue;
+    if (it->off == off && it->n == n) {
+      std::memcpy(bytes_.data() + it->at, p, n);
       return {};
     }
     // What the caller holds may have been read through this change's own
@@ -384,21 +414,21 @@ Status Journal::stage(File& f, uint64_t off, const void* buf, size_t n, bool bag
   }
   // Nor is it trusted once part of the change has landed.
   if (written_) old = nullptr;
-  Staged w{&f, off, std::vector<uint8_t>(p, p + n), bag, {}};
-  if (old) w.old.assign(static_cast<const uint8_t*>(old), static_cast<const uint8_t*>(old) + n);
-  staged_.push_back(std::move(w));
+  staged_.push_back({&f, off, n, bytes_.size(), bag, old != nullptr, olds_.size()});
+  bytes_.insert(bytes_.end(), p, p + n);
+  if (old) olds_.insert(olds_.end(), static_cast<const uint8_t*>(old), static_cast<const uint8_t*>(old) + n);
   return {};
 }
 
 void Journal::overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got) const {
   for (const Staged& w : staged_) {
     if (w.file != &f) continue;
-    const uint64_t from = std::max(off, w.off), to = std::min(off + n, w.off + w.bytes.size());
+    const uint64_t from = std::max(off, w.off), to = std::min(off + n, w.off + w.n);
     if (from >= to) continue;
     // Bytes between the file's end and a write past it read as zeros, as
     // they will once the write lands.
     if (from - off > *got) std::memset(buf + *got, 0, size_t(from - off) - *got);
-    std::memcpy(buf + (from - off), w.bytes.data() + (from - w.off), size_t(to - from));
+    std::memcpy(buf + (from - off), bytesOf(w) + (from - w.off), size_t(to - from));
     *got = std::max(*got, size_t(to - off));
   }
 }
@@ -406,38 +436,47 @@ void Journal::overlay(File& f, uint64_t off, uint8_t* buf, size_t n, size_t* got
 uint64_t Journal::stagedEnd(File& f) const {
   uint64_t end = 0;
   for (const Staged& w : staged_)
-    if (w.file == &f) end = std::max(end, w.off + w.bytes.size());
+    if (w.file == &f) end = std::max(end, w.off + w.n);
   return end;
 }
 
 // A size asked of a file before anything of this change landed in it is
 // its size before the change.
 void Journal::knowSize(File& f, uint64_t size) {
-  if (!sizes_.count(f.path())) sizes_.emplace(f.path(), size);
+  if (!sizeOf(f)) sizes_.push_back({&f, size, false});
+}
+
+Journal::Size* Journal::sizeOf(const File& f) {
+  for (Size& z : sizes_)
+    if (z.file == &f) return &z;
+  return nullptr;
 }
 
 // One entry: the region's old bytes (none for a size entry, n == 0). old:
-// the bytes as the caller knows them, inside the file, so that neither they
-// nor the file's size need be read.
+// the bytes as the caller knows them, as far as they lie inside the file,
+// so that they need not be read (nor the file's size, for a region inside).
 Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag, const uint8_t* old) {
   const std::string& path = f.path();
-  if (old && n > 0) {
+  Size* known = sizeOf(f);
+  // Inside the file (or in a file whose size was never asked: the caller
+  // knows it writes inside): no size entry is needed.
+  if (old && n > 0 && (!known || off + n <= known->before)) {
     if (!saveOnce(f, off, off + n)) return {};
     appendEntry(out, path, off, n, bag && isCounter(off, n) ? kFlagCounter : 0, 0, old);
     return {};
   }
-  auto known = sizes_.find(path);
-  if (known == sizes_.end()) {
+  if (!known) {
     uint64_t size = 0;
     if (Status s = f.size(&size); !s) return s;
-    known = sizes_.emplace(path, size).first;
+    sizes_.push_back({&f, size, false});
+    known = &sizes_.back();
   }
-  if (!sized_.count(path)) {
+  const uint64_t before = known->before;
+  if (!known->entered) {
     // The size before the change: an entry of no bytes, once per file.
-    sized_.insert(path);
-    if (Status s = addEntry(out, f, known->second, 0, bag, nullptr); !s) return s;
+    known->entered = true;
+    if (Status s = addEntry(out, f, before, 0, bag, nullptr); !s) return s;
   }
-  const uint64_t before = known->second;
   const uint64_t from = std::min(off, before), to = std::min(off + n, before);
   const bool sizeOnly = n == 0;
   if (!sizeOnly && from >= to) return {};  // past the old end: cut off by the undo
@@ -447,7 +486,10 @@ Status Journal::addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint6
   uint8_t* bytes = appendEntry(out, path, sizeOnly ? before : from, sizeOnly ? 0 : to - from, flags, before, nullptr);
   // A counter is not put back (see undo()): its old value need not be read.
   if (!sizeOnly && !(flags & kFlagCounter)) {
-    if (Status s = readExact(f, from, bytes, size_t(to - from), "journal"); !s) return s;
+    if (old)
+      std::memcpy(bytes, old + (from - off), size_t(to - from));
+    else if (Status s = readExact(f, from, bytes, size_t(to - from), "journal"); !s)
+      return s;
     host::storeBe32(out->data() + at + 36, entrySum(out->data() + at, out->size() - at));
   }
   return {};
@@ -482,7 +524,7 @@ bool Journal::saveOnce(const File& f, uint64_t from, uint64_t to) {
 
 // Entries go after room for the journal's header when the change has
 // written nothing yet.
-std::vector<uint8_t> Journal::newBatch() const { return std::vector<uint8_t>(written_ ? 0 : kHeaderSize, 0); }
+void Journal::newBatch() { batch_.assign(written_ ? 0 : kHeaderSize, 0); }
 
 // Entries reach the journal whole (their checksums tell) before the bytes
 // they keep change. The first write of a change carries the header that
@@ -492,10 +534,9 @@ Status Journal::writeEntries(std::vector<uint8_t>* batch) {
   if (batch->size() == head) return {};
   Status s;
   if (!written_) {
-    uint8_t* h = batch->data();
-    std::memcpy(h, "DJNL", 4);
-    host::storeBe32(h + 4, kActive | (rebuild_ || rebuildLeft_ ? kRebuild : 0));
-    host::storeBe64(h + 8, seq_);
+    // The pending records as they were: an undo keeps them, the end of the
+    // change writes them as they are now.
+    putHeader(batch->data(), kActive, slotsBefore_);
     // Marked active from here on: even a part written is undone (it puts
     // back bytes that have not changed yet).
     written_ = true;
@@ -508,31 +549,84 @@ Status Journal::writeEntries(std::vector<uint8_t>* batch) {
 }
 
 Status Journal::save(File& f, uint64_t off, uint64_t n, bool bag) {
-  std::vector<uint8_t> e = newBatch();
-  if (Status s = addEntry(&e, f, off, n, bag, nullptr); !s) return s;
-  return writeEntries(&e);
+  newBatch();
+  if (Status s = addEntry(&batch_, f, off, n, bag, nullptr); !s) return s;
+  return writeEntries(&batch_);
 }
 
 // The writes waiting in the change: their old bytes into the journal in one
-// write, then the writes themselves, in the order they were made.
+// write, then the writes themselves.
 Status Journal::land() {
   if (!failed_) return failed_;
   if (staged_.empty()) return {};
-  std::vector<Staged> writes = std::move(staged_);
-  staged_.clear();
-  std::vector<uint8_t> entries = newBatch();
-  size_t room = entries.size();
-  for (const Staged& w : writes) room += kEntryHead + w.file->path().size() + w.bytes.size();
-  entries.reserve(room + 2 * (kEntryHead + path_.size()));
+  // Taken out first: what lands is no longer laid over reads.
+  std::vector<Staged> writes;
+  writes.swap(staged_);
+  newBatch();
+  size_t room = batch_.size();
+  for (const Staged& w : writes) room += kEntryHead + w.file->path().size() + w.n;
+  batch_.reserve(room + 2 * (kEntryHead + path_.size()));
   Status s;
   for (size_t i = 0; i < writes.size() && s; ++i)
-    s = addEntry(&entries, *writes[i].file, writes[i].off, writes[i].bytes.size(), writes[i].bag,
-                 writes[i].old.empty() ? nullptr : writes[i].old.data());
-  if (s) s = writeEntries(&entries);
-  for (size_t i = 0; i < writes.size() && s; ++i)
-    s = writes[i].file->write(writes[i].off, writes[i].bytes.data(), writes[i].bytes.size());
+    s = addEntry(&batch_, *writes[i].file, writes[i].off, writes[i].n, writes[i].bag,
+                 writes[i].hasOld ? olds_.data() + writes[i].oldAt : nullptr);
+  if (s) s = writeEntries(&batch_);
+  // A write that the next one to the same file continues (a record and the
+  // one appended after it) goes out with it: writes to other files between
+  // them land in any order, as all of them are journaled.
+  for (size_t i = 0; i < writes.size() && s; ++i) {
+    const Staged& w = writes[i];
+    if (w.n == 0) continue;  // joined to an earlier one
+    size_t next = i + 1;
+    while (next < writes.size() && writes[next].file != w.file) ++next;
+    if (next == writes.size() || writes[next].off != w.off + w.n) {
+      s = w.file->write(w.off, bytesOf(w), w.n);
+      continue;
+    }
+    run_.assign(bytesOf(w), bytesOf(w) + w.n);
+    for (size_t k = next; k < writes.size() && writes[k].off == w.off + run_.size();) {
+      run_.insert(run_.end(), bytesOf(writes[k]), bytesOf(writes[k]) + writes[k].n);
+      writes[k].n = 0;
+      while (++k < writes.size() && writes[k].file != w.file) {
+      }
+    }
+    s = w.file->write(w.off, run_.data(), run_.size());
+  }
+  // The room stays for the next change.
+  writes.clear();
+  staged_.swap(writes);
+  bytes_.clear();
+  olds_.clear();
   if (!s) failed_ = s;
   return s;
+}
+
+bool Journal::notePending(uint32_t recno) {
+  auto free = std::find(slots_.begin(), slots_.end(), 0u);
+  if (depth_ == 0 || free == slots_.end()) return false;
+  *free = recno;
+  own_.insert(recno);
+  stateDue_ = true;
+  return true;
+}
+
+void Journal::dropPending(uint32_t recno) {
+  auto at = std::find(slots_.begin(), slots_.end(), recno);
+  if (depth_ == 0 || at == slots_.end()) return;
+  *at = 0;
+  own_.erase(recno);
+  stateDue_ = true;
+}
+
+bool Journal::pending(uint32_t recno) const {
+  return recno != 0 && std::find(slots_.begin(), slots_.end(), recno) != slots_.end();
+}
+
+std::vector<uint32_t> Journal::othersPending() const {
+  std::vector<uint32_t> out;
+  for (uint32_t n : slots_)
+    if (n != 0 && !own_.count(n)) out.push_back(n);
+  return out;
 }
 
 Status Journal::noteAppend(File& table) {
@@ -554,9 +648,10 @@ Status Journal::endAppend() {
 // Puts back what the entries kept, newest first, then cuts every file to its
 // size before the change, and marks the journal idle.
 Status Journal::undo() {
-  uint8_t h[16];
+  uint8_t h[kHeaderSize];
   if (Status s = readExact(*file_, 0, h, sizeof h, "journal header"); !s) return s;
   seq_ = host::loadBe64(h + 8);
+  takeSlots(h, sizeof h);
   // A header not marked active names an earlier change, whose entries may
   // still follow: nothing of this one reached the files.
   rebuildLeft_ = !rebuild_ && (host::loadBe32(h + 4) & kRebuild);

@@ -7,6 +7,8 @@
 //   0      4    "DJNL"
 //   4      4    state: 0 idle, 1 a change is under way (its entries follow)
 //   8      8    number of the change, new for each
+//   16     48   12 records appended in shared use whose keys are not in the
+//                tags yet (0: a free place), see notePending()
 //   64     ...  entries, each:
 //                 0  4  "JENT"
 //                 4  2  length of the file's path
@@ -36,6 +38,14 @@
 // holds that lock was left by an owner that died: whoever finds it so (on
 // opening the table, on taking a lock, before a change) undoes it.
 //
+// A record appended in shared use goes into the tags with its fields, in
+// the change that writes them: its writer notes its number in the header
+// (with the append) and takes it out (with the keys). While its writer
+// lives it holds the record's lock; a noted record nobody holds was left by
+// a writer that died, and the work area that finds it puts the keys of the
+// record as the file holds it into the tags. With no free place the blank
+// record's keys go in with the append and change with its fields.
+//
 // Undoing writes the old bytes back in reverse order and cuts each file to
 // its size before the change. A tag's change counter is not put back (its
 // entry keeps no old bytes) but set one past the value the file holds, the
@@ -43,6 +53,7 @@
 // reads them again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -113,6 +124,17 @@ class Journal : public std::enable_shared_from_this<Journal> {
   bool reclaim(File& f, uint64_t off, uint64_t len, bool exclusive, bool* held);
   Status land();
 
+  // Records appended whose keys wait for their fields (see above), within a
+  // change: notePending() is false when every place is taken.
+  static constexpr size_t kPendingSlots = 12;
+  bool notePending(uint32_t recno);
+  void dropPending(uint32_t recno);
+  bool pending(uint32_t recno) const;
+  // Noted by other writers (or by this one before it gave them up), as the
+  // journal held them when last read: on opening, taking a lock, or a change.
+  std::vector<uint32_t> othersPending() const;
+  void disown(uint32_t recno) { own_.erase(recno); }
+
   // Exclusive use: records past the header's count reach the file before
   // the count does. The first such write notes the table's size and count;
   // the commit that writes the count ends the note. A process killed in
@@ -130,11 +152,14 @@ class Journal : public std::enable_shared_from_this<Journal> {
   Status checkUnwritable();
   Status undo();
   Status undoLeftover();
+  using Slots = std::array<uint32_t, kPendingSlots>;
+  void putHeader(uint8_t* h, uint32_t state, const Slots& slots) const;
+  void takeSlots(const uint8_t* h, size_t got);
   Status writeState(uint32_t state);
   Status addEntry(std::vector<uint8_t>* out, File& f, uint64_t off, uint64_t n, bool bag, const uint8_t* old);
   uint8_t* appendEntry(std::vector<uint8_t>* out, const std::string& path, uint64_t off, uint64_t n, uint8_t flags,
                        uint64_t before, const uint8_t* old);
-  std::vector<uint8_t> newBatch() const;
+  void newBatch();
   Status writeEntries(std::vector<uint8_t>* batch);
   bool saveOnce(const File& f, uint64_t from, uint64_t to);  // false: already kept
   void releaseLocks();
@@ -145,13 +170,19 @@ class Journal : public std::enable_shared_from_this<Journal> {
     bool released;  // let go by the change, still held until it ends
   };
   std::vector<Lock> locks_;
+  // A write waiting in the change; its bytes (and the ones it replaces,
+  // when known without a read) lie in bytes_ and olds_, which keep their
+  // room from one change to the next.
   struct Staged {
     File* file;
     uint64_t off;
-    std::vector<uint8_t> bytes;
+    size_t n;
+    size_t at;
     bool bag;
-    std::vector<uint8_t> old;  // the bytes it replaces, when known without a read
+    bool hasOld;
+    size_t oldAt;
   };
+  const uint8_t* bytesOf(const Staged& w) const { return bytes_.data() + w.at; }
   std::unique_ptr<File> file_;
   std::string path_;
   bool readOnly_ = false;
@@ -160,14 +191,23 @@ class Journal : public std::enable_shared_from_this<Journal> {
   bool rebuildLeft_ = false;  // a dead owner's tags may not match the files
   bool stateDue_ = false;     // the state changed within a change
   std::vector<Staged> staged_;
+  std::vector<uint8_t> bytes_, olds_, batch_, run_;
+  Slots slots_{};        // as the change leaves them
+  Slots slotsBefore_{};  // as the change found them
+  std::set<uint32_t> own_, ownBefore_;
   Status failed_;  // a landing that failed in this change
   int depth_ = 0;
   bool written_ = false;  // entries written in this change
   bool appendNoted_ = false;
   uint64_t end_ = 0;
-  uint64_t seq_ = 0;                       // number of the change under way
-  std::map<std::string, uint64_t> sizes_;  // by path: the size before the change
-  std::set<std::string> sized_;            // paths whose size entry is written
+  uint64_t seq_ = 0;  // number of the change under way
+  struct Size {
+    const File* file;
+    uint64_t before;  // the size before the change
+    bool entered;     // its entry is written
+  };
+  std::vector<Size> sizes_;
+  Size* sizeOf(const File& f);
   struct Region {
     const File* file;
     uint64_t from, to;

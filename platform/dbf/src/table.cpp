@@ -131,6 +131,22 @@ Status Table::tagsLeftToRebuild(bool* left) {
   return journal_ ? journal_->tagsLeftToRebuild(left) : Status{};
 }
 
+std::vector<uint32_t> Table::othersPending() const {
+  return journal_ ? journal_->othersPending() : std::vector<uint32_t>{};
+}
+
+// A read lock asked for and let go at once; one held by this open (or the
+// file lock) is nobody else's.
+Status Table::heldElsewhere(uint32_t n, bool* held) {
+  *held = false;
+  if (!shared_ || fileLocked_ || locks_.count(n)) return {};
+  Status s = file_->lock(recordLockOffset(n), 1, false, false);
+  if (s) return file_->unlock(recordLockOffset(n), 1);
+  if (s.code != Errc::lockRefused) return s;
+  *held = true;
+  return {};
+}
+
 Status Table::recoverJournal() { return journal_ && shared_ ? journal_->recover(true) : Status{}; }
 
 int Table::fieldIndex(std::string_view name) const {
@@ -631,7 +647,15 @@ Status Table::appendBlank() {
   if (s) {
     std::vector<uint8_t> rec(size_t(recordLen_) + 1, ' ');
     rec[recordLen_] = detail::kEofMark;
-    s = file_->write(recordOffset(n), rec.data(), rec.size());
+    // The byte the file ends with after its last record is taken for the end
+    // mark, as a journal would put it back, without reading it.
+    if (size == recordOffset(n) + 1) {
+      std::vector<uint8_t> was(rec.size(), 0);
+      was[0] = detail::kEofMark;
+      s = file_->overwrite(recordOffset(n), rec.data(), rec.size(), was.data());
+    } else {
+      s = file_->write(recordOffset(n), rec.data(), rec.size());
+    }
   }
   if (s) {
     count_ = n;

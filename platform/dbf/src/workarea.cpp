@@ -204,13 +204,21 @@ Status WorkArea::flushRecord() {
   detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
   if (!j) return flushRecordKeys();
   if (Status s = j->begin(); !s) return s;
+  const uint32_t rec = table_->recno();
+  const bool appended = pending_ != 0 && pending_ == rec;
   Status s = flushRecordKeys();
+  // An appended record's keys are in: its writer's note goes with them.
+  if (s && appended) j->dropPending(rec);
   if (s) s = j->end();
   if (!s) {
     (void)j->abort();
     // The record as the file holds it again; the tags read their pages afresh.
     (void)table_->reloadCurrent();
     onCursor_ = false;
+    // Still out of the tags: its keys go in with the next flush.
+    if (appended) oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
+  } else if (appended) {
+    pending_ = 0;
   }
   return s;
 }
@@ -704,13 +712,13 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
 
 Status WorkArea::appendBlank() {
   detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
-  // Shared: the record left behind, the blank record and its keys are one
-  // change, so the tags hold every record whatever moment the process dies
-  // at; the new record's fields change its keys later as any record's do.
+  // Shared: the record left behind and the blank record are one change,
+  // which notes the new record as one whose keys wait for its fields, so
+  // the tags can be made whole whatever moment the process dies at.
   if (j)
     if (Status s = j->begin(); !s) return s;
   // Every bag locked for the whole change: its parts (the record left
-  // behind, the blank record's keys) read the bags' state once.
+  // behind, perhaps the blank record's keys) read the bags' state once.
   std::vector<size_t> bags;
   size_t taken = 0;
   if (j) {
@@ -729,10 +737,16 @@ Status WorkArea::appendBlank() {
     return s;
   }
   if (j) {
+    // The record left behind, when it was one appended, is in the tags now.
+    const uint32_t left = pending_;
     Status s = table_->appendBlank();
+    bool noted = false;
     if (s) {
       oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
-      s = flushRecordKeys();
+      // Its keys go in with its fields; with no place to note it, the blank
+      // record's keys go in now and change with its fields.
+      noted = j->notePending(table_->recno());
+      if (!noted) s = flushRecordKeys();
     }
     if (Status u = unlockBags(bags, taken); s && !u) s = u;
     if (s) s = j->end();
@@ -743,11 +757,17 @@ Status WorkArea::appendBlank() {
       (void)table_->go(0);
       if (n > 0) (void)table_->unlockRecord(n);
       (void)phantom(true, true);
+      // Undone, the record left behind is out of the tags again, its lock
+      // gone with the change: whoever settles such records puts it in.
+      if (left) j->disown(left);
+      pending_ = 0;
       return s;
     }
+    pending_ = noted ? table_->recno() : 0;
     onCursor_ = false;
     eof_ = bof_ = found_ = false;
-    if (Status p = prepareChange(); !p) return p;
+    if (!noted)
+      if (Status p = prepareChange(); !p) return p;
     return afterMove();
   }
   if (Status s = table_->appendBlank(); !s) return s;
@@ -881,25 +901,82 @@ Status WorkArea::repairLeftTags(size_t b) {
     Status s = rebuildBag(b);
     return s ? j->clearRebuild(true) : s;
   }
+  return changeElsewhere(*j, [&] {
+    bool left = false;
+    Status s = j->tagsLeftToRebuild(&left);
+    for (auto& o : orders_) {
+      if (!s || !left) break;
+      if (o->bag != bags_[b].get()) continue;
+      CdxKeys entries;
+      s = buildEntries(*o, &entries);
+      if (s) s = o->bag->createTagFrom(o->definition(), std::move(entries), nullptr);
+    }
+    return s && left ? j->clearRebuild(true) : s;
+  });
+}
+
+Status WorkArea::changeElsewhere(detail::Journal& j, const std::function<Status()>& work) {
   const uint32_t saved = table_->recno();
   const bool wasPhantom = table_->atPhantom();
-  if (Status s = j->begin(); !s) return s;
-  bool left = false;
-  Status s = j->tagsLeftToRebuild(&left);
-  for (auto& o : orders_) {
-    if (!s || !left) break;
-    if (o->bag != bags_[b].get()) continue;
-    CdxKeys entries;
-    s = buildEntries(*o, &entries);
-    if (s) s = o->bag->createTagFrom(o->definition(), std::move(entries), nullptr);
-  }
-  if (s && left) s = j->clearRebuild(true);
+  if (Status s = j.begin(); !s) return s;
+  Status s = work();
   if (s)
-    s = j->end();
+    s = j.end();
   else
-    (void)j->abort();
+    (void)j.abort();
   Status back = wasPhantom ? table_->go(0) : table_->go(saved);
   return s ? back : s;
+}
+
+Status WorkArea::settleOrphans() {
+  if (orders_.empty()) return {};
+  // Cheap when there are none: the journal's header was read with the lock.
+  std::vector<uint32_t> dead;
+  for (uint32_t n : table_->othersPending()) {
+    bool held = false;
+    if (Status s = table_->heldElsewhere(n, &held); !s) return s;
+    if (!held) dead.push_back(n);
+  }
+  if (dead.empty()) return {};
+  if (table_->readOnly()) return settleOrphansAside();
+  detail::Journal* j = table_->journal();
+  if (Status s = flushRecord(); !s) return s;
+  onCursor_ = false;
+  return changeElsewhere(*j, [&] {
+    for (uint32_t n : dead) {
+      // Looked at again under the journal's lock: another may have settled it.
+      if (!j->pending(n)) continue;
+      // Past the count: an append undone with its dead writer's change.
+      if (n <= table_->recCount()) {
+        Status s = table_->go(n);
+        oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
+        if (s) s = flushRecordKeys();
+        oldKeys_.reset();
+        if (!s) return s;
+      }
+      j->dropPending(n);
+    }
+    return Status{};
+  });
+}
+
+// A writable area of its own, with the same bags open, settles them.
+Status WorkArea::settleOrphansAside() {
+  Workspace aside(ws_->compiler());
+  UseOptions o;
+  o.exclusive = false;
+  o.openStructuralIndex = false;
+  Status s = aside.use(table_->path(), o);
+  WorkArea* a = s ? aside.current() : nullptr;
+  if (a) a->settleOnAdd_ = false;
+  for (size_t b = 0; a && s && b < bagPaths_.size(); ++b) s = a->addBag(bagPaths_[b]);
+  if (a && s) s = a->settleOrphans();
+  if (Status c = aside.closeAll(); s && !c) s = c;
+  if (!s && s.code == Errc::accessDenied)
+    return Status::corrupt(table_->path(), "tags",
+                           "a writer that died left a record out of the tags; open the table with write access to "
+                           "put it in");
+  return s;
 }
 
 Status WorkArea::writeAll() {
@@ -998,7 +1075,10 @@ Status WorkArea::appendFrom(const std::string& path) {
 Status WorkArea::lockRecord(uint32_t n, bool keepOthers) {
   if (Status s = flushRecord(); !s) return s;
   if (n == 0) n = table_->recno();
-  return table_->lockRecord(n, keepOthers);
+  if (Status s = table_->lockRecord(n, keepOthers); !s) return s;
+  Status s = settleOrphans();
+  if (!s) (void)table_->unlockRecord(n);
+  return s;
 }
 
 Status WorkArea::unlockRecord(uint32_t n) {
@@ -1008,7 +1088,10 @@ Status WorkArea::unlockRecord(uint32_t n) {
 
 Status WorkArea::lockFile() {
   if (Status s = flushRecord(); !s) return s;
-  return table_->lockFile();
+  if (Status s = table_->lockFile(); !s) return s;
+  Status s = settleOrphans();
+  if (!s) (void)table_->unlockAll();
+  return s;
 }
 
 Status WorkArea::unlock() {

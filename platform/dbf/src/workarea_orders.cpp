@@ -121,8 +121,10 @@ Status WorkArea::addBag(const std::string& path, int* firstOrder) {
   bagPaths_.push_back(path);
   firstOf(bags_.back().get());
   bool left = false;
-  if (Status s = table_->tagsLeftToRebuild(&left); !s || !left) return s;
-  return repairLeftTags(bags_.size() - 1);
+  if (Status s = table_->tagsLeftToRebuild(&left); !s) return s;
+  if (left)
+    if (Status s = repairLeftTags(bags_.size() - 1); !s) return s;
+  return settleOnAdd_ ? settleOrphans() : Status{};
 }
 
 Status WorkArea::clearOrders() {

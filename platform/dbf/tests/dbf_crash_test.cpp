@@ -406,3 +406,74 @@ TEST(WritersThatDie, AChangeReportedAsFailedChangedNothing) {
   }
   EXPECT_GT(failed, 3);
 }
+
+// A shared append's record goes into the tags with its fields. Writers that
+// die after appending, before writing them (one, or more than the journal
+// has places to note, the rest taking the blank record's keys at once),
+// leave records whose keys the next opener of any kind puts in, as does a
+// user that was already there and locks such a record to write it: it sees
+// no error. A user that opens and closes the table meanwhile leaves the
+// writers' notes in place.
+TEST(WritersThatDie, AppendsWhoseWritersDieBeforeTheirFieldsEndUpInTheTags) {
+  struct Case {
+    const char* name;
+    int appends;
+    Mode opener;
+    bool survivorWrites;
+  };
+  const Case cases[] = {
+      {"one, read-only opener", 1, Mode::ReadOnly, false},
+      {"one, shared opener", 1, Mode::Shared, false},
+      {"one, exclusive opener", 1, Mode::Exclusive, false},
+      {"one, written by a user already there", 1, Mode::Shared, true},
+      {"more than the places, read-only opener", 14, Mode::ReadOnly, false},
+      {"more than the places, written by a user already there", 14, Mode::Shared, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.file("T.DBF");
+    makeTable(path, 6);
+    const std::string ready = dir.file("READY");
+    const pid_t kid = spawn([&] {
+      dbftest::TestCompiler cc;
+      Workspace ws(&cc);
+      for (int k = 0; k < c.appends; ++k) {
+        UseOptions o;
+        o.alias = "W" + std::to_string(k);
+        if (!ws.use(path, o).ok()) return 2;
+        if (!ws.current()->appendBlank().ok()) return 3;
+      }
+      spit(ready, "");
+      pause();
+      return 0;
+    });
+    for (int i = 0; i < 5000 && !std::filesystem::exists(ready); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(std::filesystem::exists(ready));
+    dbftest::TestCompiler compiler;
+    Workspace survivor(&compiler);
+    ASSERT_OK(use(survivor, path));
+    {
+      Workspace passing(&compiler);
+      ASSERT_OK(use(passing, path));
+      ASSERT_OK(passing.closeAll());
+    }
+    ASSERT_EQ(0, kill(kid, SIGKILL));
+    ASSERT_EQ(100 + SIGKILL, waitFor(kid));
+    WorkArea& s = *survivor.current();
+    ASSERT_EQ(6u + unsigned(c.appends), s.recCount());
+    if (c.survivorWrites) {
+      for (uint32_t r = 7; r <= s.recCount(); ++r) {
+        ASSERT_OK(s.goTo(r));
+        ASSERT_OK(s.lockRecord(r));
+        ASSERT_OK(s.putString(kClave, "S" + std::to_string(r % 3)));
+        ASSERT_OK(s.putString(kRazon, "WRITTEN " + std::to_string(r)));
+        ASSERT_OK(s.unlock());
+      }
+    }
+    ASSERT_OK(survivor.closeAll());
+    expectWhole(path, c.opener);
+    if (HasFailure()) return;
+  }
+}

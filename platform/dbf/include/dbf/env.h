@@ -27,8 +27,9 @@ class File {
   virtual Status read(uint64_t off, void* buf, size_t n, size_t* got) = 0;
   // Writes all n bytes at off.
   virtual Status write(uint64_t off, const void* buf, size_t n) = 0;
-  // A write over n bytes inside the file that the caller holds as they are
-  // now (old): a layer keeping what a write replaces need not read them.
+  // A write over n bytes that the caller holds as they are now (old), as far
+  // as they lie inside the file: a layer keeping what a write replaces need
+  // not read them.
   virtual Status overwrite(uint64_t off, const void* buf, size_t n, const void* old) {
     (void)old;
     return write(off, buf, n);

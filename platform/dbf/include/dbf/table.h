@@ -85,9 +85,15 @@
 //             finds it ACTIVE with its lock free, takes it and undoes it.
 //
 // A change is a record with its keys in every open tag (a work area's
-// flush), or an append with the blank record's keys: a process killed at any
-// instant leaves either all of it or none. A record written with no tag open
-// is a single write with nothing to keep in step, and is not journaled.
+// flush), or an append: a process killed at any instant leaves either all of
+// it or none. A record written with no tag open is a single write with
+// nothing to keep in step, and is not journaled. An appended record enters
+// the tags with its fields (the append notes its number in the journal, the
+// change that writes its keys takes it out); one whose writer died before
+// that, its lock gone, is put into the tags by the next work area that
+// opens a bag or takes a lock (a read-only one with a writable area of its
+// own), with the keys of the record as the file holds it. With no place
+// left to note it, the blank record's keys go in with the append.
 // A locker that finds a change under way waits for it to end, so nobody
 // writes beside an undo. Memo texts are written to new blocks before the
 // change that names them (never over old blocks), so an undone change leaves
@@ -275,6 +281,11 @@ class Table {
   // Whether a writer that died left the tags out of step with the table
   // (an exclusive owner's changes kept in memory); read-only opens too.
   Status tagsLeftToRebuild(bool* left);
+  // Records other writers appended whose keys are not in the tags yet, as
+  // the journal held them when last read (read-only opens too).
+  std::vector<uint32_t> othersPending() const;
+  // Whether another open holds record n's lock (or the file lock).
+  Status heldElsewhere(uint32_t n, bool* held);
 
   // The whole record buffer (deleted flag + fields), for callers that copy.
   std::string_view recordBytes() const { return {reinterpret_cast<const char*>(buf_.data()), buf_.size()}; }

@@ -244,6 +244,14 @@ class WorkArea {
   Status markTagsChanging();
   // Builds again the tags of bag b that a writer that died left out of step.
   Status repairLeftTags(size_t b);
+  // Puts into the open tags the records other writers appended and died
+  // before writing (see journal.h); an area that may not write has one of
+  // its own do it.
+  Status settleOrphans();
+  Status settleOrphansAside();
+  // Work that moves over other records as one change of the journal; the
+  // area is back on its record afterwards.
+  Status changeElsewhere(detail::Journal& j, const std::function<Status()>& work);
   // Writes the bags and the table; then nothing is left out of step.
   Status writeAll();
   Status addOrdersOf(CdxBag& bag, const std::string& path);
@@ -283,6 +291,10 @@ class WorkArea {
   bool onCursor_ = false;
   bool eof_ = true, bof_ = true, found_ = false;
   std::optional<std::vector<std::optional<std::string>>> oldKeys_;
+  // The record this area appended in shared use whose keys go into the tags
+  // with its fields (0: none).
+  uint32_t pending_ = 0;
+  bool settleOnAdd_ = true;  // addBag() settles what dead writers left
   std::function<bool(WorkArea&)> filter_;
   std::unique_ptr<CompiledCondition> filterExpr_;
   std::string filterText_;
