@@ -768,6 +768,8 @@ Status WorkArea::appendBlank() {
     eof_ = bof_ = found_ = false;
     if (!noted)
       if (Status p = prepareChange(); !p) return p;
+    // An append is a lock too: what dead writers left is settled.
+    if (Status p = settleOrphans(); !p) return p;
     return afterMove();
   }
   if (Status s = table_->appendBlank(); !s) return s;

@@ -411,23 +411,25 @@ TEST(WritersThatDie, AChangeReportedAsFailedChangedNothing) {
 // die after appending, before writing them (one, or more than the journal
 // has places to note, the rest taking the blank record's keys at once),
 // leave records whose keys the next opener of any kind puts in, as does a
-// user that was already there and locks such a record to write it: it sees
-// no error. A user that opens and closes the table meanwhile leaves the
-// writers' notes in place.
+// user that was already there and locks such a record to write it (it sees
+// no error) or appends one of its own. A user that opens and closes the
+// table meanwhile leaves the writers' notes in place.
 TEST(WritersThatDie, AppendsWhoseWritersDieBeforeTheirFieldsEndUpInTheTags) {
+  enum class Survivor { Closes, Writes, Appends };
   struct Case {
     const char* name;
     int appends;
     Mode opener;
-    bool survivorWrites;
+    Survivor survivor;
   };
   const Case cases[] = {
-      {"one, read-only opener", 1, Mode::ReadOnly, false},
-      {"one, shared opener", 1, Mode::Shared, false},
-      {"one, exclusive opener", 1, Mode::Exclusive, false},
-      {"one, written by a user already there", 1, Mode::Shared, true},
-      {"more than the places, read-only opener", 14, Mode::ReadOnly, false},
-      {"more than the places, written by a user already there", 14, Mode::Shared, true},
+      {"one, read-only opener", 1, Mode::ReadOnly, Survivor::Closes},
+      {"one, shared opener", 1, Mode::Shared, Survivor::Closes},
+      {"one, exclusive opener", 1, Mode::Exclusive, Survivor::Closes},
+      {"one, written by a user already there", 1, Mode::Shared, Survivor::Writes},
+      {"one, a user already there appends", 1, Mode::Shared, Survivor::Appends},
+      {"more than the places, read-only opener", 14, Mode::ReadOnly, Survivor::Closes},
+      {"more than the places, written by a user already there", 14, Mode::Shared, Survivor::Writes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,7 +465,16 @@ TEST(WritersThatDie, AppendsWhoseWritersDieBeforeTheirFieldsEndUpInTheTags) {
     ASSERT_EQ(100 + SIGKILL, waitFor(kid));
     WorkArea& s = *survivor.current();
     ASSERT_EQ(6u + unsigned(c.appends), s.recCount());
-    if (c.survivorWrites) {
+    if (c.survivor == Survivor::Appends) {
+      ASSERT_OK(s.appendBlank());
+      ASSERT_OK(s.putString(kClave, "S9"));
+      ASSERT_OK(s.unlock());
+      // Its own tags hold the dead writer's record before anyone else comes.
+      std::vector<CdxEntry> entries;
+      ASSERT_OK(s.tag(1)->entries(&entries));
+      EXPECT_EQ(s.recCount(), entries.size());
+    }
+    if (c.survivor == Survivor::Writes) {
       for (uint32_t r = 7; r <= s.recCount(); ++r) {
         ASSERT_OK(s.goTo(r));
         ASSERT_OK(s.lockRecord(r));
