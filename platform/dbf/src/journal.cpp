@@ -177,9 +177,11 @@ void Journal::putHeader(uint8_t* h, uint32_t state, const Slots& slots) const {
 }
 
 void Journal::takeSlots(const uint8_t* h, size_t got) {
+  const Slots was = slots_;
   for (size_t i = 0; i < kPendingSlots; ++i)
     slots_[i] = got >= kSlotsAt + 4 * (i + 1) ? host::loadBe32(h + kSlotsAt + 4 * i) : 0;
-  std::erase_if(own_, [&](uint32_t n) { return std::find(slots_.begin(), slots_.end(), n) == slots_.end(); });
+  // This writer's own stay where it put them, until it takes them out.
+  for (size_t i = 0; i < kPendingSlots; ++i) mine_[i] = mine_[i] && slots_[i] == was[i];
 }
 
 Status Journal::writeState(uint32_t state) {
@@ -270,7 +272,7 @@ Status Journal::begin() {
   // An undo leaves the pending records as they were.
   takeSlots(h, got);
   slotsBefore_ = slots_;
-  ownBefore_ = own_;
+  mineBefore_ = mine_;
   seq_ = (whole ? host::loadBe64(h + 8) : 0) + 1;
   written_ = false;
   failed_ = {};
@@ -293,7 +295,7 @@ Status Journal::end() {
   if (!s) {
     (void)undo();
     slots_ = slotsBefore_;
-    own_ = ownBefore_;
+    mine_ = mineBefore_;
   }
   written_ = false;
   releaseLocks();
@@ -309,7 +311,7 @@ Status Journal::abort() {
   olds_.clear();
   stateDue_ = false;
   slots_ = slotsBefore_;
-  own_ = ownBefore_;
+  mine_ = mineBefore_;
   Status s = written_ ? undo() : Status{};
   written_ = false;
   releaseLocks();
@@ -605,7 +607,7 @@ bool Journal::notePending(uint32_t recno) {
   auto free = std::find(slots_.begin(), slots_.end(), 0u);
   if (depth_ == 0 || free == slots_.end()) return false;
   *free = recno;
-  own_.insert(recno);
+  mine_[size_t(free - slots_.begin())] = true;
   stateDue_ = true;
   return true;
 }
@@ -614,7 +616,7 @@ void Journal::dropPending(uint32_t recno) {
   auto at = std::find(slots_.begin(), slots_.end(), recno);
   if (depth_ == 0 || at == slots_.end()) return;
   *at = 0;
-  own_.erase(recno);
+  mine_[size_t(at - slots_.begin())] = false;
   stateDue_ = true;
 }
 
@@ -622,10 +624,15 @@ bool Journal::pending(uint32_t recno) const {
   return recno != 0 && std::find(slots_.begin(), slots_.end(), recno) != slots_.end();
 }
 
+void Journal::disown(uint32_t recno) {
+  for (size_t i = 0; i < kPendingSlots; ++i)
+    if (slots_[i] == recno) mine_[i] = false;
+}
+
 std::vector<uint32_t> Journal::othersPending() const {
   std::vector<uint32_t> out;
-  for (uint32_t n : slots_)
-    if (n != 0 && !own_.count(n)) out.push_back(n);
+  for (size_t i = 0; i < kPendingSlots; ++i)
+    if (slots_[i] != 0 && !mine_[i]) out.push_back(slots_[i]);
   return out;
 }
 

@@ -57,7 +57,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,7 +132,7 @@ class Journal : public std::enable_shared_from_this<Journal> {
   // Noted by other writers (or by this one before it gave them up), as the
   // journal held them when last read: on opening, taking a lock, or a change.
   std::vector<uint32_t> othersPending() const;
-  void disown(uint32_t recno) { own_.erase(recno); }
+  void disown(uint32_t recno);
 
   // Exclusive use: records past the header's count reach the file before
   // the count does. The first such write notes the table's size and count;
@@ -192,10 +191,10 @@ class Journal : public std::enable_shared_from_this<Journal> {
   bool stateDue_ = false;     // the state changed within a change
   std::vector<Staged> staged_;
   std::vector<uint8_t> bytes_, olds_, batch_, run_;
-  Slots slots_{};        // as the change leaves them
-  Slots slotsBefore_{};  // as the change found them
-  std::set<uint32_t> own_, ownBefore_;
-  Status failed_;  // a landing that failed in this change
+  Slots slots_{};                                          // as the change leaves them
+  Slots slotsBefore_{};                                    // as the change found them
+  std::array<bool, kPendingSlots> mine_{}, mineBefore_{};  // noted by this writer
+  Status failed_;                                          // a landing that failed in this change
   int depth_ = 0;
   bool written_ = false;  // entries written in this change
   bool appendNoted_ = false;

@@ -645,17 +645,16 @@ Status Table::appendBlank() {
     recordLocked = s.ok();
   }
   if (s) {
-    std::vector<uint8_t> rec(size_t(recordLen_) + 1, ' ');
-    rec[recordLen_] = detail::kEofMark;
-    // The byte the file ends with after its last record is taken for the end
-    // mark, as a journal would put it back, without reading it.
-    if (size == recordOffset(n) + 1) {
-      std::vector<uint8_t> was(rec.size(), 0);
-      was[0] = detail::kEofMark;
-      s = file_->overwrite(recordOffset(n), rec.data(), rec.size(), was.data());
-    } else {
-      s = file_->write(recordOffset(n), rec.data(), rec.size());
-    }
+    // The record with its end mark, then what it replaces: the byte the file
+    // ends with after its last record is taken for the end mark, as a
+    // journal would put it back, without reading it.
+    const size_t len = size_t(recordLen_) + 1;
+    std::vector<uint8_t> rec(2 * len, ' ');
+    rec[len - 1] = rec[len] = detail::kEofMark;
+    if (size == recordOffset(n) + 1)
+      s = file_->overwrite(recordOffset(n), rec.data(), len, rec.data() + len);
+    else
+      s = file_->write(recordOffset(n), rec.data(), len);
   }
   if (s) {
     count_ = n;

@@ -719,7 +719,8 @@ Status WorkArea::appendBlank() {
     if (Status s = j->begin(); !s) return s;
   // Every bag locked for the whole change: its parts (the record left
   // behind, perhaps the blank record's keys) read the bags' state once.
-  std::vector<size_t> bags;
+  std::vector<size_t>& bags = allBags_;
+  bags.clear();
   size_t taken = 0;
   if (j) {
     for (size_t b = 0; b < bags_.size(); ++b) bags.push_back(b);

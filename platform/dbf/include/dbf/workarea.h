@@ -294,7 +294,8 @@ class WorkArea {
   // The record this area appended in shared use whose keys go into the tags
   // with its fields (0: none).
   uint32_t pending_ = 0;
-  bool settleOnAdd_ = true;  // addBag() settles what dead writers left
+  bool settleOnAdd_ = true;      // addBag() settles what dead writers left
+  std::vector<size_t> allBags_;  // room kept for the bags an append locks
   std::function<bool(WorkArea&)> filter_;
   std::unique_ptr<CompiledCondition> filterExpr_;
   std::string filterText_;
