@@ -202,9 +202,15 @@ Status WorkArea::flushRecord() {
   // Shared: the record and its keys are one change of the journal, undone
   // whole when any part fails (or the process dies half way).
   detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
-  if (!j) return flushRecordKeys();
-  if (Status s = j->begin(); !s) return s;
   const uint32_t rec = table_->recno();
+  if (!j) {
+    // No tags to put an appended record into (they were closed): whoever
+    // settles its note, this area too, does it from the file.
+    if (pending_ == rec && table_->journal()) table_->journal()->disown(rec);
+    if (pending_ == rec) pending_ = 0;
+    return flushRecordKeys();
+  }
+  if (Status s = j->begin(); !s) return s;
   const bool appended = pending_ != 0 && pending_ == rec;
   Status s = flushRecordKeys();
   // An appended record's keys are in: its writer's note goes with them.
