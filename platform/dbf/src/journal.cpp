@@ -223,10 +223,12 @@ Status Journal::checkUnwritable() {
   std::unique_ptr<File> f;
   if (Status s = env().open(path_, Access::Read, Share::Shared, false, &f); !s)
     return s.code == Errc::notFound ? Status{} : s;
-  uint8_t b[8];
+  uint8_t b[kHeaderSize];
   size_t got = 0;
   if (Status s = f->read(0, b, sizeof b, &got); !s) return s;
-  if (got < sizeof b || !(host::loadBe32(b + 4) & (kActive | kRebuild))) return {};
+  // Records a dead writer left out of the tags are its area's to report.
+  takeSlots(b, got);
+  if (got < 8 || !(host::loadBe32(b + 4) & (kActive | kRebuild))) return {};
   Status s = f->lock(0, 1, false, false);
   if (!s) return s.code == Errc::lockRefused ? Status{} : s;
   f->unlock(0, 1);
