@@ -578,21 +578,24 @@ Status Journal::land() {
   // A write that the next one to the same file continues (a record and the
   // one appended after it) goes out with it: writes to other files between
   // them land in any order, as all of them are journaled.
+  auto sameFileAfter = [&](size_t k) {
+    const File* f = writes[k].file;
+    do ++k;
+    while (k < writes.size() && writes[k].file != f);
+    return k;
+  };
   for (size_t i = 0; i < writes.size() && s; ++i) {
     const Staged& w = writes[i];
     if (w.n == 0) continue;  // joined to an earlier one
-    size_t next = i + 1;
-    while (next < writes.size() && writes[next].file != w.file) ++next;
-    if (next == writes.size() || writes[next].off != w.off + w.n) {
+    size_t k = sameFileAfter(i);
+    if (k == writes.size() || writes[k].off != w.off + w.n) {
       s = w.file->write(w.off, bytesOf(w), w.n);
       continue;
     }
     run_.assign(bytesOf(w), bytesOf(w) + w.n);
-    for (size_t k = next; k < writes.size() && writes[k].off == w.off + run_.size();) {
+    for (; k < writes.size() && writes[k].off == w.off + run_.size(); k = sameFileAfter(k)) {
       run_.insert(run_.end(), bytesOf(writes[k]), bytesOf(writes[k]) + writes[k].n);
       writes[k].n = 0;
-      while (++k < writes.size() && writes[k].file != w.file) {
-      }
     }
     s = w.file->write(w.off, run_.data(), run_.size());
   }

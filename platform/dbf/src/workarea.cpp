@@ -206,8 +206,10 @@ Status WorkArea::flushRecord() {
   if (!j) {
     // No tags to put an appended record into (they were closed): whoever
     // settles its note, this area too, does it from the file.
-    if (pending_ == rec && table_->journal()) table_->journal()->disown(rec);
-    if (pending_ == rec) pending_ = 0;
+    if (pending_ == rec) {
+      if (detail::Journal* own = table_->journal()) own->disown(rec);
+      pending_ = 0;
+    }
     return flushRecordKeys();
   }
   if (Status s = j->begin(); !s) return s;
