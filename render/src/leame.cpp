@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QTableView>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -38,7 +40,6 @@ namespace {
 
 using xb::Value;
 
-constexpr const char* kFontFace = "COURIER NEW";
 constexpr int kPenWidth = 3;
 constexpr const char* kViewerTitle = "Informes Dornavelle";
 
@@ -287,7 +288,7 @@ Value fnPoneLaFont(xb::Runtime& rt, xb::Args& a) {
   rec->add("lBold", Value::logical(f.bold));
   rec->add("lItalic", Value::logical(f.italic));
   rec->add("lUnderline", Value::logical(f.underline));
-  rec->add("cFaceName", Value::text(kFontFace));
+  rec->add("cFaceName", Value::text(f.face));
   return Value::object(rec);
 }
 
@@ -395,19 +396,35 @@ Device deviceOf(const kit::TPrinter& p) {
                 p.nVertSize() - 2 * kEdgeMm};
 }
 
+namespace {
+
+// The font a text is said in: its face stretched to its width, as tall as
+// its height allows, or, on a line set closer than that, no taller (accents
+// above, descenders below) than the line.
+QFont textFont(const kit::TPrinter& device, const TextOp& t) {
+  const Font& f = t.font;
+  QFont font = device.MakeFont(f.face, f.height, f.width, f.bold, f.italic, f.underline);
+  if (t.lineHeight <= 0 || t.lineHeight >= f.height) return font;
+  const QFontMetricsF m(font);
+  const double tall = m.ascent() + m.descent();
+  if (tall <= t.lineHeight) return font;
+  const int fitting = std::max(1, static_cast<int>(f.height * t.lineHeight / tall));
+  return device.MakeFont(f.face, fitting, f.width, f.bold, f.italic, f.underline);
+}
+
+}  // namespace
+
 void playPage(const Page& page, kit::TReport& report) {
   kit::TPrinter& device = report.oDevice();
-  std::map<std::tuple<int, int, bool, bool, bool>, QFont> fonts;
+  std::map<std::tuple<int, int, bool, bool, bool, std::string, int>, QFont> fonts;
   const QPen pen = device.MakePen(kPenWidth);
   for (const Op& op : page.ops) {
     if (const auto* t = std::get_if<TextOp>(&op)) {
-      auto key = std::make_tuple(t->font.height, t->font.width, t->font.bold, t->font.italic, t->font.underline);
+      const Font& f = t->font;
+      auto key = std::make_tuple(f.height, f.width, f.bold, f.italic, f.underline, f.face,
+                                 std::min(t->lineHeight, f.height));
       auto it = fonts.find(key);
-      if (it == fonts.end())
-        it = fonts
-                 .emplace(key, device.MakeFont(kFontFace, t->font.height, t->font.width, t->font.bold, t->font.italic,
-                                               t->font.underline))
-                 .first;
+      if (it == fonts.end()) it = fonts.emplace(key, textFont(device, *t)).first;
       auto [row, col] = device.Cmtr2Pix(t->row, t->col);
       device.Say(row, col, t->text, &it->second);
     } else if (const auto* l = std::get_if<LineOp>(&op)) {
@@ -451,6 +468,8 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   rt.declarePublic("nHorResol", Value::integer(page.horzRes));
   std::unique_ptr<Renderer>& renderer = programRendering(rt).renderer;
   renderer = std::make_unique<Renderer>(page, stampOf(rt));
+  // The printer settings' font.
+  renderer->setFace(textVar(rt, "lParmFuent"));
   renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
   const Document& doc = renderer->document();
   if (doc.landscape) device.SetLandscape();

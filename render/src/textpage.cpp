@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gui/text.h"  // the code-page display rule
+#include "host/blanks.h"
 #include "host/codepage.h"
 
 namespace render {
@@ -99,6 +100,13 @@ int spacingOf(const std::string& expr) {
 
 }  // namespace
 
+std::string printFace(std::string_view setting) {
+  std::string face = host::trimmed(std::string(setting));
+  for (char& c : face)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return face == kLucidaConsole ? kLucidaConsole : kCourierNew;
+}
+
 Renderer::Renderer(const Device& device, const Stamp& stamp) : dev_(device), stamp_(stamp) {
   doc_.pages.emplace_back();
 }
@@ -183,6 +191,7 @@ const Font& Renderer::selectFont(const Element& token) {
   w *= doc_.landscape ? kLandscapeFontWidth : kPortraitFontWidth;
   f.width = static_cast<int>(w);
   f.height = dev_.vertRes / doc_.linesPerPage;
+  f.face = face_;
   font_ = f;
   return font_;
 }
@@ -198,8 +207,16 @@ void Renderer::newPage() {
   row_ = 0;
 }
 
+double Renderer::rowStep() const {
+  double step = kRowPerSpacing * spacing_;
+  if (doc_.landscape) step *= kLandscapeRows;
+  if (spacing_ != kDefaultSpacing) step *= kOtherSpacing;
+  return step;
+}
+
 void Renderer::say(double row, double col, std::string text) {
-  doc_.pages.back().ops.push_back(TextOp{row, col, std::move(text), font_});
+  const int linePx = static_cast<int>(rowStep() * 10 / dev_.heightMm * dev_.vertRes);
+  doc_.pages.back().ops.push_back(TextOp{row, col, std::move(text), font_, linePx});
 }
 
 void Renderer::drawLine(double r1, double c1, double r2, double c2) {
@@ -237,12 +254,7 @@ void Renderer::drawLine(const Elements& elements, std::uint64_t after, std::uint
     }
     const std::string& text = e.kind == Element::Kind::Text ? e.text : std::string();
     previousWidth = static_cast<double>(text.size()) * cmPerChar() * (doc_.landscape ? kLandscapeColumns : 1);
-    if (run == 1) {
-      double step = kRowPerSpacing * spacing_;
-      if (doc_.landscape) step *= kLandscapeRows;
-      if (spacing_ != kDefaultSpacing) step *= kOtherSpacing;
-      row_ += step;
-    }
+    if (run == 1) row_ += rowStep();
     if (e.kind == Element::Kind::Text && !text.empty()) {
       if (hasBoxCharacters(text))
         drawBoxRun(text, column + offset);

@@ -1,5 +1,6 @@
 // The printer settings screen.
 #include <QDialog>
+#include <array>
 #include <QToolButton>
 #include <algorithm>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include "gui/printers.h"
 #include "gui/responder.h"
 #include "gui/sbutton.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
@@ -75,10 +77,18 @@ xb::Value fnParametriza(xb::Runtime& rt, xb::Args&) {
 }  // namespace
 
 void printerSettings(xb::Runtime& rt) {
-  if (!host::fileExists(kParamFile)) resetPrinterParameters(rt);
+  if (!host::fileExists(kParamFile)) {
+    // Without the file the settings start again from their defaults; the
+    // printer in use stays, or leaving with "&Salir" would store none.
+    const std::string inUse = currentChoice(rt).printer;
+    resetPrinterParameters(rt);
+    rt.declarePublic("lParmImpNr", xb::Value::text(inUse));
+  }
+  // No printer stored: the default printer becomes it, as at start-up.
+  if (host::trimmed(currentChoice(rt).printer).empty())
+    rt.declarePublic("lParmImpNr", xb::Value::text(kit::defaultPrinterName()));
   PrinterChoice choice = currentChoice(rt);
   const std::vector<std::string> installed = kit::installedPrinters();
-  if (host::trimmed(choice.printer).empty()) choice.printer = kit::defaultPrinterName();
   std::vector<std::string> list = printerList(installed);
   // The stored name may be cut short or belong to another workstation: it
   // shows as the printer it stands for here, else as it is stored.
@@ -104,6 +114,7 @@ void printerSettings(xb::Runtime& rt) {
   label(50, 14, 100, "Fuente:", font);
   new kit::TRadMenu(&dlg, 48, 340, 180, 22, {"Normal", "Negrita"}, kit::Binding::of(weight));
 
+  std::array<kit::TGet*, 9> topFields{}, leftFields{};
   label(104, 120, 120, "Margen superior", nullptr);
   label(104, 250, 120, "Margen izquierdo", nullptr);
   for (int i = 0; i < 9; ++i) {
@@ -116,6 +127,8 @@ void printerSettings(xb::Runtime& rt) {
     top->setAccessibleName(kit::toQt("Margen superior formulario " + n));
     left->setAccessibleName(kit::toQt("Margen izquierdo formulario " + n));
     for (kit::TGet* g : {top, left}) g->SetToolTip(host::cp1252("Aumenta o disminuye milimetros de margen"));
+    topFields[static_cast<std::size_t>(i)] = top;
+    leftFields[static_cast<std::size_t>(i)] = left;
     addArrows(&dlg, top, choice.top[static_cast<std::size_t>(i)]);
     addArrows(&dlg, left, choice.left[static_cast<std::size_t>(i)]);
     label(row + 2, 14, 100, "Formulario " + n, top);
@@ -128,6 +141,12 @@ void printerSettings(xb::Runtime& rt) {
   auto* help = new kit::TSButton(&dlg, 200, 400, 100, 30, "Ayuda", helpLook, showGuide);
   help->SetToolTip(host::cp1252("Guía ajuste impresora"));
   textButton(&dlg, 420, 300, "&Grabar", "Ok1", "Ok2", host::cp1252("Grabar parámetros"), [&] {
+    if (auto refused = refusedCorrection(choice)) {
+      kit::ALERT(refusalNotice(*refused), {"&Aceptar"}, host::cp1252("Atención"));
+      const auto i = static_cast<std::size_t>(refused->form - 1);
+      (refused->top ? topFields : leftFields)[i]->setFocus();
+      return;
+    }
     save = true;
     dlg.End(kit::IDOK);
   });

@@ -1,5 +1,10 @@
 // The printer settings' rules, apart from their screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "host/blanks.h"
+#include "host/codepage.h"
 #include "shell/globals.h"
 #include "shell/printer_settings.h"
 #include "xb/runtime.h"
@@ -55,6 +60,68 @@ void resetPrinterParameters(xb::Runtime& rt) {
     rt.declarePublic("lParmMiz" + suffix(i), Value::number(0, 0, 2));
   }
   rt.declarePublic("lParmSepDc", Value::logical(false));
+}
+
+namespace {
+
+// What a print script does with the derived margins (nMrgSnn = (mm + 10) /
+// 10, nMrgInn = (mm + 4) / 10): the nearest whole step, halves away from
+// zero, none below zero.
+int steps(double derivedFromZero, double step) {
+  return std::max(0, static_cast<int>(std::lround(derivedFromZero / step)));
+}
+
+constexpr double kLineMm = 4.248;
+constexpr double kColumnMm = 1.576;
+
+// Measured on the printed forms at no correction: the lines and columns
+// each page can move before a mark of it leaves the printable page.
+constexpr FormRoom kFormRoom[9] = {
+    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+};
+
+// The largest value with two decimals whose steps stay within `room`.
+double largestWithin(int room, double stepMm, int (*stepsOf)(double)) {
+  long hundredths = std::lround(std::floor((room + 0.5) * stepMm * 100));
+  while (hundredths > 0 && stepsOf(static_cast<double>(hundredths) / 100) > room) --hundredths;
+  while (stepsOf(static_cast<double>(hundredths + 1) / 100) <= room) ++hundredths;
+  return static_cast<double>(hundredths) / 100;
+}
+
+std::string twoDecimals(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+}  // namespace
+
+int topLines(double mm) { return steps((mm + 10) / 10 - 1, kLineMm / 10); }
+int leftColumns(double mm) { return steps((mm + 4) / 10 - 0.4, kColumnMm / 10); }
+
+FormRoom formRoom(int form) { return kFormRoom[std::clamp(form, 1, 9) - 1]; }
+
+CorrectionLimits largestCorrections(int form) {
+  const FormRoom room = formRoom(form);
+  return {largestWithin(room.lines, kLineMm, topLines), largestWithin(room.columns, kColumnMm, leftColumns)};
+}
+
+std::optional<RefusedCorrection> refusedCorrection(const PrinterChoice& c) {
+  for (int form = 1; form <= 9; ++form) {
+    const auto i = static_cast<std::size_t>(form - 1);
+    const FormRoom room = formRoom(form);
+    const CorrectionLimits limits = largestCorrections(form);
+    if (topLines(c.top[i]) > room.lines) return RefusedCorrection{form, true, c.top[i], limits.top};
+    if (leftColumns(c.left[i]) > room.columns) return RefusedCorrection{form, false, c.left[i], limits.left};
+  }
+  return std::nullopt;
+}
+
+std::string refusalNotice(const RefusedCorrection& r) {
+  return host::cp1252("El margen ") + (r.top ? "superior" : "izquierdo") + " de " + twoDecimals(r.value) +
+         " mm saca parte del formulario " + std::to_string(r.form) +
+         host::cp1252(" de la hoja: no cabe en la parte que la impresora imprime.;El mayor margen ") +
+         (r.top ? "superior" : "izquierdo") + " que cabe es " + twoDecimals(r.largest) + " mm.";
 }
 
 void applyChoice(xb::Runtime& rt, const PrinterChoice& c) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,47 @@ void resetPrinterParameters(xb::Runtime& rt);
 // the picture of amounts and the derived margins again.
 void applyChoice(xb::Runtime& rt, const PrinterChoice& choice);
 
+// The margin corrections as the forms' print scripts apply them: a top
+// correction adds the nearest whole number of blank lines of 1/6 inch
+// (4.248 mm) above the form, a left one the nearest whole number of
+// columns of the condensed letter (1.576 mm) before it; a negative one
+// moves nothing.
+int topLines(double mm);
+int leftColumns(double mm);
+
+// Corrections that would put part of a form outside the printable page
+// (the Letter page less a quarter inch each side, as the renderer lays
+// pages out) are refused. Each form's printed page has room for so many
+// lines below it and so many columns to its right.
+struct FormRoom {
+  int lines;
+  int columns;
+};
+FormRoom formRoom(int form);  // form 1..9
+
+// The largest top and left corrections of a form, in millimetres with two
+// decimals, that keep its page whole.
+struct CorrectionLimits {
+  double top;
+  double left;
+};
+CorrectionLimits largestCorrections(int form);
+
+// The first correction of a choice that does not fit, in form order, top
+// before left; nothing when they all fit.
+struct RefusedCorrection {
+  int form;  // 1..9
+  bool top;
+  double value;
+  double largest;
+};
+std::optional<RefusedCorrection> refusedCorrection(const PrinterChoice& choice);
+// What the dialog says when it refuses one.
+std::string refusalNotice(const RefusedCorrection& refused);
+
 // PARAMETRIZA: the screen; DrnParam.mem is written when it closes, whichever
-// way it closes.
+// way it closes. "&Grabar" refuses a correction that does not fit with a
+// notice naming the largest one that does, and the screen stays open.
 void printerSettings(xb::Runtime& rt);
 
 // PARAMETRIZA.
