@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -391,7 +393,7 @@ Device deviceOf(const kit::TPrinter& p) {
   // less a quarter inch on each side. The renderer's own 0.62 cm stands
   // for that edge, so places stay measured from the page's corner.
   const int edgePx = p.nLogPixelX() / 4;
-  constexpr double kEdgeMm = 25.4 / 4;
+  constexpr double kEdgeMm = kUnprintableEdgeCm * 10;
   return Device{p.nHorzRes() - 2 * edgePx, p.nVertRes() - 2 * edgePx, p.nHorzSize() - 2 * kEdgeMm,
                 p.nVertSize() - 2 * kEdgeMm};
 }
@@ -472,6 +474,10 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   renderer->setFace(textVar(rt, "lParmFuent"));
   renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
   const Document& doc = renderer->document();
+  if (std::getenv("DRN_EXTENT_TRACE")) {  // TEMPORARY
+    Extent e = extentOf(doc.pages[0], page);
+    std::fprintf(stderr, "EXTENT %s top %.4f left %.4f bottom %.4f right %.4f limitB %.4f limitR %.4f\n", docName.c_str(), e.top, e.left, e.bottom, e.right, kUnprintableEdgeCm + page.heightMm/10, kUnprintableEdgeCm + page.widthMm/10);
+  }
   if (doc.landscape) device.SetLandscape();
   device.SetPage(doc.paper);
   report.Activate([&] {

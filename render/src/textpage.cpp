@@ -430,6 +430,37 @@ void renderInto(Renderer& r, const ByteSource& file, int width, const CodeTable&
       pump);
 }
 
+Extent extentOf(const Page& page, const Device& dev) {
+  Extent e{1e9, 1e9, -1e9, -1e9};
+  const double cmPerPixelX = dev.widthMm / 10 / dev.horzRes, cmPerPixelY = dev.heightMm / 10 / dev.vertRes;
+  auto take = [&](double top, double left, double bottom, double right) {
+    e.top = std::min(e.top, top);
+    e.left = std::min(e.left, left);
+    e.bottom = std::max(e.bottom, bottom);
+    e.right = std::max(e.right, right);
+  };
+  for (const Op& op : page.ops) {
+    if (const auto* t = std::get_if<TextOp>(&op)) {
+      const int tall = t->lineHeight > 0 ? std::min(t->lineHeight, t->font.height) : t->font.height;
+      take(t->row, t->col, t->row + tall * cmPerPixelY,
+           t->col + static_cast<double>(t->text.size()) * t->font.width * cmPerPixelX);
+    } else if (const auto* l = std::get_if<LineOp>(&op)) {
+      take(std::min(l->row1, l->row2), std::min(l->col1, l->col2), std::max(l->row1, l->row2),
+           std::max(l->col1, l->col2));
+    } else {
+      const auto& b = std::get<BitmapOp>(op);
+      take(b.row * 2.54, b.col * 2.54, (b.row + b.height) * 2.54, (b.col + b.width) * 2.54);
+    }
+  }
+  if (e.top > e.bottom) return {};
+  return e;
+}
+
+bool withinPrintable(const Extent& e, const Device& dev) {
+  return e.top >= kUnprintableEdgeCm && e.left >= kUnprintableEdgeCm &&
+         e.bottom <= kUnprintableEdgeCm + dev.heightMm / 10 && e.right <= kUnprintableEdgeCm + dev.widthMm / 10;
+}
+
 std::string describe(const Op& op) {
   if (const auto* t = std::get_if<TextOp>(&op)) {
     std::string s = "TEXT " + fixed4(t->row) + " " + fixed4(t->col) + " \"" + t->text + "\" " +

@@ -7,6 +7,7 @@
 
 #include "gui/controls.h"
 #include "gui/dialog.h"
+#include "gui/resources.h"
 #include "gui/printers.h"
 #include "gui/responder.h"
 #include "gui/sbutton.h"
@@ -25,16 +26,18 @@ namespace {
 
 using kit::nRGB;
 
-// The printer-adjustment guide.
+// The printer-adjustment guide, at its size of 550 x 475 dialog units: its
+// lines wrap within it.
 void showGuide() {
   QDialog dlg;
   dlg.setWindowTitle("Importante");
   auto* layout = new QVBoxLayout(&dlg);
-  auto* viewer = new kit::TRichEdit(&dlg, 0, 0, 700, 600, true);
-  viewer->LoadFile("JPG\\impresora01.rtf");  // a missing guide leaves the viewer empty
-  viewer->moveCursor(QTextCursor::Start);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const QRect area = kit::dialogUnitsToPixels(0, 0, 550, 475);
+  kit::TRichEdit* viewer = guideViewer(&dlg, area);
   viewer->setAccessibleName(QString::fromUtf8("Guía ajuste impresora"));
   layout->addWidget(viewer);
+  dlg.resize(area.size());
   kit::ModalRequest req;
   req.kind = kit::ModalKind::Dialog;
   req.title = dlg.windowTitle();
@@ -75,6 +78,14 @@ xb::Value fnParametriza(xb::Runtime& rt, xb::Args&) {
 }
 
 }  // namespace
+
+kit::TRichEdit* guideViewer(QWidget* parent, const QRect& area) {
+  auto* viewer = new kit::TRichEdit(parent, area.top(), area.left(), area.width(), area.height(), true);
+  viewer->setLineWrapMode(QTextEdit::WidgetWidth);
+  viewer->LoadFile("JPG\\impresora01.rtf");  // a missing guide leaves the viewer empty
+  viewer->moveCursor(QTextCursor::Start);
+  return viewer;
+}
 
 void printerSettings(xb::Runtime& rt) {
   if (!host::fileExists(kParamFile)) {

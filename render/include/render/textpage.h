@@ -241,6 +241,20 @@ Document renderText(const ByteSource& file, int width, const Device& device, con
 void renderInto(Renderer& renderer, const ByteSource& file, int width, const CodeTable& codes,
                 const std::function<void()>& pump = {});
 
+// The edge of the paper a printer cannot print on, a quarter inch on each
+// side: the device measures the rest (deviceOf), while places are measured
+// from the paper's corner.
+inline constexpr double kUnprintableEdgeCm = 2.54 / 4;
+
+// Where a page's marks lie, in cm from the paper's corner: its texts (their
+// cells) and lines.
+struct Extent {
+  double top = 0, left = 0, bottom = 0, right = 0;
+};
+Extent extentOf(const Page& page, const Device& device);
+// Whether they all lie on the part of the paper the device prints.
+bool withinPrintable(const Extent& extent, const Device& device);
+
 // One operation as a line of text, numbers with four decimals, for tests
 // and traces: TEXT row col "text" HxW[b][i][u] / LINE r1 c1 r2 c2 /
 // BITMAP row col w h "file".

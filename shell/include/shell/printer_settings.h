@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+class QRect;
+class QWidget;
+
+namespace kit {
+class TRichEdit;
+}
 namespace xb {
 class Runtime;
 }
@@ -83,6 +89,11 @@ std::string refusalNotice(const RefusedCorrection& refused);
 // way it closes. "&Grabar" refuses a correction that does not fit with a
 // notice naming the largest one that does, and the screen stays open.
 void printerSettings(xb::Runtime& rt);
+
+// The printer-adjustment guide (JPG\impresora01.rtf) in a read-only viewer
+// at area of parent, its lines wrapped to the viewer's width, shown from its
+// first line; empty when the file is missing.
+kit::TRichEdit* guideViewer(QWidget* parent, const QRect& area);
 
 // PARAMETRIZA.
 void registerPrinterSettings(xb::Runtime& rt);
