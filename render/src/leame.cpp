@@ -398,11 +398,6 @@ Device deviceOf(const kit::TPrinter& p) {
                 p.nVertSize() - 2 * kEdgeMm};
 }
 
-namespace {
-
-// The font a text is said in: its face stretched to its width, as tall as
-// its height allows, or, on a line set closer than that, no taller (accents
-// above, descenders below) than the line.
 QFont textFont(const kit::TPrinter& device, const TextOp& t) {
   const Font& f = t.font;
   QFont font = device.MakeFont(f.face, f.height, f.width, f.bold, f.italic, f.underline);
@@ -413,8 +408,6 @@ QFont textFont(const kit::TPrinter& device, const TextOp& t) {
   const int fitting = std::max(1, static_cast<int>(f.height * t.lineHeight / tall));
   return device.MakeFont(f.face, fitting, f.width, f.bold, f.italic, f.underline);
 }
-
-}  // namespace
 
 void playPage(const Page& page, kit::TReport& report) {
   kit::TPrinter& device = report.oDevice();

@@ -65,6 +65,7 @@ class IcaPrintTest : public render::test::ProgramPrintTest {
       // Beside the test build, wherever the test was started from.
       const std::string png = std::string(DRN_TEST_BINARY_DIR) + "/preview_ica" + std::to_string(form) + ".png";
       EXPECT_TRUE(kit::test::renderToPng(preview->frameWindow(), png));
+      expectPageFitsAtLargestCorrections();
       render::test::printPreviewInto(modal, *preview, pdf);
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
       forms::test::pressBarButton(*rt, form, "Cerrar Formulario");

@@ -14,6 +14,7 @@
 #include "render/codes.h"
 #include "render/textpage.h"
 
+class QFont;
 class QWidget;
 
 namespace kit {
@@ -49,6 +50,11 @@ Renderer& programRenderer(xb::Runtime& rt);
 // What the renderer reads of a printer device: its page before the
 // orientation is chosen.
 Device deviceOf(const kit::TPrinter& printer);
+
+// The font a text of a page is said in on the device: its face stretched to
+// its width, as tall as its height, or no taller (accents above, descenders
+// below) than its line when the line is set closer than that.
+QFont textFont(const kit::TPrinter& device, const TextOp& text);
 
 // Plays one page of operations on the report's device: texts in their face
 // and size, lines with a solid pen of width 3, bitmaps.
