@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -467,10 +465,6 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   renderer->setFace(textVar(rt, "lParmFuent"));
   renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
   const Document& doc = renderer->document();
-  if (std::getenv("DRN_EXTENT_TRACE")) {  // TEMPORARY
-    Extent e = extentOf(doc.pages[0], page);
-    std::fprintf(stderr, "EXTENT %s top %.4f left %.4f bottom %.4f right %.4f limitB %.4f limitR %.4f\n", docName.c_str(), e.top, e.left, e.bottom, e.right, kUnprintableEdgeCm + page.heightMm/10, kUnprintableEdgeCm + page.widthMm/10);
-  }
   if (doc.landscape) device.SetLandscape();
   device.SetPage(doc.paper);
   report.Activate([&] {

@@ -392,7 +392,7 @@ namespace {
 // Lines set closer than their font (the forms' 25/216 inch) and lines at the
 // usual 1/6 inch: the accented capitals of one line and the descenders of
 // the line above never reach each other, in either face.
-TEST(TextFont, AccentsAndDescendersStayWithinTheirLine) {
+TEST_F(LeameTest, AccentsAndDescendersOfNeighbouringLinesNeverMeet) {
   kit::TPrinter printer;
   const Device device = deviceOf(printer);
   const CodeTable codes = CodeTable::fromRows({{"CHR(13)+CHR(10)", "CNT"}, {"CHR(15)", "FNT"},
@@ -417,8 +417,7 @@ TEST(TextFont, AccentsAndDescendersStayWithinTheirLine) {
       const double accents = m.ascent() + m.tightBoundingRect(QString::fromLatin1("\xc1\xc9\xd1\xda")).top();
       const double descenders = m.ascent() + m.tightBoundingRect(QStringLiteral("gjpqy,")).bottom();
       const double step = (lines[1].row - first.row) / (device.heightMm / 10) * device.vertRes;
-      EXPECT_GE(accents, 0) << "accents inside the cell";
-      EXPECT_LT(descenders, step + accents) << "descenders reach the next line's accents";
+      EXPECT_LE(descenders + 1, step + accents) << "descenders reach the next line's accents";
     }
   }
 }

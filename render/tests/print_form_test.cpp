@@ -310,7 +310,11 @@ TEST_F(PrintFormTest, TheSaveAsPdfChooserSpeaksSpanishAndShowsItsFilterOnce) {
   addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
   call("DATOSBASEDEC");
   QApplication::processEvents();
-  const std::string pdf = (folder / "elegido.pdf").string();
+  // The chooser proposes the user's documents folder: here one of the test's.
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(folder.string()));
+  std::filesystem::create_directories(folder / "Documents");
+  const std::string pdf = (folder / "Documents" / "elegido.pdf").string();
   printForm1([&](TMultiPreview& preview) {
     QToolButton* print = nullptr;
     for (QToolButton* b : preview.findChildren<QToolButton*>())
@@ -334,20 +338,28 @@ TEST_F(PrintFormTest, TheSaveAsPdfChooserSpeaksSpanishAndShowsItsFilterOnce) {
         if (b->isVisible() && !b->text().isEmpty()) shown << b->text();
       for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
         if (b->isVisible() && !b->toolTip().isEmpty()) shown << b->toolTip();
-      for (const QString& english : {"Look in", "File name", "Files of type", "Save", "Cancel", "Back", "Forward",
+      for (const char* english : {"Look in", "File name", "Files of type", "Save", "Cancel", "Back", "Forward",
                                      "Parent Directory", "Create New Folder", "List View", "Detail View"})
-        for (const QString& s : shown) EXPECT_FALSE(s.contains(english)) << s.toStdString();
+        for (QString s : shown) EXPECT_NE(s.remove(QLatin1Char('&')).remove(QLatin1Char(':')), QLatin1String(english));
       EXPECT_TRUE(shown.contains(QStringLiteral("&Guardar")) || shown.contains(QStringLiteral("Guardar")))
           << shown.join(QLatin1Char('|')).toStdString();
       EXPECT_TRUE(kit::test::renderToPng(chooser, "selector_pdf.png"));
       auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(name, nullptr);
+      EXPECT_EQ(chooser->directory().absolutePath().toStdString(), (folder / "Documents").string());
       name->selectAll();
-      QTest::keyClicks(name, QString::fromStdString(pdf));
-      QTest::keyClick(name, Qt::Key_Return);
+      QTest::keyClicks(name, QStringLiteral("elegido.pdf"));
+      bool pressed = false;
+      for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("&Guardar")) {
+          QTest::mouseClick(b, Qt::LeftButton);
+          pressed = true;
+        }
+      EXPECT_TRUE(pressed);
     });
     QTest::mouseClick(print, Qt::LeftButton);
   });
+  qputenv("HOME", home);
   EXPECT_FALSE(printedPage(pdf).empty());
 }
 

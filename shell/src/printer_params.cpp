@@ -75,9 +75,11 @@ constexpr double kLineMm = 4.248;
 constexpr double kColumnMm = 1.576;
 
 // Measured on the printed forms at no correction: the lines and columns
-// each page can move before a mark of it leaves the printable page.
+// each page can move before a mark of it leaves the printable page. Every
+// form's frame is 135 condensed columns wide, which leaves less than a
+// column beside it; their heights differ.
 constexpr FormRoom kFormRoom[9] = {
-    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    {3, 0}, {9, 0}, {13, 0}, {19, 0}, {33, 0}, {9, 0}, {33, 0}, {32, 0}, {32, 0},
 };
 
 // The largest value with two decimals whose steps stay within `room`.
