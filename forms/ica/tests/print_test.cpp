@@ -124,6 +124,13 @@ TEST_F(IcaPrintTest, Form5GoesThroughThePreviewIntoAPdfWithEveryRow) {
   });
   for (const char* part : {"2011 02 1 900.123.456-7", "COMERCIALIZADORA ANDINA S.A.", "retenciones"})
     EXPECT_NE(text.find(part), std::string::npos) << part << " is not in the PDF:\n" << text;
+  // The header's boxes follow their numbers, left to right and down.
+  const std::string header = text.substr(0, text.find("Retenciones"));
+  std::vector<int> numbers;
+  const std::regex box(R"((^|\s)(\d+)\. \S)");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), box); it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stoi((*it)[2]));
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7})) << header;
   const std::vector<std::pair<int, const char*>> boxes = {{9, "5,000,000"},  {10, "1,000,000"}, {11, "4,000,000"},
                                                           {13, "4,250,000"}, {14, "4,250,000"}, {16, "4,250,000"}};
   for (auto [box, value] : boxes)
