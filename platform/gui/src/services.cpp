@@ -80,8 +80,10 @@ std::string cGetFile(const std::string& cMask, const std::string& cTitle, const 
   req.text = toQt(cMask);
   req.initial = toQt(cInitial);
   // The kit's own chooser: a desktop's native one would speak the desktop's language.
-  QFileDialog dlg(QApplication::activeModalWidget(), req.title, QString(), qtFilter(cMask));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  QFileDialog dlg(QApplication::activeModalWidget());
+  dlg.setOption(QFileDialog::DontUseNativeDialog);  // before anything else, as Qt asks
+  dlg.setWindowTitle(req.title);
+  dlg.setNameFilter(qtFilter(cMask));
   dlg.setAcceptMode(lSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(lSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!req.initial.isEmpty()) {
