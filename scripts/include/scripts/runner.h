@@ -73,7 +73,12 @@ std::vector<std::string> keptLines(std::string_view text);
 std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key);
 
 // EJECUTAR(cName, [cText]): cText replaces the text read from the store.
-void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& text = std::nullopt);
+// False when no text was found (nothing ran); EJECUTAR itself says nothing.
+bool runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& text = std::nullopt);
+
+// A form's print button: its print script run, or, when that script is
+// found nowhere, the user told so.
+void runFormPrint(xb::Runtime& rt, std::string_view name);
 
 // EJECUTAR.
 void registerRunner(xb::Runtime& rt);
