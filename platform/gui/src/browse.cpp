@@ -142,6 +142,9 @@ TSBrowse::TSBrowse(QWidget* parent) : QObject(parent) {
 }
 
 TSBrowse::~TSBrowse() {
+  // An editor still open goes with the view, after this object: its last
+  // events are not ours to handle.
+  if (editor_) editor_->removeEventFilter(this);
   // The view calls back into this object: it cannot outlive it.
   if (view_) {
     view_->setModel(nullptr);

@@ -358,6 +358,17 @@ TEST_F(FormGridTest, ACommandTakesWhatTheFocusedFieldHolds) {
   EXPECT_EQ(valids, 2);
 }
 
+TEST_F(FormGridTest, AWindowClosedWithACellInEditStoresNothing) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  key(*grid, Qt::Key_Return);
+  QTest::keyClicks(grid->editor(), "5000");
+  delete window;
+  window = nullptr;
+  EXPECT_TRUE(posts.empty());
+  EXPECT_EQ(lines->get(1, 3), GridValue(0.0));
+}
+
 TEST_F(FormGridTest, ProgramChangesFireNoUserBlocks) {
   QSignalSpy edited(grid, &TSBrowse::cellEdited);
   int changes = 0;
