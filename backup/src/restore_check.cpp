@@ -7,6 +7,7 @@
 #include "base/foreign.h"
 #include "dbf/table.h"
 #include "host/codepage.h"
+#include "host/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,13 @@ std::string windowsName(std::string name) {
   return name;
 }
 
+// A file of the catalogue ("DATA\DatDecla.dbf") under the program folder.
+fs::path under(const fs::path& root, std::string windowsPath) {
+  for (char& c : windowsPath)
+    if (c == '\\') c = '/';
+  return root / host::fileNameToDisk(windowsPath);
+}
+
 }  // namespace
 
 Outcome checkRestoredTables(xb::Runtime& rt, const fs::path& root, const std::vector<Landed>& files) {
@@ -37,8 +45,7 @@ Outcome checkRestoredTables(xb::Runtime& rt, const fs::path& root, const std::ve
   auto indexes = [&](const fs::path& table) {
     std::vector<fs::path> out;
     for (const base::CatalogTable& t : base::catalogTables())
-      if (*t.indexFile && key(root / windowsName(t.file).c_str()) == key(root / fs::relative(table, root)))
-        out.push_back(root / host::fileNameToDisk(windowsName(t.indexFile)));
+      if (*t.indexFile && key(under(root, t.file)) == key(table)) out.push_back(under(root, t.indexFile));
     fs::path structural = table;
     structural.replace_extension(".cdx");
     if (out.empty() || key(out.front()) != key(structural)) out.push_back(structural);
@@ -58,8 +65,7 @@ Outcome checkRestoredTables(xb::Runtime& rt, const fs::path& root, const std::ve
   for (const Landed& f : files) {
     if (!isExt(f.target, ".CDX")) continue;
     for (const base::CatalogTable& t : base::catalogTables())
-      if (*t.indexFile && key(root / host::fileNameToDisk(windowsName(t.indexFile))) == key(f.target))
-        add(root / host::fileNameToDisk(windowsName(t.file)));
+      if (*t.indexFile && key(under(root, t.indexFile)) == key(f.target)) add(under(root, t.file));
     fs::path table = f.target;
     table.replace_extension(".dbf");
     if (at(table) || fs::exists(table)) add(table);

@@ -223,14 +223,6 @@ TEST_F(BackupDialogTest, ARestoreReplacesTheFilesAndAsksForMaintenance) {
   EXPECT_EQ(read(install / "DATA/DATDECLA.CDX"), index);
 }
 
-// Every file under a folder with its bytes.
-std::map<fs::path, std::string> snapshot(const fs::path& root) {
-  std::map<fs::path, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root)] = read(e.path());
-  return out;
-}
-
 TEST_F(BackupDialogTest, AnArchiveWithATableThatCannotBeReadChangesNothing) {
   makeTable();
   struct Case {
@@ -250,7 +242,7 @@ TEST_F(BackupDialogTest, AnArchiveWithATableThatCannotBeReadChangesNothing) {
     ASSERT_TRUE(makeArchive(list.files, dest / "DRNIMP11.PK1"));
     write(install / c.file, whole);
     write(install / "DATA/DatDecla.dbf.old", "this year");
-    const auto before = snapshot(install.path());
+    const auto before = kit::test::filesUnder(install.path());
     modal.on(kit::ModalKind::Dialog).withTitle("Seleccione origen").drive([](QWidget* w) { click(w, "&Continuar"); });
     modal.on(kit::ModalKind::Dialog).withTitle("Restore").drive([](QWidget* w) {
       QPointer<QWidget> g(w);
@@ -262,7 +254,7 @@ TEST_F(BackupDialogTest, AnArchiveWithATableThatCannotBeReadChangesNothing) {
     modal.on(kit::ModalKind::MsgInfo, "AUTOMANTENIMIENTO").press(1);
     runRestore(*rt);
     modal.verify();
-    EXPECT_EQ(snapshot(install.path()), before);
+    EXPECT_EQ(kit::test::changedFiles(kit::test::filesUnder(install.path()), before), std::vector<std::string>{});
     EXPECT_FALSE(rt->evalText("Used()").asLogical());
   }
 }
@@ -319,6 +311,7 @@ TEST_F(BackupDialogTest, EachDialogOpensCentredOnTheWindowThatStartedIt) {
   runBackup(*rt);
   modal.verify();
 
+  makeTable();  // a restore takes only tables that read
   ASSERT_TRUE(makeArchive(scanFiles(install.path(), parseList("*.DBF")).files, dest / "DRNIMP11.PK1"));
   modal.on(kit::ModalKind::Dialog).withTitle("Seleccione origen").drive([&](QWidget* w) {
     onFrame(w);

@@ -80,7 +80,7 @@ TEST(PrevYearRules, NoticeCountsAndNamesFailures) {
   EXPECT_NE(text.find("No se pudieron copiar 1 archivos o carpetas:\r\n- 12345678\\VK\\E\\ParmFor1.dbf"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("que ya exist\xEDan (los del a\xF1o anterior siguen en \\DRNIMP10):\r\n- "
+  EXPECT_NE(text.find("que ya exist\xED" "an (los del a\xF1o anterior siguen en \\DRNIMP10):\r\n- "
                       "12345678\\VK\\E\\ParmFor2.dbf"),
             std::string::npos)
       << text;
@@ -398,14 +398,6 @@ TEST_F(PrevYearTest, TheMainWindowsMenuEntryRunsIt) {
   EXPECT_EQ(rt->workAreas()->areaOfAlias("DatosVeh06"), 0);  // all closed again
 }
 
-// Every file under a folder with its bytes.
-std::map<fs::path, std::string> snapshot(const fs::path& root) {
-  std::map<fs::path, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root)] = readFile(e.path());
-  return out;
-}
-
 TEST_F(PrevYearTest, AnUnreadableFileIsToldAndNothingChanges) {
   inPrevious([&] {
     addDeclarant(900123456, "7", "J", "ACME LTDA", {{"CARPETA", Value::text("12345678")}});
@@ -446,21 +438,21 @@ TEST_F(PrevYearTest, AnUnreadableFileIsToldAndNothingChanges) {
       {"this year's property index missing", [&] { fs::remove(fileOf(folder / "DATA", "DatPredx.cdx")); },
        "El archivo DATA\\DatPredx.cdx no se encuentra."},
   };
-  const auto thisYear = snapshot(folder);
-  const auto lastYear = snapshot(previous);
+  const auto thisYear = kit::test::filesUnder(folder);
+  const auto lastYear = kit::test::filesUnder(previous);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.damage();
-    const auto damagedLast = snapshot(previous);
-    const auto damagedThis = snapshot(folder);
+    const auto damagedLast = kit::test::filesUnder(previous);
+    const auto damagedThis = kit::test::filesUnder(folder);
     modal.on(ModalKind::MsgStop, (std::string(c.notice) + "\r\nNo se importó nada.").c_str())
         .withTitle("Atención")
         .press(1);
     chooseFromMenu();
     modal.verify();
     EXPECT_TRUE(endCodes.empty());
-    EXPECT_EQ(snapshot(folder), damagedThis);
-    EXPECT_EQ(snapshot(previous), damagedLast);
+    EXPECT_EQ(kit::test::changedFiles(kit::test::filesUnder(folder), damagedThis), std::vector<std::string>{});
+    EXPECT_EQ(kit::test::changedFiles(kit::test::filesUnder(previous), damagedLast), std::vector<std::string>{});
     for (const char* alias : {"DatosDec06", "DatosDec07", "DatosPre06", "DatosPre07", "DatosVeh06", "DatosVeh07"})
       EXPECT_EQ(rt->workAreas()->areaOfAlias(alias), 0) << alias;
     // Mended again for the next case.

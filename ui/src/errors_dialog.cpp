@@ -66,18 +66,21 @@ void fitToTexts(kit::TDialog& dlg) {
 // The error's name often ends in a file's whole path, which has no blanks to
 // wrap at: a break is allowed after each separator (a zero-width space the
 // label does not show).
-QString breakablePaths(QString text) {
-  text.replace(QChar('/'), QStringLiteral("/\u200B"));
-  text.replace(QChar('\\'), QStringLiteral("\\\u200B"));
-  return text;
+QString breakablePaths(const QString& text) {
+  const qsizetype from = text.indexOf(QStringLiteral(": "));
+  if (from < 0) return text;
+  QString tail = text.mid(from);
+  tail.replace(QChar('/'), QStringLiteral("/\u200B"));
+  tail.replace(QChar('\\'), QStringLiteral("\\\u200B"));
+  return text.left(from) + tail;
 }
 
-// The label gets the height its wrapped text needs, and whatever lies below
-// its top moves down so nothing covers it; the dialog grows by as much.
+// The label gets the width of the dialog and the height its wrapped text
+// needs, and whatever lies below its top moves down so nothing covers it;
+// the dialog grows by as much.
 void makeRoomFor(kit::TDialog& dlg, QLabel* label) {
-  const int need = label->heightForWidth(label->width());
-  if (need <= label->height()) return;
-  label->resize(label->width(), need);
+  const int width = std::max(label->width(), dlg.width() - label->x() - 8);
+  label->resize(width, std::max(label->fontMetrics().height(), label->heightForWidth(width)));
   const QList<QWidget*> others = dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
   int firstBelow = dlg.height();
   for (QWidget* w : others)

@@ -282,7 +282,7 @@ TEST_F(ErrorHandlerTest, DialogShowsAFilesWholePathAboveTheCallList) {
     ASSERT_NE(name, nullptr);
     QString shown = name->text();
     shown.remove(QChar(0x200B));
-    EXPECT_EQ(shown.toStdString(), "   Nombre del error: " + errorMessageLine(*err));
+    EXPECT_EQ(shown, kit::toQt("   Nombre del error: " + errorMessageLine(*err)));
     EXPECT_NE(shown.toStdString().find(file), std::string::npos);
     // Every line of it fits in the label, the label in the dialog, and
     // nothing lies over it.

@@ -31,7 +31,8 @@ Status checkTag(WorkArea& a, int order, const std::string& bag, uint32_t count) 
   if (Status s = tag->entries(&entries); !s) return s;
   for (const CdxEntry& e : entries)
     if (e.recno == 0 || e.recno > count)
-      return Status::corrupt(bag, where, "entry for record " + std::to_string(e.recno) + " the table lacks");
+      return Status::corrupt(bag, where,
+                             "an entry names record " + std::to_string(e.recno) + ", which the table does not have");
   return {};
 }
 
