@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "dbf/workarea.h"
 #include "form_fixture.h"
@@ -261,12 +262,17 @@ TEST_F(FormImportTest, ADamagedFileOfTheAccountingProductIsToldAndChangesNothing
   const std::filesystem::path company = folder / "drive" / "DRNVS" / "EMPRESA1";
   struct Case {
     const char* file;
-    bool cut;  // else filled with garbage
+    std::function<std::string(std::string)> damage;
     const char* notice;
   };
   const Case cases[] = {
-      {"VKMAEX1.cdx", false, "\\EMPRESA1\\VKMAEX1.cdx está dañado (cabecera)."},
-      {"VKdaacon.03", true, "\\EMPRESA1\\VKdaacon.03 está cortado: termina antes de su último registro."},
+      {"VKMAEX1.cdx", [](std::string b) { return std::string(b.size(), 'Z'); },
+       "\\EMPRESA1\\VKMAEX1.cdx está dañado (cabecera)."},
+      // The header and the tag directory whole, the last page of the tree not.
+      {"VKMAEX1.cdx", [](std::string b) { return b.replace(b.size() - 512, 512, 512, 'Z'); },
+       "\\EMPRESA1\\VKMAEX1.cdx está dañado ("},
+      {"VKdaacon.03", [](std::string b) { return b.substr(0, b.size() - 20); },
+       "\\EMPRESA1\\VKdaacon.03 está cortado: termina antes de su último registro."},
   };
   withForm(1, [&](QWidget*) {
     typeLine(1, 4, "5000");
@@ -277,10 +283,7 @@ TEST_F(FormImportTest, ADamagedFileOfTheAccountingProductIsToldAndChangesNothing
       std::ifstream in(f, std::ios::binary);
       const std::string whole((std::istreambuf_iterator<char>(in)), {});
       in.close();
-      if (c.cut)
-        std::filesystem::resize_file(f, whole.size() - 20);
-      else
-        std::ofstream(f, std::ios::binary) << std::string(whole.size(), 'Z');
+      std::ofstream(f, std::ios::binary | std::ios::trunc) << c.damage(whole);
       expectPeriod("3");
       modal.on(kit::ModalKind::MsgStop, c.notice).press(1);
       pressImport();
