@@ -435,8 +435,8 @@ void refuse(xb::Runtime& rt, const std::string& message) {
 }
 
 // The restore dialog: joins a series when the origin is removable, then
-// restores the archive into the program folder.
-void restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& archiveFile) {
+// restores the archive into the program folder. True when it was restored.
+bool restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& archiveFile) {
   const kit::TFont font("Arial", 0, -14);
   kit::TDialog* d = codeDialog(118, 400, kRestoreTitle, Frame::FrameOnly);
   group(d, 0, 5, 44, 195);
@@ -447,7 +447,7 @@ void restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& a
   mo.nTotal = 100;
   mo.cText = "";
   ui::TVMeter* bar = ui::TVMeter::New(d, 30 * kUnit, 20 * kUnit, {}, 160 * kUnit, 8 * kUnit, true, mo);
-  bool closing = false;
+  bool closing = false, restored = false;
   auto work = [&] {
     kit::CursorWait();
     fs::path archive = archiveFile;
@@ -488,6 +488,7 @@ void restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& a
         kit::MSGBEEP();
         kit::MsgStop(host::cp1252("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
       }
+      restored = static_cast<bool>(o);
     }
     closing = true;
     d->End(kit::IDOK);
@@ -499,6 +500,7 @@ void restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& a
   delete d;
   eraseWorkFile();
   kit::MSGBEEP();
+  return restored;
 }
 
 }  // namespace
@@ -583,7 +585,9 @@ void runRestore(xb::Runtime& rt) {
     refuse(rt, host::cp1252("Datos a restaurar no corresponden a la empresa seleccionada"));
     return;
   }
-  restoreDialog(rt, origin, first);
+  // Maintenance is asked for only when data were restored: a refused or
+  // abandoned restore changed nothing.
+  if (!restoreDialog(rt, origin, first)) return;
   kit::MsgInfo(host::cp1252("Para que los datos recuperados queden adecuadamente restaurados,\r\n"
                             "es INDISPENSABLE PROCEDER CON AUTOMANTENIMIENTO GENERAL\r\n"
                             "ANTES DE INGRESAR A LA EMPRESA QUE RESTAURO."),
