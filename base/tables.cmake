@@ -4,6 +4,7 @@ target_sources(base PRIVATE
   src/opener.cpp
   src/catalog.cpp
   src/create.cpp
+  src/foreign.cpp
 )
 
 drn_add_test(base_tables_tests GUI

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "backup/archive.h"
+#include "backup/restore_check.h"
 #include "backup/scan.h"
 #include "base/maint.h"
 #include "base/util.h"
@@ -435,7 +436,7 @@ void refuse(xb::Runtime& rt, const std::string& message) {
 
 // The restore dialog: joins a series when the origin is removable, then
 // restores the archive into the program folder. True when it was restored.
-bool restoreDialog(const Destination& origin, const fs::path& archiveFile) {
+bool restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& archiveFile) {
   const kit::TFont font("Arial", 0, -14);
   kit::TDialog* d = codeDialog(118, 400, kRestoreTitle, Frame::FrameOnly);
   group(d, 0, 5, 44, 195);
@@ -474,12 +475,15 @@ bool restoreDialog(const Destination& origin, const fs::path& archiveFile) {
     bar->SetCaptionText("");
     bar->Set(0);
     if (ready) {
-      Outcome o =
-          restoreArchive(archive, programFolder(), [&](std::size_t done, std::size_t count, const std::string& n) {
+      const fs::path root = programFolder();
+      Outcome o = restoreArchive(
+          archive, root,
+          [&](std::size_t done, std::size_t count, const std::string& n) {
             bar->SetCaptionText(n);
             bar->Set(static_cast<double>(done * 100 / std::max<std::size_t>(count, 1)));
             kit::SysRefresh();
-          });
+          },
+          freeSpaceOf, [&](const std::vector<Landed>& files) { return checkRestoredTables(rt, root, files); });
       if (!o) {
         kit::MSGBEEP();
         kit::MsgStop(host::cp1252("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
@@ -583,7 +587,7 @@ void runRestore(xb::Runtime& rt) {
   }
   // Maintenance is asked for only when data were restored: a refused or
   // abandoned restore changed nothing.
-  if (!restoreDialog(origin, first)) return;
+  if (!restoreDialog(rt, origin, first)) return;
   kit::MsgInfo(host::cp1252("Para que los datos recuperados queden adecuadamente restaurados,\r\n"
                             "es INDISPENSABLE PROCEDER CON AUTOMANTENIMIENTO GENERAL\r\n"
                             "ANTES DE INGRESAR A LA EMPRESA QUE RESTAURO."),

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/foreign.h"
 #include "base/opener.h"
 #include "declarants/record.h"
 #include "gui/services.h"
@@ -131,6 +132,34 @@ bool appendCopy(xb::Runtime& rt, const Table& t, const char* const* fields, std:
   return true;
 }
 
+// How the closing notice names a source record: a declarant by its number
+// and check digit as the program shows them, and its name.
+std::string recordName(xb::Runtime& rt, const Table& t, const std::string& key) {
+  if (&t != &kDeclarants) return allTrim(key);
+  const std::string number = allTrim(formatDocument(fieldText(rt, t.source, "DOC_NUM"),
+                                                    fieldText(rt, t.source, "DIGV")));
+  const std::string name = fieldText(rt, t.source, "NOMBREFORM");
+  return "Declarante " + number + (name.empty() ? "" : " " + name);
+}
+
+// The folder of the declarant just appended (COPIACARPETSUNIONES): copied
+// only when it had an import context; a name that could leave the
+// installation is not followed, and the notice says so.
+void copyFolderOf(xb::Runtime& rt, PrevYearResult& result) {
+  const char* source = kDeclarants.source;
+  if (fieldText(rt, source, "IMPORT1").empty() || fieldText(rt, source, "IMPORT2").empty()) return;
+  const std::string carpeta = fieldText(rt, source, "CARPETA");
+  const std::optional<std::string> folder =
+      declarantFolder(carpeta, fieldText(rt, source, "CPATHPROG"), fieldText(rt, source, "IMPORT2"));
+  if (!folder) {
+    result.folderNotCopied.push_back(recordName(rt, kDeclarants, {}) + host::cp1252(": carpeta no válida (\"") +
+                                     carpeta + "\")");
+    return;
+  }
+  copyDeclarantFolder(std::string(kPreviousInstallation) + "\\" + *folder, *folder, *folder, result.notCopied,
+                      result.kept);
+}
+
 struct Progress {
   const std::function<void(double)>& advance;
   double done = 0;
@@ -151,23 +180,11 @@ int copyTable(xb::Runtime& rt, const Table& t, const char* const* fields, std::s
     select(rt, t.target);
     const bool present = truthy(call(rt, "DBSEEK", {Value::text(key)}));
     if (!present) {
-      std::optional<std::string> folder;
-      if (&t == &kDeclarants) {
-        folder = declarantFolder(fieldText(rt, t.source, "CARPETA"), fieldText(rt, t.source, "CPATHPROG"),
-                                 fieldText(rt, t.source, "IMPORT2"));
-        if (!folder) {
-          result.refused.push_back(host::cp1252("Declarante ") + allTrim(key) + " " +
-                                   fieldText(rt, t.source, "NOMBREFORM") + host::cp1252(": carpeta no válida"));
-          progress.step();
-          continue;
-        }
-      }
       if (appendCopy(rt, t, fields, count)) {
         ++taken;
-        if (folder && !fieldText(rt, t.source, "IMPORT1").empty() && !fieldText(rt, t.source, "IMPORT2").empty())
-          copyDeclarantFolder(std::string(kPreviousInstallation) + "\\" + *folder, *folder, *folder, result.notCopied);
+        if (&t == &kDeclarants) copyFolderOf(rt, result);
       } else {
-        result.refused.push_back(allTrim(key) + host::cp1252(": no se pudo agregar"));
+        result.refused.push_back(recordName(rt, t, key) + host::cp1252(": no se pudo agregar"));
       }
     }
     progress.step();
@@ -203,7 +220,7 @@ bool anyTableOpen(xb::Runtime& rt) {
 
 bool previousInstalled() {
   auto root = host::resolve(kPreviousInstallation);
-  auto exe = host::resolve(std::string(kPreviousInstallation) + "\\VKIMPR10.EXE");
+  auto exe = host::resolve(std::string(kPreviousInstallation) + "\\" + kPreviousProgram);
   std::error_code ec;
   return root && exe && fs::is_directory(*root, ec) && fs::is_regular_file(*exe, ec);
 }
@@ -271,14 +288,16 @@ std::string prevYearNotice(const PrevYearResult& r) {
                      std::to_string(r.properties) + " predios, " + std::to_string(r.vehicles) +
                      " veh\xED"
                      "culos.";
-  if (!r.refused.empty()) {
-    text += "\r\n\r\nNo se importaron:";
-    for (const std::string& line : r.refused) text += "\r\n- " + line;
-  }
-  if (!r.notCopied.empty()) {
-    text += "\r\n\r\nNo se pudieron copiar " + std::to_string(r.notCopied.size()) + " archivos o carpetas:";
-    for (const std::string& line : r.notCopied) text += "\r\n- " + line;
-  }
+  auto section = [&](const std::vector<std::string>& lines, const std::string& heading) {
+    if (lines.empty()) return;
+    text += "\r\n\r\n" + heading;
+    for (const std::string& line : lines) text += "\r\n- " + line;
+  };
+  section(r.refused, "No se importaron:");
+  section(r.folderNotCopied, host::cp1252("Se importaron sin copiar su carpeta del año anterior:"));
+  section(r.notCopied, "No se pudieron copiar " + std::to_string(r.notCopied.size()) + " archivos o carpetas:");
+  section(r.kept, host::cp1252("Se conservaron estos archivos de este año, que ya existían (los del año anterior ") +
+                      "siguen en " + kPreviousInstallation + "):");
   if (r.declarants + r.properties + r.vehicles > 0)
     text +=
         "\r\n\r\nPara completar adecuadamente el proceso ejecute Automantenimiento.\r\n"
@@ -290,7 +309,7 @@ std::string prevYearNotice(const PrevYearResult& r) {
 }
 
 void copyDeclarantFolder(const std::string& sourceWin, const std::string& targetWin, const std::string& relative,
-                         std::vector<std::string>& failures) {
+                         std::vector<std::string>& failures, std::vector<std::string>& kept) {
   std::error_code ec;
   auto source = host::resolve(sourceWin);
   auto target = host::resolve(targetWin);
@@ -312,7 +331,18 @@ void copyDeclarantFolder(const std::string& sourceWin, const std::string& target
     std::error_code e;
     const std::string name = host::fileNameToRuntime(entry.path().filename().string());
     if (!entry.is_regular_file(e) || skippedFileName(name)) continue;
-    fs::copy_file(entry.path(), *target / entry.path().filename(), fs::copy_options::overwrite_existing, e);
+    // A file of this year's folder (found as the program finds its files,
+    // without regard to case) stays: its parameters are this year's work.
+    auto there = host::resolve(targetWin + "\\" + name);
+    if (!there) {
+      failures.push_back(relative + "\\" + name);
+      continue;
+    }
+    if (fs::exists(*there, e)) {
+      kept.push_back(relative + "\\" + name);
+      continue;
+    }
+    fs::copy_file(entry.path(), *there, fs::copy_options::none, e);
     if (e) failures.push_back(relative + "\\" + name);
   }
 }
@@ -341,9 +371,19 @@ void importPreviousYear(xb::Runtime& rt) {
     return;
   }
   if (!previousInstalled()) {
-    kit::MsgStop(host::cp1252("No se encuentra instalada una versión anterior de Dornavelle Tributario"), title);
+    kit::MsgStop(host::cp1252("No se encuentra instalada una versión anterior de Dornavelle Tributario") + "\r\n(falta " +
+                     kPreviousInstallation + "\\" + kPreviousProgram + ")",
+                 title);
     return;
   }
+  // Last year's files, then this year's, as the copy opens them: one that
+  // cannot be read stops the import before anything changes.
+  std::vector<base::ForeignTable> tables;
+  for (const Table* t : {&kDeclarants, &kProperties, &kVehicles})
+    tables.push_back({t->sourceFile, {t->sourceIndex}, {t->order}, true});
+  for (const Table* t : {&kDeclarants, &kProperties, &kVehicles})
+    tables.push_back({variableText(rt, t->fileVar), {variableText(rt, t->indexVar)}, {t->order}, true});
+  if (!base::foreignTablesReadable(rt, tables, title, host::cp1252("No se importó nada."))) return;
   std::vector<const char*> opened;
   const bool ok = openTables(rt, opened);
   PrevYearResult result;

@@ -53,12 +53,7 @@ bool heldElsewhere(const dbf::Status& st) {
 bool readChart(xb::Runtime& rt, const Context& ctx, std::vector<Account>* out) {
   const std::string mae = ctx.cLaRuta + "vkMae.dbf", nom = ctx.cLaRuta + "vkNom.dbf";
   const std::string maeIndex = ctx.cLaRuta + "VKMAEX1.cdx", nomIndex = ctx.cLaRuta + "VKNOMX1.cdx";
-  for (const std::string& f : {mae, maeIndex, nom, nomIndex}) {
-    if (!host::fileExists(f)) {
-      d::fileNotice(dbf::Status::make(dbf::Errc::notFound, f, "open"), f);
-      return false;
-    }
-  }
+  if (!d::readable(rt, mae, {maeIndex}) || !d::readable(rt, nom, {nomIndex})) return false;
   d::OpenOptions o;
   o.readOnly = true;
   o.bags = {maeIndex};
@@ -264,6 +259,7 @@ PeriodBalances::PeriodBalances(xb::Runtime& rt, const std::string& period) : rt_
                  "Error......");
     return;
   }
+  if (!d::readable(rt, file)) return;
   d::OpenOptions o;
   o.readOnly = true;
   if (dbf::Status st = d::openTable(rt, "daa", file, o, &table_); !st.ok()) {

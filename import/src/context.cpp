@@ -223,6 +223,7 @@ std::vector<std::string> folderTree(const Context& ctx) {
 std::vector<Company> readRegister(xb::Runtime& rt, const std::string& root) {
   std::vector<Company> out;
   const std::string file = root + "vkCtl.org";
+  if (!d::readable(rt, file)) return out;
   d::OpenOptions o;
   o.readOnly = true;
   dbf::WorkArea* a = nullptr;

@@ -1,5 +1,6 @@
 #include "tables.h"
 
+#include "base/foreign.h"
 #include "dbf/value.h"
 #include "gui/services.h"
 #include "host/codepage.h"
@@ -103,14 +104,18 @@ void fileNotice(const dbf::Status& st, const std::string& windowsPath) {
       text = "El archivo " + windowsPath + host::cp1252(" está en uso en otra terminal.") +
              "\r\nIntente de nuevo en unos momentos.";
       break;
-    case dbf::Errc::notFound:
-      text = "No se encuentra el archivo " + windowsPath + ".";
-      break;
     default:
-      text = "No se pudo usar el archivo " + windowsPath + ".\r\n" + st.message();
+      text = base::unreadableText(windowsPath, st);
       break;
   }
   kit::MsgStop(text, noticeTitle());
+}
+
+bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector<std::string>& bags) {
+  std::string name;
+  dbf::Status st = base::checkForeign(rt, {windowsPath, bags, {}, false}, &name);
+  if (!st) fileNotice(st, name);
+  return st.ok();
 }
 
 }  // namespace imp::detail

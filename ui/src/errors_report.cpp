@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -220,15 +221,25 @@ const char* spanishDescription(int genCode) {
   }
 }
 
-// Where in a file the engine found the damage: "(page 0x400)", "(header)".
-std::string spanishPlace(std::string place) {
-  static const std::pair<const char*, const char*> words[] = {
-      {"page", "página"}, {"header", "cabecera"}, {"record", "registro"}, {"block", "bloque"}};
+// A place in a file as the engine names it ("page 0x400", "record 17",
+// "tag DOCUMENTO") in the user's words; other texts as they are.
+std::string spanishWhere(const std::string& where) {
+  static const std::pair<const char*, const char*> words[] = {{"page", "página"},   {"header", "cabecera"},
+                                                              {"record", "registro"}, {"block", "bloque"},
+                                                              {"tag", "orden"},       {"field", "campo"}};
   for (const auto& [english, spanish] : words) {
     const std::string e = english;
-    if (place.compare(0, e.size() + 1, "(" + e) == 0) return "(" + host::cp1252(spanish) + place.substr(e.size() + 1);
+    if (where.compare(0, e.size(), e) == 0 &&
+        (where.size() == e.size() || !std::isalpha(static_cast<unsigned char>(where[e.size()]))))
+      return host::cp1252(spanish) + where.substr(e.size());
   }
-  return place;
+  return where;
+}
+
+// Where in a file the engine found the damage: "(page 0x400)", "(header)".
+std::string spanishPlace(const std::string& place) {
+  if (place.size() < 2 || place.front() != '(') return place;
+  return "(" + spanishWhere(place.substr(1));
 }
 
 }  // namespace
@@ -249,6 +260,39 @@ std::string shownDescription(const xb::Error& err) {
     if (rest.compare(0, 2, " (") == 0) return host::cp1252(spanish) + " " + spanishPlace(rest.substr(1));
   }
   return d;  // the program's own words
+}
+
+std::string fileProblem(const dbf::Status& st) {
+  auto tagName = [&] { return st.where.compare(0, 4, "tag ") == 0 ? st.where.substr(4) : st.where; };
+  switch (st.code) {
+    case dbf::Errc::ok:
+      return {};
+    case dbf::Errc::notFound:
+      return "no se encuentra";
+    case dbf::Errc::sharing:
+    case dbf::Errc::lockRefused:
+    case dbf::Errc::appendLocked:
+      return host::cp1252("está en uso en otra terminal");
+    case dbf::Errc::accessDenied:
+      return "no se puede abrir: no hay permiso";
+    case dbf::Errc::io:
+      return "no se pudo leer" + (st.osError ? " (error " + std::to_string(st.osError) + " del sistema)" : "");
+    case dbf::Errc::corrupt:
+      // The engine's words for a table that ends before its last record.
+      if (st.detail == "record count past the end of the file")
+        return host::cp1252("está cortado: termina antes de su último registro");
+      if (st.where.empty()) return host::cp1252("está dañado");
+      return host::cp1252("está dañado (") + spanishWhere(st.where) + ")";
+    case dbf::Errc::tagRefused:
+      return "tiene un orden cuya clave no se puede evaluar (" + tagName() + ")";
+    case dbf::Errc::noOrder:
+      return "no tiene el orden " + tagName();
+    default: {
+      const dbf::ErrorInfo info = dbf::errorInfo(st);
+      const char* spanish = spanishDescription(info.genCode);
+      return host::cp1252("no se puede usar (") + (spanish ? host::cp1252(spanish) : info.description) + ")";
+    }
+  }
 }
 
 std::string errorMessageLine(const xb::Error& err) {

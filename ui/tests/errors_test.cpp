@@ -269,6 +269,39 @@ TEST_F(ErrorHandlerTest, DialogOffersOnlyTheAnswersTheErrorAllows) {
   EXPECT_EQ(endCodes, (std::vector<int>{1, 1, 1, 1}));
 }
 
+TEST_F(ErrorHandlerTest, DialogShowsAFilesWholePathAboveTheCallList) {
+  // A damaged file deep in the tree: its host path has no blank to wrap at.
+  const std::string file = "/srv/contabilidad/instalaciones/anteriores/DRNIMP10/DATA/SUBCARPETA/DatDeclx.cdx";
+  auto err = std::make_shared<xb::Error>(xb::kErrCorruption, "DBUSEAREA");
+  err->subSystem = "DBFCDX";
+  err->subCode = 1012;
+  err->fileName = file;
+  err->canDefault = true;
+  modal.on(kit::ModalKind::Dialog).drive([&](QWidget* w) {
+    auto* name = w->findChild<QLabel*>("errorName");
+    ASSERT_NE(name, nullptr);
+    QString shown = name->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, kit::toQt("   Nombre del error: " + errorMessageLine(*err)));
+    EXPECT_NE(shown.toStdString().find(file), std::string::npos);
+    // Every line of it fits in the label, the label in the dialog, and
+    // nothing lies over it.
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+    EXPECT_LE(name->geometry().bottom(), w->height());
+    for (QWidget* other : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == name || !other->isVisible()) continue;
+      EXPECT_FALSE(name->geometry().intersects(other->geometry())) << other->metaObject()->className();
+      EXPECT_LE(other->geometry().bottom(), w->height()) << other->metaObject()->className();
+    }
+    EXPECT_GE(w->width(), kit::titleTextWidth(w->windowTitle()) + 80);
+    EXPECT_TRUE(kit::test::renderToPng(w, "error_dialog_long_name.png"));
+    kit::test::pressButton(w, "Omitir");
+  });
+  xb::Frame frame(rt, "IMPORFICH2006");
+  rt.raise(err);
+  modal.verify();
+}
+
 TEST_F(ErrorHandlerTest, EndPathClosesTablesRunsFinalAndEndsWithCodeOne) {
   makeTable("CLIENTES", "CLI", 2, false);
   modal.on(kit::ModalKind::Dialog).withTitle("LISTA DE ERRORES").cancel();

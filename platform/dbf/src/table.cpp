@@ -94,7 +94,7 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   if (h.hasMemo) {
     bool anyMemo = std::any_of(t->fields_.begin(), t->fields_.end(), [](const Field& f) { return f.type == 'M'; });
     if (anyMemo) {
-      if (Status s = detail::MemoFile::open(memoPathFor(path), access, share, &t->memo_); !s) return s;
+      if (Status s = detail::MemoFile::open(opt.memoPath.empty() ? memoPathFor(path) : opt.memoPath, access, share, &t->memo_); !s) return s;
     }
   }
   t->scheme_ = detail::env().exists(indexPathFor(path)) ? LockScheme::Cdx : LockScheme::Plain;

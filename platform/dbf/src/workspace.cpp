@@ -69,6 +69,7 @@ Status Workspace::use(const std::string& path, const UseOptions& opt, int* opene
   OpenOptions oo;
   oo.exclusive = opt.exclusive.value_or(!settings_.sharedByDefault);
   oo.readOnly = opt.readOnly;
+  oo.memoPath = opt.memoPath;
   auto a = std::unique_ptr<WorkArea>(new WorkArea);
   a->ws_ = this;
   a->number_ = n;

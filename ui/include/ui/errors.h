@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/status.h"
 #include "xb/error.h"
 #include "xb/runtime.h"
 
@@ -91,6 +92,12 @@ std::string errorMessageLine(const xb::Error& err);
 // becomes "Archivo dañado (página 0x400)"); a text the program wrote itself
 // as it is.
 std::string shownDescription(const xb::Error& err);
+
+// What is wrong with a file the engine could not use, said of the file in
+// the user's words: "no se encuentra", "está dañado (página 0x400)",
+// "está cortado: termina antes de su último registro", "no tiene el orden
+// Documento"; "" for an ok status.
+std::string fileProblem(const dbf::Status& st);
 
 // Figures about the machine for the report's system and memory sections.
 // Tests give fixed ones; systemFigures() reads the real ones.
