@@ -133,8 +133,8 @@ bool headerEntered(xb::Runtime& rt) {
   return false;
 }
 
-const ica::IcaSetup kSetup{4,           "CANIOFORM4",  true,         form4Row,        form4DarkerCodes,
-                           form4AfterLoad, clearMissing, headerEntered, kForm4RowPicture};
+const ica::IcaSetup kSetup{
+    4, "CANIOFORM4", true, form4Row, form4DarkerCodes, form4AfterLoad, clearMissing, headerEntered, kForm4RowPicture};
 
 // A row the return could not store: which line, how much, and the most it holds.
 std::string rowNotStoredNotice(int row, double value) {

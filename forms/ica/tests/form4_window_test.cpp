@@ -197,7 +197,8 @@ TEST_F(Form4WindowTest, TheHeaderRefusesWhatDoesNotFitAndEveryStoredTotalShowsWh
     EXPECT_GE(grid->columnWidth(3), grid->fontMetrics().horizontalAdvance(QStringLiteral("(999,999,999,999,999)")))
         << "the value column holds the widest row";
 
-    modal.on(ModalKind::MsgStop, "El código de actividad económica lleva cuatro dígitos, un guion y un dígito").press(1);
+    modal.on(ModalKind::MsgStop, "El código de actividad económica lleva cuatro dígitos, un guion y un dígito")
+        .press(1);
     typeField(4, 2, 206, "AB12x");
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), item(4, 2, 206)) << "the code stays to be corrected";

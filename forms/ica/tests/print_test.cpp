@@ -130,8 +130,11 @@ TEST_F(IcaPrintTest, Form4PrintsTheLargestStoredRowWhole) {
     forms::test::typeIntoCell(*rt, 4, "9999999999000");
   });
   EXPECT_NE(text.find("999.999.999.999.999"), std::string::npos) << "the base:\n" << text;
-  for (auto [box, value] : {std::pair{11, "999,999,999,999,999"}, {13, "999,999,999,999,999"},
-                            {16, "999,999,999,999,999"}, {17, "9,999,999,999,000"}, {20, "11,499,999,999,000"}})
+  for (auto [box, value] : {std::pair{11, "999,999,999,999,999"},
+                            {13, "999,999,999,999,999"},
+                            {16, "999,999,999,999,999"},
+                            {17, "9,999,999,999,000"},
+                            {20, "11,499,999,999,000"}})
     EXPECT_TRUE(hasBox(text, box, value)) << "box " << box << " " << value << ":\n" << text;
 }
 

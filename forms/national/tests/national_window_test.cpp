@@ -298,11 +298,13 @@ TEST_F(NationalFormTest, AReceiptWithoutAnAmountClosesWithoutAQuestion) {
   };
   const Case cases[] = {
       {"a concept chosen", [this] { choose(9, 207, 1); }},
-      {"a concept and its period chosen", [this] {
+      {"a concept and its period chosen",
+       [this] {
          choose(9, 207, 2);
          choose(9, 208, 3);
        }},
-      {"a deposit number typed", [this] {
+      {"a deposit number typed",
+       [this] {
          choose(9, 207, 1);
          auto* deposit = qobject_cast<QLineEdit*>(item(9, 209));
          deposit->setFocus();

@@ -243,7 +243,7 @@ TEST_F(TaxFormsTest, TypedRowsAreKeptAndStoredByTheirLineKinds) {
 // correction flag, the sticker numbers, the contribution flag, the project)
 // is loaded with it, and a second save writes it back as it was.
 TEST_F(TaxFormsTest, ASecondSaveKeepsEveryFieldTheReturnHeld) {
-  const std::vector<std::string> carried = {"TIP_DECL", "OPCION", "LCORR",   "AUTOADH", "AUTOADHSP",
+  const std::vector<std::string> carried = {"TIP_DECL", "OPCION",  "LCORR",    "AUTOADH", "AUTOADHSP",
                                             "TP_ACT",   "NUM_ACT", "LPAG_VOL", "NUM_PROY"};
   addRecord("DATIMPRE", "DATIMPRX",
             {{"MATINM", Value::text("050N123")},
@@ -300,15 +300,20 @@ TEST_F(TaxFormsTest, TheCloseAsksOnlyAboutWhatTheSaveWouldChange) {
   const Case cases[] = {
       {"use option 0 stored", Subject::Property, {{"USO_DECL", Value::number(0)}}, {}, false},
       {"use option 0 stored (vehicle)", Subject::Vehicle, {{"USO_DECL", Value::number(0)}}, {}, false},
-      {"blank option and return type", Subject::Property, {{"OPCION", Value::text("")}, {"TIP_DECL", Value::text("")}},
-       {}, false},
+      {"blank option and return type",
+       Subject::Property,
+       {{"OPCION", Value::text("")}, {"TIP_DECL", Value::text("")}},
+       {},
+       false},
       {"a correction with its stickers",
        Subject::Property,
        {{"LCORR", Value::logical(true)}, {"AUTOADH", Value::text("123")}, {"AUTOADHSP", Value::text("456")}},
        {},
        false},
       {"a rate typed", Subject::Property, {}, [](QWidget* d) { typeInto(d, 242, "9.5"); }, true},
-      {"a row typed", Subject::Vehicle, {},
+      {"a row typed",
+       Subject::Vehicle,
+       {},
        [this](QWidget*) {
          goToLine(*rt, 8, 3);
          typeIntoCell(*rt, 8, "2000");
