@@ -172,6 +172,7 @@ void iniArc(Runtime& rt) {
 }
 
 void autoMantenimiento(Runtime& rt) {
+  xb::Frame frame(rt, "AUTOMANTEN");
   if (anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para proceder con automantenimiento."),
                  host::cp1252("Atención....."));
@@ -207,7 +208,6 @@ Value fnIniArc(Runtime& rt, Args&) {
 }
 
 Value fnAutoManten(Runtime& rt, Args&) {
-  xb::Frame frame(rt, "AUTOMANTEN");
   autoMantenimiento(rt);
   return {};
 }

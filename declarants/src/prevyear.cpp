@@ -226,7 +226,6 @@ bool previousInstalled() {
 }
 
 Value fnImporFich(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "IMPORFICH2006");
   importPreviousYear(rt);
   return {};
 }
@@ -365,6 +364,7 @@ PrevYearResult copyPreviousYear(xb::Runtime& rt, const std::function<void(double
 }
 
 void importPreviousYear(xb::Runtime& rt) {
+  xb::Frame frame(rt, "IMPORFICH2006");
   const std::string title = host::cp1252("Atención.....");
   if (anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para importar Fichas."), title);
