@@ -10,7 +10,6 @@
 #include <optional>
 #include <set>
 
-#include "declarants/window.h"
 #include "gui/protect.h"
 #include "gui/resources.h"
 #include "gui/responder.h"
@@ -119,8 +118,9 @@ TEST_F(CommandsTest, NoCommandSaysItsScreenIsNotAvailable) {
   delete frame;
 }
 
-// The user clicks a button of the bar and chooses an item of a menu with
-// the mouse: the screens open though their routine names lead nowhere.
+// The user clicks a button of the bar, and opens a menu with the mouse and
+// chooses its item with the keys: the screens open though their routine
+// names lead nowhere.
 TEST_F(CommandsTest, MenuAndBarReachTheirScreensWithoutTheRoutineNames) {
   trapScreenRoutines();
   kit::TMdiFrame* frame = shell::buildMainWindow(rt);
@@ -140,7 +140,7 @@ TEST_F(CommandsTest, MenuAndBarReachTheirScreensWithoutTheRoutineNames) {
   QMenuBar* bar = frame->menuBar();
   QAction* top = nullptr;
   for (QAction* a : bar->actions())
-    if (a->text() == QString::fromUtf8("&Formularios")) top = a;
+    if (a->text() == QString::fromUtf8("&Parametrización")) top = a;
   ASSERT_TRUE(top && top->menu());
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
   QMenu* menu = top->menu();
@@ -148,13 +148,16 @@ TEST_F(CommandsTest, MenuAndBarReachTheirScreensWithoutTheRoutineNames) {
   ASSERT_TRUE(menu->isVisible());
   QAction* item = nullptr;
   for (QAction* a : menu->actions())
-    if (a->text() == QString::fromUtf8("Datos básicos del Declarantes Impuestos Generales")) item = a;
+    if (a->text() == QString::fromUtf8("&Cálculo del Dígito de Verificación")) item = a;
   ASSERT_TRUE(item);
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  QApplication::processEvents();
-  const std::vector<kit::TMdiChild*> open = kit::mdiChildren(*frame);
-  ASSERT_EQ(open.size(), 1u);
-  EXPECT_EQ(open.front()->windowTitle(), QString::fromUtf8(declarants::kWindowTitle));
+  // Down to the item, then Enter.
+  answers.seen.clear();
+  while (menu->activeAction() != item) QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Return);
+  for (int i = 0; i < 100 && answers.seen.empty(); ++i) QTest::qWait(10);
+  ASSERT_FALSE(answers.seen.empty());
+  EXPECT_TRUE(answers.seen.front().startsWith(QString::fromUtf8("Dígito de Verificación")))
+      << answers.seen.front().toStdString();
 
   EXPECT_EQ(calledByName, std::vector<std::string>{});
   frame->CloseAll();
