@@ -43,12 +43,29 @@ void setProgramWide(Runtime& rt, std::string_view name, Value v) {
 
 using host::rtrimmed;
 
-// One catalogue pass, called by its registered name inside a progress dialog.
-void runPass(Runtime& rt, ui::MeterPlace place, const char* pass, const char* text, const char* title) {
+// The progress dialog's bar and text as a pass drives them.
+class MeterProgress final : public PassProgress {
+ public:
+  explicit MeterProgress(ui::MeterRun& run) : run_(run) {}
+  void setTotal(int steps) override { run_.meter.SetTotal(steps); }
+  void setStep(int step) override { run_.meter.Set(step); }
+  void setText(const std::string& text) override { run_.text.SetText(text); }
+  void end() override { run_.meter.End(); }
+
+ private:
+  ui::MeterRun& run_;
+};
+
+// One catalogue pass inside a progress dialog.
+void runPass(Runtime& rt, ui::MeterPlace place, MaintenancePass MaintenancePasses::*pass, const char* text,
+             const char* title) {
+  const MaintenancePass run = maintenancePasses(rt).*pass;
   ui::msgMeter(
       rt, place,
-      [&](ui::MeterRun& run) {
-        return call(rt, pass, {ui::meterObject(&run.meter), kit::objectOf(&run.text)});
+      [&](ui::MeterRun& dialog) {
+        MeterProgress progress(dialog);
+        if (run) run(rt, progress);
+        return Value();
       },
       host::cp1252(text), host::cp1252(title));
 }
@@ -89,6 +106,8 @@ long long trySemaphore(Runtime& rt, const std::string& file) {
 }
 
 }  // namespace
+
+MaintenancePasses& maintenancePasses(Runtime& rt) { return rt.extension<MaintenancePasses>("base.maint.passes"); }
 
 bool anyTableOpen(Runtime& rt) {
   for (int n = 1; n <= kRegistryAreas; ++n) {
@@ -166,8 +185,8 @@ long long verifUsua(Runtime& rt) {
 void iniArc(Runtime& rt) {
   xb::Frame frame(rt, "INIARC");
   const Value area = call(rt, "SELECT");
-  runPass(rt, ui::MeterPlace::Screen, "INIBASES", "Procesando datos...", "Por favor espere");
-  runPass(rt, ui::MeterPlace::Screen, "INDEXBASES", "Procesando datos...", "Por favor espere");
+  runPass(rt, ui::MeterPlace::Screen, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
+  runPass(rt, ui::MeterPlace::Screen, &MaintenancePasses::index, "Procesando datos...", "Por favor espere");
   call(rt, "DBSELECTAREA", {area});
 }
 
@@ -195,9 +214,10 @@ void autoMantenimiento(Runtime& rt) {
       }
     }
   } release{rt, handle};
-  runPass(rt, ui::MeterPlace::MainWindow, "INIBASES", "Procesando datos...", "Por favor espere");
-  runPass(rt, ui::MeterPlace::MainWindow, "PACKBASES", "Procesando datos...", "Por favor espere.....");
-  runPass(rt, ui::MeterPlace::MainWindow, "INDEXBASES", "Reindexando datos...", "Por favor espere.....");
+  runPass(rt, ui::MeterPlace::MainWindow, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
+  runPass(rt, ui::MeterPlace::MainWindow, &MaintenancePasses::pack, "Procesando datos...", "Por favor espere.....");
+  runPass(rt, ui::MeterPlace::MainWindow, &MaintenancePasses::index, "Reindexando datos...",
+          "Por favor espere.....");
 }
 
 namespace {
