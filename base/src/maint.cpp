@@ -13,6 +13,7 @@
 #include "ui/meter_dialog.h"
 #include "xb/registry.h"
 #include "host/blanks.h"
+#include "xb/areas.h"
 #include "xb/call.h"
 
 namespace base {
@@ -184,10 +185,11 @@ long long verifUsua(Runtime& rt) {
 
 void iniArc(Runtime& rt) {
   xb::Frame frame(rt, "INIARC");
-  const Value area = call(rt, "SELECT");
+  xb::WorkAreas* areas = rt.workAreas();
+  const int area = areas ? areas->currentArea() : 0;
   runPass(rt, ui::MeterPlace::Screen, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
   runPass(rt, ui::MeterPlace::Screen, &MaintenancePasses::index, "Procesando datos...", "Por favor espere");
-  call(rt, "DBSELECTAREA", {area});
+  if (areas) areas->selectArea(area);
 }
 
 void autoMantenimiento(Runtime& rt) {
