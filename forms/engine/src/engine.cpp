@@ -359,10 +359,11 @@ std::string lineNotStoredNotice(const FormWindow& w, int position, double value,
   line.erase(line.find_last_not_of(' ') + 1);
   if (line.empty()) line = std::to_string(position);
   const bool over = value > 0;
+  // Grouped with points, the sign next to the digits.
   auto grouped = [](double v) {
-    std::string t = kit::valueText(kit::Value(v), "@E 9,999,999,999,999,999,999");
+    std::string t = kit::valueText(kit::Value(std::abs(v)), "@E 9,999,999,999,999,999,999");
     t.erase(0, t.find_first_not_of(' '));
-    return t;
+    return (v < 0 ? "-" : "") + t;
   };
   return cause + host::cp1252(" el renglón ") + line + host::cp1252(" sería ") + grouped(value) +
          host::cp1252(over ? ", más de lo que guarda la declaración (" : ", menos de lo que guarda la declaración (") +

@@ -163,13 +163,19 @@ TEST_F(TaxFormsTest, AReturnBelongsToTheWholeRegistrationNumber) {
 }
 
 TEST_F(TaxFormsTest, AVehicleTaxFollowsTheYearAndTheUseOption) {
+  // A return as the form stores it: its rows computed from row 1 and the rate.
   addRecord("DATIMVEH", "DATIMVHX",
             {{"PLACA", Value::text("ABC123")},
              {"ANIO", Value::text("2011")},
              {"USO_DECL", Value::number(2)},
              {"TARIFPLE", Value::number(1.5)},
              {"F1", Value::number(50'000'000)},
-             {"F2", Value::number(750'000)}});
+             {"F2", Value::number(750'000)},
+             {"F4", Value::number(750'000)},
+             {"F6", Value::number(750'000)},
+             {"F7", Value::number(36'000)},
+             {"F10", Value::number(786'000)},
+             {"F14", Value::number(786'000)}});
   addVehicle("ABC123", "3");
   withForm(Subject::Vehicle, [this](QWidget* d) {
     activate(d);
