@@ -228,10 +228,10 @@ void buildPages(FormWindow& w) {
       Lines r = before;
       form4AfterBases(r, basesOf(rt));
       if (const int row = lineNotStored(before, r)) {
-        kit::MsgStop(lineNotStoredNotice(w, row, r[static_cast<std::size_t>(row)],
-                                         host::cp1252("Con estas bases gravables"),
-                                         host::cp1252("Corrija la base gravable.")),
-                     host::cp1252("Atención....."));
+        kit::MsgStop(
+            lineNotStoredNotice(w, row, r[static_cast<std::size_t>(row)], host::cp1252("Con estas bases gravables"),
+                                host::cp1252("Corrija la base gravable.")),
+            host::cp1252("Atención....."));
         return false;
       }
       w.setValues(r);

@@ -120,26 +120,6 @@ bool changesPending(FormWindow& w) {
 
 }  // namespace
 
-}  // namespace forms::ica
-
-namespace forms {
-
-bool pendingChangesSettled(FormWindow& w) {
-  switch (ica::pendingAnswer(askUnsavedChanges())) {
-    case ica::PendingAnswer::Keep:
-      return false;
-    case ica::PendingAnswer::Save:
-      return saveForm(w);
-    case ica::PendingAnswer::Discard:
-      break;
-  }
-  return true;
-}
-
-}  // namespace forms
-
-namespace forms::ica {
-
 Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>("forms.ica.screen"); }
 
 std::string chosenPeriod(xb::Runtime& rt) { return periodCode(textVariable(rt, "MPER")); }
@@ -375,3 +355,18 @@ kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::str
 
 }  // namespace forms::ica
 
+namespace forms {
+
+bool pendingChangesSettled(FormWindow& w) {
+  switch (ica::pendingAnswer(askUnsavedChanges())) {
+    case ica::PendingAnswer::Keep:
+      return false;
+    case ica::PendingAnswer::Save:
+      return saveForm(w);
+    case ica::PendingAnswer::Discard:
+      break;
+  }
+  return true;
+}
+
+}  // namespace forms

@@ -228,8 +228,10 @@ TEST_F(Form4WindowTest, AGridEntryThatWouldMakeARowTooLargeIsRefusedNamingTheRow
     typeField(4, 2, 205, "999999999999999");
     // Row 3 (line 13) is row 1 less row 2.
     goToLine(4, 2);
-    modal.on(ModalKind::MsgStop, "Con este valor el renglón 13 sería 1.000.000.000.000.999, más de lo que guarda "
-                                 "la declaración (999.999.999.999.999).")
+    modal
+        .on(ModalKind::MsgStop,
+            "Con este valor el renglón 13 sería 1.000.000.000.000.999, más de lo que guarda "
+            "la declaración (999.999.999.999.999).")
         .withTitle("Atención")
         .press(1);
     typeIntoCell(4, "-1000");

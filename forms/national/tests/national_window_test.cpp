@@ -261,8 +261,10 @@ TEST_F(NationalFormTest, AnEntryThatWouldMakeATotalTooLargeIsRefusedNamingTheLin
     choose(3, 210, 3);
     for (int line = 1; line <= 10; ++line) typeLine(3, line, "-9999999999000");
     EXPECT_EQ(window(3)->values()[18], -99'999'999'990'000.0);
-    modal.on(ModalKind::MsgStop, "Con este valor el renglón 44 sería -109.999.999.989.000, menos de lo que guarda "
-                                 "la declaración (-99.999.999.999.999).")
+    modal
+        .on(ModalKind::MsgStop,
+            "Con este valor el renglón 44 sería -109.999.999.989.000, menos de lo que guarda "
+            "la declaración (-99.999.999.999.999).")
         .withTitle("Atención")
         .press(1);
     typeLine(3, 11, "-9999999999000");

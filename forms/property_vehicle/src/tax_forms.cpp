@@ -438,9 +438,9 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
   kit::Control* year = w.field(240, f.yearVar, "@ 9999", 141);
   year->bValid = [&w, &f, loaded, &rt](kit::Control& c) {
     const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
-    const std::string chosen =
-        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year,
-                                  [&] { return forms::pickYear(years, loaded->year, nullptr, std::nullopt); });
+    const std::string chosen = forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year, [&] {
+      return forms::pickYear(years, loaded->year, nullptr, std::nullopt);
+    });
     rt.assign(f.yearVar, Value::text(chosen));
     choiceChanged(w, f, *loaded);
     c.Refresh();
