@@ -48,15 +48,8 @@ std::vector<HeaderField> header() {
   auto constant = [](std::string field, const char* v) {
     return HeaderField{std::move(field), [v](const FormSession&) { return Value::text(v); }};
   };
-  HeaderField correction{"LCORR", [](const FormSession&) { return Value::logical(false); }};
-  correction.load = [](FormSession& s, const Value& v) { fromValue(fieldsOf(s).correction, v); };
-  std::vector<HeaderField> h = {
-      saved("ANIO", &IcaFields::year, false),
-      fromEditVariable("DOC_NUM", "MDOC_NUM"),
-      fromEditVariable("DIGV", "MDIGV"),
-      saved("NOMBRE", &CommonFields::name, false, true),
-      std::move(correction),
-      saved("AUTOADH", &CommonFields::sticker),
+  std::vector<HeaderField> h = ica::headerStart();
+  const std::vector<HeaderField> more = {
       {"PER",
        [](const FormSession& s) { return Value::text(isRs(s) ? std::string("07") : ica::chosenPeriod(s)); }},
       {"TIP_DECL", [](const FormSession& s) { return Value::text(isRs(s) ? "RS" : "RC"); }},
@@ -69,6 +62,7 @@ std::vector<HeaderField> header() {
       saved("COD_SAN", &IcaFields::sanctionCode),
       {"COD_ACTI01", [](const FormSession& s) { return Value::text(principalActivity(s.rt())); }},
   };
+  h.insert(h.end(), more.begin(), more.end());
   // The bases and the secondary activities, each pair by its number.
   for (int i = 0; i < 4; ++i) {
     const std::string n = "0" + std::to_string(i + 1);

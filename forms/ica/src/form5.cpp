@@ -19,17 +19,10 @@ using ica::fieldsOf;
 using ica::IcaFields;
 
 std::vector<HeaderField> header() {
-  HeaderField correction{"LCORR", [](const FormSession&) { return Value::logical(false); }};
-  correction.load = [](FormSession& s, const Value& v) { fromValue(fieldsOf(s).correction, v); };
   HeaderField option{"OPCION", [](const FormSession&) { return Value::text("DI"); }};
   option.load = [](FormSession& s, const Value& v) { fromValue(fieldsOf(s).option, v); };
-  return {
-      saved("ANIO", &IcaFields::year, false),
-      fromEditVariable("DOC_NUM", "MDOC_NUM"),
-      fromEditVariable("DIGV", "MDIGV"),
-      saved("NOMBRE", &CommonFields::name, false, true),
-      std::move(correction),
-      saved("AUTOADH", &CommonFields::sticker),
+  std::vector<HeaderField> h = ica::headerStart();
+  const std::vector<HeaderField> more = {
       {"PER", [](const FormSession& s) { return Value::text(ica::chosenPeriod(s)); }},
       {"TIP_DECL", [](const FormSession&) { return Value::text("RC"); }},
       std::move(option),
@@ -40,6 +33,8 @@ std::vector<HeaderField> header() {
       saved("AUTOADHSP", &IcaFields::withholdingSticker),
       saved("USO_DECL", &IcaFields::use, false),
   };
+  h.insert(h.end(), more.begin(), more.end());
+  return h;
 }
 
 void clearMissing(FormSession& s) {

@@ -150,6 +150,17 @@ IcaFields& startIcaSession(FormSession& s, const IcaSetup& setup, const std::str
   return f;
 }
 
+std::vector<HeaderField> headerStart() {
+  HeaderField correction{"LCORR", [](const FormSession&) { return Value::logical(false); }};
+  correction.load = [](FormSession& s, const Value& v) { fromValue(fieldsOf(s).correction, v); };
+  return {saved("ANIO", &IcaFields::year, false),
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
+          saved("NOMBRE", &CommonFields::name, false, true),
+          std::move(correction),
+          saved("AUTOADH", &CommonFields::sticker)};
+}
+
 std::string chosenPeriod(const FormSession& s) { return periodCode(fieldsOf(s).period); }
 
 std::vector<std::string> periodMissing(const FormSession& s) {

@@ -124,6 +124,10 @@ FormDefinition icaDefinition(const IcaSetup& setup);
 // forms know; each form publishes its own after.
 IcaFields& startIcaSession(FormSession& s, const IcaSetup& setup, const std::string& year);
 
+// The header fields both forms save first: ANIO, DOC_NUM, DIGV, NOMBRE,
+// LCORR (saved false, loaded) and AUTOADH.
+std::vector<HeaderField> headerStart();
+
 // "- Debe seleccionar período" while no period is chosen.
 std::vector<std::string> periodMissing(const FormSession& s);
 // The period code of the period chosen ("" when none is).
