@@ -13,6 +13,7 @@
 #include "host/services.h"
 #include "xb/registry.h"
 #include "xb/call.h"
+#include "xb/vars.h"
 
 namespace base {
 
@@ -88,13 +89,7 @@ void send(Runtime& rt, const Value& target, std::string_view message, std::vecto
   target.asObject()->send(rt, message, args);
 }
 
-// The text a catalogue variable holds now, else its file name at start-up.
-std::string variableText(Runtime& rt, std::string_view name, const char* fallback) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string(fallback);
-}
-
-std::string gCamino(Runtime& rt) { return variableText(rt, "G_CAMINO", ""); }
+std::string gCamino(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO", ""); }
 
 void eraseIfPresent(const std::string& windowsName) {
   auto path = host::resolve(windowsName);
@@ -148,7 +143,7 @@ void iniBases(Runtime& rt, const Value& meter, const Value& text) {
   beginPass(rt, meter);
   int step = 0;
   for (const CatalogTable& t : catalogTables()) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(rt, meter, text, ++step, "Procesando " + file);
     creaFic(rt, Value::text(t.templ), file, gCamino(rt));
     // The template (and the memo file a catalogue structure may give it)
@@ -175,8 +170,8 @@ void indexBases(Runtime& rt, const Value& meter, const Value& text) {
       continue;
     }
     const CatalogTable& t = tables[static_cast<std::size_t>(row - 1)];
-    std::string file = variableText(rt, t.tableVar, t.file);
-    std::string bag = variableText(rt, t.indexVar, t.indexFile);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
+    std::string bag = xb::textVariable(rt, t.indexVar, t.indexFile);
     showStep(rt, meter, text, step, "Reindexando " + file);
     eraseIfPresent(bag);
     for (const CatalogTag& tag : t.tags) indexa(rt, file, bag, tag.key, tag.name);
@@ -195,7 +190,7 @@ void packBases(Runtime& rt, const Value& meter, const Value& text) {
   beginPass(rt, meter);
   int step = 0;
   for (const CatalogTable& t : catalogTables()) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(rt, meter, text, ++step, "Compactando " + file);
     paca(rt, file);
   }

@@ -14,6 +14,10 @@
 #include "engine/runtime_access.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "engine/contribution.h"
+#include "engine/year_field.h"
 
 namespace forms {
 
@@ -27,13 +31,9 @@ const char* const kCodes[] = {"MCOD_ACTI02", "MCOD_ACTI03", "MCOD_ACTI04"};
 
 int fiscalYear(xb::Runtime& rt) { return std::atoi(textVariable(rt, "ANIOFISCIV").c_str()); }
 
-double number(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
 TaxableBases basesOf(xb::Runtime& rt) {
-  return {number(rt, kBases[0]), number(rt, kBases[1]), number(rt, kBases[2]), number(rt, kBases[3])};
+  return {xb::numberVariable(rt, kBases[0]), xb::numberVariable(rt, kBases[1]), xb::numberVariable(rt, kBases[2]),
+          xb::numberVariable(rt, kBases[3])};
 }
 
 bool isRs(xb::Runtime& rt) { return ica::currentChoice(rt, *ica::screenOf(rt).setup).type == "RS"; }
@@ -125,9 +125,9 @@ void clearMissing(xb::Runtime& rt) {
 }
 
 bool headerEntered(xb::Runtime& rt) {
-  if (number(rt, "MNUM_ESTB") != 0) return true;
+  if (xb::numberVariable(rt, "MNUM_ESTB") != 0) return true;
   for (const char* base : kBases)
-    if (number(rt, base) != 0) return true;
+    if (xb::numberVariable(rt, base) != 0) return true;
   for (const char* code : kCodes)
     if (textVariable(rt, code).find_first_not_of(" -") != std::string::npos) return true;
   return false;
@@ -204,12 +204,12 @@ void buildPages(FormWindow& w) {
   period->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
   auto* year = ica::pageField(p1, 93, rt, "CANIOFORM4", "@ 9999");
   year->bValid = [&w, &rt](kit::Control& c) {
-    ica::yearLeft(w, c, "CANIOFORM4", ica::yearList(fiscalYear(rt), 10));
+    ica::yearLeft(w, c, "CANIOFORM4", yearList(fiscalYear(rt), 10));
     return true;
   };
   auto* previous = ica::pageField(p1, 240, rt, "MANIO_ANTRS", "@ 9999");
   previous->bValid = [&w, &rt](kit::Control& c) {
-    ica::yearLeft(w, c, "MANIO_ANTRS", ica::yearList(fiscalYear(rt) - 1, 11));
+    ica::yearLeft(w, c, "MANIO_ANTRS", yearList(fiscalYear(rt) - 1, 11));
     return true;
   };
   s.controls = {use, types, period, year, previous};
@@ -229,7 +229,7 @@ void buildPages(FormWindow& w) {
     base->bRefused = [told](char c) {
       if (*told || c < '0' || c > '9') return;
       *told = true;
-      kit::MsgStop(host::cp1252("La base gravable admite hasta 15 dígitos."), host::cp1252("Atención....."));
+      kit::MsgStop(host::cp1252("La base gravable admite hasta 15 dígitos."), base::noticeTitle());
     };
     // Bases that would make a row larger than the return stores stay in
     // their field until corrected. Only the field typed into is asked: the
@@ -239,7 +239,7 @@ void buildPages(FormWindow& w) {
       Lines r = w.values();
       form4AfterBases(r, basesOf(rt));
       if (const int row = form4RowNotStored(r)) {
-        kit::MsgStop(rowNotStoredNotice(row, r[static_cast<std::size_t>(row)]), host::cp1252("Atención....."));
+        kit::MsgStop(rowNotStoredNotice(row, r[static_cast<std::size_t>(row)]), base::noticeTitle());
         return false;
       }
       w.setValues(r);
@@ -254,7 +254,7 @@ void buildPages(FormWindow& w) {
       if (form4ActivityCodeValid(textVariable(rt, variable))) return true;
       kit::MsgStop(host::cp1252("El código de actividad económica lleva cuatro dígitos, un guion y un dígito "
                                 "(por ejemplo 4711-1)."),
-                   host::cp1252("Atención....."));
+                   base::noticeTitle());
       return false;
     };
     s.controls.push_back(code);
@@ -273,24 +273,6 @@ void buildGrid(FormWindow& w) {
 }
 
 }  // namespace
-
-std::optional<bool> askContribution(FormWindow& w) {
-  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
-  dlg.SetColor(kit::nRGB(0, 0, 0), w.constants().background);
-  std::optional<bool> chosen;
-  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
-    chosen = false;
-    dlg.End(kit::IDOK);
-  });
-  new kit::TSButton(&dlg, 201, host::cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
-    chosen = true;
-    dlg.End(kit::IDOK);
-  });
-  kit::TDialog::Activation how;
-  how.init = [no](kit::TDialog&) { no->setFocus(); };
-  dlg.Activate(std::move(how));
-  return chosen;
-}
 
 const FormDefinition& form4Definition() {
   static const FormDefinition def = [] {

@@ -15,6 +15,9 @@
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
+#include "engine/year_field.h"
 
 namespace forms::ica {
 
@@ -38,16 +41,6 @@ class OnData {
   int area_;
 };
 
-std::string trimmedRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-double numberVariable(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
 Value element(xb::Runtime& rt, const char* array, int i) {
   Value* a = rt.findVariable(array);
   if (!a || !a->isArray() || static_cast<int>(a->items().size()) < i) return {};
@@ -62,7 +55,7 @@ void setElement(xb::Runtime& rt, const char* array, int i, Value v) {
 // Moves the data table onto the declarant's return of choice c; at end of
 // file when there is none.
 bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
-  const double number = numberVariable(rt, "MDOC_NUM");
+  const double number = xb::numberVariable(rt, "MDOC_NUM");
   const std::string digit = textVariable(rt, "MDIGV");
   const std::string period = c.period.empty() ? std::string(2, ' ') : c.period;
   if (call(rt, "DBSEEK", {Value::text(declarantKey(rt))}).asLogical()) {
@@ -120,7 +113,7 @@ bool changesPending(FormWindow& w) {
 
 }  // namespace
 
-Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>("forms.ica.screen"); }
+Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>(); }
 
 std::string chosenPeriod(xb::Runtime& rt) { return periodCode(textVariable(rt, "MPER")); }
 
@@ -135,7 +128,7 @@ ReturnChoice currentChoice(xb::Runtime& rt, const IcaSetup& setup) {
   const Value type = element(rt, "OAGET", 1);
   c.type = setup.returnTypes && type.isNumber() && type.asNumber() == 2 ? "RS" : "RC";
   c.period = c.type == "RS" ? "07" : chosenPeriod(rt);
-  const double use = numberVariable(rt, "MUSO_DECL");
+  const double use = xb::numberVariable(rt, "MUSO_DECL");
   c.use = use >= 1 && use <= 3 ? static_cast<int>(use) : 1;
   return c;
 }
@@ -206,7 +199,7 @@ void choiceChanged(FormWindow& w) {
 void yearLeft(FormWindow& w, kit::Control& field, const std::string& variable, const std::vector<std::string>& years) {
   xb::Runtime& rt = w.rt();
   Screen& s = screenOf(rt);
-  const std::string typed = trimmedRight(textVariable(rt, variable));
+  const std::string typed = host::rtrimmed(textVariable(rt, variable));
   QWidget* beside = field.widget();
   const std::string kept = yearOnLeaving(years, typed, s.loaded.year, [&] {
     return pickYear(years, s.loaded.year, nullptr, beside->mapToGlobal(QPoint(beside->width(), 0)));
@@ -315,14 +308,14 @@ std::map<int, std::function<Value(xb::Runtime&)>> declarantBlocks() {
   auto joined = [](std::vector<const char*> parts) {
     return [parts](xb::Runtime& rt) {
       std::string out;
-      for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + trimmedRight(textVariable(rt, parts[i]));
+      for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + host::rtrimmed(textVariable(rt, parts[i]));
       return Value::text(out);
     };
   };
   // A document number with thousands points, empty when 0.
   auto number = [](const char* name) {
     return [name](xb::Runtime& rt) {
-      const double n = numberVariable(rt, name);
+      const double n = xb::numberVariable(rt, name);
       if (n == 0) return Value::text("");
       return call(rt, "TRANSFORM", {Value::number(n), Value::text("@RE 99,999,999,999")});
     };
@@ -342,12 +335,12 @@ std::map<int, std::function<Value(xb::Runtime&)>> declarantBlocks() {
       {231,
        [signer](xb::Runtime& rt) {
          const std::string who = signer(rt).asText();
-         if (who.find_first_not_of(' ') == std::string::npos || numberVariable(rt, "MNUM_NITC") == 0)
+         if (who.find_first_not_of(' ') == std::string::npos || xb::numberVariable(rt, "MNUM_NITC") == 0)
            return Value::text("");
          const std::string role = textVariable(rt, "MTIP_SIG");
          return Value::text(role == "R" ? "Revisor Fiscal" : role == "C" ? "Contador" : "");
        }},
-      {232, [](xb::Runtime& rt) { return Value::text(trimmedRight(textVariable(rt, "MTARJ_PROF"))); }},
+      {232, [](xb::Runtime& rt) { return Value::text(host::rtrimmed(textVariable(rt, "MTARJ_PROF"))); }},
   };
 }
 
@@ -366,4 +359,3 @@ kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::str
 }
 
 }  // namespace forms::ica
-

@@ -18,16 +18,6 @@ using xb::call;
 
 }  // namespace
 
-std::string textOf(xb::Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-bool flagOf(xb::Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
-
 bool allZero(const Lines& r) {
   for (size_t i = 1; i < r.size(); ++i)
     if (r[i] != 0) return false;

@@ -10,12 +10,9 @@
 
 #include "engine/engine.h"
 #include "national/periodic_return.h"
+#include "xb/vars.h"
 
 namespace forms {
-
-// The visible variable's text, "" when missing or no text.
-std::string textOf(xb::Runtime& rt, std::string_view name);
-bool flagOf(xb::Runtime& rt, std::string_view name);
 
 // Loads into the open form the declarant's first record whose fields hold
 // the choice (the data table stays filtered to it, standing on it or at

@@ -22,8 +22,8 @@ namespace {
 
 // The six correction controls: captions 114, 125, 111 and their 215, 230, 212.
 void showCorrection(FormWindow& w) {
-  w.show({114, 125, 111, 215, 230, 212}, flagOf(w.rt(), "MCORRECC"));
-  if (QWidget* previous = w.dialog()->item(212)) previous->setEnabled(flagOf(w.rt(), "MCORRECC"));
+  w.show({114, 125, 111, 215, 230, 212}, xb::logicalVariable(w.rt(), "MCORRECC"));
+  if (QWidget* previous = w.dialog()->item(212)) previous->setEnabled(xb::logicalVariable(w.rt(), "MCORRECC"));
 }
 
 void setYear(xb::Runtime& rt, const std::string& year) {
@@ -41,7 +41,9 @@ std::string fiscalYear(xb::Runtime& rt) {
 // CAMBIAPERIODO: the return of the present year, period and flag.
 void reload(FormWindow& w) {
   xb::Runtime& rt = w.rt();
-  loadChoice(w, returnChoice(textOf(rt, "MANIOIVA"), choiceCode(textOf(rt, "MPER")), flagOf(rt, "MCORRECC")),
+  loadChoice(w,
+             returnChoice(xb::textVariable(rt, "MANIOIVA"), choiceCode(xb::textVariable(rt, "MPER")),
+                          xb::logicalVariable(rt, "MCORRECC")),
              {{"MNUMADHE", Value::text(std::string(20, ' '))},
               {"MFECHADH", Value::emptyDate()},
               {"MCODCORR", Value::text(" ")},
@@ -54,7 +56,9 @@ struct Choice {
   std::string year, period;
   bool correction;
 };
-Choice choiceNow(xb::Runtime& rt) { return {textOf(rt, "MANIOIVA"), textOf(rt, "MPER"), flagOf(rt, "MCORRECC")}; }
+Choice choiceNow(xb::Runtime& rt) {
+  return {xb::textVariable(rt, "MANIOIVA"), xb::textVariable(rt, "MPER"), xb::logicalVariable(rt, "MCORRECC")};
+}
 void putChoice(xb::Runtime& rt, const Choice& c) {
   setYear(rt, c.year);
   rt.assign("MPER", Value::text(c.period));
@@ -64,7 +68,7 @@ void putChoice(xb::Runtime& rt, const Choice& c) {
 // The combo's new entry is in MPER; `before` is what the form showed.
 void periodChanged(FormWindow& w, const Choice& before) {
   xb::Runtime& rt = w.rt();
-  const Choice after{fiscalYear(rt), textOf(rt, "MPER"), false};
+  const Choice after{fiscalYear(rt), xb::textVariable(rt, "MPER"), false};
   if (!settleEdits(
           w, [&] { putChoice(rt, before); }, [&] { putChoice(rt, after); }))
     return;
@@ -78,7 +82,7 @@ void chooseCorrectionYear(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   QWidget* box = w.dialog()->item(211);
   const std::optional<std::string> year =
-      pickYear(correctionYears(), textOf(rt, "MANIOIVA"), w.dialog(),
+      pickYear(correctionYears(), xb::textVariable(rt, "MANIOIVA"), w.dialog(),
                box ? std::optional<QPoint>(box->mapToGlobal(QPoint(30, -60))) : std::nullopt,
                [&rt](const std::string& highlighted) { setYear(rt, highlighted); });
   if (year) setYear(rt, *year);
@@ -87,8 +91,8 @@ void chooseCorrectionYear(FormWindow& w) {
 // CAMBIACHECKBOX: MCORRECC holds the box's new state.
 void correctionChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
-  const bool ticked = flagOf(rt, "MCORRECC");
-  const Choice before{textOf(rt, "MANIOIVA"), textOf(rt, "MPER"), !ticked};
+  const bool ticked = xb::logicalVariable(rt, "MCORRECC");
+  const Choice before{xb::textVariable(rt, "MANIOIVA"), xb::textVariable(rt, "MPER"), !ticked};
   Choice after{ticked ? before.year : fiscalYear(rt), before.period, ticked};
   if (!settleEdits(
           w, [&] { putChoice(rt, before); }, [&] { putChoice(rt, after); }))
@@ -96,7 +100,7 @@ void correctionChanged(FormWindow& w) {
   putChoice(rt, after);
   if (ticked) {
     chooseCorrectionYear(w);
-    setYear(rt, textOf(rt, "MANIOIVA"));
+    setYear(rt, xb::textVariable(rt, "MANIOIVA"));
   } else {
     rt.assign("MFECHADH", Value::emptyDate());
   }
@@ -105,7 +109,7 @@ void correctionChanged(FormWindow& w) {
 
 std::vector<std::string> missingItems(xb::Runtime& rt) {
   std::vector<std::string> items = stickerNumberMissing(rt);
-  if (!periodChosen(textOf(rt, "MPER"))) items.push_back(host::cp1252("- Debe seleccionar período"));
+  if (!periodChosen(xb::textVariable(rt, "MPER"))) items.push_back(host::cp1252("- Debe seleccionar período"));
   return items;
 }
 
@@ -125,7 +129,7 @@ void buildHeader(FormWindow& w, const std::vector<std::string>& periods) {
     correctionChanged(w);
     *shown = choiceNow(w.rt());
   };
-  w.value(215, [&rt] { return Value::text(textOf(rt, "MANIOIVA")); });
+  w.value(215, [&rt] { return Value::text(xb::textVariable(rt, "MANIOIVA")); });
   w.value(214, [&rt] {
     Value* v = rt.findVariable("MTIP_CNTY");
     return v ? *v : Value::text("");
@@ -162,8 +166,10 @@ FormDefinition periodicDefinition(int number, const std::vector<std::string>& pe
   d.afterEdit = [afterEdit](xb::Runtime&, Lines& r, int position, double, double) { afterEdit(r, position); };
   d.afterImport = [recompute](xb::Runtime&, Lines& r) { recompute(r); };
   d.missingItems = missingItems;
-  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return !periodChosen(textOf(rt, "MPER")) && allZero(r); };
-  d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textOf(rt, "MANIOIVA")); };
+  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) {
+    return !periodChosen(xb::textVariable(rt, "MPER")) && allZero(r);
+  };
+  d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(xb::textVariable(rt, "MANIOIVA")); };
   d.buildHeader = [&periods](FormWindow& w) { buildHeader(w, periods); };
   d.init = showCorrection;
   return d;

@@ -28,11 +28,11 @@ struct ReceiptControls {
   QPointer<kit::TComboBox> periods;
   Choice shown;
 };
-ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>("forms.national.receipt"); }
+ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>(); }
 
 Choice choiceNow(xb::Runtime& rt) {
   ReceiptControls& c = controls(rt);
-  return {textOf(rt, "MANIOIVA"), textOf(rt, "MCONCEPTO"), textOf(rt, "MPER"),
+  return {xb::textVariable(rt, "MANIOIVA"), xb::textVariable(rt, "MCONCEPTO"), xb::textVariable(rt, "MPER"),
           c.periods ? c.periods->aItems() : receiptPeriods(ReceiptPeriods::Bimonthly)};
 }
 
@@ -50,7 +50,8 @@ void putChoice(xb::Runtime& rt, const Choice& c) {
 void load(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   loadChoice(w,
-             receiptChoice(textOf(rt, "MANIOIVA"), choiceCode(textOf(rt, "MCONCEPTO")), choiceCode(textOf(rt, "MPER"))),
+             receiptChoice(xb::textVariable(rt, "MANIOIVA"), choiceCode(xb::textVariable(rt, "MCONCEPTO")),
+                           choiceCode(xb::textVariable(rt, "MPER"))),
              {{"MNO_TITJUD", Value::text(std::string(20, ' '))},
               {"MFEC_JUD", Value::emptyDate()},
               {"MCUOT_NO", Value::number(0)},
@@ -166,13 +167,13 @@ FormDefinition receiptDefinition() {
   d.findForSave = findAgain;
   d.afterEdit = [](xb::Runtime&, Lines& r, int, double, double) { form9Recompute(r); };
   d.refusal = [](xb::Runtime& rt, const Lines& r) {
-    return receiptRefusal(r, textOf(rt, "MCONCEPTO"), textOf(rt, "MPER"));
+    return receiptRefusal(r, xb::textVariable(rt, "MCONCEPTO"), xb::textVariable(rt, "MPER"));
   };
   d.missingItems = [](xb::Runtime&) { return std::vector<std::string>{}; };
   // No amount: there is nothing the save would take (it refuses a receipt
   // without values to pay), so there is nothing to ask about.
   d.closesAtOnce = [](xb::Runtime&, const Lines& r) { return allZero(r); };
-  d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textOf(rt, "MANIOIVA")); };
+  d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(xb::textVariable(rt, "MANIOIVA")); };
   const std::pair<int, const char*> payer[] = {
       {220, "MDIREC_DEU"}, {221, "MTELEF_DEU"}, {222, "MCOD_DPTDEU"}, {223, "MCOD_CIUDEU"}, {224, "CMCOD_DEU"}};
   for (auto [id, name] : payer)

@@ -26,13 +26,15 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/codepage.h"
-#include "ica/ica.h"
-#include "ica/return_choice.h"
+#include "engine/contribution.h"
+#include "engine/year_field.h"
 #include "property_vehicle/form_rules.h"
 #include "property_vehicle/records.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
 
 namespace propveh {
 
@@ -89,13 +91,6 @@ const TaxForm& vehicleForm() {
 // The return's field holding the registration number or plate.
 const char* keyField(const TaxForm& f) { return forms::formConstants(f.number).subject.keyField; }
 
-double number(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
-std::string trimmed(const std::string& s) { return declarants::allTrim(s); }
-
 // --- the return -----------------------------------------------------------------------
 
 // Moves the return table (current) onto the first return of the subject
@@ -103,7 +98,7 @@ std::string trimmed(const std::string& s) { return declarants::allTrim(s); }
 // none, so that a save appends. The index leads to the first key starting
 // with the subject; only a whole match counts.
 bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
-  const ReturnKey key{trimmed(textVariable(rt, f.subjectVar)), textVariable(rt, f.yearVar), use};
+  const ReturnKey key{host::trimmed(textVariable(rt, f.subjectVar)), textVariable(rt, f.yearVar), use};
   if (!key.subject.empty()) {
     // A soft seek: the first key not below the subject.
     call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
@@ -151,7 +146,7 @@ const std::vector<Carried>& carried() {
 // for the form's only one, a stored use option 0 for option 1.
 std::vector<HeaderField> header(const TaxForm& f) {
   auto blankIs = [](const char* start) {
-    return [start](const Value& stored) { return trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
+    return [start](const Value& stored) { return host::trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
   };
   auto loaded = [](std::string field, const char* variable, bool trim = false) {
     return forms::fromVariable(std::move(field), variable, true, trim);
@@ -193,9 +188,13 @@ void clearMissing(xb::Runtime& rt, const TaxForm& f) {
 void recompute(xb::Runtime& rt, const TaxForm& f, Lines& r, Edit e) {
   const bool contribution = r[static_cast<std::size_t>(choiceRow(f.number))] != 0;
   if (f.number == 7)
-    form7Recompute(r, {number(rt, "MTARIFPLE"), number(rt, "MAJTARIF"), number(rt, "MPORCEXEN")}, contribution, e);
+    form7Recompute(
+        r,
+        {xb::numberVariable(rt, "MTARIFPLE"), xb::numberVariable(rt, "MAJTARIF"), xb::numberVariable(rt, "MPORCEXEN")},
+        contribution, e);
   else
-    form8Recompute(r, number(rt, "MTARIFPLE"), dailyMinimumWage(textVariable(rt, "MANIOFORM8")), contribution, e);
+    form8Recompute(r, xb::numberVariable(rt, "MTARIFPLE"), dailyMinimumWage(textVariable(rt, "MANIOFORM8")),
+                   contribution, e);
 }
 
 // --- the open form ----------------------------------------------------------------------
@@ -220,7 +219,7 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   {
     xb::KeepArea keep(rt);
     call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
-    const int use = static_cast<int>(number(rt, "MUSO_DECL"));
+    const int use = static_cast<int>(xb::numberVariable(rt, "MUSO_DECL"));
     Lines r = emptyRows(f.number);
     if (findReturn(rt, f, use)) {
       forms::loadHeader(rt, w.definition().header);
@@ -231,7 +230,7 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
     w.setValues(r);
   }
   loaded.year = textVariable(rt, f.yearVar);
-  loaded.use = static_cast<int>(number(rt, "MUSO_DECL"));
+  loaded.use = static_cast<int>(xb::numberVariable(rt, "MUSO_DECL"));
   refreshAll(w, loaded);
 }
 
@@ -261,7 +260,7 @@ kit::Color darker(kit::Color c) {
 }
 
 std::string padLeft(std::string s, std::size_t width) {
-  s = trimmed(s);
+  s = host::trimmed(s);
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
@@ -371,7 +370,7 @@ std::map<int, std::function<Value(xb::Runtime&)>> subjectBlocks(const TaxForm& f
 
 void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>& loaded) {
   xb::Runtime& rt = w.rt();
-  *loaded = Loaded{textVariable(rt, f.yearVar), static_cast<int>(number(rt, "MUSO_DECL")), {}};
+  *loaded = Loaded{textVariable(rt, f.yearVar), static_cast<int>(xb::numberVariable(rt, "MUSO_DECL")), {}};
   for (int id : {201, 202, 203, 204, 225, 226, 227, 228, 229, 230})
     if (kit::Control* c = w.dialog()->control(id)) loaded->controls.push_back(c);
   // The plate or the C.H.I.P. is text; the owner's and signer's numbers are
@@ -390,16 +389,16 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
 
   auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, forms::variableBinding(rt, "MUSO_DECL"));
   use->bChange = [&w, &f, loaded, &rt](kit::Control&) {
-    if (static_cast<int>(number(rt, "MUSO_DECL")) != loaded->use) reload(w, f, *loaded);
+    if (static_cast<int>(xb::numberVariable(rt, "MUSO_DECL")) != loaded->use) reload(w, f, *loaded);
   };
   loaded->controls.push_back(use);
 
   kit::Control* year = w.field(240, f.yearVar, "@ 9999", 141);
   year->bValid = [&w, &f, loaded, &rt](kit::Control& c) {
-    const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
-    const std::string chosen =
-        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year,
-                                  [&] { return forms::pickYear(years, loaded->year, nullptr, std::nullopt); });
+    const std::vector<std::string> years = forms::yearList(kNewestYear, kYears);
+    const std::string chosen = forms::yearOnLeaving(years, host::trimmed(c.GetText()), loaded->year, [&] {
+      return forms::pickYear(years, loaded->year, nullptr, std::nullopt);
+    });
     rt.assign(f.yearVar, Value::text(chosen));
     c.Refresh();
     if (chosen != loaded->year) reload(w, f, *loaded);
@@ -447,9 +446,9 @@ FormDefinition definition(const TaxForm& f) {
   d.declareVariables = [&f](xb::Runtime& rt) { declareVariables(rt, f); };
   d.header = header(f);
   d.findRecord = [&f](xb::Runtime& rt) {
-    rt.assign(f.number == 7 ? "MMMATINMOB" : "MMPLACA", Value::text(trimmed(textVariable(rt, f.subjectVar))));
+    rt.assign(f.number == 7 ? "MMMATINMOB" : "MMPLACA", Value::text(host::trimmed(textVariable(rt, f.subjectVar))));
     if (f.number == 8) rt.assign("MCLASE", Value::text(classText(textVariable(rt, "MCLASE"))));
-    rt.assign("CMNOMBRE", Value::text(declarants::allTrim(textVariable(rt, "MNOMBREFORM"))));
+    rt.assign("CMNOMBRE", Value::text(host::trimmed(textVariable(rt, "MNOMBREFORM"))));
     if (!findReturn(rt, f, 0)) return false;
     forms::loadHeader(rt, header(f));
     return true;

@@ -17,6 +17,7 @@
 #include "gui/window.h"
 #include "property_vehicle/records.h"
 #include "propveh_fixture.h"
+#include "host/blanks.h"
 
 namespace propveh::test {
 namespace {
@@ -268,8 +269,8 @@ TEST_F(TaxFormsTest, ASecondSaveKeepsEveryFieldTheReturnHeld) {
     // The print script reads them as the return holds them.
     EXPECT_EQ(rt->findVariable("MOPCION")->asText(), "CO");
     EXPECT_TRUE(rt->findVariable("MLCORR")->asLogical());
-    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHE")->asText()), "91000012345");
-    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHESP")->asText()), "91000067890");
+    EXPECT_EQ(host::trimmed(rt->findVariable("MNUMADHE")->asText()), "91000012345");
+    EXPECT_EQ(host::trimmed(rt->findVariable("MNUMADHESP")->asText()), "91000067890");
     // Nothing changed: no question (an unexpected one fails the test).
     pressBarButton(*rt, 7, "Cerrar Formulario");
   });

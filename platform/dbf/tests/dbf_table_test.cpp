@@ -557,7 +557,7 @@ TEST(DbfFailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
         if (failed) failed = t->commit();
         if (failed) committed = t->recCount();
       }
-      t->close();
+      (void)t->close();  // the injected failure may fail the close too; the reopen below judges
     }
     detail::setEnv(nullptr);
     EXPECT_EQ(Errc::io, failed.code) << failAt;

@@ -1,0 +1,61 @@
+# The folders each of our targets links, written at configure time into
+# layer_links.txt for the test that holds them against the README's list of
+# layers (tools/check_layers.cmake). Test code (a target whose first source
+# lies under a tests/ folder) may reach across layers and is left out.
+
+function(drn_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    drn_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(drn_folder_of target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+function(drn_write_layer_links file)
+  drn_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(lines "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(GET sources 0 first)
+    if(first MATCHES "(^|/)tests/")
+      continue()
+    endif()
+    drn_folder_of(${target} folder)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      # Links made from another folder's file carry ::@ markers around them.
+      if(link MATCHES "^::@" OR NOT TARGET ${link})
+        continue()
+      endif()
+      get_target_property(imported ${link} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      drn_folder_of(${link} linkFolder)
+      string(APPEND lines "${folder} ${target} ${link} ${linkFolder}\n")
+    endforeach()
+  endforeach()
+  file(WRITE ${file} "${lines}")
+endfunction()
+
+drn_write_layer_links(${CMAKE_BINARY_DIR}/layer_links.txt)
+if(DRN_TESTS)
+  add_test(NAME layers_readme_test
+           COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+                   -DLINKS=${CMAKE_BINARY_DIR}/layer_links.txt -P ${PROJECT_SOURCE_DIR}/tools/check_layers.cmake)
+endif()
