@@ -3,14 +3,19 @@
 # Holds every link between our targets against the README's "Code layout":
 # a folder may link its own targets and those of the layers listed above
 # it. The layers are the backticked names that open a bullet of that
-# section (several on one bullet share its place). LINKS holds one link a
-# line: folder, target, linked target, the linked target's folder.
+# section (several on one bullet share its place). A line of the section
+# that begins "Exception:" allows the layers it names first to use the one
+# it names last. LINKS holds one link a line: folder, target, linked
+# target, the linked target's folder.
+
+cmake_minimum_required(VERSION 3.20)
 
 file(STRINGS ${README} readme)
 set(inSection FALSE)
 set(layers "")
 set(ranks "")
 set(rank 0)
+set(exceptions "")
 foreach(line IN LISTS readme)
   if(line MATCHES "^## ")
     if(line STREQUAL "## Code layout")
@@ -18,6 +23,14 @@ foreach(line IN LISTS readme)
     else()
       set(inSection FALSE)
     endif()
+    continue()
+  endif()
+  if(inSection AND line MATCHES "^Exception: ")
+    string(REGEX MATCHALL "`[^`]+`" names "${line}")
+    list(POP_BACK names used)
+    foreach(user IN LISTS names)
+      list(APPEND exceptions "${user}>${used}")
+    endforeach()
     continue()
   endif()
   if(NOT inSection OR NOT line MATCHES "^- `")
@@ -67,7 +80,7 @@ foreach(link IN LISTS links)
   if(NOT layer OR NOT linkedLayer)
     message("${target} (${folder}) links ${linked} (${linkedFolder}): a folder the README's Code layout does not list")
     math(EXPR wrong "${wrong} + 1")
-  elseif(linkedRank GREATER rank)
+  elseif(linkedRank GREATER rank AND NOT "`${layer}`>`${linkedLayer}`" IN_LIST exceptions)
     message("${target} (${layer}) links ${linked} (${linkedLayer}), which the README lists below it")
     math(EXPR wrong "${wrong} + 1")
   endif()

@@ -58,4 +58,16 @@ if(DRN_TESTS)
   add_test(NAME layers_readme_test
            COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
                    -DLINKS=${CMAKE_BINARY_DIR}/layer_links.txt -P ${PROJECT_SOURCE_DIR}/tools/check_layers.cmake)
+  # The check itself, on a small README: links downwards and a drawn
+  # exception pass; a link upwards or into an unlisted folder fails.
+  set(fixture ${PROJECT_SOURCE_DIR}/tests/fixtures/layers)
+  foreach(links agree disagree unlisted)
+    add_test(NAME layers_check_${links}_test
+             COMMAND ${CMAKE_COMMAND} -DREADME=${fixture}/README.md -DLINKS=${fixture}/${links}.txt
+                     -P ${PROJECT_SOURCE_DIR}/tools/check_layers.cmake)
+  endforeach()
+  set_tests_properties(layers_check_disagree_test PROPERTIES PASS_REGULAR_EXPRESSION
+                       "m \\(middle\\) links t \\(top\\), which the README lists below it")
+  set_tests_properties(layers_check_unlisted_test PROPERTIES PASS_REGULAR_EXPRESSION
+                       "t \\(top\\) links e \\(elsewhere\\): a folder the README's Code layout does not list")
 endif()
