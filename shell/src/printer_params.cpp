@@ -70,12 +70,13 @@ int steps(double derivedFromZero, double step) {
 constexpr double kLineMm = 4.248;
 constexpr double kColumnMm = 1.576;
 
-// Measured on the printed forms at no correction: the lines and columns
+// Measured on the printed forms at no correction, with their widest amounts
+// (which narrow the concepts and may add a line): the lines and columns
 // each page can move before a mark of it leaves the printable page. Every
 // form's frame is 135 condensed columns wide, which leaves less than a
 // column beside it; their heights differ.
 constexpr FormRoom kFormRoom[9] = {
-    {3, 0}, {9, 0}, {13, 0}, {19, 0}, {33, 0}, {9, 0}, {33, 0}, {32, 0}, {32, 0},
+    {3, 0}, {7, 0}, {13, 0}, {18, 0}, {33, 0}, {9, 0}, {33, 0}, {32, 0}, {32, 0},
 };
 
 // The largest value with two decimals whose steps stay within `room`.
