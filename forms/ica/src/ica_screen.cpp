@@ -18,6 +18,7 @@
 #include "xb/vars.h"
 #include "host/blanks.h"
 #include "engine/year_field.h"
+#include "engine/pending_changes.h"
 
 namespace forms::ica {
 
@@ -180,19 +181,7 @@ void choiceChanged(FormWindow& w) {
   // The pending changes belong to the return loaded: compare, and save,
   // under its choice.
   putChoice(w, s.loaded);
-  const ChoiceStep step = stepFor(s.loaded, chosen, changesPending(w));
-  if (step == ChoiceStep::Ask) {
-    switch (pendingAnswer(askUnsavedChanges())) {
-      case PendingAnswer::Keep:
-        return;
-      case PendingAnswer::Save: {
-        if (!saveForm(w)) return;
-        break;
-      }
-      case PendingAnswer::Discard:
-        break;
-    }
-  }
+  if (stepFor(s.loaded, chosen, changesPending(w)) == ChoiceStep::Ask && !pendingChangesSettled(w)) return;
   reload(w, chosen);
 }
 

@@ -35,10 +35,5 @@ ChoiceStep stepFor(const ReturnChoice& loaded, const ReturnChoice& chosen, bool 
   return changesPending ? ChoiceStep::Ask : ChoiceStep::Reload;
 }
 
-PendingAnswer pendingAnswer(int alertChoice) {
-  if (alertChoice == 1) return PendingAnswer::Save;
-  if (alertChoice == 2) return PendingAnswer::Discard;
-  return PendingAnswer::Keep;
-}
 
 }  // namespace forms::ica

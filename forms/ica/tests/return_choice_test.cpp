@@ -28,11 +28,6 @@ TEST(ReturnChoice, OnlyARealChangeReloadsAndPendingChangesAskFirst) {
       {"another period with changes pending", {"2011", "", "RC", 1}, true, ChoiceStep::Ask},
   };
   for (const Row& r : rows) EXPECT_EQ(stepFor(loaded, r.chosen, r.pending), r.step) << r.what;
-
-  EXPECT_EQ(pendingAnswer(1), PendingAnswer::Save);
-  EXPECT_EQ(pendingAnswer(2), PendingAnswer::Discard);
-  EXPECT_EQ(pendingAnswer(3), PendingAnswer::Keep) << "Cancelar";
-  EXPECT_EQ(pendingAnswer(0), PendingAnswer::Keep) << "the question closed";
 }
 
 TEST(ReturnChoice, PeriodTextsAndCodes) {

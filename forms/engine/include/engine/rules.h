@@ -21,6 +21,16 @@ inline Lines emptyLines(int n) { return Lines(static_cast<std::size_t>(n) + 1, 0
 // ROUND(v, -3): the nearest thousand, halves away from zero.
 double roundThousands(double v);
 
+// What a return stores of a line (its value fields hold 15 characters): up
+// to fifteen digits, or fourteen and the minus sign.
+inline constexpr double kLargestStored = 999'999'999'999'999.0;
+inline constexpr double kSmallestStored = -99'999'999'999'999.0;
+inline bool storable(double v) { return v >= kSmallestStored && v <= kLargestStored; }
+// The first line a step from `before` to `after` moved to a value the return
+// cannot store; 0 when every line it moved fits. A line the step left alone
+// is not held against it.
+int lineNotStored(const Lines& before, const Lines& after);
+
 namespace rules {
 
 // x when positive, else 0: the clamp of a result line whose counterpart

@@ -41,8 +41,4 @@ enum class ChoiceStep {
 };
 ChoiceStep stepFor(const ReturnChoice& loaded, const ReturnChoice& chosen, bool changesPending);
 
-// The answer to the unsaved-changes question (ALERT's 1, 2, 3; 0 closed).
-enum class PendingAnswer { Save, Discard, Keep };
-PendingAnswer pendingAnswer(int alertChoice);
-
 }  // namespace forms::ica

@@ -1,5 +1,6 @@
-// The year fields of the forms that choose a return by year: the years
-// offered and the year a left field keeps.
+// What the form families share: the years a year field offers and keeps,
+// and the answers to the unsaved-changes question.
+#include "engine/pending_changes.h"
 #include "engine/year_field.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,13 @@ TEST(YearField, ALeftYearFieldKeepsItsYearUnlessOneIsChosen) {
     EXPECT_EQ(kept, r.kept) << r.what;
     EXPECT_EQ(shown, r.listShown) << r.what;
   }
+}
+
+TEST(PendingChanges, OnlyYesSavesAndOnlyNoLetsTheChangesGo) {
+  EXPECT_EQ(pendingAnswer(1), PendingAnswer::Save);
+  EXPECT_EQ(pendingAnswer(2), PendingAnswer::Discard);
+  EXPECT_EQ(pendingAnswer(3), PendingAnswer::Keep) << "Cancelar";
+  EXPECT_EQ(pendingAnswer(0), PendingAnswer::Keep) << "the question closed";
 }
 
 }  // namespace
