@@ -14,6 +14,7 @@
 #include "xb/registry.h"
 #include "xb/call.h"
 #include "xb/lib_areas.h"
+#include "xb/vars.h"
 
 namespace base {
 
@@ -90,13 +91,7 @@ void selectArea(Runtime& rt, int n) {
   if (dbf::Status st = areas->workspace().select(n); !st) xb::raiseEngineError(rt, st, "DBSELECTAREA");
 }
 
-// The text a catalogue variable holds now, else its file name at start-up.
-std::string variableText(Runtime& rt, std::string_view name, const char* fallback) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string(fallback);
-}
-
-std::string gCamino(Runtime& rt) { return variableText(rt, "G_CAMINO", ""); }
+std::string gCamino(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO", ""); }
 
 void eraseIfPresent(const std::string& windowsName) {
   auto path = host::resolve(windowsName);
@@ -169,7 +164,7 @@ void iniBases(Runtime& rt, PassProgress& progress) {
   beginPass(rt, progress);
   int step = 0;
   for (const CatalogTable& t : catalogTables()) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(progress, ++step, "Procesando " + file);
     creaFic(rt, Value::text(t.templ), file, gCamino(rt));
     // The template (and the memo file a catalogue structure may give it)
@@ -197,8 +192,8 @@ void indexBases(Runtime& rt, PassProgress& progress) {
       continue;
     }
     const CatalogTable& t = tables[static_cast<std::size_t>(row - 1)];
-    std::string file = variableText(rt, t.tableVar, t.file);
-    std::string bag = variableText(rt, t.indexVar, t.indexFile);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
+    std::string bag = xb::textVariable(rt, t.indexVar, t.indexFile);
     showStep(progress, step, "Reindexando " + file);
     eraseIfPresent(bag);
     for (const CatalogTag& tag : t.tags) indexa(rt, file, bag, tag.key, tag.name);
@@ -218,7 +213,7 @@ void packBases(Runtime& rt, PassProgress& progress) {
   beginPass(rt, progress);
   int step = 0;
   for (const CatalogTable& t : catalogTables()) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(progress, ++step, "Compactando " + file);
     paca(rt, file);
   }

@@ -8,13 +8,15 @@
 #include "gui/controls.h"
 #include "gui/services.h"
 #include "gui/xbase_bridge.h"
+#include "base/progress.h"
 #include "host/codepage.h"
-#include "ui/meter.h"
-#include "ui/meter_dialog.h"
 #include "xb/registry.h"
 #include "host/blanks.h"
 #include "xb/areas.h"
 #include "xb/call.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "base/opener.h"
 
 namespace base {
 
@@ -24,49 +26,33 @@ using xb::Value;
 
 namespace {
 
-constexpr int kRegistryAreas = 15;
 constexpr long long kReadWriteExclusive = 2 | 0x10;  // FOPEN: read and write, nobody else
 
 using xb::call;
 
-std::string textVariable(Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-// Assigns the visible variable, making it program-wide when there is none.
-void setProgramWide(Runtime& rt, std::string_view name, Value v) {
-  if (rt.findVariable(name))
-    rt.assign(name, std::move(v));
-  else
-    rt.declarePublic(name, std::move(v));
-}
-
 using host::rtrimmed;
 
-// The progress dialog's bar and text as a pass drives them.
-class MeterProgress final : public PassProgress {
- public:
-  explicit MeterProgress(ui::MeterRun& run) : run_(run) {}
-  void setTotal(int steps) override { run_.meter.SetTotal(steps); }
-  void setStep(int step) override { run_.meter.Set(step); }
-  void setText(const std::string& text) override { run_.text.SetText(text); }
-  void end() override { run_.meter.End(); }
+struct ProgressHook {
+  ProgressDialog dialog;
+};
 
- private:
-  ui::MeterRun& run_;
+// Shows nothing: a pass run with no dialog.
+class NoProgress final : public PassProgress {
+ public:
+  void setTotal(int) override {}
+  void setStep(int) override {}
+  void setText(const std::string&) override {}
+  void end() override {}
 };
 
 // One catalogue pass inside a progress dialog.
-void runPass(Runtime& rt, ui::MeterPlace place, MaintenancePass MaintenancePasses::*pass, const char* text,
+void runPass(Runtime& rt, ProgressPlace place, MaintenancePass MaintenancePasses::*pass, const char* text,
              const char* title) {
   const MaintenancePass run = maintenancePasses(rt).*pass;
-  ui::msgMeter(
+  runWithProgress(
       rt, place,
-      [&](ui::MeterRun& dialog) {
-        MeterProgress progress(dialog);
+      [&](PassProgress& progress) {
         if (run) run(rt, progress);
-        return Value();
       },
       host::cp1252(text), host::cp1252(title));
 }
@@ -108,7 +94,20 @@ long long trySemaphore(Runtime& rt, const std::string& file) {
 
 }  // namespace
 
-MaintenancePasses& maintenancePasses(Runtime& rt) { return rt.extension<MaintenancePasses>("base.maint.passes"); }
+MaintenancePasses& maintenancePasses(Runtime& rt) { return rt.extension<MaintenancePasses>(); }
+
+void setProgressDialog(Runtime& rt, ProgressDialog dialog) { rt.extension<ProgressHook>().dialog = std::move(dialog); }
+
+void runWithProgress(Runtime& rt, ProgressPlace place, const ProgressPass& pass, const std::string& text,
+                     const std::string& title) {
+  const ProgressDialog& dialog = rt.extension<ProgressHook>().dialog;
+  if (dialog) {
+    dialog(rt, place, pass, text, title);
+    return;
+  }
+  NoProgress none;
+  pass(none);
+}
 
 bool anyTableOpen(Runtime& rt) {
   for (int n = 1; n <= kRegistryAreas; ++n) {
@@ -118,7 +117,7 @@ bool anyTableOpen(Runtime& rt) {
   return false;
 }
 
-std::string semaphoreFile(Runtime& rt) { return textVariable(rt, "G_CAMINO") + "VKSemaph"; }
+std::string semaphoreFile(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO") + "VKSemaph"; }
 
 long long semLock(Runtime& rt, int nTries) {
   const std::string file = semaphoreFile(rt);
@@ -127,8 +126,7 @@ long long semLock(Runtime& rt, int nTries) {
       long long h = trySemaphore(rt, file);
       if (h >= 0) return h;
     }
-    int choice =
-        kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"}, host::cp1252("Atención....."));
+    int choice = kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"}, base::noticeTitle());
     if (choice == 1) return kSemaphoreAbandoned;
   }
 }
@@ -158,10 +156,10 @@ bool semCrash(Runtime& rt) {
 }
 
 long long verifUsua(Runtime& rt) {
-  setProgramWide(rt, "VKUSERS", Value::text("vkUsers"));
-  setProgramWide(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
-  const std::string self = textVariable(rt, "USERTERMIN").substr(0, 12);
-  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(textVariable(rt, "VKUSERS")), Value::text("")});
+  xb::setVariable(rt, "VKUSERS", Value::text("vkUsers"));
+  xb::setVariable(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
+  const std::string self = xb::textVariable(rt, "USERTERMIN").substr(0, 12);
+  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(xb::textVariable(rt, "VKUSERS")), Value::text("")});
   if (!(opened.isLogical() && opened.asLogical())) {
     Value used = call(rt, "USADA", {Value::text("TMP")});
     if (!(used.isLogical() && used.asLogical())) return kSemaphoreAbandoned;
@@ -173,7 +171,7 @@ long long verifUsua(Runtime& rt) {
     const bool isSelf = terminal.isText() && terminal.asText().compare(0, self.size(), self) == 0;
     if (!isSelf && activo.isText() && rtrimmed(activo.asText()) == "S") {
       kit::ALERT(host::cp1252("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema."), {},
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
       call(rt, "CERRAR", {Value::text("Tmp")});
       return kUsersActive;
     }
@@ -187,8 +185,8 @@ void iniArc(Runtime& rt) {
   xb::Frame frame(rt, "INIARC");
   xb::WorkAreas* areas = rt.workAreas();
   const int area = areas ? areas->currentArea() : 0;
-  runPass(rt, ui::MeterPlace::Screen, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
-  runPass(rt, ui::MeterPlace::Screen, &MaintenancePasses::index, "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::Screen, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::Screen, &MaintenancePasses::index, "Procesando datos...", "Por favor espere");
   if (areas) areas->selectArea(area);
 }
 
@@ -196,7 +194,7 @@ void autoMantenimiento(Runtime& rt) {
   xb::Frame frame(rt, "AUTOMANTEN");
   if (anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para proceder con automantenimiento."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
     return;
   }
   if (kit::ALERT("Proceder con Automantenimiento General ?", {"&Continuar", " &Salir  "}, host::cp1252("Atención")) !=
@@ -216,9 +214,9 @@ void autoMantenimiento(Runtime& rt) {
       }
     }
   } release{rt, handle};
-  runPass(rt, ui::MeterPlace::MainWindow, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
-  runPass(rt, ui::MeterPlace::MainWindow, &MaintenancePasses::pack, "Procesando datos...", "Por favor espere.....");
-  runPass(rt, ui::MeterPlace::MainWindow, &MaintenancePasses::index, "Reindexando datos...",
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::pack, "Procesando datos...", "Por favor espere.....");
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::index, "Reindexando datos...",
           "Por favor espere.....");
 }
 

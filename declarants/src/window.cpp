@@ -11,17 +11,14 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
 namespace {
 
 using xb::Value;
-
-bool flagOn(xb::Runtime& rt, const char* name) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
 
 MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
   MasterWindowSetup s;
@@ -36,10 +33,10 @@ MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
                   host::cp1252("Dígito verificador")};
   s.orderOf = orderOfChoice;
   s.columns = {
-      {"Tipo\r\nDeclar.", [](dbf::WorkArea& a) { return kindShort(allTrim(fieldText(a, "TIP_DECLA"))); },
+      {"Tipo\r\nDeclar.", [](dbf::WorkArea& a) { return kindShort(host::trimmed(fieldText(a, "TIP_DECLA"))); },
        kit::Align::Center, 40},
-      {"Tipo\r\nDoc.", [](dbf::WorkArea& a) { return idTypeText(allTrim(fieldText(a, "DOC_T"))); }, kit::Align::Center,
-       35},
+      {"Tipo\r\nDoc.", [](dbf::WorkArea& a) { return idTypeText(host::trimmed(fieldText(a, "DOC_T"))); },
+       kit::Align::Center, 35},
       {host::cp1252("Número  "), documentCell, kit::Align::Right, 120},
       {"Nombre", personOrCompany, kit::Align::Left, 445},
   };
@@ -50,7 +47,7 @@ MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
       s.buttons.push_back({f.panelRow, 4, 216, 28, host::cp1252(f.panelPrompt), f.formular(), {Value::text("2")}});
   // The import parameters, when an accounting edition was installed as the
   // window opened.
-  if (flagOn(rt, "LHAYQUADRANT") || flagOn(rt, "LHAYCONTABLE"))
+  if (xb::logicalVariable(rt, "LHAYQUADRANT") || xb::logicalVariable(rt, "LHAYCONTABLE"))
     s.buttons.push_back({298, 12, 190, 28, host::cp1252("Parametrizar importación de datos"), "PARAMFORMU1", {}});
   s.edit = [&rt](char mode, kit::TSBrowse* grid) { editDeclarant(rt, mode, grid); };
   return s;
@@ -61,7 +58,7 @@ MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
 std::string personOrCompany(dbf::WorkArea& a) {
   NameParts p{fieldText(a, "RAZONSOC"), fieldText(a, "APELLID1"), fieldText(a, "APELLID2"), fieldText(a, "NOMBRE1"),
               fieldText(a, "NOMBRE2")};
-  return displayName(allTrim(fieldText(a, "TIP_DECLA")), p);
+  return displayName(host::trimmed(fieldText(a, "TIP_DECLA")), p);
 }
 
 std::string documentCell(dbf::WorkArea& a) {

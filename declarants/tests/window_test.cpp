@@ -22,6 +22,7 @@
 #include "dbf/workarea.h"
 #include "xb/lib_areas.h"
 #include "xb/areas.h"
+#include "host/blanks.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class WindowTest : public declarants::test::DeclarantsTest {
   std::vector<std::string> column(int nCol) { return declarants::test::column(grid(), nCol); }
   std::string cursorName() {
     kit::GridValue v = grid()->model()->value(grid()->nAt(), 4);
-    return declarants::allTrim(std::get<std::string>(v));
+    return host::trimmed(std::get<std::string>(v));
   }
   kit::TBtnBmp* barButton(const char* tooltipUtf8) {
     return declarants::test::barButton(declarants::declarantsWindow(), tooltipUtf8);
@@ -131,8 +132,7 @@ TEST_F(WindowTest, FormButtonsCallTheirFormOnTheDeclarantUnderTheCursor) {
   addDeclarant(900123456, "1", "J", "ZETA LTDA");
   std::vector<std::string> seen;
   rt->functions().add("FORMULAR1", [&](xb::Runtime& r, xb::Args& a) {
-    seen.push_back(a.text(1) + " " +
-                   declarants::allTrim(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
+    seen.push_back(a.text(1) + " " + host::trimmed(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
     return Value();
   });
   open();

@@ -51,7 +51,4 @@ void fileNotice(const dbf::Status& st, const std::string& windowsPath);
 // one that cannot be read is told in that notice. False then.
 bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector<std::string>& bags = {});
 
-// Titles of the program's notices.
-std::string noticeTitle();  // "Atención....."
-
 }  // namespace imp::detail

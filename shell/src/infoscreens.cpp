@@ -22,6 +22,7 @@
 #include "ui/treeview.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "base/notice.h"
 
 namespace shell {
 namespace {
@@ -170,7 +171,7 @@ void openSupport(xb::Runtime& rt, int n) {
         host::cp1252("No se pudo abrir la dirección de soporte:\r\n") + address +
             host::cp1252("\r\n\r\nÁbrala en su navegador. Para que el programa abra direcciones de internet, el equipo "
                          "necesita el programa xdg-open (paquete xdg-utils)."),
-        host::cp1252("Atención....."));
+        base::noticeTitle());
 }
 
 bool internetConnected() { return host::services().internetAvailable(); }
@@ -277,7 +278,7 @@ void showOtherProducts(xb::Runtime&) {
   try {
     d = new kit::TDialog("Dlg_Productos");
   } catch (const kit::ResourceError& e) {
-    kit::MsgStop(e.what(), host::cp1252("Atención....."));
+    kit::MsgStop(e.what(), base::noticeTitle());
     return;
   }
   kit::TBrush brick = kit::TBrush::fromResource("BlueBrick");

@@ -34,6 +34,7 @@
 #include "ui/calendar.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "base/notice.h"
 
 namespace shell {
 namespace {
@@ -106,7 +107,7 @@ struct HelpState {
   std::string title = kHelpTitle;
 };
 
-HelpState& helpState(xb::Runtime& rt) { return rt.extension<HelpState>("shell.help"); }
+HelpState& helpState(xb::Runtime& rt) { return rt.extension<HelpState>(); }
 
 // The hooks with the screens of the shell and the layers below it in place.
 struct WiredScreens : MainWindowHooks {
@@ -149,7 +150,7 @@ class WebLabelClick final : public QObject {
     kit::protectedCall("web label", [&] {
       if (!internetConnected()) {
         kit::MsgStop(host::cp1252("No está conectado a Internet.\r\n\r\nPor favor conéctese y vuelva a intentarlo."),
-                     host::cp1252(kNoticeTitle));
+                     base::noticeTitle());
       } else {
         kit::ShellExecute("open", webAddress(rt_));
       }
@@ -253,7 +254,7 @@ void showMessageWhileOver(QWidget* w, const std::string& message) {
 
 void notAvailableYet(const std::string& caption) {
   kit::MsgInfo(host::cp1252("La opción \"") + caption + host::cp1252("\" aún no está disponible."),
-               host::cp1252(kNoticeTitle));
+               base::noticeTitle());
 }
 
 std::string webAddress(xb::Runtime& rt) {
@@ -261,7 +262,7 @@ std::string webAddress(xb::Runtime& rt) {
   return kWebAddress;
 }
 
-MainWindowHooks& mainWindowHooks(xb::Runtime& rt) { return rt.extension<WiredScreens>("shell.mainwin.screens"); }
+MainWindowHooks& mainWindowHooks(xb::Runtime& rt) { return rt.extension<WiredScreens>(); }
 
 const std::vector<Command>& barCommands() { return kBar; }
 const std::vector<MenuCommands>& menuCommands() { return kMenu; }

@@ -8,6 +8,7 @@
 #include "shell/globals.h"
 #include "shell/printer_settings.h"
 #include "xb/runtime.h"
+#include "xb/vars.h"
 
 namespace shell {
 namespace {
@@ -15,11 +16,6 @@ namespace {
 using xb::Value;
 
 std::string suffix(int i) { return "0" + std::to_string(i + 1); }
-
-double numberVar(xb::Runtime& rt, const std::string& name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
 
 }  // namespace
 
@@ -43,8 +39,8 @@ PrinterChoice currentChoice(xb::Runtime& rt) {
   c.font = host::trimmed(text("lParmFuent", "COURIER NEW"));
   c.bold = logical("lParmNegra");
   for (int i = 0; i < 9; ++i) {
-    c.top[static_cast<std::size_t>(i)] = numberVar(rt, "lParmMsp" + suffix(i));
-    c.left[static_cast<std::size_t>(i)] = numberVar(rt, "lParmMiz" + suffix(i));
+    c.top[static_cast<std::size_t>(i)] = xb::numberVariable(rt, "lParmMsp" + suffix(i));
+    c.left[static_cast<std::size_t>(i)] = xb::numberVariable(rt, "lParmMiz" + suffix(i));
   }
   c.separators = logical("lParmSepDc");
   return c;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "base/progress.h"
 #include "gui/colors.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
@@ -162,8 +163,36 @@ const xb::FunctionEntry kMeterFunctions[] = {
     {"MSGMETER", fnMsgMeter},
 };
 
+// The dialog's bar and text as a pass of the tables drives them.
+class MeterProgress final : public base::PassProgress {
+ public:
+  explicit MeterProgress(MeterRun& run) : run_(run) {}
+  void setTotal(int steps) override { run_.meter.SetTotal(steps); }
+  void setStep(int step) override { run_.meter.Set(step); }
+  void setText(const std::string& text) override { run_.text.SetText(text); }
+  void end() override { run_.meter.End(); }
+
+ private:
+  MeterRun& run_;
+};
+
 }  // namespace
 
-void registerMeter(xb::Runtime& rt) { rt.functions().add(kMeterFunctions); }
+void registerMeter(xb::Runtime& rt) {
+  rt.functions().add(kMeterFunctions);
+  // The tables' long passes show this dialog.
+  base::setProgressDialog(rt, [](xb::Runtime& rt, base::ProgressPlace place, const base::ProgressPass& pass,
+                                 const std::string& text, const std::string& title) {
+    const MeterPlace where = place == base::ProgressPlace::Screen ? MeterPlace::Screen : MeterPlace::MainWindow;
+    msgMeter(
+        rt, where,
+        [&](MeterRun& run) {
+          MeterProgress progress(run);
+          pass(progress);
+          return xb::Value();
+        },
+        text, title);
+  });
+}
 
 }  // namespace ui

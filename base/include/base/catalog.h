@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 
@@ -42,17 +43,6 @@ void registerCatalog(xb::Runtime& rt);
 // Declares the table variables as program-wide and fills them.
 void publiBases(xb::Runtime& rt);
 void nombBases(xb::Runtime& rt);
-
-// What a pass shows while it runs: the progress dialog's bar (a total of
-// steps, the step reached, its end) and its line of text.
-class PassProgress {
- public:
-  virtual ~PassProgress() = default;
-  virtual void setTotal(int steps) = 0;
-  virtual void setStep(int step) = 0;
-  virtual void setText(const std::string& text) = 0;  // runtime bytes
-  virtual void end() = 0;                             // the bar's work is over
-};
 
 // The three passes (INIBASES, INDEXBASES, PACKBASES).
 void iniBases(xb::Runtime& rt, PassProgress& progress);
