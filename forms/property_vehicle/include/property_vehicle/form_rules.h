@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 
 namespace propveh {
