@@ -315,19 +315,6 @@ void MasterWindow::onClose() {
   rt_.declarePublic("G_CAMINO", Value::text(""));
 }
 
-std::vector<PanelButton> formButtons(xb::Runtime& rt, forms::SubjectKind subject, int width) {
-  std::vector<PanelButton> out;
-  for (const forms::FormConstants& f : forms::registry(rt).rows())
-    if (f.subject.kind == subject)
-      out.push_back({f.panelRow, 4, width, 28, host::cp1252(f.panelPrompt), f.formular(), [n = f.number](xb::Runtime& rt) {
-                       const forms::FormCommands* commands = forms::registry(rt).findCommands(n);
-                       if (!commands || !commands->open) return false;
-                       commands->open(rt);
-                       return true;
-                     }});
-  return out;
-}
-
 std::string variableOr(xb::Runtime& rt, const char* name, const char* fallback) {
   const Value* v = rt.findVariable(name);
   return v && v->isText() ? v->asText() : fallback;
@@ -369,6 +356,19 @@ kit::TSBrowse* masterGrid(const std::string& title) {
 std::string fieldText(dbf::WorkArea& area, const char* field) {
   const int i = area.fieldIndex(field);
   return i < 0 ? std::string() : area.getString(i);
+}
+
+std::vector<PanelButton> formButtons(xb::Runtime& rt, forms::SubjectKind subject, int width) {
+  std::vector<PanelButton> out;
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
+    if (f.subject.kind == subject)
+      out.push_back({f.panelRow, 4, width, 28, host::cp1252(f.panelPrompt), f.formular(), [n = f.number](xb::Runtime& rt) {
+                       const forms::FormCommands* commands = forms::registry(rt).findCommands(n);
+                       if (!commands || !commands->open) return false;
+                       commands->open(rt);
+                       return true;
+                     }});
+  return out;
 }
 
 }  // namespace declarants

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/catalog.h"
@@ -16,7 +17,7 @@
 #include "gui/printers.h"
 #include "gui/sbutton.h"
 #include "gui/window.h"
-#include "host/file.h"
+#include "host/dir.h"
 #include "shell/globals.h"
 #include "shell/printer_settings.h"
 
