@@ -130,7 +130,7 @@ TEST_F(IcaPrintTest, Form4PrintsTheLargestStoredRowWhole) {
     forms::test::goToLine(*rt, 4, 7);
     forms::test::typeIntoCell(*rt, 4, "9999999999000");
   });
-  EXPECT_NE(text.find("999.999.999.999.999"), std::string::npos) << "the base:\n" << text;
+  EXPECT_NE(text.find("4659-1\n999,999,999,999,999 0 0 0"), std::string::npos) << "the base:\n" << text;
   for (auto [box, value] : {std::pair{11, "999,999,999,999,999"},
                             {13, "999,999,999,999,999"},
                             {16, "999,999,999,999,999"},

@@ -85,6 +85,10 @@ enum class CataloguePlace : char { BeforeDeclarants, AfterRecords };
 
 // How far the form's printed page may move before part of it leaves the
 // printable page: so many lines below it and so many columns to its right.
+// Measured on the printed forms at no correction, with their widest amounts
+// (which narrow the concepts and may add a line). Every form's frame is 135
+// condensed columns wide, which leaves less than a column beside it; their
+// heights differ.
 struct PageRoom {
   int lines;
   int columns;
