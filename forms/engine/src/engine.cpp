@@ -311,20 +311,67 @@ void typedValueColumn(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value) 
     const std::optional<LineKind> kind = kindAt();
     return kind && typedInto(*kind);
   };
-  value.bValid = [kindAt](kit::Value& v) {
+  // Why the last entry was refused when it was a line it would derive.
+  auto notStored = std::make_shared<std::string>();
+  value.bValid = [&w, &grid, kindAt, notStored](kit::Value& v) {
+    notStored->clear();
     auto* n = std::get_if<double>(&v);
     const std::optional<LineKind> kind = kindAt();
     if (!n || !kind) return true;
     // A value the cell cannot show would not fit the stored field either.
     const std::optional<double> kept = cellValue(*kind, *n);
-    if (kept) *n = *kept;
-    return kept.has_value();
+    if (!kept) return false;
+    *n = *kept;
+    // Nor may a line the form derives from it grow past its field.
+    const FormDefinition& def = w.definition();
+    const int position = static_cast<int>(grid.nAt());
+    const Lines before = w.values();
+    if (!def.afterEdit || static_cast<int>(before.size()) <= def.constants->values) return true;
+    Lines after = before;
+    after[static_cast<std::size_t>(position)] = *kept;
+    def.afterEdit(w.rt(), after, position, *kept, before[static_cast<std::size_t>(position)]);
+    const int line = lineNotStored(before, after);
+    if (line == 0) return true;
+    *notStored = lineNotStoredNotice(w, line, after[static_cast<std::size_t>(line)], host::cp1252("Con este valor"),
+                                     host::cp1252("Corrija el valor digitado."));
+    return false;
   };
-  value.bRefused = [](const std::string&) {
-    kit::MsgStop(host::cp1252("El valor digitado no es válido.\r\n"
-                              "Digite un valor entero, sin puntos ni decimales, de máximo 13 dígitos."),
+  value.bRefused = [notStored](const std::string&) {
+    kit::MsgStop(!notStored->empty() ? *notStored
+                                     : host::cp1252("El valor digitado no es válido.\r\n"
+                                                    "Digite un valor entero, sin puntos ni decimales, de máximo 13 "
+                                                    "dígitos."),
                  host::cp1252(kNotice));
   };
+}
+
+std::string lineNotStoredNotice(const FormWindow& w, int position, double value, const std::string& cause,
+                                const std::string& fix) {
+  // The line as the grid shows it: the number a form gives its rows, else
+  // the line's code.
+  std::string line;
+  const Value list = w.lineList();
+  if (list.isArray() && position >= 1 && position <= static_cast<int>(list.items().size())) {
+    const Value& row = list.items()[static_cast<std::size_t>(position - 1)];
+    if (row.isArray() && row.items().size() >= kPosition) {
+      line = textOf(row.items()[kPosition - 1]);
+      if (!row.items()[kPosition - 1].isText() || line.find_first_not_of(' ') == std::string::npos)
+        line = textOf(row.items()[kItem - 1]);
+    }
+  }
+  line.erase(0, line.find_first_not_of(' '));
+  line.erase(line.find_last_not_of(' ') + 1);
+  if (line.empty()) line = std::to_string(position);
+  const bool over = value > 0;
+  // Grouped with points, the sign next to the digits.
+  auto grouped = [](double v) {
+    std::string t = kit::valueText(kit::Value(std::abs(v)), "@E 9,999,999,999,999,999,999");
+    t.erase(0, t.find_first_not_of(' '));
+    return (v < 0 ? "-" : "") + t;
+  };
+  return cause + host::cp1252(" el renglón ") + line + host::cp1252(" sería ") + grouped(value) +
+         host::cp1252(over ? ", más de lo que guarda la declaración (" : ", menos de lo que guarda la declaración (") +
+         grouped(over ? kLargestStored : kSmallestStored) + ").\r\n\r\n" + fix;
 }
 
 void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& g, int frozen) {
@@ -378,7 +425,8 @@ void buildBar(FormWindow& w) {
     if (kit::CommitFocusedField(w.dialog())) saveForm(w);
   });
   shell::showMessageWhileOver(save, host::cp1252("Guardar Datos ingresados"));
-  auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
+  auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&w, &rt, &constants] {
+    if (!kit::CommitFocusedField(w.dialog())) return;
     // The print is named after the form and its declarant, not its file.
     const std::string declarant = displayName(rt);
     kit::ScopedDocumentName printed(constants.cTitle() + (declarant.empty() ? "" : " - " + declarant));
@@ -390,6 +438,7 @@ void buildBar(FormWindow& w) {
   shell::showMessageWhileOver(print, host::cp1252("Imprimir Formulario"));
   if (constants.hasImport() && (logicalVariable(rt, "LHAYQUADRANT") || logicalVariable(rt, "LHAYCONTABLE"))) {
     button("Form32", "Importar datos desde Dornavelle", true, [&w, &rt] {
+      if (!kit::CommitFocusedField(w.dialog())) return;
       if (const ImportService& import = importService(rt); import.importInto)
         import.importInto(w);
       else

@@ -136,18 +136,6 @@ bool headerEntered(xb::Runtime& rt) {
 const ica::IcaSetup kSetup{
     4, "CANIOFORM4", true, form4Row, form4DarkerCodes, form4AfterLoad, clearMissing, headerEntered, kForm4RowPicture};
 
-// A row the return could not store: which line, how much, and the most it holds.
-std::string rowNotStoredNotice(int row, double value) {
-  const std::string picture = "@E 9,999,999,999,999,999,999";
-  auto grouped = [&picture](double v) { return kit::valueText(kit::Value(v), picture); };
-  std::string amount = grouped(value), largest = grouped(kForm4LargestRow);
-  for (std::string* t : {&amount, &largest}) t->erase(0, t->find_first_not_of(' '));
-  const int line = form4Row(row).line;
-  return host::cp1252("Con estas bases gravables el renglón ") + std::to_string(line) + host::cp1252(" sería ") +
-         amount + host::cp1252(", más de lo que guarda la declaración (") + largest +
-         host::cp1252(").\r\n\r\nCorrija la base gravable.");
-}
-
 void refreshGrid(FormWindow& w) {
   if (w.grid()) w.grid()->Refresh();
 }
@@ -236,10 +224,14 @@ void buildPages(FormWindow& w) {
     // others (the focus passes them on its way back) keep the rows as they are.
     base->bValid = [&w, &rt, base](kit::Control&) {
       if (!base->lChanged()) return true;
-      Lines r = w.values();
+      const Lines before = w.values();
+      Lines r = before;
       form4AfterBases(r, basesOf(rt));
-      if (const int row = form4RowNotStored(r)) {
-        kit::MsgStop(rowNotStoredNotice(row, r[static_cast<std::size_t>(row)]), host::cp1252("Atención....."));
+      if (const int row = lineNotStored(before, r)) {
+        kit::MsgStop(
+            lineNotStoredNotice(w, row, r[static_cast<std::size_t>(row)], host::cp1252("Con estas bases gravables"),
+                                host::cp1252("Corrija la base gravable.")),
+            host::cp1252("Atención....."));
         return false;
       }
       w.setValues(r);

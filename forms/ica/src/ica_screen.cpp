@@ -187,19 +187,7 @@ void choiceChanged(FormWindow& w) {
   // The pending changes belong to the return loaded: compare, and save,
   // under its choice.
   putChoice(w, s.loaded);
-  const ChoiceStep step = stepFor(s.loaded, chosen, changesPending(w));
-  if (step == ChoiceStep::Ask) {
-    switch (pendingAnswer(askUnsavedChanges())) {
-      case PendingAnswer::Keep:
-        return;
-      case PendingAnswer::Save: {
-        if (!saveForm(w)) return;
-        break;
-      }
-      case PendingAnswer::Discard:
-        break;
-    }
-  }
+  if (stepFor(s.loaded, chosen, changesPending(w)) == ChoiceStep::Ask && !pendingChangesSettled(w)) return;
   reload(w, chosen);
 }
 
@@ -367,3 +355,18 @@ kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::str
 
 }  // namespace forms::ica
 
+namespace forms {
+
+bool pendingChangesSettled(FormWindow& w) {
+  switch (ica::pendingAnswer(askUnsavedChanges())) {
+    case ica::PendingAnswer::Keep:
+      return false;
+    case ica::PendingAnswer::Save:
+      return saveForm(w);
+    case ica::PendingAnswer::Discard:
+      break;
+  }
+  return true;
+}
+
+}  // namespace forms

@@ -39,7 +39,8 @@ bool sameSubject(std::string_view stored, std::string_view subject) { return tri
 
 bool returnMatches(const ReturnKey& key, std::string_view storedSubject, std::string_view storedYear,
                    double storedUse) {
-  return sameSubject(storedSubject, key.subject) && storedYear == key.year && (key.use == 0 || storedUse == key.use);
+  return sameSubject(storedSubject, key.subject) && storedYear == key.year &&
+         (key.use == 0 || useOption(storedUse) == key.use);
 }
 
 int useOption(double storedUse) { return storedUse == 0 ? 1 : static_cast<int>(storedUse); }

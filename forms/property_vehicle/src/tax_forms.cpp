@@ -213,6 +213,31 @@ void refreshAll(FormWindow& w, Loaded& loaded) {
   if (w.grid()) w.grid()->Refresh();
 }
 
+// Puts the year and use option the screen was loaded for back into the
+// form's variables.
+void putLoaded(xb::Runtime& rt, const TaxForm& f, const Loaded& loaded) {
+  rt.assign(f.yearVar, Value::text(loaded.year));
+  rt.assign("MUSO_DECL", Value::integer(loaded.use));
+}
+
+// Changes not saved: against the return loaded, or, with none stored,
+// any row or rate entered. The return table is left on the loaded return
+// (at end of file when there is none), where a save writes.
+bool changesPending(FormWindow& w, const TaxForm& f, const Loaded& loaded) {
+  xb::Runtime& rt = w.rt();
+  {
+    xb::KeepArea keep(rt);
+    call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+    if (findReturn(rt, f, loaded.use)) return forms::formChanged(w);
+  }
+  const Lines r = w.values();
+  for (std::size_t i = 1; i < r.size(); ++i)
+    if (r[i] != 0) return true;
+  for (const RateField& rate : f.rates)
+    if (number(rt, rate.variable) != 0) return true;
+  return false;
+}
+
 // CAMBIAPERIODOn: the return of the form year and the use option chosen,
 // or zeros; what was typed and not saved is replaced.
 void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
@@ -233,6 +258,24 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   loaded.year = textVariable(rt, f.yearVar);
   loaded.use = static_cast<int>(number(rt, "MUSO_DECL"));
   refreshAll(w, loaded);
+}
+
+// After a change of year or use option: reloads when the choice really
+// changed. Pending changes belong to the return loaded: the user is asked
+// first, and they are saved under its choice ("Cancelar" puts it back).
+void choiceChanged(FormWindow& w, const TaxForm& f, Loaded& loaded) {
+  xb::Runtime& rt = w.rt();
+  const std::string year = textVariable(rt, f.yearVar);
+  const int use = static_cast<int>(number(rt, "MUSO_DECL"));
+  if (year == loaded.year && use == loaded.use) return;
+  putLoaded(rt, f, loaded);
+  if (changesPending(w, f, loaded) && !forms::pendingChangesSettled(w)) {
+    refreshAll(w, loaded);
+    return;
+  }
+  rt.assign(f.yearVar, Value::text(year));
+  rt.assign("MUSO_DECL", Value::integer(use));
+  reload(w, f, loaded);
 }
 
 // HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11;
@@ -389,20 +432,18 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
     }
 
   auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, forms::variableBinding(rt, "MUSO_DECL"));
-  use->bChange = [&w, &f, loaded, &rt](kit::Control&) {
-    if (static_cast<int>(number(rt, "MUSO_DECL")) != loaded->use) reload(w, f, *loaded);
-  };
+  use->bChange = [&w, &f, loaded](kit::Control&) { choiceChanged(w, f, *loaded); };
   loaded->controls.push_back(use);
 
   kit::Control* year = w.field(240, f.yearVar, "@ 9999", 141);
   year->bValid = [&w, &f, loaded, &rt](kit::Control& c) {
     const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
-    const std::string chosen =
-        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year,
-                                  [&] { return forms::pickYear(years, loaded->year, nullptr, std::nullopt); });
+    const std::string chosen = forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year, [&] {
+      return forms::pickYear(years, loaded->year, nullptr, std::nullopt);
+    });
     rt.assign(f.yearVar, Value::text(chosen));
+    choiceChanged(w, f, *loaded);
     c.Refresh();
-    if (chosen != loaded->year) reload(w, f, *loaded);
     return true;
   };
   loaded->controls.push_back(year);
@@ -467,6 +508,16 @@ FormDefinition definition(const TaxForm& f) {
   };
   auto loaded = std::make_shared<Loaded>();
   d.buildHeader = [&f, loaded](FormWindow& w) { buildHeader(w, f, loaded); };
+  // The save writes under the year and use option the screen was loaded
+  // for, even when a year typed and not yet left says otherwise (the bar's
+  // buttons leave the field first; a script's GUARDAFORMn does not), and
+  // finds that return again, so two workstations saving the same new return
+  // keep one record.
+  d.findForSave = [&f, loaded](xb::Runtime& rt) {
+    putLoaded(rt, f, *loaded);
+    if (FormWindow* w = forms::openFormWindow(rt, f.number)) refreshAll(*w, *loaded);
+    findReturn(rt, f, loaded->use);
+  };
   for (auto& [id, fn] : subjectBlocks(f))
     if (id == 201 || id == 202 || id == 203 || id == 204 || (id >= 225 && id <= 230)) d.headerValues[id] = fn;
   d.buildGrid = [&f](FormWindow& w) { buildGrid(w, f); };

@@ -34,9 +34,9 @@
 // the stored field hold; it refuses anything else with a notice that says
 // so.
 //
-// Save and close act on what the user typed: the field with the focus (a
-// header field, a cell still in edit) is left first, as if the user had
-// moved on, and nothing happens when it refuses what it holds.
+// Save, close, print and import act on what the user typed: the field with
+// the focus (a header field, a cell still in edit) is left first, as if the
+// user had moved on, and nothing happens when it refuses what it holds.
 #pragma once
 
 #include <QPointer>
@@ -191,8 +191,15 @@ void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& grid, int frozen);
 // The value column of a form's lines grid: it opens only on a line the user
 // types into, keeps a typed value by the line's kind and refuses, with a
 // notice of what it takes, a text that is no whole amount of at most 13
-// digits once kept.
+// digits once kept, and, with a notice naming the line, a value that would
+// make a line the form derives from it larger than the return stores.
 void typedValueColumn(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value);
+// The notice of an entry refused because it would make line `position`
+// `value`, past what the return stores (kLargestStored, kSmallestStored):
+// `cause` says what would ("Con este valor"), `fix` what to correct. The
+// line is named as the grid shows it.
+std::string lineNotStoredNotice(const FormWindow& w, int position, double value, const std::string& cause,
+                                const std::string& fix);
 // SUMALINEASn: the form's rules after a typed edit of line `position`
 // (nNew and nOld already rounded) update the derived lines of the list.
 void afterEdit(FormWindow& w, int position, double nNew, double nOld);

@@ -33,6 +33,15 @@ inline constexpr double kLargestAmount = 9'999'999'999'999.0;
 // What a value cell keeps of a typed value (typedValue), or nothing when it
 // has more digits than the cell shows: the cell then refuses it.
 std::optional<double> cellValue(LineKind kind, double typed);
+// What a return stores of a line (its value fields hold 15 characters): up
+// to fifteen digits, or fourteen and the minus sign.
+inline constexpr double kLargestStored = 999'999'999'999'999.0;
+inline constexpr double kSmallestStored = -99'999'999'999'999.0;
+inline bool storable(double v) { return v >= kSmallestStored && v <= kLargestStored; }
+// The first line a step from `before` to `after` moved to a value the return
+// cannot store; 0 when every line it moved fits. A line the step left alone
+// is not held against it.
+int lineNotStored(const Lines& before, const Lines& after);
 
 namespace rules {
 
