@@ -1,5 +1,5 @@
 // The form engine: the machinery the tax-form screens share. What a form is
-// (its constants, line kinds, subject) is its row in engine/registry.h; what
+// (its constants, line kinds, subject) is its row in forms/registry.h; what
 // it does is its FormDefinition below, built and registered by its family's
 // folder (see the guide at the top of registry.h).
 //
