@@ -117,8 +117,8 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
     noticeRefusedFolder("");
     return;
   }
-  Value list = openLineList(rt, form);
-  if (!list.isArray() || formLines(form) == 0) return;
+  forms::FormSession* session = openSession(rt, form);
+  if (!session || formLines(form) == 0) return;
 
   // The default period is the company's last period when it was chosen.
   std::string period = ctx.cPeriodo;
@@ -140,18 +140,17 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
   std::optional<std::vector<ComputedLine>> lines;
   {
     ImportMeter meter(openFormBar(rt, form), period);
-    lines = computeImport(rt, parmFile->asText(), period, static_cast<int>(list.items().size()),
+    lines = computeImport(rt, parmFile->asText(), period, static_cast<int>(session->lines.items().size()),
                           [&](int i, int n) { meter.step(i, n); });
   }
   if (!lines) return;
-  std::vector<Value>& rows = list.items();
-  const forms::FormConstants& constants = forms::formConstants(form);
+  forms::Lines values = session->values();
   for (const ComputedLine& l : *lines) {
     // A choice line ("S"/"N") takes no imported amount.
-    if (constants.kindOf(l.line, false) == forms::LineKind::Choice) continue;
-    Value& row = rows[static_cast<std::size_t>(l.line - 1)];
-    if (row.isArray() && row.items().size() >= 3) row.items()[2] = Value::number(l.value);
+    if (session->constants().kindOf(l.line, false) == forms::LineKind::Choice) continue;
+    if (l.line >= 1 && static_cast<std::size_t>(l.line) < values.size()) values[static_cast<std::size_t>(l.line)] = l.value;
   }
+  session->setValues(values);
   recomputeOpenForm(rt, form, dialog, grid);
 }
 

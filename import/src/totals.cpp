@@ -18,9 +18,9 @@ namespace imp {
 
 using xb::Value;
 
-Value openLineList(xb::Runtime& rt, int form) {
+forms::FormSession* openSession(xb::Runtime& rt, int form) {
   forms::FormWindow* w = forms::openFormWindow(rt, form);
-  return w ? w->lineList() : Value();
+  return w ? &w->session() : nullptr;
 }
 
 QWidget* openFormBar(xb::Runtime& rt, int form) {
@@ -34,8 +34,9 @@ int formLines(int form) {
 }
 
 void recomputeOpenForm(xb::Runtime& rt, int form, const Value& dialog, const Value& grid) {
-  Value list = openLineList(rt, form);
-  if (!list.isArray()) return;
+  forms::FormSession* session = openSession(rt, form);
+  if (!session) return;
+  const Value list = session->lines;
   // Each form recomputes its own totals (the engine's import hook).
   forms::recomputeImportedLines(rt, form);
 

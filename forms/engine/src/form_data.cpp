@@ -8,6 +8,7 @@
 #include "gui/services.h"
 #include "gui/text.h"
 #include "engine/runtime_access.h"
+#include "engine/session.h"
 #include "xb/lib_format.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
@@ -170,18 +171,6 @@ bool valuesDiffer(xb::Runtime& rt, const FormConstants& constants, const Lines& 
 
 // --- header fields ---------------------------------------------------------------
 
-HeaderField fromVariable(std::string field, std::string variable, bool load, bool trimmed) {
-  HeaderField h;
-  h.field = std::move(field);
-  h.value = [variable](xb::Runtime& rt) {
-    Value* v = rt.findVariable(variable);
-    return v ? *v : Value();
-  };
-  if (load) h.loadInto = std::move(variable);
-  h.trimmed = trimmed;
-  return h;
-}
-
 namespace {
 Value loadedValue(xb::Runtime& rt, const HeaderField& h) {
   Value stored = fieldByName(rt, h.field);
@@ -189,20 +178,27 @@ Value loadedValue(xb::Runtime& rt, const HeaderField& h) {
 }
 }  // namespace
 
-void loadHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
-  for (const HeaderField& h : fields)
-    if (!h.loadInto.empty()) rt.assign(h.loadInto, loadedValue(rt, h));
+HeaderField fromEditVariable(std::string field, std::string variable) {
+  return HeaderField(std::move(field), [variable](const FormSession& s) {
+    Value* v = s.rt().findVariable(variable);
+    return v ? *v : Value();
+  });
 }
 
-void writeHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
-  xb::WorkAreas& areas = *rt.workAreas();
+void loadHeader(FormSession& s, const std::vector<HeaderField>& fields) {
+  for (const HeaderField& h : fields)
+    if (h.load) h.load(s, loadedValue(s.rt(), h));
+}
+
+void writeHeader(const FormSession& s, const std::vector<HeaderField>& fields) {
+  xb::WorkAreas& areas = *s.rt().workAreas();
   const int area = areas.currentArea();
-  for (const HeaderField& h : fields) areas.fieldPut(rt, area, areas.fieldPos(area, h.field), h.value(rt));
+  for (const HeaderField& h : fields) areas.fieldPut(s.rt(), area, areas.fieldPos(area, h.field), h.value(s));
 }
 
-std::string headerDifference(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
+std::string headerDifference(const FormSession& s, const std::vector<HeaderField>& fields) {
   for (const HeaderField& h : fields)
-    if (!sameStored(h.value(rt), loadedValue(rt, h), h.trimmed)) return h.field;
+    if (!sameStored(h.value(s), loadedValue(s.rt(), h), h.trimmed)) return h.field;
   return {};
 }
 

@@ -64,7 +64,7 @@ TEST_F(Form1WindowTest, ChangingOnlyTheCorrectionCodeOrTheReservationsIsNotLost)
        }},
       {"reservations box 231", [this] { QTest::mouseClick(window(1)->dialog()->item(231), Qt::LeftButton); },
        [](dbf::Table& t) { return t.getLogical(t.fieldIndex("SALV")); }},
-      {"date of the corrected form", [this] { rt->assign("MFECHADH", Value::date(2455200)); },
+      {"date of the corrected form", [this] { window(1)->session().common.stickerDate = kit::Date{2455200}; },
        [](dbf::Table& t) { return t.getDate(t.fieldIndex("FECHADH")) == 2455200; }},
   };
   for (const auto& c : cases) {

@@ -107,22 +107,54 @@ std::string receiptRefusal(const Lines& r, std::string_view taxConcept, std::str
 }
 
 std::vector<HeaderField> receiptHeader() {
-  HeaderField taxConcept{"CONCEP", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MCONCEPTO"))); }, "",
-                         false};
-  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MPER"))); }, "", false};
-  return {fromVariable("ANIO", "MANIOIVA", false),
+  HeaderField taxConcept{
+      "CONCEP", [](const FormSession& s) { return Value::text(choiceCode(s.own<ReceiptFields>().taxConcept)); }};
+  HeaderField period{"PER",
+                     [](const FormSession& s) { return Value::text(choiceCode(s.own<ReceiptFields>().period)); }};
+  return {saved("ANIO", &ReceiptFields::year, false),
           std::move(taxConcept),
           std::move(period),
-          fromVariable("DOC_NUM", "MDOC_NUM", false),
-          fromVariable("DIGV", "MDIGV", false),
-          fromVariable("NOMBRE", "CMNOMBRE", false, true),
-          fromVariable("NO_TITJUD", "MNO_TITJUD"),
-          fromVariable("FEC_JUD", "MFEC_JUD"),
-          fromVariable("CUOT_NO", "MCUOT_NO"),
-          fromVariable("TOT_CUOT", "MTOT_CUOT"),
-          fromVariable("NO_FORMUL", "MNO_FORMUL"),
-          fromVariable("NO_ACTOFI", "MNO_ACTOFI"),
-          fromVariable("FEC_ACTOF", "MFEC_ACTOF")};
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
+          saved("NOMBRE", &CommonFields::name, false, true),
+          saved("NO_TITJUD", &ReceiptFields::judicialTitle),
+          saved("FEC_JUD", &ReceiptFields::judicialDate),
+          saved("CUOT_NO", &ReceiptFields::instalment),
+          saved("TOT_CUOT", &ReceiptFields::instalments),
+          saved("NO_FORMUL", &ReceiptFields::formNumber),
+          saved("NO_ACTOFI", &ReceiptFields::officialAct),
+          saved("FEC_ACTOF", &ReceiptFields::officialActDate)};
+}
+
+void startReceiptSession(FormSession& s, const std::string& year) {
+  Value avar = Value::newArray(10);
+  avar.items()[0] = Value::text(year);
+  ReceiptFields& f = s.own(ReceiptFields{});
+  f.year = year;
+  f.avar = avar;
+  f.controls = Value::newArray(10);
+  s.publish("MANIOIVA", f.year);
+  s.publish("MCONCEPTO", f.taxConcept);
+  s.publish("MPER", f.period);
+  s.publish("MNO_TITJUD", f.judicialTitle);
+  s.publish("MFEC_JUD", f.judicialDate);
+  s.publish("MCUOT_NO", f.instalment);
+  s.publish("MTOT_CUOT", f.instalments);
+  s.publish("MNO_FORMUL", f.formNumber);
+  s.publish("MNO_ACTOFI", f.officialAct);
+  s.publish("MFEC_ACTOF", f.officialActDate);
+  s.publish("AVAR", f.avar);
+  s.publish("OAGET", f.controls);
+  PayerBlock& p = f.payer;
+  s.publish("CMTIPDOCDEU", p.documentType);
+  s.publish("MNUM_DOCDEU", p.documentNumber);
+  s.publish("MDIGV_DEU", p.checkDigit);
+  s.publish("CMNOMBREDEU", p.name);
+  s.publish("MDIREC_DEU", p.address);
+  s.publish("MTELEF_DEU", p.phone);
+  s.publish("MCOD_DPTDEU", p.department);
+  s.publish("MCOD_CIUDEU", p.city);
+  s.publish("CMCOD_DEU", p.debtorCode);
 }
 
 PayerBlock payerBlock(xb::Runtime& rt) {
@@ -148,18 +180,6 @@ PayerBlock payerBlock(xb::Runtime& rt) {
   p.city = text(rt, "MCOD_CIUDEU");
   p.debtorCode = code == "2" ? "1" : code == "3" ? "2" : " ";
   return p;
-}
-
-void assignPayerBlock(xb::Runtime& rt, const PayerBlock& p) {
-  rt.assign("CMTIPDOCDEU", Value::text(p.documentType));
-  rt.assign("MNUM_DOCDEU", Value::number(p.documentNumber));
-  rt.assign("MDIGV_DEU", Value::text(p.checkDigit));
-  rt.assign("CMNOMBREDEU", Value::text(p.name));
-  rt.assign("MDIREC_DEU", Value::text(p.address));
-  rt.assign("MTELEF_DEU", Value::text(p.phone));
-  rt.assign("MCOD_DPTDEU", Value::text(p.department));
-  rt.assign("MCOD_CIUDEU", Value::text(p.city));
-  rt.assign("CMCOD_DEU", Value::text(p.debtorCode));
 }
 
 }  // namespace forms

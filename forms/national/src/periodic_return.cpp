@@ -91,30 +91,41 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
   };
 }
 
+void startPeriodicSession(FormSession& s, const std::string& year) {
+  Value avar = Value::newArray(10);
+  avar.items()[0] = Value::text(year);
+  PeriodicFields& f = s.own(PeriodicFields{year, periodPlaceholder(), avar, Value::newArray(10)});
+  s.publish("MANIOIVA", f.year);
+  s.publish("MPER", f.period);
+  s.publish("AVAR", f.avar);
+  s.publish("OAGET", f.controls);
+}
+
 std::vector<HeaderField> periodicReturnHeader() {
-  HeaderField correctionCode{
-      "CODCORR",
-      [](xb::Runtime& rt) { return flagOf(rt, "MCORRECC") ? Value::text(textOf(rt, "MCODCORR")) : Value::text(""); },
-      "MCODCORR", false};
-  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(textOf(rt, "MPER"))); }, "", false};
-  return {fromVariable("ANIO", "MANIOIVA", false),
-          fromVariable("DOC_NUM", "MDOC_NUM", false),
-          fromVariable("DIGV", "MDIGV", false),
-          fromVariable("NOMBRE", "CMNOMBRE", false, true),
-          fromVariable("LCORR", "MCORRECC", false),
-          fromVariable("AUTOADH", "MNUMADHE"),
-          fromVariable("FECHADH", "MFECHADH"),
+  HeaderField correctionCode{"CODCORR", [](const FormSession& s) {
+                               return Value::text(s.common.correction ? s.common.correctionCode : std::string());
+                             }};
+  correctionCode.load = [](FormSession& s, const Value& v) { fromValue(s.common.correctionCode, v); };
+  HeaderField period{"PER",
+                     [](const FormSession& s) { return Value::text(choiceCode(s.own<PeriodicFields>().period)); }};
+  return {saved("ANIO", &PeriodicFields::year, false),
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
+          saved("NOMBRE", &CommonFields::name, false, true),
+          saved("LCORR", &CommonFields::correction, false),
+          saved("AUTOADH", &CommonFields::sticker),
+          saved("FECHADH", &CommonFields::stickerDate),
           std::move(correctionCode),
-          fromVariable("SALV", "MSALV"),
+          saved("SALV", &CommonFields::salv),
           std::move(period)};
 }
 
-bool unsavedEdits(xb::Runtime& rt, const std::vector<HeaderField>& header, const FormConstants& constants,
+bool unsavedEdits(const FormSession& s, const std::vector<HeaderField>& header, const FormConstants& constants,
                   const Lines& values) {
   std::vector<HeaderField> loaded;
   for (const HeaderField& h : header)
-    if (!h.loadInto.empty()) loaded.push_back(h);
-  return !headerDifference(rt, loaded).empty() || valuesDiffer(rt, constants, values);
+    if (h.load) loaded.push_back(h);
+  return !headerDifference(s, loaded).empty() || valuesDiffer(s.rt(), constants, values);
 }
 
 }  // namespace forms

@@ -121,7 +121,7 @@ TEST_F(NationalFormTest, SalesTaxAPeriodsReturnIsSavedAndComesBack) {
     EXPECT_EQ(combo(2, 210)->currentText(), QString::fromUtf8("Seleccione período"));
     EXPECT_EQ(label(2, 201), QStringLiteral("2011"));
     EXPECT_FALSE(window(2)->visible(212));
-    EXPECT_EQ(kit::widgetOf(eval("OAGET[1]")), combo(2, 210));
+    EXPECT_EQ(kit::widgetOf(window(2)->session().published("OAGET").items()[0]), combo(2, 210));
     choose(2, 210, 3);
     EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("03  Mayo-Junio"));
     typeLines(2, {{1, "10000"}, {16, "9400"}, {26, "12000"}});
@@ -286,7 +286,7 @@ TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
   withForm(9, [this](QWidget* dlg) {
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Recibo Oficial Pago Impuestos Nacionales"));
     EXPECT_EQ(combo(9, 208)->count(), 7);
-    EXPECT_EQ(kit::widgetOf(eval("OAGET[3]")), combo(9, 208));
+    EXPECT_EQ(kit::widgetOf(window(9)->session().published("OAGET").items()[2]), combo(9, 208));
     // Nothing to pay: refused with a notice, the form stays open.
     modal.on(ModalKind::MsgStop, "El recibo no tiene valores a pagar").press(1);
     save(9);

@@ -290,10 +290,11 @@ TEST_F(TaxFormsTest, ASecondSaveKeepsEveryFieldTheReturnHeld) {
   withForm(Subject::Property, [this](QWidget* d) {
     activate(d);
     // The print script reads them as the return holds them.
-    EXPECT_EQ(rt->findVariable("MOPCION")->asText(), "CO");
-    EXPECT_TRUE(rt->findVariable("MLCORR")->asLogical());
-    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHE")->asText()), "91000012345");
-    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHESP")->asText()), "91000067890");
+    const forms::FormSession& s = forms::openFormWindow(*rt, 7)->session();
+    EXPECT_EQ(s.published("MOPCION").asText(), "CO");
+    EXPECT_TRUE(s.published("MLCORR").asLogical());
+    EXPECT_EQ(declarants::allTrim(s.published("MNUMADHE").asText()), "91000012345");
+    EXPECT_EQ(declarants::allTrim(s.published("MNUMADHESP").asText()), "91000067890");
     // Nothing changed: no question (an unexpected one fails the test).
     pressBarButton(*rt, 7, "Cerrar Formulario");
   });
