@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     }
     report("build three tags (records)", n, seconds(t0));
     if (argc > 3 && std::string(argv[3]) == "build") {
-      ws.closeAll();
+      check(ws.closeAll(), "close");
       std::filesystem::remove_all(dir);
       return 0;
     }

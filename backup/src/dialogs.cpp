@@ -26,6 +26,7 @@
 #include "ui/meter.h"
 #include "ui/meter_dialog.h"
 #include "xb/registry.h"
+#include "base/notice.h"
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,6 @@ constexpr int kUnit = 2;  // screen pixels per dialog unit of the code
 constexpr kit::Color kSand = nRGB(224, 214, 143);
 constexpr kit::Color kFieldText = nRGB(80, 80, 80);
 constexpr kit::Color kFieldPane = nRGB(220, 220, 220);
-constexpr const char* kNoticeTitle = "Atención.....";
 
 MediumFactory& mediumFactory() {
   static MediumFactory f;
@@ -172,7 +172,7 @@ bool nobodyElseActive(xb::Runtime& rt) {
   rt.evalText("tmp->(DBCLOSEAREA())");
   if (busy)
     kit::MsgStop(host::cp1252("Por favor reintente más tarde.\r\nEn el momento hay Usuarios usando el Sistema."),
-                 host::cp1252(kNoticeTitle));
+                 base::noticeTitle());
   return !busy;
 }
 
@@ -516,7 +516,7 @@ void runBackup(xb::Runtime&) {
     std::string lines;
     for (const std::string& l : masks.refused) lines += "\r\n" + l;
     kit::MsgStop(host::cp1252("BACKUP.LST tiene máscaras que salen de la carpeta del programa; no se usan:") + lines,
-                 host::cp1252(kNoticeTitle));
+                 base::noticeTitle());
   }
   kit::CursorWait();
   run.list = scanFiles(programFolder(), masks);
@@ -536,7 +536,7 @@ void runBackup(xb::Runtime&) {
       d, 40, 35, 45, 12, "&Aceptar", "Ok1", "Ok2", "Comprime datos e inicia BackUp",
       [&] {
         if (run.list.files.empty()) {
-          kit::MsgStop(host::cp1252("La lista de respaldo no selecciona ningún archivo."), host::cp1252(kNoticeTitle));
+          kit::MsgStop(host::cp1252("La lista de respaldo no selecciona ningún archivo."), base::noticeTitle());
           return;
         }
         next = true;
@@ -609,7 +609,7 @@ void selectBackupRestore(xb::Runtime& rt) {
   if (base::anyTableOpen(rt)) {
     kit::MsgStop(
         host::cp1252("Cierre todos los procesos que estén en uso para proceder a Respaldar o Recuperar datos."),
-        host::cp1252(kNoticeTitle));
+        base::noticeTitle());
     return;
   }
   if (!nobodyElseActive(rt)) return;

@@ -14,6 +14,7 @@
 #include "host/services.h"
 #include "xb/registry.h"
 #include "xb/call.h"
+#include "xb/vars.h"
 
 namespace base {
 
@@ -108,13 +109,7 @@ void send(Runtime& rt, const Value& target, std::string_view message, std::vecto
   target.asObject()->send(rt, message, args);
 }
 
-// The text a catalogue variable holds now, else its file name at start-up.
-std::string variableText(Runtime& rt, std::string_view name, const char* fallback) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string(fallback);
-}
-
-std::string gCamino(Runtime& rt) { return variableText(rt, "G_CAMINO", ""); }
+std::string gCamino(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO", ""); }
 
 void eraseIfPresent(const std::string& windowsName) {
   auto path = host::resolve(windowsName);
@@ -171,7 +166,7 @@ void iniBases(Runtime& rt, const Value& meter, const Value& text) {
   beginPass(rt, meter, tables.size());
   int step = 0;
   for (const CatalogTable& t : tables) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(rt, meter, text, ++step, "Procesando " + file);
     creaFic(rt, Value::text(t.templ), file, gCamino(rt));
     // The template (and the memo file a catalogue structure may give it)
@@ -199,8 +194,8 @@ void indexBases(Runtime& rt, const Value& meter, const Value& text) {
       continue;
     }
     const CatalogTable& t = tables[static_cast<std::size_t>(row - 1)];
-    std::string file = variableText(rt, t.tableVar, t.file);
-    std::string bag = variableText(rt, t.indexVar, t.indexFile);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
+    std::string bag = xb::textVariable(rt, t.indexVar, t.indexFile);
     showStep(rt, meter, text, step, "Reindexando " + file);
     eraseIfPresent(bag);
     for (const CatalogTag& tag : t.tags) indexa(rt, file, bag, tag.key, tag.name);
@@ -220,7 +215,7 @@ void packBases(Runtime& rt, const Value& meter, const Value& text) {
   beginPass(rt, meter, tables.size());
   int step = 0;
   for (const CatalogTable& t : tables) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(rt, meter, text, ++step, "Compactando " + file);
     paca(rt, file);
   }

@@ -4,7 +4,7 @@
 
 #include "gui/services.h"
 #include "host/paths.h"
-#include "ui/errors.h"
+#include "base/error_words.h"
 #include "xb/lib_areas.h"
 
 namespace base {
@@ -56,7 +56,7 @@ dbf::Status checkForeign(xb::Runtime& rt, const ForeignTable& t, std::string* na
 }
 
 std::string unreadableText(const std::string& name, const dbf::Status& st) {
-  return "El archivo " + name + " " + ui::fileProblem(st) + ".";
+  return "El archivo " + name + " " + fileProblem(st) + ".";
 }
 
 bool foreignTablesReadable(xb::Runtime& rt, const std::vector<ForeignTable>& tables, const std::string& title,

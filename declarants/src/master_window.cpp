@@ -24,6 +24,7 @@
 #include "xb/lib_areas.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
 
 namespace declarants {
 
@@ -315,11 +316,6 @@ void MasterWindow::onClose() {
   rt_.declarePublic("G_CAMINO", Value::text(""));
 }
 
-std::string variableOr(xb::Runtime& rt, const char* name, const char* fallback) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : fallback;
-}
-
 }  // namespace
 
 void openMasterWindow(xb::Runtime& rt, MasterWindowSetup setup) {
@@ -328,8 +324,8 @@ void openMasterWindow(xb::Runtime& rt, MasterWindowSetup setup) {
   if (shell::existsWindow(setup.title)) return;
   kit::TMdiFrame* frame = shell::mainWindow();
   if (!frame) return;
-  if (!base::abrir(rt, setup.alias, variableOr(rt, setup.tableVar, setup.defaultTable), "S",
-                   {variableOr(rt, setup.indexVar, setup.defaultIndex)}))
+  if (!base::abrir(rt, setup.alias, xb::textVariable(rt, setup.tableVar, setup.defaultTable), "S",
+                   {xb::textVariable(rt, setup.indexVar, setup.defaultIndex)}))
     return;
   const std::string title = setup.title;
   auto* w = new MasterWindow(rt, frame, std::move(setup));

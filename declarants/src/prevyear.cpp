@@ -19,6 +19,10 @@
 #include "xb/runtime.h"
 #include "xb/value.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "base/maint.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
@@ -86,15 +90,10 @@ Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {})
 bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
 void select(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
 
-std::string variableText(xb::Runtime& rt, const char* name) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
 std::string fieldText(xb::Runtime& rt, const char* alias, const char* field) {
   const Value v = aliasField(rt, alias, field);
-  if (v.isText()) return allTrim(v.asText());
-  if (v.isNumber()) return allTrim(xb::numberToStr(v));
+  if (v.isText()) return host::trimmed(v.asText());
+  if (v.isNumber()) return host::trimmed(xb::numberToStr(v));
   return {};
 }
 
@@ -135,9 +134,9 @@ bool appendCopy(xb::Runtime& rt, const Table& t, const char* const* fields, std:
 // How the closing notice names a source record: a declarant by its number
 // and check digit as the program shows them, and its name.
 std::string recordName(xb::Runtime& rt, const Table& t, const std::string& key) {
-  if (&t != &kDeclarants) return allTrim(key);
-  const std::string number = allTrim(formatDocument(fieldText(rt, t.source, "DOC_NUM"),
-                                                    fieldText(rt, t.source, "DIGV")));
+  if (&t != &kDeclarants) return host::trimmed(key);
+  const std::string number =
+      host::trimmed(formatDocument(fieldText(rt, t.source, "DOC_NUM"), fieldText(rt, t.source, "DIGV")));
   const std::string name = fieldText(rt, t.source, "NOMBREFORM");
   return "Declarante " + number + (name.empty() ? "" : " " + name);
 }
@@ -203,19 +202,11 @@ bool openTables(xb::Runtime& rt, std::vector<const char*>& opened) {
     return true;
   };
   auto target = [&](const Table& t) {
-    return open(t.target, variableText(rt, t.fileVar), variableText(rt, t.indexVar), t.order);
+    return open(t.target, xb::textVariable(rt, t.fileVar), xb::textVariable(rt, t.indexVar), t.order);
   };
   auto source = [&](const Table& t) { return open(t.source, t.sourceFile, t.sourceIndex, t.order); };
   return target(kDeclarants) && target(kProperties) && target(kVehicles) && source(kProperties) && source(kVehicles) &&
          source(kDeclarants);
-}
-
-bool anyTableOpen(xb::Runtime& rt) {
-  for (int area = 1; area <= 15; ++area) {
-    const Value alias = call(rt, "ALIAS", {Value::integer(area)});
-    if (alias.isText() && !allTrim(alias.asText()).empty()) return true;
-  }
-  return false;
 }
 
 bool previousInstalled() {
@@ -234,7 +225,7 @@ Value fnImporFich(xb::Runtime& rt, xb::Args&) {
 }  // namespace
 
 std::optional<std::string> checkedFolder(std::string_view carpeta) {
-  std::string f = allTrim(carpeta);
+  std::string f = host::trimmed(carpeta);
   if (f.size() != 8) return std::nullopt;
   for (char c : f)
     if (c < '0' || c > '9') return std::nullopt;
@@ -242,7 +233,7 @@ std::optional<std::string> checkedFolder(std::string_view carpeta) {
 }
 
 std::optional<std::string> checkedRelative(std::string_view name) {
-  std::string n = allTrim(name);
+  std::string n = host::trimmed(name);
   if (n.empty()) return std::string();
   for (char& c : n)
     if (c == '/') c = '\\';
@@ -254,7 +245,7 @@ std::optional<std::string> checkedRelative(std::string_view name) {
   while (start <= n.size()) {
     std::size_t end = n.find('\\', start);
     if (end == std::string::npos) end = n.size();
-    const std::string part = allTrim(std::string_view(n).substr(start, end - start));
+    const std::string part = host::trimmed(std::string_view(n).substr(start, end - start));
     if (part == "..") return std::nullopt;
     for (unsigned char c : part)
       if (c < 32 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
@@ -279,7 +270,7 @@ std::optional<std::string> declarantFolder(std::string_view carpeta, std::string
 
 bool skippedFileName(std::string_view name) {
   if (!name.empty() && name.front() == '.') return true;
-  const std::string n = upper(allTrim(name));
+  const std::string n = upper(host::trimmed(name));
   return n == "ERROR" || n == "DATA" || n == "FORMS" || n == "JPG";
 }
 
@@ -365,14 +356,14 @@ PrevYearResult copyPreviousYear(xb::Runtime& rt, const std::function<void(double
 }
 
 void importPreviousYear(xb::Runtime& rt) {
-  const std::string title = host::cp1252("Atención.....");
-  if (anyTableOpen(rt)) {
+  const std::string title = base::noticeTitle();
+  if (base::anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para importar Fichas."), title);
     return;
   }
   if (!previousInstalled()) {
-    kit::MsgStop(host::cp1252("No se encuentra instalada una versión anterior de Dornavelle Tributario") + "\r\n(falta " +
-                     kPreviousInstallation + "\\" + kPreviousProgram + ")",
+    kit::MsgStop(host::cp1252("No se encuentra instalada una versión anterior de Dornavelle Tributario") +
+                     "\r\n(falta " + kPreviousInstallation + "\\" + kPreviousProgram + ")",
                  title);
     return;
   }
@@ -382,7 +373,7 @@ void importPreviousYear(xb::Runtime& rt) {
   for (const Table* t : {&kDeclarants, &kProperties, &kVehicles})
     tables.push_back({t->sourceFile, {t->sourceIndex}, {t->order}, true});
   for (const Table* t : {&kDeclarants, &kProperties, &kVehicles})
-    tables.push_back({variableText(rt, t->fileVar), {variableText(rt, t->indexVar)}, {t->order}, true});
+    tables.push_back({xb::textVariable(rt, t->fileVar), {xb::textVariable(rt, t->indexVar)}, {t->order}, true});
   if (!base::foreignTablesReadable(rt, tables, title, host::cp1252("No se importó nada."))) return;
   std::vector<const char*> opened;
   const bool ok = openTables(rt, opened);

@@ -23,6 +23,7 @@
 #include "dbf/workarea.h"
 #include "xb/lib_areas.h"
 #include "xb/areas.h"
+#include "host/blanks.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class WindowTest : public declarants::test::DeclarantsTest {
   std::vector<std::string> column(int nCol) { return declarants::test::column(grid(), nCol); }
   std::string cursorName() {
     kit::GridValue v = grid()->model()->value(grid()->nAt(), 4);
-    return declarants::allTrim(std::get<std::string>(v));
+    return host::trimmed(std::get<std::string>(v));
   }
   kit::TBtnBmp* barButton(const char* tooltipUtf8) {
     return declarants::test::barButton(declarants::declarantsWindow(), tooltipUtf8);
@@ -131,7 +132,7 @@ TEST_F(WindowTest, FormButtonsOpenTheirFormOnTheDeclarantUnderTheCursor) {
   addDeclarant(900123456, "1", "J", "ZETA LTDA");
   std::vector<std::string> seen;
   forms::registry(*rt).commands(1).open = [&](xb::Runtime& r) {
-    seen.push_back(declarants::allTrim(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
+    seen.push_back(host::trimmed(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
   };
   open();
   grid()->widget()->setFocus();

@@ -23,6 +23,7 @@
 #include "xb/registry.h"
 #include "xb/areas.h"
 #include "engine/engine.h"
+#include "base/notice.h"
 
 namespace imp {
 
@@ -110,7 +111,7 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
   Context ctx = currentContext(rt);
   if (trimmed(ctx.cEmpresa).empty() || trimmed(ctx.cElPath).empty() || trimmed(ctx.cPathOrigen).empty() ||
       trimmed(ctx.cPeriodo).empty()) {
-    kit::MsgInfo("No ha parametrizado empresa de donde importar datos", d::noticeTitle());
+    kit::MsgInfo("No ha parametrizado empresa de donde importar datos", base::noticeTitle());
     return;
   }
   if (trimmed(ctx.gCamino).empty()) {

@@ -32,6 +32,7 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
+#include "base/notice.h"
 
 namespace imp {
 
@@ -447,7 +448,7 @@ bool LineEditor::save() {
   if (!formulaAcceptable(buffer_.formula, &error)) {
     kit::MsgStop(host::cp1252("La fórmula no es válida: ") + error + ".\r\n" +
                      host::cp1252("Use números, C1 a C18, + - * / y paréntesis."),
-                 d::noticeTitle());
+                 base::noticeTitle());
     return false;
   }
   {
@@ -554,7 +555,7 @@ bool chooseForm(xb::Runtime& rt, double& option) {
 bool declarantPresent(xb::Runtime& rt) {
   dbf::WorkArea* decl = d::area(rt, "DatosDecl");
   if (decl && !decl->eof()) return true;
-  kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), d::noticeTitle());
+  kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
   return false;
 }
 

@@ -6,6 +6,8 @@
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "xb/lib_areas.h"
+#include "xb/vars.h"
+#include "base/notice.h"
 
 namespace imp::detail {
 
@@ -42,10 +44,7 @@ bool putText(dbf::WorkArea& a, std::string_view field, std::string_view value) {
 }
 
 void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& value) {
-  if (xb::Value* v = rt.findVariable(name))
-    *v = xb::Value::text(value);
-  else
-    rt.declarePublic(name, xb::Value::text(value));
+  xb::setVariable(rt, name, xb::Value::text(value));
 }
 
 std::string hostPath(const std::string& windowsPath) {
@@ -93,8 +92,6 @@ void closeTable(xb::Runtime& rt, std::string_view alias) {
   }
 }
 
-std::string noticeTitle() { return host::cp1252("Atención....."); }
-
 void fileNotice(const dbf::Status& st, const std::string& windowsPath) {
   std::string text;
   switch (st.code) {
@@ -108,7 +105,7 @@ void fileNotice(const dbf::Status& st, const std::string& windowsPath) {
       text = base::unreadableText(windowsPath, st);
       break;
   }
-  kit::MsgStop(text, noticeTitle());
+  kit::MsgStop(text, base::noticeTitle());
 }
 
 bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector<std::string>& bags) {

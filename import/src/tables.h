@@ -56,7 +56,4 @@ bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector
 // other form.
 const forms::FormConstants* importForm(int form);
 
-// Titles of the program's notices.
-std::string noticeTitle();  // "Atención....."
-
 }  // namespace imp::detail

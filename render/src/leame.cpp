@@ -34,6 +34,7 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
+#include "xb/vars.h"
 
 namespace render {
 namespace {
@@ -77,12 +78,7 @@ struct ProgramRendering {
   std::unique_ptr<Renderer> renderer;
 };
 
-ProgramRendering& programRendering(xb::Runtime& rt) { return rt.extension<ProgramRendering>("render.program"); }
-
-std::string textVar(xb::Runtime& rt, const char* name) {
-  Value* v = variable(rt, name);
-  return v && v->isText() ? v->asText() : std::string();
-}
+ProgramRendering& programRendering(xb::Runtime& rt) { return rt.extension<ProgramRendering>(); }
 
 using host::trimmed;
 
@@ -333,7 +329,7 @@ Value fnLeame(xb::Runtime& rt, xb::Args& a) {
 Value fnCheckWinInf(xb::Runtime& rt, xb::Args&) {
   kit::TMdiFrame* frame = mainFrame(rt);
   if (!frame) return Value::logical(false);
-  const std::string wanted = textVar(rt, "G_CAMINO") + textVar(rt, "USER");
+  const std::string wanted = xb::textVariable(rt, "G_CAMINO") + xb::textVariable(rt, "USER");
   for (kit::TMdiChild* c : kit::mdiChildren(*frame))
     if (c->cTitle().find(wanted) != std::string::npos) return Value::logical(true);
   return Value::logical(false);
@@ -414,8 +410,8 @@ void playPage(const Page& page, kit::TReport& report) {
   for (const Op& op : page.ops) {
     if (const auto* t = std::get_if<TextOp>(&op)) {
       const Font& f = t->font;
-      auto key = std::make_tuple(f.height, f.width, f.bold, f.italic, f.underline, f.face,
-                                 std::min(t->lineHeight, f.height));
+      auto key =
+          std::make_tuple(f.height, f.width, f.bold, f.italic, f.underline, f.face, std::min(t->lineHeight, f.height));
       auto it = fonts.find(key);
       if (it == fonts.end()) it = fonts.emplace(key, textFont(device, *t)).first;
       auto [row, col] = device.Cmtr2Pix(t->row, t->col);
@@ -436,7 +432,7 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   // The preview opens whatever printers there are; the stored printer
   // counts only when it is installed here, and without one the pages can
   // still be saved as a PDF file from the preview.
-  const std::string printer = printerFor(textVar(rt, "lParmImpNr"));
+  const std::string printer = printerFor(xb::textVariable(rt, "lParmImpNr"));
   if (!print) {
     kit::MsgInfo(host::cp1252("Impresión terminada..."), host::cp1252("Información"));
     return;
@@ -462,7 +458,7 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   std::unique_ptr<Renderer>& renderer = programRendering(rt).renderer;
   renderer = std::make_unique<Renderer>(page, stampOf(rt));
   // The printer settings' font.
-  renderer->setFace(textVar(rt, "lParmFuent"));
+  renderer->setFace(xb::textVariable(rt, "lParmFuent"));
   renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
   const Document& doc = renderer->document();
   if (doc.landscape) device.SetLandscape();

@@ -18,6 +18,9 @@
 #include "xb/lib.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace shell {
 namespace {
@@ -105,28 +108,6 @@ void createAll(xb::Runtime& rt, const Default (&table)[N]) {
 
 bool both(const char* a, const char* b) { return host::fileExists(a) && host::fileExists(b); }
 
-double numberOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
-bool logicalOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
-
-std::string textOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-std::string trimUpper(std::string s) {
-  std::size_t b = s.find_first_not_of(' ');
-  std::size_t e = s.find_last_not_of(' ');
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  return host::upper1252(s);
-}
-
 std::string fillOf(const std::vector<Value>& args, std::size_t i) {
   if (args.size() > i && args[i].isText() && !args[i].asText().empty()) return args[i].asText().substr(0, 1);
   return " ";
@@ -185,8 +166,10 @@ Value marIzq(xb::Runtime& rt, std::vector<Value>& args) {
 // MARIZQ([nWidth]): the page for a report width; nothing for a disk output
 // named WP*, which takes no printer sequences.
 Value marIzqFor(xb::Runtime& rt, std::vector<Value>& args) {
-  double width = !args.empty() && args[0].isNumber() ? args[0].asNumber() : numberOf(rt, "ANCHO");
-  if (logicalOf(rt, "DISCO") && trimUpper(textOf(rt, "SAL_DSK")).starts_with("WP")) return Value::integer(0);
+  double width = !args.empty() && args[0].isNumber() ? args[0].asNumber() : xb::numberVariable(rt, "ANCHO");
+  if (xb::logicalVariable(rt, "DISCO") &&
+      host::upper1252(host::trimmed(xb::textVariable(rt, "SAL_DSK"))).starts_with("WP"))
+    return Value::integer(0);
   double columns, mode;
   if (width <= 80)
     columns = 80, mode = 0;
@@ -288,11 +271,11 @@ std::string userFolderFromIdentity(std::string_view id) {
 }
 
 void deriveMargins(xb::Runtime& rt) {
-  rt.declarePublic("cPictDian", Value::text(logicalOf(rt, "lParmSepDc") ? kPictSeparated : kPictPlain));
+  rt.declarePublic("cPictDian", Value::text(xb::logicalVariable(rt, "lParmSepDc") ? kPictSeparated : kPictPlain));
   for (const forms::FormConstants& f : forms::registry(rt).rows()) {
     const MarginVariables v = marginVariables(f);
-    double top = (numberOf(rt, v.top.c_str()) + kTopOffset) / 10;
-    double left = (numberOf(rt, v.left.c_str()) + kLeftOffset) / 10;
+    double top = (xb::numberVariable(rt, v.top) + kTopOffset) / 10;
+    double left = (xb::numberVariable(rt, v.left) + kLeftOffset) / 10;
     rt.declarePublic(v.derivedTop, Value::number(top, 0, 2));
     rt.declarePublic(v.derivedLeft, Value::number(left, 0, 2));
   }
@@ -342,7 +325,7 @@ void createProgramWideVariables(xb::Runtime& rt) {
     // What the program offers without a printer, so nobody looks for one.
     kit::MsgStop(host::cp1252("No hay una impresora instalada en su computador. Los formularios se verán en la vista "
                               "preliminar, desde donde se pueden guardar como archivo PDF."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
   }
 
   // 5. The stored parameters win over the defaults; the first start stores them.

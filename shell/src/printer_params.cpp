@@ -8,16 +8,13 @@
 #include "shell/globals.h"
 #include "shell/printer_settings.h"
 #include "xb/runtime.h"
+#include "xb/vars.h"
 
 namespace shell {
 namespace {
 
 using xb::Value;
 
-double numberVar(xb::Runtime& rt, const std::string& name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
 
 }  // namespace
 
@@ -43,8 +40,8 @@ PrinterChoice currentChoice(xb::Runtime& rt) {
   for (const forms::FormConstants& f : forms::registry(rt).rows()) {
     const MarginVariables v = marginVariables(f);
     c.forms.push_back(f);
-    c.top.push_back(numberVar(rt, v.top));
-    c.left.push_back(numberVar(rt, v.left));
+    c.top.push_back(xb::numberVariable(rt, v.top));
+    c.left.push_back(xb::numberVariable(rt, v.left));
   }
   c.separators = logical("lParmSepDc");
   return c;

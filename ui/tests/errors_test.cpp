@@ -110,12 +110,17 @@ class ErrorHandlerTest : public kit::test::GuiTest {
     if (!std::filesystem::exists(scratch.program() / "Error" / "Error.Dbf")) return out;
     EXPECT_TRUE(openErrorTable(rt));
     dbf::WorkArea* a = areas->workspace().area(std::string_view("Error"));
-    for (a->goTop(); !a->eof(); a->skip(1)) {
+    EXPECT_TRUE(a->goTop().ok());
+    while (!a->eof()) {
       std::string memo;
       (void)a->getMemo(a->fieldIndex("TEXTO"), &memo);
       out.emplace_back(a->getString(a->fieldIndex("ERROR")), memo);
+      if (!a->skip(1)) {
+        ADD_FAILURE() << "the error table could not be read on";
+        break;
+      }
     }
-    areas->workspace().close(a->number());
+    EXPECT_TRUE(areas->workspace().close(a->number()).ok());
     areas->layoutChanged();
     return out;
   }

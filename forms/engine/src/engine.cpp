@@ -25,6 +25,7 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
+#include "base/notice.h"
 
 namespace forms {
 
@@ -32,22 +33,21 @@ using xb::Value;
 
 namespace {
 
-constexpr int kAreasInRegistry = 15;
 const char* const kNoDeclarant = "No hay datos básicos de Declarantes";
-const char* const kNotice = "Atención.....";
 
 // The forms open now, innermost last; modal, so at most one in practice.
 struct OpenForms {
   std::vector<FormWindow*> stack;
 };
-OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>("forms.open"); }
+OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>(); }
 
-ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>("forms.import"); }
+ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>(); }
 // The registered forms' definitions by number.
-std::map<int, const FormDefinition*>& definitions(xb::Runtime& rt) {
-  return rt.extension<std::map<int, const FormDefinition*>>("forms.definitions");
-}
-PrintScript& printScript(xb::Runtime& rt) { return rt.extension<PrintScript>("forms.print"); }
+struct Definitions {
+  std::map<int, const FormDefinition*> byNumber;
+};
+std::map<int, const FormDefinition*>& definitions(xb::Runtime& rt) { return rt.extension<Definitions>().byNumber; }
+PrintScript& printScript(xb::Runtime& rt) { return rt.extension<PrintScript>(); }
 
 struct OpenScope {
   OpenScope(xb::Runtime& rt, FormWindow* w) : rt_(rt) { openForms(rt).stack.push_back(w); }
@@ -55,10 +55,10 @@ struct OpenScope {
   xb::Runtime& rt_;
 };
 
-// Work areas 1 to 15 in turn: the first whose alias is the master alias.
+// The registry's work areas in turn: the first whose alias is the master alias.
 int findMasterArea(xb::Runtime& rt, const char* alias) {
   const std::string wanted = xb::upperName(alias);
-  for (int n = 1; n <= kAreasInRegistry; ++n) {
+  for (int n = 1; n <= base::kRegistryAreas; ++n) {
     Value a = call(rt, "ALIAS", {Value::integer(n)});
     if (a.isText() && xb::upperName(a.asText()) == wanted) return n;
   }
@@ -327,7 +327,7 @@ void typedValueColumn(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value) 
                                      : host::cp1252("El valor digitado no es válido.\r\n"
                                                     "Digite un valor entero, sin puntos ni decimales, de máximo 13 "
                                                     "dígitos."),
-                 host::cp1252(kNotice));
+                 base::noticeTitle());
   };
 }
 
@@ -451,14 +451,14 @@ bool saveForm(FormWindow& w) {
   if (def.refusal) {
     const std::string why = def.refusal(w.session(), w.values());
     if (!why.empty()) {
-      kit::MsgStop(why, host::cp1252(kNotice));
+      kit::MsgStop(why, base::noticeTitle());
       return false;
     }
   }
   std::vector<std::string> missing = def.missingItems ? def.missingItems(w.session()) : stickerNumberMissing(w.session());
   if (!missing.empty()) {
     kit::MsgStop(host::cp1252("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing),
-                 host::cp1252(kNotice));
+                 base::noticeTitle());
     return false;
   }
   selectAlias(rt, w.constants().dataAlias);
@@ -473,7 +473,7 @@ bool saveForm(FormWindow& w) {
     call(rt, "DBAPPEND");
     if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
-                   host::cp1252(kNotice));
+                   base::noticeTitle());
       if (tableLocked) call(rt, "DBUNLOCK");
       return false;
     }
@@ -539,7 +539,7 @@ bool declarantKindAgreed(xb::Runtime& rt, const FormConstants& constants) {
           ? host::cp1252("Este formulario es para personas jurídicas y el declarante es una persona natural.")
           : host::cp1252("Este formulario es para personas naturales y el declarante es una persona jurídica.");
   return kit::ALERT(text + ";" + host::cp1252("Desea abrirlo de todos modos ?"), {"   &Si   ", "   &No   "},
-                    host::cp1252(kNotice)) == 1;
+                    base::noticeTitle()) == 1;
 }
 }  // namespace
 
@@ -553,7 +553,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   if (master) {
     selectArea(rt, master);
     if (call(rt, "EOF").asLogical()) {
-      kit::MsgStop(host::cp1252(kNoDeclarant), host::cp1252(kNotice));
+      kit::MsgStop(host::cp1252(kNoDeclarant), base::noticeTitle());
       return;
     }
     // The edit variables follow the declarants table, whatever was edited before.
@@ -585,7 +585,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     const Found f = findSubjectRecord(session, def);
     if (f == Found::Refused) {
       kit::MsgStop(host::cp1252("El registro de la declaración está en uso en otra terminal.\r\nIntente de nuevo."),
-                   host::cp1252(kNotice));
+                   base::noticeTitle());
       closeData();
       return;
     }

@@ -14,6 +14,10 @@
 #include "engine/runtime_access.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "engine/contribution.h"
+#include "engine/year_field.h"
 
 namespace forms {
 
@@ -50,8 +54,7 @@ std::vector<HeaderField> header() {
   };
   std::vector<HeaderField> h = ica::headerStart();
   const std::vector<HeaderField> more = {
-      {"PER",
-       [](const FormSession& s) { return Value::text(isRs(s) ? std::string("07") : ica::chosenPeriod(s)); }},
+      {"PER", [](const FormSession& s) { return Value::text(isRs(s) ? std::string("07") : ica::chosenPeriod(s)); }},
       {"TIP_DECL", [](const FormSession& s) { return Value::text(isRs(s) ? "RS" : "RC"); }},
       {"ANIO_ANTRS",
        [](const FormSession& s) { return Value::text(isRs(s) ? fieldsOf(s).previousYear : std::string()); }},
@@ -162,9 +165,7 @@ void buildPages(FormWindow& w) {
   // Page 1: the choice of the return, the representative and the signer.
   auto* use = new kit::TRadMenu(p1, {250, 251, 252}, bind(f.use));
   use->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
-  kit::Binding type{[&f] {
-                      return f.choices.isArray() ? kit::fromXb(f.choices.items()[0]) : kit::Value();
-                    },
+  kit::Binding type{[&f] { return f.choices.isArray() ? kit::fromXb(f.choices.items()[0]) : kit::Value(); },
                     [&f](const kit::Value& v) {
                       if (f.choices.isArray()) f.choices.items()[0] = kit::toXb(v);
                     }};
@@ -183,12 +184,12 @@ void buildPages(FormWindow& w) {
   period->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
   auto* year = ica::pageField(p1, 93, bind(f.year), "@ 9999");
   year->bValid = [&w, &rt, &f](kit::Control& c) {
-    ica::yearLeft(w, c, f.year, ica::yearList(fiscalYear(rt), 10));
+    ica::yearLeft(w, c, f.year, yearList(fiscalYear(rt), 10));
     return true;
   };
   auto* previous = ica::pageField(p1, 240, bind(f.previousYear), "@ 9999");
   previous->bValid = [&w, &rt, &f](kit::Control& c) {
-    ica::yearLeft(w, c, f.previousYear, ica::yearList(fiscalYear(rt) - 1, 11));
+    ica::yearLeft(w, c, f.previousYear, yearList(fiscalYear(rt) - 1, 11));
     return true;
   };
   s.controls = {use, types, period, year, previous};
@@ -208,7 +209,7 @@ void buildPages(FormWindow& w) {
     base->bRefused = [told](char c) {
       if (*told || c < '0' || c > '9') return;
       *told = true;
-      kit::MsgStop(host::cp1252("La base gravable admite hasta 15 dígitos."), host::cp1252("Atención....."));
+      kit::MsgStop(host::cp1252("La base gravable admite hasta 15 dígitos."), base::noticeTitle());
     };
     // Bases that would make a row larger than the return stores stay in
     // their field until corrected. Only the field typed into is asked: the
@@ -222,7 +223,7 @@ void buildPages(FormWindow& w) {
         kit::MsgStop(
             lineNotStoredNotice(w, row, r[static_cast<std::size_t>(row)], host::cp1252("Con estas bases gravables"),
                                 host::cp1252("Corrija la base gravable.")),
-            host::cp1252("Atención....."));
+            base::noticeTitle());
         return false;
       }
       w.setValues(r);
@@ -238,7 +239,7 @@ void buildPages(FormWindow& w) {
       if (form4ActivityCodeValid(activity)) return true;
       kit::MsgStop(host::cp1252("El código de actividad económica lleva cuatro dígitos, un guion y un dígito "
                                 "(por ejemplo 4711-1)."),
-                   host::cp1252("Atención....."));
+                   base::noticeTitle());
       return false;
     };
     s.controls.push_back(code);
@@ -258,24 +259,6 @@ void buildGrid(FormWindow& w) {
 
 }  // namespace
 
-std::optional<bool> askContribution(FormWindow& w) {
-  kit::TDialog dlg("DLG_APORTEVOL", w.dialog());
-  dlg.SetColor(kit::nRGB(0, 0, 0), w.constants().background);
-  std::optional<bool> chosen;
-  auto* no = new kit::TSButton(&dlg, 200, "  &No", kit::TSButton::Look{"NO1", {}, {}}, [&] {
-    chosen = false;
-    dlg.End(kit::IDOK);
-  });
-  new kit::TSButton(&dlg, 201, host::cp1252("  &Sí"), kit::TSButton::Look{"SI1", {}, {}}, [&] {
-    chosen = true;
-    dlg.End(kit::IDOK);
-  });
-  kit::TDialog::Activation how;
-  how.init = [no](kit::TDialog&) { no->setFocus(); };
-  dlg.Activate(std::move(how));
-  return chosen;
-}
-
 const FormDefinition& form4Definition() {
   static const FormDefinition def = [] {
     FormDefinition d = ica::icaDefinition(kSetup);
@@ -283,9 +266,7 @@ const FormDefinition& form4Definition() {
     d.header = header();
     d.afterEdit = [](FormSession&, Lines& r, int row, double, double) { form4AfterEdit(r, row); };
     d.afterImport = [](FormSession& s, Lines& r) { form4AfterImport(r, basesOf(s)); };
-    d.missingItems = [](const FormSession& s) {
-      return isRs(s) ? std::vector<std::string>{} : ica::periodMissing(s);
-    };
+    d.missingItems = [](const FormSession& s) { return isRs(s) ? std::vector<std::string>{} : ica::periodMissing(s); };
     for (int id = 225; id <= 232; ++id) d.headerValues.erase(id);
     d.buildHeader = buildPages;
     d.buildGrid = buildGrid;

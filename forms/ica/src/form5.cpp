@@ -7,6 +7,7 @@
 #include "ica/ica.h"
 #include "ica_screen.h"
 #include "engine/runtime_access.h"
+#include "engine/year_field.h"
 
 namespace forms {
 
@@ -73,7 +74,7 @@ void buildChoices(FormWindow& w) {
   period->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
   auto* year = ica::pageField(w.dialog(), 240, bind(f.year), "@ 9999");
   year->bValid = [&w, &rt, &f](kit::Control& c) {
-    ica::yearLeft(w, c, f.year, ica::yearList(std::atoi(textVariable(rt, "ANIOFISCIV").c_str()), 10));
+    ica::yearLeft(w, c, f.year, yearList(std::atoi(textVariable(rt, "ANIOFISCIV").c_str()), 10));
     return true;
   };
   s.controls = {use, period, year};

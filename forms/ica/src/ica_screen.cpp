@@ -15,6 +15,10 @@
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
+#include "engine/year_field.h"
+#include "engine/pending_changes.h"
 
 namespace forms::ica {
 
@@ -38,16 +42,6 @@ class OnData {
   int area_;
 };
 
-std::string trimmedRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-double numberVariable(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
 Value element(const Value& a, int i) {
   if (!a.isArray() || static_cast<int>(a.items().size()) < i) return {};
   return a.items()[static_cast<size_t>(i - 1)];
@@ -60,7 +54,7 @@ void setElement(const Value& a, int i, Value v) {
 // Moves the data table onto the declarant's return of choice c; at end of
 // file when there is none.
 bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
-  const double number = numberVariable(rt, "MDOC_NUM");
+  const double number = xb::numberVariable(rt, "MDOC_NUM");
   const std::string digit = textVariable(rt, "MDIGV");
   const std::string period = c.period.empty() ? std::string(2, ' ') : c.period;
   if (call(rt, "DBSEEK", {Value::text(declarantKey(rt))}).asLogical()) {
@@ -118,7 +112,7 @@ bool changesPending(FormWindow& w) {
 
 }  // namespace
 
-Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>("forms.ica.screen"); }
+Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>(); }
 
 IcaFields& fieldsOf(FormSession& s) { return s.own<IcaFields>(); }
 const IcaFields& fieldsOf(const FormSession& s) { return s.own<IcaFields>(); }
@@ -230,7 +224,7 @@ void choiceChanged(FormWindow& w) {
 
 void yearLeft(FormWindow& w, kit::Control& field, std::string& year, const std::vector<std::string>& years) {
   Screen& s = screenOf(w.rt());
-  const std::string typed = trimmedRight(year);
+  const std::string typed = host::rtrimmed(year);
   QWidget* beside = field.widget();
   const std::string kept = yearOnLeaving(years, typed, s.loaded.year, [&] {
     return pickYear(years, s.loaded.year, nullptr, beside->mapToGlobal(QPoint(beside->width(), 0)));
@@ -341,8 +335,7 @@ std::map<int, std::function<Value(const FormSession&)>> declarantBlocks() {
   auto joined = [](std::vector<const char*> parts) {
     return [parts](const FormSession& s) {
       std::string out;
-      for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? " " : "") + trimmedRight(textVariable(s.rt(), parts[i]));
+      for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + host::rtrimmed(textVariable(s.rt(), parts[i]));
       return Value::text(out);
     };
   };
@@ -350,7 +343,7 @@ std::map<int, std::function<Value(const FormSession&)>> declarantBlocks() {
   auto number = [](const char* name) {
     return [name](const FormSession& s) {
       xb::Runtime& rt = s.rt();
-      const double n = numberVariable(rt, name);
+      const double n = xb::numberVariable(rt, name);
       if (n == 0) return Value::text("");
       return call(rt, "TRANSFORM", {Value::number(n), Value::text("@RE 99,999,999,999")});
     };
@@ -371,12 +364,12 @@ std::map<int, std::function<Value(const FormSession&)>> declarantBlocks() {
        [signer](const FormSession& s) {
          xb::Runtime& rt = s.rt();
          const std::string who = signer(s).asText();
-         if (who.find_first_not_of(' ') == std::string::npos || numberVariable(rt, "MNUM_NITC") == 0)
+         if (who.find_first_not_of(' ') == std::string::npos || xb::numberVariable(rt, "MNUM_NITC") == 0)
            return Value::text("");
          const std::string role = textVariable(rt, "MTIP_SIG");
          return Value::text(role == "R" ? "Revisor Fiscal" : role == "C" ? "Contador" : "");
        }},
-      {232, [](const FormSession& s) { return Value::text(trimmedRight(textVariable(s.rt(), "MTARJ_PROF"))); }},
+      {232, [](const FormSession& s) { return Value::text(host::rtrimmed(textVariable(s.rt(), "MTARJ_PROF"))); }},
   };
 }
 
@@ -395,19 +388,3 @@ kit::TGet* pageField(kit::TDialog* page, int id, kit::Binding binding, const std
 }
 
 }  // namespace forms::ica
-
-namespace forms {
-
-bool pendingChangesSettled(FormWindow& w) {
-  switch (ica::pendingAnswer(askUnsavedChanges())) {
-    case ica::PendingAnswer::Keep:
-      return false;
-    case ica::PendingAnswer::Save:
-      return saveForm(w);
-    case ica::PendingAnswer::Discard:
-      break;
-  }
-  return true;
-}
-
-}  // namespace forms

@@ -19,22 +19,22 @@ namespace forms::ica {
 // The header fields forms 4 and 5 add to the engine's; each form publishes
 // those its print script knows, under their names (MPER ...).
 struct IcaFields {
-  std::string year;                 // the form year: CANIOFORM4, MANIOFORM5
-  xb::Value avar;                   // AVAR: element 1 follows the year
-  xb::Value choices;                // OAGET: element 1 form 4's return type, 1 "RC" or 2 "RS"
-  std::string period;               // MPER: the period combo's entry
-  std::string returnType = "RC";    // MTIP_DECL
-  std::string previousYear;         // MANIO_ANTRS: the year of a previous-year return
-  std::string previousYearDa;       // MANIO_ANTDA
-  std::string option = "DI";        // MOPCION
-  Number use = Number{1};           // MUSO_DECL: 1 .. 3
-  Date actDate;                     // MFEC_ACT
+  std::string year;                                 // the form year: CANIOFORM4, MANIOFORM5
+  xb::Value avar;                                   // AVAR: element 1 follows the year
+  xb::Value choices;                                // OAGET: element 1 form 4's return type, 1 "RC" or 2 "RS"
+  std::string period;                               // MPER: the period combo's entry
+  std::string returnType = "RC";                    // MTIP_DECL
+  std::string previousYear;                         // MANIO_ANTRS: the year of a previous-year return
+  std::string previousYearDa;                       // MANIO_ANTDA
+  std::string option = "DI";                        // MOPCION
+  Number use = Number{1};                           // MUSO_DECL: 1 .. 3
+  Date actDate;                                     // MFEC_ACT
   std::string actType = std::string(2, ' ');        // MTP_ACT
   std::string sanctionCode = std::string(2, ' ');   // MCOD_SAN
   std::string projectNumber = std::string(2, ' ');  // MNUM_PROY
   std::string actNumber = std::string(10, ' ');     // MNUM_ACT
-  bool voluntaryPayment = false;    // MLPAG_VOL
-  bool correction = false;          // MLCORR
+  bool voluntaryPayment = false;                    // MLPAG_VOL
+  bool correction = false;                          // MLCORR
   // Form 4.
   std::string contributorType = std::string(2, ' ');  // MTIPCONT
   std::string declarantClass = std::string(2, ' ');   // MCLADECL

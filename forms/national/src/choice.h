@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "national/periodic_return.h"
+#include "xb/vars.h"
 
 namespace forms {
 

@@ -2,30 +2,14 @@
 
 #include "host/codepage.h"
 #include "national/periodic_return.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
 
 namespace forms {
 
 using xb::Value;
 
-namespace {
-
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
-std::string text(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-double number(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0.0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const std::string& receiptPlaceholder() {
   static const std::string placeholder = "Seleccione.....";
@@ -33,7 +17,7 @@ const std::string& receiptPlaceholder() {
 }
 
 bool receiptChosen(std::string_view entry) {
-  const std::string t = trimmed(entry);
+  const std::string t = host::trimmed(entry);
   return !t.empty() && t != receiptPlaceholder();
 }
 
@@ -159,25 +143,27 @@ void startReceiptSession(FormSession& s, const std::string& year) {
 
 PayerBlock payerBlock(xb::Runtime& rt) {
   PayerBlock p;
-  const std::string code = text(rt, "MCOD_DEU");
+  const std::string code = xb::textVariable(rt, "MCOD_DEU");
   if (code == "1") return p;
   static const char* const kDocumentTypes[] = {"31", "13", "22", "21", "41", "42"};
-  const std::string type = text(rt, "MTIP_DOCDEU");
+  const std::string type = xb::textVariable(rt, "MTIP_DOCDEU");
   p.documentType = "31";
   if (type.size() == 1 && type[0] >= '1' && type[0] <= '6') p.documentType = kDocumentTypes[type[0] - '1'];
-  p.documentNumber = number(rt, "MNUM_DOCDEU");
-  p.checkDigit = text(rt, "MDIGV_DEU");
-  const std::string kind = text(rt, "MTIP_DEU");
+  p.documentNumber = xb::numberVariable(rt, "MNUM_DOCDEU");
+  p.checkDigit = xb::textVariable(rt, "MDIGV_DEU");
+  const std::string kind = xb::textVariable(rt, "MTIP_DEU");
   if (kind == "1") {
-    p.name = trimmed(text(rt, "MRAZ_SOCDEU"));
+    p.name = host::trimmed(xb::textVariable(rt, "MRAZ_SOCDEU"));
   } else if (kind == "2") {
-    p.name = trimmed(text(rt, "MAPELL1DEU")) + " " + trimmed(text(rt, "MAPELL2DEU")) + " " +
-             trimmed(text(rt, "MNOMBR1DEU")) + " " + trimmed(text(rt, "MNOMBR2DEU"));
+    p.name = host::trimmed(xb::textVariable(rt, "MAPELL1DEU")) + " " +
+             host::trimmed(xb::textVariable(rt, "MAPELL2DEU")) + " " +
+             host::trimmed(xb::textVariable(rt, "MNOMBR1DEU")) + " " +
+             host::trimmed(xb::textVariable(rt, "MNOMBR2DEU"));
   }
-  p.address = text(rt, "MDIREC_DEU");
-  p.phone = text(rt, "MTELEF_DEU");
-  p.department = text(rt, "MCOD_DPTDEU");
-  p.city = text(rt, "MCOD_CIUDEU");
+  p.address = xb::textVariable(rt, "MDIREC_DEU");
+  p.phone = xb::textVariable(rt, "MTELEF_DEU");
+  p.department = xb::textVariable(rt, "MCOD_DPTDEU");
+  p.city = xb::textVariable(rt, "MCOD_CIUDEU");
   p.debtorCode = code == "2" ? "1" : code == "3" ? "2" : " ";
   return p;
 }

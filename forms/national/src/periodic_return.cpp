@@ -5,17 +5,13 @@
 #include "choice.h"
 #include "dbf/workarea.h"
 #include "host/codepage.h"
+#include "host/blanks.h"
 
 namespace forms {
 
 using xb::Value;
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string strDocNumber(double n) {
   char buf[64];
@@ -74,7 +70,7 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
   for (FieldMatch& m : matches) {
     const int i = area.fieldIndex(m.field);
     if (i < 0) complete = false;
-    if (auto* text = std::get_if<std::string>(&m.value)) *text = rtrim(*text);
+    if (auto* text = std::get_if<std::string>(&m.value)) *text = host::rtrimmed(*text);
     fields.push_back({i, std::move(m.value)});
   }
   if (!complete) return [](dbf::WorkArea&) { return false; };
@@ -82,7 +78,7 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
     if (strDocNumber(a.getNumber(docNum)) + a.getString(digv) != key) return false;
     for (const Resolved& f : fields) {
       if (auto* text = std::get_if<std::string>(&f.value)) {
-        if (rtrim(a.getString(f.index)) != *text) return false;
+        if (host::rtrimmed(a.getString(f.index)) != *text) return false;
       } else if (a.getLogical(f.index) != std::get<bool>(f.value)) {
         return false;
       }

@@ -28,7 +28,7 @@ struct ReceiptControls {
   QPointer<kit::TComboBox> periods;
   Choice shown;
 };
-ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>("forms.national.receipt"); }
+ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>(); }
 
 ReceiptFields& fieldsOf(FormWindow& w) { return w.session().own<ReceiptFields>(); }
 
@@ -118,10 +118,7 @@ void buildHeader(FormWindow& w) {
   const PayerBlock& payer = f.payer;
   w.value(216, [&payer] { return Value::text(payer.documentType); });
   w.value(
-      217,
-      [&payer] {
-        return payer.documentNumber != 0 ? Value::number(payer.documentNumber) : Value::text("");
-      },
+      217, [&payer] { return payer.documentNumber != 0 ? Value::number(payer.documentNumber) : Value::text(""); },
       "@RE 99,999,999,999");
   w.value(218, [&payer] { return Value::text(payer.checkDigit); });
   w.value(219, [&payer] { return Value::text(payer.name); });

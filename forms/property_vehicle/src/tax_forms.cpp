@@ -26,28 +26,31 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/codepage.h"
-#include "ica/ica.h"
-#include "ica/return_choice.h"
+#include "engine/contribution.h"
+#include "engine/year_field.h"
 #include "property_vehicle/form_rules.h"
 #include "property_vehicle/records.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
+#include "engine/pending_changes.h"
 
 namespace propveh {
 
 namespace {
 
-using forms::call;
 using forms::bind;
+using forms::call;
 using forms::CommonFields;
 using forms::Date;
 using forms::FormDefinition;
 using forms::FormSession;
-using forms::Number;
-using forms::saved;
 using forms::FormWindow;
 using forms::HeaderField;
+using forms::Number;
+using forms::saved;
 using forms::textOf;
 using forms::textVariable;
 using host::cp1252;
@@ -59,30 +62,30 @@ constexpr int kYears = 10;
 // The header fields the two forms add to the engine's, as their print
 // scripts know them.
 struct TaxFields {
-  std::string year;      // the form year: MANIOFORM7, MANIOFORM8
-  xb::Value avar;        // AVAR: element 1 the year the form opened with
-  xb::Value controls;    // OAGET
-  std::string subject;   // MMMATINMOB, MMPLACA: the registration number or plate, trimmed
-  Number rates[3];       // the rate fields of the form (RateField::variable)
-  Number use = Number{1};                             // MUSO_DECL
-  std::string returnType = "RC";                      // MTIP_DECL
-  std::string option = "DI";                          // MOPCION
-  bool correction = false;                            // MLCORR
+  std::string year;               // the form year: MANIOFORM7, MANIOFORM8
+  xb::Value avar;                 // AVAR: element 1 the year the form opened with
+  xb::Value controls;             // OAGET
+  std::string subject;            // MMMATINMOB, MMPLACA: the registration number or plate, trimmed
+  Number rates[3];                // the rate fields of the form (RateField::variable)
+  Number use = Number{1};         // MUSO_DECL
+  std::string returnType = "RC";  // MTIP_DECL
+  std::string option = "DI";      // MOPCION
+  bool correction = false;        // MLCORR
   std::string withholdingSticker = std::string(20, ' ');  // MNUMADHESP
-  std::string actType = std::string(2, ' ');          // MTP_ACT
-  std::string actNumber = std::string(15, ' ');       // MNUM_ACT
-  Date actDate;                                       // MFEC_ACT
-  bool voluntaryPayment = false;                      // MLPAG_VOL
-  std::string projectNumber = std::string(2, ' ');    // MNUM_PROY
-  std::string sanctionCode = std::string(2, ' ');     // MCOD_SAN
-  std::string contributorType = std::string(2, ' ');  // MTIPCONT
-  std::string declarantClass = std::string(2, ' ');   // MCLADECL
-  std::string declarationKind = std::string(2, ' ');  // MELTIPDEC
-  Number establishments;                              // MNUM_ESTB
-  bool transfer = false;                              // MPRCTRANS
-  std::string previousYear;                           // MANIO_ANTRS
-  std::string previousYearDa;                         // MANIO_ANTDA
-  std::string activityCode = std::string(4, ' ');     // MACTECON
+  std::string actType = std::string(2, ' ');              // MTP_ACT
+  std::string actNumber = std::string(15, ' ');           // MNUM_ACT
+  Date actDate;                                           // MFEC_ACT
+  bool voluntaryPayment = false;                          // MLPAG_VOL
+  std::string projectNumber = std::string(2, ' ');        // MNUM_PROY
+  std::string sanctionCode = std::string(2, ' ');         // MCOD_SAN
+  std::string contributorType = std::string(2, ' ');      // MTIPCONT
+  std::string declarantClass = std::string(2, ' ');       // MCLADECL
+  std::string declarationKind = std::string(2, ' ');      // MELTIPDEC
+  Number establishments;                                  // MNUM_ESTB
+  bool transfer = false;                                  // MPRCTRANS
+  std::string previousYear;                               // MANIO_ANTRS
+  std::string previousYearDa;                             // MANIO_ANTDA
+  std::string activityCode = std::string(4, ' ');         // MACTECON
 };
 TaxFields& fieldsOf(FormSession& s) { return s.own<TaxFields>(); }
 const TaxFields& fieldsOf(const FormSession& s) { return s.own<TaxFields>(); }
@@ -126,8 +129,6 @@ const TaxForm& vehicleForm() {
 // The return's field holding the registration number or plate.
 const char* keyField(const TaxForm& f) { return forms::formConstants(f.number).subject.keyField; }
 
-std::string trimmed(const std::string& s) { return declarants::allTrim(s); }
-
 // --- the return -----------------------------------------------------------------------
 
 // Moves the return table (current) onto the first return of the subject
@@ -136,7 +137,7 @@ std::string trimmed(const std::string& s) { return declarants::allTrim(s); }
 // with the subject; only a whole match counts.
 bool findReturn(const FormSession& s, const TaxForm& f, int use) {
   xb::Runtime& rt = s.rt();
-  const ReturnKey key{trimmed(textVariable(rt, f.subjectVar)), fieldsOf(s).year, use};
+  const ReturnKey key{host::trimmed(textVariable(rt, f.subjectVar)), fieldsOf(s).year, use};
   if (!key.subject.empty()) {
     // A soft seek: the first key not below the subject.
     call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
@@ -161,7 +162,7 @@ bool findReturn(const FormSession& s, const TaxForm& f, int use) {
 // for the form's only one, a stored use option 0 for option 1.
 std::vector<HeaderField> header(const TaxForm& f) {
   auto blankIs = [](const char* start) {
-    return [start](const Value& stored) { return trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
+    return [start](const Value& stored) { return host::trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
   };
   HeaderField type = saved("TIP_DECL", &TaxFields::returnType);
   type.asLoaded = blankIs("RC");
@@ -330,7 +331,7 @@ kit::Color darker(kit::Color c) {
 }
 
 std::string padLeft(std::string s, std::size_t width) {
-  s = trimmed(s);
+  s = host::trimmed(s);
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
@@ -461,8 +462,8 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
 
   kit::Control* year = w.field(240, bind(t.year), "@ 9999", 141);
   year->bValid = [&w, &f, loaded, &t](kit::Control& c) {
-    const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
-    const std::string chosen = forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year, [&] {
+    const std::vector<std::string> years = forms::yearList(kNewestYear, kYears);
+    const std::string chosen = forms::yearOnLeaving(years, host::trimmed(c.GetText()), loaded->year, [&] {
       return forms::pickYear(years, loaded->year, nullptr, std::nullopt);
     });
     t.year = chosen;
@@ -528,10 +529,10 @@ FormDefinition definition(const TaxForm& f) {
   d.header = header(f);
   d.findRecord = [&f](FormSession& s) {
     xb::Runtime& rt = s.rt();
-    fieldsOf(s).subject = trimmed(textVariable(rt, f.subjectVar));
+    fieldsOf(s).subject = host::trimmed(textVariable(rt, f.subjectVar));
     // The vehicle record's class code shows, and prints, as its text.
     if (f.number == 8) rt.assign("MCLASE", Value::text(classText(textVariable(rt, "MCLASE"))));
-    s.common.name = declarants::allTrim(textVariable(rt, "MNOMBREFORM"));
+    s.common.name = host::trimmed(textVariable(rt, "MNOMBREFORM"));
     if (!findReturn(s, f, 0)) return false;
     forms::loadHeader(s, header(f));
     return true;

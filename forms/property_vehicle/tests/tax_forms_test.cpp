@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "property_vehicle/records.h"
 #include "propveh_fixture.h"
+#include "host/blanks.h"
 
 namespace propveh::test {
 namespace {
@@ -293,8 +294,8 @@ TEST_F(TaxFormsTest, ASecondSaveKeepsEveryFieldTheReturnHeld) {
     const forms::FormSession& s = forms::openFormWindow(*rt, 7)->session();
     EXPECT_EQ(s.published("MOPCION").asText(), "CO");
     EXPECT_TRUE(s.published("MLCORR").asLogical());
-    EXPECT_EQ(declarants::allTrim(s.published("MNUMADHE").asText()), "91000012345");
-    EXPECT_EQ(declarants::allTrim(s.published("MNUMADHESP").asText()), "91000067890");
+    EXPECT_EQ(host::trimmed(s.published("MNUMADHE").asText()), "91000012345");
+    EXPECT_EQ(host::trimmed(s.published("MNUMADHESP").asText()), "91000067890");
     // Nothing changed: no question (an unexpected one fails the test).
     pressBarButton(*rt, 7, "Cerrar Formulario");
   });

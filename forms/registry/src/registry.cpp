@@ -332,7 +332,7 @@ const FormCommands* Registry::findCommands(int n) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-Registry& registry(xb::Runtime& rt) { return rt.extension<Registry>("forms.registry"); }
+Registry& registry(xb::Runtime& rt) { return rt.extension<Registry>(); }
 
 std::string marginSuffix(int slot) {
   char buf[8];

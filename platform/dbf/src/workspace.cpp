@@ -10,7 +10,9 @@ namespace dbf {
 
 Workspace::Workspace(ExprCompiler* compiler) : compiler_(compiler), areas_(size_t(kMaxAreas) + 1) {}
 
-Workspace::~Workspace() { closeAll(); }
+// Areas closed by the workspace going away have nobody to tell of a failed
+// last write; owners that care call closeAll() first.
+Workspace::~Workspace() { (void)closeAll(); }
 
 WorkArea* Workspace::area(int n) { return n >= 1 && n <= kMaxAreas ? areas_[size_t(n)].get() : nullptr; }
 

@@ -2,8 +2,6 @@
 // (form 4, a two-page folder) and the withholdings return (form 5).
 #pragma once
 
-#include <optional>
-
 #include "xb/runtime.h"
 
 namespace forms {
@@ -13,17 +11,6 @@ class FormWindow;
 
 const FormDefinition& form4Definition();
 const FormDefinition& form5Definition();
-
-// The voluntary contribution's question (DLG_APORTEVOL) over the open form
-// (4, 7 or 8): true for "Sí", false for "No", nothing when it was closed.
-std::optional<bool> askContribution(FormWindow& w);
-
-// Before a form leaves the return it shows for another choice, with changes
-// pending and the choice it was loaded for back in its variables: the
-// unsaved-changes question. True when the form may go on (the changes were
-// saved, or the user lets them go); false when the user keeps them
-// ("Cancelar", the box closed) or the save was refused.
-bool pendingChangesSettled(FormWindow& w);
 
 // Registers the routines of forms 4 and 5 (FORMULAR4, FORMULAR5 ...).
 void registerIcaForms(xb::Runtime& rt);
