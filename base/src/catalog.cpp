@@ -7,6 +7,7 @@
 #include "base/create.h"
 #include "base/opener.h"
 #include "dbf/table.h"
+#include "forms/registry.h"
 #include "gui/services.h"
 #include "host/file.h"
 #include "host/paths.h"
@@ -31,56 +32,75 @@ const CatalogTag kNombreForm{"NombreForm", "NOMBREFORM"};
 const CatalogTag kNombRazSoc{"NombRazSoc", "RAZONSOC+APELLID1+APELLID2+NOMBRE1+NOMBRE2"};
 const CatalogTag kDocumento{"Documento", "Str(DOC_NUM)+DIGV"};
 
-std::vector<CatalogTable> makeCatalog() {
-  std::vector<CatalogTable> t = {
-      {"DATRTAJR", "DATA\\DatRtaJr.dbf", "DATRTAJX", "DATA\\DatRtaJx.cdx", "DatRtaJr.INI", {kDocumento}},
-      {"DATIMPVT", "DATA\\DatImpVt.dbf", "DATIMPVX", "DATA\\DatImpVx.cdx", "DatImpVt.INI", {kDocumento}},
-      {"DATRETFT", "DATA\\DatRetFt.dbf", "DATRETFX", "DATA\\DatRetFx.cdx", "DatRetFt.INI", {kDocumento}},
-      {"DATIMPIC", "DATA\\DatImpIC.dbf", "DATIMPIX", "DATA\\DatImpIx.cdx", "DatImpIC.INI", {kDocumento}},
-      {"DATRETIC", "DATA\\DatRetIC.dbf", "DATRETIX", "DATA\\DatRetIx.cdx", "DatRetIC.INI", {kDocumento}},
-      {"DATRTANT", "DATA\\DatRtaNt.dbf", "DATRTANX", "DATA\\DatRtaNx.cdx", "DatRtaNt.INI", {kDocumento}},
-      {"DATDECLA",
-       "DATA\\DatDecla.dbf",
-       "DATDECLX",
-       "DATA\\DatDeclx.cdx",
-       "DatDecla.INI",
-       {{"Documento", "Str(DOC_NUM,11,0)+DIGV"},
-        kNombre,
-        kRazonSoc,
-        kNombreForm,
-        kNombRazSoc,
-        {"UltDigito", "SubStr(StrZero(DOC_NUM,9),9)+SubStr(StrZero(DOC_NUM,9),1,8)"},
-        {"DigVerif", "DIGV+Str(DOC_NUM)"}}},
-  };
-  // The nine line-definition tables share one template and have no index.
-  static const char* const kForms[9][2] = {
-      {"BDFORMU1", "DATA\\BdFormu1.dbf"}, {"BDFORMU2", "DATA\\BdFormu2.dbf"}, {"BDFORMU3", "DATA\\BdFormu3.dbf"},
-      {"BDFORMU4", "DATA\\BdFormu4.dbf"}, {"BDFORMU5", "DATA\\BdFormu5.dbf"}, {"BDFORMU6", "DATA\\BdFormu6.dbf"},
-      {"BDFORMU7", "DATA\\BdFormu7.dbf"}, {"BDFORMU8", "DATA\\BdFormu8.dbf"}, {"BDFORMU9", "DATA\\BdFormu9.dbf"},
-  };
-  for (const auto& f : kForms) t.push_back({f[0], f[1], "", "", "BdFormu1.INI", {}});
-  t.push_back({"DATPREDI",
-               "DATA\\DatPredi.dbf",
-               "DATPREDX",
-               "DATA\\DatPredx.cdx",
-               "DatPredi.INI",
-               {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Matricula", "MATINM"}}});
-  t.push_back({"DATVEHIC",
-               "DATA\\DatVehic.dbf",
-               "DATVEHIX",
-               "DATA\\DatVehix.cdx",
-               "DatVehic.INI",
-               {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Placa", "PLACA"}}});
-  t.push_back(
-      {"DATIMPRE", "DATA\\DatImPre.dbf", "DATIMPRX", "DATA\\DatImPrx.cdx", "DatImPre.INI", {{"Matricula", "MATINM"}}});
-  t.push_back(
-      {"DATIMVEH", "DATA\\DatImVeh.dbf", "DATIMVHX", "DATA\\DatImVhx.cdx", "DatImVeh.INI", {{"Placa", "PLACA"}}});
-  t.push_back({"DATRCPAG", "DATA\\DatRcPag.dbf", "DATRCPAX", "DATA\\DatRcPax.cdx", "DatRcPag.INI", {kDocumento}});
-  return t;
+CatalogTable returnTable(const forms::FormConstants& f) {
+  return {f.tableVar, f.dataFile, f.indexVar, f.indexFile, f.dataTempl, {{f.subject.tagName, f.subject.tagKey}}};
 }
 
-// Reindex pass: which catalogue row each step rebuilds; 0 is an idle step.
-constexpr int kIndexSteps[kCatalogSteps] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 17, 18, 0, 0, 0, 19, 20, 21};
+// The catalogue of a registry's forms: the tables in the order of the create
+// and pack passes, and the reindex pass's steps, each a catalogue row
+// (1-based) or 0 for an idle step where a line table (which has no index)
+// stands. The reindex pass takes the line tables of the returns kept with
+// their declarant before the property and vehicle records, the others after.
+struct Catalogue {
+  std::vector<CatalogTable> tables;
+  std::vector<int> indexSteps;
+};
+
+Catalogue makeCatalog(std::span<const forms::FormConstants> rows) {
+  Catalogue c;
+  auto add = [&c](CatalogTable t) {
+    c.tables.push_back(std::move(t));
+    return static_cast<int>(c.tables.size());
+  };
+  auto idle = [&c, rows](forms::CataloguePlace place) {
+    for (const forms::FormConstants& f : rows)
+      if (f.cataloguePlace == place) c.indexSteps.push_back(0);
+  };
+  auto returns = [&](forms::CataloguePlace place) {
+    for (const forms::FormConstants& f : rows)
+      if (f.cataloguePlace == place) c.indexSteps.push_back(add(returnTable(f)));
+  };
+  returns(forms::CataloguePlace::BeforeDeclarants);
+  c.indexSteps.push_back(add({"DATDECLA",
+                              "DATA\\DatDecla.dbf",
+                              "DATDECLX",
+                              "DATA\\DatDeclx.cdx",
+                              "DatDecla.INI",
+                              {{"Documento", "Str(DOC_NUM,11,0)+DIGV"},
+                               kNombre,
+                               kRazonSoc,
+                               kNombreForm,
+                               kNombRazSoc,
+                               {"UltDigito", "SubStr(StrZero(DOC_NUM,9),9)+SubStr(StrZero(DOC_NUM,9),1,8)"},
+                               {"DigVerif", "DIGV+Str(DOC_NUM)"}}}));
+  // The line-definition tables share one template and have no index.
+  for (const forms::FormConstants& f : rows) add({f.lineVar, f.lineFile, "", "", "BdFormu1.INI", {}});
+  idle(forms::CataloguePlace::BeforeDeclarants);
+  c.indexSteps.push_back(add({"DATPREDI",
+                              "DATA\\DatPredi.dbf",
+                              "DATPREDX",
+                              "DATA\\DatPredx.cdx",
+                              "DatPredi.INI",
+                              {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Matricula", "MATINM"}}}));
+  c.indexSteps.push_back(add({"DATVEHIC",
+                              "DATA\\DatVehic.dbf",
+                              "DATVEHIX",
+                              "DATA\\DatVehix.cdx",
+                              "DatVehic.INI",
+                              {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Placa", "PLACA"}}}));
+  idle(forms::CataloguePlace::AfterRecords);
+  returns(forms::CataloguePlace::AfterRecords);
+  return c;
+}
+
+const Catalogue& standardCatalogue() {
+  static const Catalogue c = makeCatalog(forms::allForms());
+  return c;
+}
+
+// The catalogue of the runtime's forms: the program's own unless the
+// runtime holds another registry.
+Catalogue catalogueOf(Runtime& rt) { return makeCatalog(forms::registry(rt).rows()); }
 
 using xb::call;
 
@@ -100,8 +120,8 @@ void eraseIfPresent(const std::string& windowsName) {
 }
 
 // What every pass does first: total 21, messages through, a free area.
-void beginPass(Runtime& rt, PassProgress& progress) {
-  progress.setTotal(kCatalogSteps);
+void beginPass(Runtime& rt, PassProgress& progress, std::size_t steps) {
+  progress.setTotal(static_cast<int>(steps));
   kit::SysRefresh();
   selectArea(rt, 0);
 }
@@ -132,28 +152,30 @@ class ObjectProgress final : public PassProgress {
 
 }  // namespace
 
-const std::vector<CatalogTable>& catalogTables() {
-  static const std::vector<CatalogTable> tables = makeCatalog();
-  return tables;
-}
+const std::vector<CatalogTable>& catalogTables() { return standardCatalogue().tables; }
+
+std::vector<CatalogTable> catalogTables(const forms::Registry& registry) { return makeCatalog(registry.rows()).tables; }
 
 void nombBases(Runtime& rt) {
-  for (const CatalogTable& t : catalogTables()) {
+  const forms::Registry& registry = forms::registry(rt);
+  for (const CatalogTable& t : catalogTables(registry)) {
     rt.assign(t.tableVar, Value::text(t.file));
     if (*t.indexVar) rt.assign(t.indexVar, Value::text(t.indexFile));
   }
   std::string camino = gCamino(rt);
-  for (int n = 1; n <= 6; ++n)
-    rt.assign("PARMFOR" + std::to_string(n), Value::text(camino + "ParmFor" + std::to_string(n) + ".dbf"));
+  for (const forms::FormConstants& f : registry.rows())
+    if (f.hasImport()) rt.assign(xb::upperName(f.import.parm), Value::text(camino + f.import.parm + ".dbf"));
   rt.assign("VKUSERS", Value::text("vkUsers.dbf"));
 }
 
 void publiBases(Runtime& rt) {
-  for (const CatalogTable& t : catalogTables()) {
+  const forms::Registry& registry = forms::registry(rt);
+  for (const CatalogTable& t : catalogTables(registry)) {
     rt.declarePublic(t.tableVar);
     if (*t.indexVar) rt.declarePublic(t.indexVar);
   }
-  for (int n = 1; n <= 6; ++n) rt.declarePublic("PARMFOR" + std::to_string(n));
+  for (const forms::FormConstants& f : registry.rows())
+    if (f.hasImport()) rt.declarePublic(xb::upperName(f.import.parm));
   rt.declarePublic("VKUSERS");
   nombBases(rt);
 }
@@ -161,9 +183,10 @@ void publiBases(Runtime& rt) {
 void iniBases(Runtime& rt, PassProgress& progress) {
   xb::Frame frame(rt, "INIBASES");
   int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
-  beginPass(rt, progress);
+  const std::vector<CatalogTable> tables = catalogTables(forms::registry(rt));
+  beginPass(rt, progress, tables.size());
   int step = 0;
-  for (const CatalogTable& t : catalogTables()) {
+  for (const CatalogTable& t : tables) {
     std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(progress, ++step, "Procesando " + file);
     creaFic(rt, Value::text(t.templ), file, gCamino(rt));
@@ -182,10 +205,11 @@ void iniBases(Runtime& rt, PassProgress& progress) {
 
 void indexBases(Runtime& rt, PassProgress& progress) {
   xb::Frame frame(rt, "INDEXBASES");
-  beginPass(rt, progress);
-  const auto& tables = catalogTables();
-  for (int step = 1; step <= kCatalogSteps; ++step) {
-    int row = kIndexSteps[step - 1];
+  const Catalogue catalogue = catalogueOf(rt);
+  const auto& tables = catalogue.tables;
+  beginPass(rt, progress, catalogue.indexSteps.size());
+  for (int step = 1; step <= static_cast<int>(catalogue.indexSteps.size()); ++step) {
+    int row = catalogue.indexSteps[static_cast<std::size_t>(step - 1)];
     if (row == 0) {
       showStep(progress, step, "Reindexando ");
       host::services().sleep(std::chrono::milliseconds(100));
@@ -210,9 +234,10 @@ bool paca(Runtime& rt, const std::string& file) {
 void packBases(Runtime& rt, PassProgress& progress) {
   xb::Frame frame(rt, "PACKBASES");
   int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
-  beginPass(rt, progress);
+  const std::vector<CatalogTable> tables = catalogTables(forms::registry(rt));
+  beginPass(rt, progress, tables.size());
   int step = 0;
-  for (const CatalogTable& t : catalogTables()) {
+  for (const CatalogTable& t : tables) {
     std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(progress, ++step, "Compactando " + file);
     paca(rt, file);

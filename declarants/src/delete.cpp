@@ -14,7 +14,7 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "xb/vars.h"
 #include "base/notice.h"
 #include "host/blanks.h"
@@ -29,9 +29,9 @@ using ReturnTable = forms::FormConstants;
 
 // The returns deleted with their declarant (forms 1 to 6), in form order,
 // which is the order they are opened and emptied.
-std::vector<ReturnTable> returnTables() {
+std::vector<ReturnTable> returnTables(xb::Runtime& rt) {
   std::vector<ReturnTable> out;
-  for (const forms::FormConstants& f : forms::allForms())
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
     if (f.deletedWithSubject() && f.subject.kind == forms::SubjectKind::Declarant) out.push_back(f);
   return out;
 }
@@ -84,7 +84,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
       "Seguro desea borrar datos del declarante;" + (name.isText() ? host::trimmed(name.asText()) : std::string());
   if (kit::ALERT(question, {"   &No   ", "   &Si   "}, base::noticeTitle()) != 2) return;
 
-  const std::vector<ReturnTable> returns = returnTables();
+  const std::vector<ReturnTable> returns = returnTables(rt);
   std::size_t opened = 0;
   for (const ReturnTable& t : returns) {
     if (!base::abrir(rt, t.deleteAlias, xb::textVariable(rt, t.tableVar), "S", {xb::textVariable(rt, t.indexVar)})) {

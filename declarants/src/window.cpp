@@ -1,7 +1,8 @@
 // The declarants window (see declarants/window.h).
 #include "declarants/window.h"
 
-#include "engine/registry.h"
+#include <algorithm>
+
 #include "dbf/workarea.h"
 #include "declarants/dialog.h"
 #include "declarants/master_window.h"
@@ -19,6 +20,12 @@ namespace declarants {
 namespace {
 
 using xb::Value;
+
+// The import's parameter screen, handed over by the import module.
+struct ImportParametersSlot {
+  ImportParameters open;
+};
+ImportParameters& importParameters(xb::Runtime& rt) { return rt.extension<ImportParametersSlot>().open; }
 
 MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
   MasterWindowSetup s;
@@ -41,14 +48,19 @@ MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
       {"Nombre", personOrCompany, kit::Align::Left, 445},
   };
   s.gradeTo = kit::nRGB(220, 220, 255);
-  // A button for each form of a declarant, as the forms' registry places it.
-  for (const forms::FormConstants& f : forms::allForms())
-    if (f.subject.kind == forms::SubjectKind::Declarant)
-      s.buttons.push_back({f.panelRow, 4, 216, 28, host::cp1252(f.panelPrompt), f.formular(), {Value::text("2")}});
-  // The import parameters, when an accounting edition was installed as the
-  // window opened.
-  if (xb::logicalVariable(rt, "LHAYQUADRANT") || xb::logicalVariable(rt, "LHAYCONTABLE"))
-    s.buttons.push_back({298, 12, 190, 28, host::cp1252("Parametrizar importación de datos"), "PARAMFORMU1", {}});
+  s.buttons = formButtons(rt, forms::SubjectKind::Declarant, 216);
+  // The import parameters below the last form, when an accounting edition
+  // was installed as the window opened.
+  if (xb::logicalVariable(rt, "LHAYQUADRANT") || xb::logicalVariable(rt, "LHAYCONTABLE")) {
+    int below = 0;
+    for (const PanelButton& b : s.buttons) below = std::max(below, b.row + 47);
+    s.buttons.push_back({below, 12, 190, 28, host::cp1252("Parametrizar importación de datos"), "PARAMFORMU1",
+                         [](xb::Runtime& rt) {
+                           const ImportParameters& open = importParameters(rt);
+                           if (open) open(rt);
+                           return static_cast<bool>(open);
+                         }});
+  }
   s.edit = [&rt](char mode, kit::TSBrowse* grid) { editDeclarant(rt, mode, grid); };
   return s;
 }
@@ -81,6 +93,8 @@ void openDeclarantsWindow(xb::Runtime& rt) {
   xb::Frame frame(rt, "DATOSBASEDEC");
   openMasterWindow(rt, declarantsSetup(rt));
 }
+
+void setImportParameters(xb::Runtime& rt, ImportParameters open) { importParameters(rt) = std::move(open); }
 
 kit::TMdiChild* declarantsWindow() { return masterWindow(host::cp1252(kWindowTitle)); }
 kit::TSBrowse* declarantsGrid() { return masterGrid(host::cp1252(kWindowTitle)); }

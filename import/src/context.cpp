@@ -28,7 +28,7 @@
 #include "widgets.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "xb/vars.h"
 #include "base/notice.h"
 
@@ -93,12 +93,12 @@ namespace {
 std::vector<forms::FormConstants> importForms() {
   std::vector<forms::FormConstants> out;
   for (const forms::FormConstants& f : forms::allForms())
-    if (f.hasImport() && f.number <= static_cast<int>(std::tuple_size_v<decltype(Context::parmFor)>)) out.push_back(f);
+    if (f.hasImport()) out.push_back(f);
   return out;
 }
 
 // PARMFOR1 ..: the program-wide variable naming a form's parameter table.
-std::string parmForVariable(const forms::FormConstants& f) { return xb::upperName(f.importParm); }
+std::string parmForVariable(const forms::FormConstants& f) { return xb::upperName(f.import.parm); }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ Context contextOf(const SourceChoice& choice) {
     c.gCamino = c.cLaCarpeta + (c.cPathOrigen.empty() ? "" : c.cPathOrigen.substr(1)) + folder;
   }
   for (const forms::FormConstants& f : importForms())
-    c.parmFor[static_cast<std::size_t>(f.number - 1)] = c.gCamino + f.importParm + ".dbf";
+    c.parmFor[f.number] = c.gCamino + f.import.parm + ".dbf";
   return c;
 }
 
@@ -137,7 +137,7 @@ void publish(xb::Runtime& rt, const Context& c) {
   d::setGlobal(rt, "CLARUTA", c.cLaRuta);
   d::setGlobal(rt, "G_CAMINO", c.gCamino);
   for (const forms::FormConstants& f : importForms())
-    d::setGlobal(rt, parmForVariable(f), c.parmFor[static_cast<std::size_t>(f.number - 1)]);
+    d::setGlobal(rt, parmForVariable(f), c.parmFor.count(f.number) ? c.parmFor.at(f.number) : std::string());
 }
 
 Context currentContext(xb::Runtime& rt) {
@@ -152,7 +152,7 @@ Context currentContext(xb::Runtime& rt) {
   c.cLaRuta = xb::textVariable(rt, "CLARUTA");
   c.gCamino = xb::textVariable(rt, "G_CAMINO");
   for (const forms::FormConstants& f : importForms())
-    c.parmFor[static_cast<std::size_t>(f.number - 1)] = xb::textVariable(rt, parmForVariable(f));
+    c.parmFor[f.number] = xb::textVariable(rt, parmForVariable(f));
   return c;
 }
 
@@ -250,9 +250,9 @@ void loadContext(xb::Runtime& rt) {
 
 void createParameterTables(xb::Runtime& rt, const Context& ctx, bool eraseTemplate) {
   bool missing = false;
-  for (const std::string& file : ctx.parmFor) missing = missing || !host::fileExists(file);
+  for (const auto& [form, file] : ctx.parmFor) missing = missing || !host::fileExists(file);
   if (!missing) return;
-  for (const std::string& file : ctx.parmFor) base::creaFic(rt, Value::text("ParmFor1.INI"), file, "");
+  for (const auto& [form, file] : ctx.parmFor) base::creaFic(rt, Value::text("ParmFor1.INI"), file, "");
   if (eraseTemplate) {
     if (auto p = host::resolve("ParmFor1.INI"); p.isOk()) (void)host::eraseFile(p.value());
   }

@@ -161,10 +161,13 @@ namespace {
 
 Value fnImportaDatos2(xb::Runtime& rt, xb::Args& a) {
   xb::Frame frame(rt, "IMPORTADATOS2");
-  std::string form = trimmed(a.optText(3, ""));
-  int n = form.size() == 1 && form[0] >= '1' && form[0] <= '6' ? form[0] - '0' : 0;
-  if (n == 0) return {};
-  importIntoForm(rt, a[1], a[2], n, a.optText(4, "ParmFor" + form));
+  // The form by its import code ("1" .. "6").
+  const std::string code = trimmed(a.optText(3, ""));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    if (!f.hasImport() || code != f.import.code) continue;
+    importIntoForm(rt, a[1], a[2], f.number, a.optText(4, f.import.parm));
+    break;
+  }
   return {};
 }
 
@@ -179,7 +182,7 @@ void registerImport(xb::Runtime& rt) {
   forms::ImportService service;
   service.importInto = [](forms::FormWindow& w) {
     const forms::FormConstants& c = w.constants();
-    importIntoForm(w.rt(), kit::objectOf(w.dialog()), kit::browseObject(*w.grid()), c.number, c.importParm);
+    importIntoForm(w.rt(), kit::objectOf(w.dialog()), kit::browseObject(*w.grid()), c.number, c.import.parm);
   };
   service.loadContext = loadContext;
   forms::setImportService(rt, std::move(service));

@@ -115,4 +115,10 @@ bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector
   return st.ok();
 }
 
+const forms::FormConstants* importForm(int form) {
+  for (const forms::FormConstants& f : forms::allForms())
+    if (f.number == form) return f.hasImport() ? &f : nullptr;
+  return nullptr;
+}
+
 }  // namespace imp::detail

@@ -9,6 +9,7 @@
 
 #include "dbf/status.h"
 #include "dbf/workarea.h"
+#include "forms/registry.h"
 #include "xb/runtime.h"
 
 namespace imp::detail {
@@ -50,5 +51,9 @@ void fileNotice(const dbf::Status& st, const std::string& windowsPath);
 // checked with its index files before it is read (base::checkForeign), and
 // one that cannot be read is told in that notice. False then.
 bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector<std::string>& bags = {});
+
+// The registry row of form n when it has an import button; null for any
+// other form.
+const forms::FormConstants* importForm(int form);
 
 }  // namespace imp::detail

@@ -1,6 +1,5 @@
 // The printer settings screen.
 #include <QDialog>
-#include <array>
 #include <QToolButton>
 #include <algorithm>
 #include <QVBoxLayout>
@@ -125,23 +124,22 @@ void printerSettings(xb::Runtime& rt) {
   label(50, 14, 100, "Fuente:", font);
   new kit::TRadMenu(&dlg, 48, 340, 180, 22, {"Normal", "Negrita"}, kit::Binding::of(weight));
 
-  std::array<kit::TGet*, 9> topFields{}, leftFields{};
+  // A row of corrections for each form, in registry order.
+  std::vector<kit::TGet*> topFields, leftFields;
   label(104, 120, 120, "Margen superior", nullptr);
   label(104, 250, 120, "Margen izquierdo", nullptr);
-  for (int i = 0; i < 9; ++i) {
-    const int row = 128 + 30 * i;
-    const std::string n = std::to_string(i + 1);
-    auto* top =
-        new kit::TGet(&dlg, row, 120, 100, 24, kit::Binding::of(choice.top[static_cast<std::size_t>(i)]), "@ ###.##");
-    auto* left =
-        new kit::TGet(&dlg, row, 250, 100, 24, kit::Binding::of(choice.left[static_cast<std::size_t>(i)]), "@ ###.##");
+  for (std::size_t i = 0; i < choice.forms.size(); ++i) {
+    const int row = 128 + 30 * static_cast<int>(i);
+    const std::string n = std::to_string(choice.forms[i].number);
+    auto* top = new kit::TGet(&dlg, row, 120, 100, 24, kit::Binding::of(choice.top[i]), "@ ###.##");
+    auto* left = new kit::TGet(&dlg, row, 250, 100, 24, kit::Binding::of(choice.left[i]), "@ ###.##");
     top->setAccessibleName(kit::toQt("Margen superior formulario " + n));
     left->setAccessibleName(kit::toQt("Margen izquierdo formulario " + n));
     for (kit::TGet* g : {top, left}) g->SetToolTip(host::cp1252("Aumenta o disminuye milimetros de margen"));
-    topFields[static_cast<std::size_t>(i)] = top;
-    leftFields[static_cast<std::size_t>(i)] = left;
-    addArrows(&dlg, top, choice.top[static_cast<std::size_t>(i)]);
-    addArrows(&dlg, left, choice.left[static_cast<std::size_t>(i)]);
+    topFields.push_back(top);
+    leftFields.push_back(left);
+    addArrows(&dlg, top, choice.top[i]);
+    addArrows(&dlg, left, choice.left[i]);
     label(row + 2, 14, 100, "Formulario " + n, top);
   }
   new kit::TCheckBox(&dlg, 128, 380, 170, 24, kit::Binding::of(choice.separators), "Separadores de miles");
@@ -154,8 +152,8 @@ void printerSettings(xb::Runtime& rt) {
   textButton(&dlg, 420, 300, "&Grabar", "Ok1", "Ok2", host::cp1252("Grabar parámetros"), [&] {
     if (auto refused = refusedCorrection(choice)) {
       kit::ALERT(refusalNotice(*refused), {"&Aceptar"}, host::cp1252("Atención"));
-      const auto i = static_cast<std::size_t>(refused->form - 1);
-      (refused->top ? topFields : leftFields)[i]->setFocus();
+      for (std::size_t i = 0; i < choice.forms.size(); ++i)
+        if (choice.forms[i].number == refused->form) (refused->top ? topFields : leftFields)[i]->setFocus();
       return;
     }
     save = true;

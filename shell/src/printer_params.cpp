@@ -15,7 +15,6 @@ namespace {
 
 using xb::Value;
 
-std::string suffix(int i) { return "0" + std::to_string(i + 1); }
 
 }  // namespace
 
@@ -38,9 +37,11 @@ PrinterChoice currentChoice(xb::Runtime& rt) {
   c.printer = text("lParmImpNr", "");
   c.font = host::trimmed(text("lParmFuent", "COURIER NEW"));
   c.bold = logical("lParmNegra");
-  for (int i = 0; i < 9; ++i) {
-    c.top[static_cast<std::size_t>(i)] = xb::numberVariable(rt, "lParmMsp" + suffix(i));
-    c.left[static_cast<std::size_t>(i)] = xb::numberVariable(rt, "lParmMiz" + suffix(i));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    const MarginVariables v = marginVariables(f);
+    c.forms.push_back(f);
+    c.top.push_back(xb::numberVariable(rt, v.top));
+    c.left.push_back(xb::numberVariable(rt, v.left));
   }
   c.separators = logical("lParmSepDc");
   return c;
@@ -51,9 +52,10 @@ void resetPrinterParameters(xb::Runtime& rt) {
   rt.declarePublic("lParmLaser", Value::integer(1));
   rt.declarePublic("lParmNegra", Value::logical(false));
   rt.declarePublic("lParmFuent", Value::text("COURIER NEW"));
-  for (int i = 0; i < 9; ++i) {
-    rt.declarePublic("lParmMsp" + suffix(i), Value::number(0, 0, 2));
-    rt.declarePublic("lParmMiz" + suffix(i), Value::number(0, 0, 2));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    const MarginVariables v = marginVariables(f);
+    rt.declarePublic(v.top, Value::number(0, 0, 2));
+    rt.declarePublic(v.left, Value::number(0, 0, 2));
   }
   rt.declarePublic("lParmSepDc", Value::logical(false));
 }
@@ -69,15 +71,6 @@ int steps(double derivedFromZero, double step) {
 
 constexpr double kLineMm = 4.248;
 constexpr double kColumnMm = 1.576;
-
-// Measured on the printed forms at no correction, with their widest amounts
-// (which narrow the concepts and may add a line): the lines and columns
-// each page can move before a mark of it leaves the printable page. Every
-// form's frame is 135 condensed columns wide, which leaves less than a
-// column beside it; their heights differ.
-constexpr FormRoom kFormRoom[9] = {
-    {3, 0}, {7, 0}, {13, 0}, {18, 0}, {33, 0}, {9, 0}, {33, 0}, {32, 0}, {32, 0},
-};
 
 // The largest value with two decimals whose steps stay within `room`.
 double largestWithin(int room, double stepMm, int (*stepsOf)(double)) {
@@ -98,20 +91,21 @@ std::string twoDecimals(double v) {
 int topLines(double mm) { return steps((mm + 10) / 10 - 1, kLineMm / 10); }
 int leftColumns(double mm) { return steps((mm + 4) / 10 - 0.4, kColumnMm / 10); }
 
-FormRoom formRoom(int form) { return kFormRoom[std::clamp(form, 1, 9) - 1]; }
+forms::PageRoom formRoom(int form) { return forms::formConstants(std::clamp(form, 1, forms::kFormCount)).printRoom; }
 
-CorrectionLimits largestCorrections(int form) {
-  const FormRoom room = formRoom(form);
+CorrectionLimits largestCorrections(forms::PageRoom room) {
   return {largestWithin(room.lines, kLineMm, topLines), largestWithin(room.columns, kColumnMm, leftColumns)};
 }
 
+CorrectionLimits largestCorrections(int form) { return largestCorrections(formRoom(form)); }
+
 std::optional<RefusedCorrection> refusedCorrection(const PrinterChoice& c) {
-  for (int form = 1; form <= 9; ++form) {
-    const auto i = static_cast<std::size_t>(form - 1);
-    const FormRoom room = formRoom(form);
-    const CorrectionLimits limits = largestCorrections(form);
-    if (topLines(c.top[i]) > room.lines) return RefusedCorrection{form, true, c.top[i], limits.top};
-    if (leftColumns(c.left[i]) > room.columns) return RefusedCorrection{form, false, c.left[i], limits.left};
+  for (std::size_t i = 0; i < c.forms.size() && i < c.top.size() && i < c.left.size(); ++i) {
+    const forms::FormConstants& form = c.forms[i];
+    const forms::PageRoom room = form.printRoom;
+    const CorrectionLimits limits = largestCorrections(room);
+    if (topLines(c.top[i]) > room.lines) return RefusedCorrection{form.number, true, c.top[i], limits.top};
+    if (leftColumns(c.left[i]) > room.columns) return RefusedCorrection{form.number, false, c.left[i], limits.left};
   }
   return std::nullopt;
 }
@@ -128,9 +122,10 @@ void applyChoice(xb::Runtime& rt, const PrinterChoice& c) {
   rt.declarePublic("lParmLaser", Value::integer(1));
   rt.declarePublic("lParmNegra", Value::logical(c.bold));
   rt.declarePublic("lParmFuent", Value::text(c.font));
-  for (int i = 0; i < 9; ++i) {
-    rt.declarePublic("lParmMsp" + suffix(i), Value::number(c.top[static_cast<std::size_t>(i)], 0, 2));
-    rt.declarePublic("lParmMiz" + suffix(i), Value::number(c.left[static_cast<std::size_t>(i)], 0, 2));
+  for (std::size_t i = 0; i < c.forms.size() && i < c.top.size() && i < c.left.size(); ++i) {
+    const MarginVariables v = marginVariables(c.forms[i]);
+    rt.declarePublic(v.top, Value::number(c.top[i], 0, 2));
+    rt.declarePublic(v.left, Value::number(c.left[i], 0, 2));
   }
   rt.declarePublic("lParmSepDc", Value::logical(c.separators));
   deriveMargins(rt);

@@ -32,7 +32,7 @@
 #include "xb/lines.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "xb/vars.h"
 #include "base/notice.h"
 
@@ -96,7 +96,7 @@ void eraseMarker() {
 }
 
 bool anyMainTableMissing(xb::Runtime& rt) {
-  for (const std::string& var : mainTableVariables()) {
+  for (const std::string& var : mainTableVariables(rt)) {
     std::string file = host::rtrimmed(xb::textVariable(rt, var));
     if (file.empty() || !host::fileExists(file)) return true;
   }
@@ -184,16 +184,13 @@ const xb::FunctionEntry kStartupFunctions[] = {
 
 StartupHooks& startupHooks(xb::Runtime& rt) { return rt.extension<WiredHooks>(); }
 
-const std::vector<std::string>& mainTableVariables() {
+std::vector<std::string> mainTableVariables(xb::Runtime& rt) {
   // The returns kept with their declarant, then the declarants.
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const forms::FormConstants& f : forms::allForms())
-      if (f.deletedWithSubject()) out.push_back(f.tableVar);
-    out.push_back("DATDECLA");
-    return out;
-  }();
-  return names;
+  std::vector<std::string> out;
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
+    if (f.deletedWithSubject()) out.push_back(f.tableVar);
+  out.push_back("DATDECLA");
+  return out;
 }
 
 void applyGlobalSettings(xb::Runtime& rt) {

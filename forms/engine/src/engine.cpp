@@ -42,6 +42,11 @@ struct OpenForms {
 OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>(); }
 
 ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>(); }
+// The registered forms' definitions by number.
+struct Definitions {
+  std::map<int, const FormDefinition*> byNumber;
+};
+std::map<int, const FormDefinition*>& definitions(xb::Runtime& rt) { return rt.extension<Definitions>().byNumber; }
 PrintScript& printScript(xb::Runtime& rt) { return rt.extension<PrintScript>(); }
 
 struct OpenScope {
@@ -525,7 +530,7 @@ namespace {
 // individuals ("N"). Opened for the other kind, the form says which kind it
 // is for and goes on only when the user agrees.
 bool declarantKindAgreed(xb::Runtime& rt, const FormConstants& constants) {
-  const std::string wanted = constants.number == 1 ? "J" : constants.number == 6 ? "N" : "";
+  const std::string wanted = constants.declarantKind;
   std::string kind = textVariable(rt, "MTIP_DECLA");
   while (!kind.empty() && kind.back() == ' ') kind.pop_back();
   if (wanted.empty() || kind.empty() || kind == wanted) return true;
@@ -638,9 +643,21 @@ bool recomputeImportedLines(xb::Runtime& rt, int form) {
   return true;
 }
 
+const FormDefinition* definition(xb::Runtime& rt, int form) {
+  const auto& defs = definitions(rt);
+  auto it = defs.find(form);
+  return it == defs.end() ? nullptr : it->second;
+}
+
 void registerForm(xb::Runtime& rt, const FormDefinition& def) {
   const FormConstants& constants = *def.constants;
   const int n = constants.number;
+  definitions(rt)[n] = &def;
+  // The master windows' buttons open the form through its registry command;
+  // the names below are for the print scripts.
+  registry(rt).commands(n).open = [n](xb::Runtime& rt) {
+    if (const FormDefinition* d = definition(rt, n)) openForm(rt, *d);
+  };
   xb::FunctionRegistry& r = rt.functions();
   r.add(constants.formular(), [&def](xb::Runtime& rt, xb::Args&) {
     openForm(rt, def);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "xb/lib_format.h"
 
 namespace forms {

@@ -144,7 +144,7 @@ TEST_F(Form1WindowTest, PrintButtonRunsItsScriptByNameAndImportButtonTheImport) 
   });
   ImportService import;
   import.importInto = [&](FormWindow & w) {
-    seen.push_back(std::string(w.constants().importCode) + " " + w.constants().importParm + " " +
+    seen.push_back(std::string(w.constants().import.code) + " " + w.constants().import.parm + " " +
                    (w.dialog() ? "dlg" : "-") + " " + (w.grid() ? "grid" : "-"));
   xb::Value list = w.lineList();
   list.items()[3].items()[2] = Value::number(4000);   // line 4

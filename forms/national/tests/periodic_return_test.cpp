@@ -10,7 +10,7 @@
 #include "dbf/table.h"
 #include "dbf/workarea.h"
 #include "host/codepage.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "national/form2_rules.h"
 #include "national/form3_rules.h"
 #include "national/form9_rules.h"

@@ -2,7 +2,7 @@
 // property_vehicle/records.h).
 #include "base/opener.h"
 #include "dbf/workarea.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "declarants/master_window.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
@@ -71,13 +71,7 @@ declarants::MasterWindowSetup setup(xb::Runtime& rt, Subject s) {
   w.gradeTo = kit::nRGB(128, 128, 192);
   w.gridLeft = 225;
   w.splitterLeft = 220;
-  w.buttons = {{65,
-                4,
-                212,
-                28,
-                host::cp1252(property ? "Impuesto Predial Unificado" : "Impuesto Vehículos Automotores"),
-                property ? "FORMULAR7" : "FORMULAR8",
-                {Value::text("2")}}};
+  w.buttons = declarants::formButtons(rt, property ? forms::SubjectKind::Property : forms::SubjectKind::Vehicle, 212);
   w.edit = [&rt, s](char mode, kit::TSBrowse* g) { editRecord(rt, s, mode, g); };
   return w;
 }

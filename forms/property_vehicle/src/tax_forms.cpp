@@ -11,7 +11,7 @@
 #include "base/opener.h"
 #include "declarants/record.h"
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/form_data.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"

@@ -1,5 +1,5 @@
 // The form engine: the machinery the tax-form screens share. What a form is
-// (its constants, line kinds, subject) is its row in engine/registry.h; what
+// (its constants, line kinds, subject) is its row in forms/registry.h; what
 // it does is its FormDefinition below, built and registered by its family's
 // folder (see the guide at the top of registry.h).
 //
@@ -9,8 +9,9 @@
 // import, close). A FormDefinition gives the engine what is particular to
 // one form; registerForm() then registers the form's routines under their
 // names (FORMULARn, PONECTRLn, SUMALINEASn, GUARDAFORMn, SALEFORMUn,
-// CHECKCAMBFIELDn), which the master windows and the print scripts call;
-// the engine and the modules above it call the typed functions below.
+// CHECKCAMBFIELDn), which the print scripts call; the master windows open
+// the form through its registry command, and the engine and the modules
+// above it call the typed functions below.
 //
 // While a form is open its header fields and lines are its FormSession
 // (engine/session.h), which the form's rules and screens and the import
@@ -50,7 +51,7 @@
 #include "gui/gdi.h"
 #include "gui/window.h"
 #include "engine/form_data.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 #include "engine/session.h"
 #include "xb/runtime.h"
@@ -223,8 +224,13 @@ int askUnsavedChanges();
 // The open form of that number, innermost first; null when none is open.
 FormWindow* openFormWindow(xb::Runtime& rt, int form);
 
-// Registers the form's routines under their names.
+// Registers the form: its definition (definition()), its registry command
+// that opens it (forms::registry(rt).commands(n).open, which the master
+// windows' buttons call), and its routines under their names for the print
+// scripts. def must outlive the runtime.
 void registerForm(xb::Runtime& rt, const FormDefinition& def);
+// The definition registered for form n; null when none is.
+const FormDefinition* definition(xb::Runtime& rt, int form);
 
 // For the import: recomputes the derived lines of the open form `form`
 // from its session's lines with the form's own hook (afterImport), and

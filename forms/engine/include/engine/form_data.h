@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "gui/colors.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 #include "xb/runtime.h"
 #include "xb/value.h"

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "engine/form_data.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 #include "gui/value.h"
 #include "xb/runtime.h"

@@ -13,7 +13,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 #include "ica/rows.h"
 
