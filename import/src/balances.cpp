@@ -10,6 +10,7 @@
 #include "host/paths.h"
 #include "import/context.h"
 #include "tables.h"
+#include "xb/tables.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
@@ -71,15 +72,15 @@ bool readChart(xb::Runtime& rt, const Context& ctx, std::vector<Account>* out) {
     return false;
   }
   for (dbf::Status st = chart->goTop(); st.ok() && !chart->eof(); st = chart->skip()) {
-    if (!d::trimmedEmpty(d::text(*chart, "APLICA"))) continue;
+    if (!d::trimmedEmpty(xb::fieldText(*chart, "APLICA"))) continue;
     Account a;
-    a.code = d::text(*chart, "CODIGO");
-    a.marca = d::logical(*chart, "MARCA");
-    a.apuDaa = d::number(*chart, "APU_DAA");
+    a.code = xb::fieldText(*chart, "CODIGO");
+    a.marca = xb::fieldLogical(*chart, "MARCA");
+    a.apuDaa = xb::fieldNumber(*chart, "APU_DAA");
     // The name record is the one whose key is the name number as a
     // five-character right-aligned text.
-    std::string key = xb::fmt::strNumber(d::number(*chart, "APU_NOM"), 5, 0);
-    if (names->seek(dbf::KeyValue::character(key), false).ok() && names->found()) a.name = d::text(*names, "NOMBRE");
+    std::string key = xb::fmt::strNumber(xb::fieldNumber(*chart, "APU_NOM"), 5, 0);
+    if (names->seek(dbf::KeyValue::character(key), false).ok() && names->found()) a.name = xb::fieldText(*names, "NOMBRE");
     out->push_back(std::move(a));
   }
   d::closeTable(rt, "Nombre");
@@ -145,7 +146,7 @@ bool writeChartCopy(xb::Runtime& rt, const std::string& table, const std::string
 double balanceOfRecord(dbf::WorkArea& balances, double recno) {
   if (recno < 1 || recno > balances.recCount()) return 0;
   if (!balances.goTo(static_cast<std::uint32_t>(recno)).ok()) return 0;
-  return d::number(balances, "SALDO_ANT") + d::number(balances, "DEBITOS") - d::number(balances, "CREDITOS");
+  return xb::fieldNumber(balances, "SALDO_ANT") + xb::fieldNumber(balances, "DEBITOS") - xb::fieldNumber(balances, "CREDITOS");
 }
 
 std::string lineNotice(const std::string& code, const std::string& formula, const std::string& why) {
@@ -177,7 +178,7 @@ LineParameters readParameters(dbf::WorkArea& table) {
   if (table.fieldCount() > 0) p.item = table.getString(0);
   for (int i = 0; i < kSlots && i + 1 < table.fieldCount(); ++i)
     p.codes[static_cast<std::size_t>(i)] = table.getString(i + 1);
-  p.formula = d::text(table, "FORMULA");
+  p.formula = xb::fieldText(table, "FORMULA");
   return p;
 }
 
@@ -274,16 +275,16 @@ PeriodBalances::~PeriodBalances() {
 }
 
 double PeriodBalances::balanceOf(const std::string& code) {
-  dbf::WorkArea* chart = d::area(rt_, "Maestro");
+  dbf::WorkArea* chart = xb::areaOf(rt_, "Maestro");
   if (!table_ || !chart) return 0;
   const std::string wanted = rtrimmed(code);
   if (!chart->seek(dbf::KeyValue::character(wanted), false).ok() || !chart->found()) return 0;
-  if (rtrimmed(d::text(*chart, "CODIGO")) != wanted) return 0;
-  return balanceOfRecord(*table_, d::number(*chart, "APU_DAA"));
+  if (rtrimmed(xb::fieldText(*chart, "CODIGO")) != wanted) return 0;
+  return balanceOfRecord(*table_, xb::fieldNumber(*chart, "APU_DAA"));
 }
 
 double previewValue(xb::Runtime& rt, const std::string& code) {
-  dbf::WorkArea* params = d::area(rt, "ParmFor1");
+  dbf::WorkArea* params = xb::areaOf(rt, "ParmFor1");
   if (!params) return 0;
   xb::KeepArea keep(rt);
   std::uint32_t recno = findLineRecord(*params, code);

@@ -25,6 +25,7 @@
 #include "host/paths.h"
 #include "import/formula.h"
 #include "tables.h"
+#include "xb/tables.h"
 #include "widgets.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
@@ -224,7 +225,7 @@ std::vector<Company> readRegister(xb::Runtime& rt, const std::string& root) {
     return out;
   }
   for (dbf::Status st = a->goTop(); st.ok() && !a->eof(); st = a->skip()) {
-    out.push_back({d::text(*a, "EMPRESA"), d::text(*a, "CAMINO"), d::text(*a, "ULT_PER")});
+    out.push_back({xb::fieldText(*a, "EMPRESA"), xb::fieldText(*a, "CAMINO"), xb::fieldText(*a, "ULT_PER")});
   }
   d::closeTable(rt, "vkCtl");
   return out;
@@ -232,12 +233,12 @@ std::vector<Company> readRegister(xb::Runtime& rt, const std::string& root) {
 
 void loadContext(xb::Runtime& rt) {
   SourceChoice c;
-  if (dbf::WorkArea* decl = d::area(rt, "DatosDecl")) {
-    c.company = d::text(*decl, "IMPORT1");
-    c.folder = d::text(*decl, "IMPORT2");
-    c.root = d::text(*decl, "CPATHPROG");
-    c.period = d::text(*decl, "ULT_PER");
-    c.carpeta = d::text(*decl, "CARPETA");
+  if (dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl")) {
+    c.company = xb::fieldText(*decl, "IMPORT1");
+    c.folder = xb::fieldText(*decl, "IMPORT2");
+    c.root = xb::fieldText(*decl, "CPATHPROG");
+    c.period = xb::fieldText(*decl, "ULT_PER");
+    c.carpeta = xb::fieldText(*decl, "CARPETA");
   }
   if (std::optional<std::string> bad = refusedFolder(c)) {
     noticeRefusedFolder(*bad);
@@ -287,10 +288,10 @@ void repairFolders(xb::Runtime& rt) {
 }
 
 bool storeChoice(xb::Runtime& rt, const Edition& edition, const Company& company) {
-  dbf::WorkArea* decl = d::area(rt, "DatosDecl");
+  dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl");
   if (!decl || decl->eof()) return false;
   SourceChoice c{company.name, trimmed(company.folder), upper(edition.root), company.lastPeriod,
-                 d::text(*decl, "CARPETA")};
+                 xb::fieldText(*decl, "CARPETA")};
   if (std::optional<std::string> bad = refusedFolder(c)) {
     noticeRefusedFolder(*bad);
     return false;
@@ -299,10 +300,10 @@ bool storeChoice(xb::Runtime& rt, const Edition& edition, const Company& company
     xb::KeepArea keep(rt);
     (void)d::workspace(rt).select(decl->number());
     if (!base::recLock(rt)) return false;
-    d::putText(*decl, "IMPORT1", c.company);
-    d::putText(*decl, "IMPORT2", c.folder);
-    d::putText(*decl, "CPATHPROG", c.root);
-    d::putText(*decl, "ULT_PER", c.period);
+    xb::putFieldText(*decl, "IMPORT1", c.company);
+    xb::putFieldText(*decl, "IMPORT2", c.folder);
+    xb::putFieldText(*decl, "CPATHPROG", c.root);
+    xb::putFieldText(*decl, "ULT_PER", c.period);
     (void)decl->unlock();
   }
   Context ctx = contextOf(c);
@@ -341,8 +342,8 @@ void chooseCompany(xb::Runtime& rt, const ChoiceScreen& screen) {
   const bool dozireda = xb::logicalVariable(rt, kEditions[1].flag);
   const Edition* edition = &defaultEdition(rt);
   if (screen.mode == 'M') {
-    dbf::WorkArea* decl = d::area(rt, "DatosDecl");
-    std::string root = decl ? trimmed(d::text(*decl, "CPATHPROG")) : std::string();
+    dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl");
+    std::string root = decl ? trimmed(xb::fieldText(*decl, "CPATHPROG")) : std::string();
     if (!root.empty()) edition = &editionOf(root);
   }
   CompanyList list;

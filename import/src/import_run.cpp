@@ -18,6 +18,7 @@
 #include "import/params.h"
 #include "import/totals.h"
 #include "tables.h"
+#include "xb/tables.h"
 #include "ui/meter.h"
 #include "widgets.h"
 #include "xb/registry.h"
@@ -123,7 +124,7 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
 
   // The default period is the company's last period when it was chosen.
   std::string period = ctx.cPeriodo;
-  if (dbf::WorkArea* decl = d::area(rt, "DatosDecl")) period = d::text(*decl, "ULT_PER");
+  if (dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl")) period = xb::fieldText(*decl, "ULT_PER");
   d::setGlobal(rt, "CPERIODO", period);
   if (!askPeriod(kit::widgetOf(dialog), period)) return;
   period = periodText(period);

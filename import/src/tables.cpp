@@ -1,7 +1,6 @@
 #include "tables.h"
 
 #include "base/foreign.h"
-#include "dbf/value.h"
 #include "gui/services.h"
 #include "host/codepage.h"
 #include "host/paths.h"
@@ -13,35 +12,7 @@ namespace imp::detail {
 
 dbf::Workspace& workspace(xb::Runtime& rt) { return xb::dbfAreas(rt)->workspace(); }
 
-dbf::WorkArea* area(xb::Runtime& rt, std::string_view alias) {
-  xb::DbfAreas* areas = xb::dbfAreas(rt);
-  return areas ? areas->workspace().area(alias) : nullptr;
-}
-
-std::string text(dbf::WorkArea& a, std::string_view field) {
-  int i = a.fieldIndex(field);
-  return i < 0 ? std::string() : a.getString(i);
-}
-
-double number(dbf::WorkArea& a, std::string_view field) {
-  int i = a.fieldIndex(field);
-  if (i < 0) return 0;
-  // A text field holding a number (a register written by another program)
-  // reads as that number.
-  return a.field(i).type == 'N' ? a.getNumber(i) : dbf::parseNumber(a.getString(i));
-}
-
-bool logical(dbf::WorkArea& a, std::string_view field) {
-  int i = a.fieldIndex(field);
-  return i >= 0 && a.field(i).type == 'L' && a.getLogical(i);
-}
-
 bool trimmedEmpty(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-bool putText(dbf::WorkArea& a, std::string_view field, std::string_view value) {
-  int i = a.fieldIndex(field);
-  return i >= 0 && a.putString(i, value).ok();
-}
 
 void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& value) {
   xb::setVariable(rt, name, xb::Value::text(value));

@@ -15,17 +15,8 @@
 namespace imp::detail {
 
 dbf::Workspace& workspace(xb::Runtime& rt);
-// The area open under alias, or null.
-dbf::WorkArea* area(xb::Runtime& rt, std::string_view alias);
 
-// Field of the current record by name: "" / 0 / false when the table has no
-// such field. Texts keep their trailing blanks.
-std::string text(dbf::WorkArea& a, std::string_view field);
-double number(dbf::WorkArea& a, std::string_view field);
-bool logical(dbf::WorkArea& a, std::string_view field);
 bool trimmedEmpty(const std::string& s);
-// Writes a text field by name; false when there is none or the write failed.
-bool putText(dbf::WorkArea& a, std::string_view field, std::string_view value);
 
 // Sets a program-wide text variable, creating it public when missing.
 void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& value);

@@ -5,7 +5,9 @@
 
 #include "host/confine.h"
 #include "record_key.h"
+#include "dbf/value.h"
 #include "xb/error.h"
+#include "xb/tables.h"
 
 namespace xb {
 namespace {
@@ -351,6 +353,27 @@ Value fromKeyValue(const dbf::KeyValue& k) {
       return Value::logical(k.logical);
   }
   return {};
+}
+
+std::string fieldText(const dbf::WorkArea& a, std::string_view field) {
+  int i = a.fieldIndex(field);
+  return i < 0 ? std::string() : a.getString(i);
+}
+
+double fieldNumber(const dbf::WorkArea& a, std::string_view field) {
+  int i = a.fieldIndex(field);
+  if (i < 0) return 0;
+  return a.field(i).type == 'N' ? a.getNumber(i) : dbf::parseNumber(a.getString(i));
+}
+
+bool fieldLogical(const dbf::WorkArea& a, std::string_view field) {
+  int i = a.fieldIndex(field);
+  return i >= 0 && a.field(i).type == 'L' && a.getLogical(i);
+}
+
+bool putFieldText(dbf::WorkArea& a, std::string_view field, std::string_view value) {
+  int i = a.fieldIndex(field);
+  return i >= 0 && a.putString(i, value).ok();
 }
 
 }  // namespace xb

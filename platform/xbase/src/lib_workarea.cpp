@@ -25,6 +25,7 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/tables.h"
 
 namespace xb {
 namespace {
@@ -84,15 +85,7 @@ dbf::WorkArea* requireArea(Runtime& rt, Args& a) {
 // Runs an engine operation under the error rules above. True on success.
 template <class F>
 bool engine(Runtime& rt, std::string_view op, F f, bool* defaulted = nullptr) {
-  while (true) {
-    dbf::Status st = f();
-    rethrowPending(rt);
-    if (st) return true;
-    Runtime::Answer answer = raiseEngineError(rt, st, op).answer;
-    if (answer == Runtime::Answer::Retry) continue;
-    if (defaulted) *defaulted = answer == Runtime::Answer::Default;
-    return false;
-  }
+  return engineCall(rt, op, f, defaulted);
 }
 
 // A Windows-style name resolved to a host path, with a default extension.
@@ -146,6 +139,27 @@ Value fnDbUseArea(Runtime& rt, Args& a) {
 }
 
 }  // namespace
+
+bool engineCall(Runtime& rt, std::string_view operation, const std::function<dbf::Status()>& op, bool* defaulted) {
+  while (true) {
+    dbf::Status st = op();
+    rethrowPending(rt);
+    if (st) return true;
+    Runtime::Answer answer = raiseEngineError(rt, st, operation).answer;
+    if (answer == Runtime::Answer::Retry) continue;
+    if (defaulted) *defaulted = answer == Runtime::Answer::Default;
+    return false;
+  }
+}
+
+dbf::WorkArea* currentArea(Runtime& rt) { return current(rt); }
+
+dbf::WorkArea* areaOf(Runtime& rt, std::string_view alias) {
+  DbfAreas* a = dbfAreas(rt);
+  if (!a) return nullptr;
+  a->syncSettings();
+  return a->workspace().area(alias);
+}
 
 bool lib::netErr(Runtime& rt) { return state(rt).netErr; }
 void lib::setNetErr(Runtime& rt, bool on) { state(rt).netErr = on; }

@@ -8,6 +8,7 @@
 #include "lib_scratch.h"
 #include "lib_test_util.h"
 #include "xb/lib_areas.h"
+#include "xb/tables.h"
 
 namespace xb::testing {
 namespace {
@@ -279,6 +280,45 @@ TEST_F(LibAreasTable, TwoRuntimesInOneProcessEachRunTheirOwnKeys) {
   run("DbCommit()");
   EXPECT_EQ(run("DbSeek('C0')"), "L .T.");
   EXPECT_EQ(run("OrdKeyCount()"), "N 4");
+}
+
+// C++ code reads and writes fields by name and runs engine operations with
+// the failures raised as the library's functions raise them.
+TEST_F(LibAreasTable, TypedAccessReadsFieldsAndRaisesEngineFailures) {
+  dbf::WorkArea* a = areaOf(rt, "cli");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(areaOf(rt, "NONE"), nullptr);
+  run("DbGoTop()");
+  EXPECT_EQ(fieldText(*a, "name"), "Ana       ");
+  EXPECT_EQ(fieldText(*a, "NOPE"), "");
+  // A number written into a text field by another program reads as that number.
+  EXPECT_TRUE(putFieldText(*a, "NAME", " 12.50"));
+  EXPECT_EQ(fieldNumber(*a, "NAME"), 12.5);
+  EXPECT_EQ(fieldNumber(*a, "NOPE"), 0);
+  EXPECT_FALSE(fieldLogical(*a, "NAME"));
+  EXPECT_FALSE(putFieldText(*a, "NOPE", "x"));
+
+  std::vector<ErrorRef> seen;
+  bool retry = true;
+  rt.setErrorBlock(Value::block(makeNativeBlock([&](Runtime&, std::vector<Value>& args) {
+    seen.push_back(asError(args.at(0)));
+    return Value::logical(retry);
+  })));
+  int calls = 0;
+  auto refusedOnce = [&] {
+    return ++calls == 1 ? dbf::Status::make(dbf::Errc::lockRefused, "CLI.dbf", "lock", "held") : dbf::Status();
+  };
+  bool defaulted = true;
+  EXPECT_TRUE(engineCall(rt, "DBRLOCK", refusedOnce, &defaulted));
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]->operation, "DBRLOCK");
+  EXPECT_EQ(seen[0]->fileName, "CLI.dbf");
+  retry = false;
+  EXPECT_FALSE(engineCall(
+      rt, "DBRLOCK", [] { return dbf::Status::make(dbf::Errc::lockRefused, "CLI.dbf", "lock", "held"); }, &defaulted));
+  EXPECT_TRUE(defaulted);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace
