@@ -31,7 +31,10 @@
 #include "render/preview.h"
 #include "render/printers.h"
 #include "scripts/channel.h"
+#include "dbf/workarea.h"
+#include "xb/lib_areas.h"
 #include "xb/registry.h"
+#include "xb/tables.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
 #include "xb/vars.h"
@@ -114,28 +117,22 @@ void clearStamp(xb::Runtime& rt) {
   for (const char* n : {"_NROWBMP", "_NCOLBMP", "_NWIDBMP", "_NHEIBMP"}) send(rt, *rec, n, {Value::integer(0)});
 }
 
-Value call(xb::Runtime& rt, const char* name, std::vector<Value> args = {}) {
-  if (!rt.functions().contains(name)) return {};
-  return rt.callFunction(name, args);
-}
-
 // The current work area and record, put back when the rendering ends.
 struct KeepArea {
   xb::Runtime& rt;
+  xb::DbfAreas* areas = nullptr;
   int area = 0;
-  Value record;
-  bool hadAlias = false;
-  explicit KeepArea(xb::Runtime& r) : rt(r) {
-    Value alias = call(rt, "ALIAS");
-    hadAlias = alias.isText() && !trimmed(alias.asText()).empty();
-    if (!hadAlias) return;
-    area = static_cast<int>(number(call(rt, "SELECT")));
-    record = call(rt, "RECNO");
+  std::uint32_t record = 0;
+  explicit KeepArea(xb::Runtime& r) : rt(r), areas(xb::dbfAreas(r)) {
+    const dbf::WorkArea* w = areas ? areas->area() : nullptr;
+    if (!w) return;
+    area = w->number();
+    record = w->recno();
   }
   ~KeepArea() {
-    if (!hadAlias) return;
-    call(rt, "DBSELECTAREA", {Value::integer(area)});
-    if (record.isNumber()) call(rt, "DBGOTO", {record});
+    if (!area) return;
+    areas->selectArea(area);
+    if (dbf::WorkArea* w = areas->area(area)) xb::engineCall(rt, "DBGOTO", [w, this] { return w->goTo(record); });
   }
 };
 

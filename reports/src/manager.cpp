@@ -195,8 +195,7 @@ bool storeManager(xb::Runtime& rt) {
     applyOption(rt, static_cast<int>(option), name);
     field->Refresh();
     field->setFocus();
-    std::vector<Value> none;
-    rt.callFunction("DBCLOSEAREA", none);
+    closeCurrentArea(rt);
   });
   colours(accept);
   look.cBmpNormal = "Exit1";

@@ -21,6 +21,7 @@
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/tables.h"
 #include "base/notice.h"
 
 namespace reports {
@@ -42,11 +43,6 @@ std::vector<std::string> texts(const Value& v) {
   if (!v.isArray()) return out;
   for (const Value& item : v.items()) out.push_back(item.isText() ? item.asText() : std::string());
   return out;
-}
-
-dbf::WorkArea* currentArea(xb::Runtime& rt) {
-  auto* areas = dynamic_cast<xb::DbfAreas*>(rt.workAreas());
-  return areas ? areas->area() : nullptr;
 }
 
 void setVariable(xb::Runtime& rt, const char* name, Value v) {
@@ -74,25 +70,38 @@ void colourListAndSetFont(xb::Runtime& rt, kit::TSBrowse* grid) {
     rt.declarePublic(kListFontVariable, font);
 }
 
+// The order numbered n controls the current area's table.
+void setOrder(xb::Runtime& rt, int n) {
+  if (dbf::WorkArea* area = xb::currentArea(rt)) xb::engineCall(rt, "ORDSETFOCUS", [area, n] { return area->setOrder(n); });
+}
+
+// Seeks a text key in the current area's table; true when found.
+bool seekText(xb::Runtime& rt, const std::string& key) {
+  dbf::WorkArea* area = xb::currentArea(rt);
+  return area && xb::engineCall(rt, "DBSEEK", [area, &key] { return area->seek(dbf::KeyValue::character(key)); }) &&
+         area->found();
+}
+
 // The records of the current area as rows of the field expressions; the
 // user's choice leaves the area on that record. False when nothing chosen.
 bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const std::vector<std::string>& headers,
                   const std::string& title, int widthAdd, int heightAdd) {
-  if (!currentArea(rt) || fields.empty()) return false;
+  dbf::WorkArea* area = xb::currentArea(rt);
+  if (!area || fields.empty()) return false;
   const std::vector<std::string> shownFields(fields.begin(), fields.begin() + (fields.size() <= 7 ? fields.size() : 1));
-  const double here = call(rt, "RECNO").asNumber();
+  const std::uint32_t here = area->recno();
   std::vector<std::vector<std::string>> rows;
-  std::vector<double> recnos;
+  std::vector<std::uint32_t> recnos;
   int start = 0;
-  call(rt, "DBGOTOP");
-  while (!truthy(call(rt, "EOF"))) {
+  xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); });
+  while (!area->eof()) {
     std::vector<std::string> row;
     for (const std::string& f : shownFields) row.push_back(xb::lib::textForm(rt, rt.evalText(f)));
-    const double n = call(rt, "RECNO").asNumber();
+    const std::uint32_t n = area->recno();
     if (n == here) start = static_cast<int>(rows.size());
     rows.push_back(std::move(row));
     recnos.push_back(n);
-    call(rt, "DBSKIP");
+    if (!xb::engineCall(rt, "DBSKIP", [area] { return area->skip(1); })) break;
   }
   std::vector<std::string> shownHeaders(headers.begin(),
                                         headers.begin() + std::min(headers.size(), shownFields.size()));
@@ -103,17 +112,18 @@ bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const
   look.heightAdd = heightAdd;
   look.start = start;
   // "Buscar texto" over the same fields, from the row under the cursor.
-  const std::string alias = call(rt, "ALIAS").asText();
+  const std::string alias = area->alias();
+  auto goTo = [&rt, area](std::uint32_t n) { xb::engineCall(rt, "DBGOTO", [area, n] { return area->goTo(n); }); };
   look.search = [&](QWidget* dialog, int row) -> std::optional<int> {
     if (recnos.empty()) return std::nullopt;
-    call(rt, "DBGOTO", {Value::number(recnos[static_cast<std::size_t>(row)])});
+    goTo(recnos[static_cast<std::size_t>(row)]);
     declarants::searchDialog(rt, dialog, nullptr, alias, fields, headers);
-    const auto found = std::find(recnos.begin(), recnos.end(), call(rt, "RECNO").asNumber());
+    const auto found = std::find(recnos.begin(), recnos.end(), area->recno());
     if (found == recnos.end()) return std::nullopt;
     return static_cast<int>(found - recnos.begin());
   };
   auto chosen = lookupList(rt, rows, shownHeaders, std::move(look));
-  call(rt, "DBGOTO", {Value::number(chosen ? recnos[static_cast<std::size_t>(*chosen)] : here)});
+  goTo(chosen ? recnos[static_cast<std::size_t>(*chosen)] : here);
   return chosen.has_value();
 }
 
@@ -124,8 +134,8 @@ void setListedOrder(xb::Runtime& rt, int pos, const Value& orderNums) {
   if (orderNums.isArray() && pos >= 1 && static_cast<std::size_t>(pos) <= orderNums.items().size() &&
       orderNums.items()[static_cast<std::size_t>(pos - 1)].isNumber())
     order = orderNums.items()[static_cast<std::size_t>(pos - 1)].asNumber();
-  call(rt, "ORDSETFOCUS", {Value::number(order)});
-  call(rt, "DBGOTOP");
+  setOrder(rt, static_cast<int>(order));
+  if (dbf::WorkArea* area = xb::currentArea(rt)) xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); });
 }
 
 // The current record's key in the controlling order, as a text.
@@ -182,11 +192,11 @@ void PrePrint::leaveInterval(int which) {
     bound_[which].clear();
     return;
   }
-  if (truthy(call(rt_, "DBSEEK", {Value::text(typed)}))) {
+  if (seekText(rt_, typed)) {
     bound_[which] = typed;
     return;
   }
-  call(rt_, "DBGOTOP");
+  if (dbf::WorkArea* area = xb::currentArea(rt_)) xb::engineCall(rt_, "DBGOTOP", [area] { return area->goTop(); });
   lookupInterval(which);
 }
 
@@ -308,9 +318,10 @@ void PrePrint::run() {
     look.cBmpOver = "Buscar2";
     auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "", look, [this, w] {
       if (host::trimmed(shown_[w].asText()).empty()) {
-        if (w == 0) call(rt_, "DBGOTOP");
+        if (dbf::WorkArea* area = xb::currentArea(rt_); area && w == 0)
+          xb::engineCall(rt_, "DBGOTOP", [area] { return area->goTop(); });
       } else {
-        call(rt_, "DBSEEK", {Value::text(bound_[w])});
+        seekText(rt_, bound_[w]);
       }
       lookupInterval(w);
     });
@@ -408,7 +419,7 @@ Value fnPantaInf1(xb::Runtime& rt, xb::Args& a) {
   rt.declarePrivate("dNomi1", Value::emptyDate());
   rt.declarePrivate("dNomi2", Value::emptyDate());
   rt.declarePrivate("dFechDesde", Value::emptyDate());
-  if (a[14].isNumber()) call(rt, "ORDSETFOCUS", {a[14]});
+  if (a[14].isNumber()) setOrder(rt, static_cast<int>(a[14].asNumber()));
   PrePrint(rt, std::move(p)).run();
   releaseMemory();
   return {};
@@ -522,7 +533,7 @@ Value fnPoneIndex(xb::Runtime& rt, xb::Args& a) {
 }
 
 Value fnActuacDato(xb::Runtime& rt, xb::Args& a) {
-  if (a[4].isNumber()) call(rt, "ORDSETFOCUS", {a[4]});
+  if (a[4].isNumber()) setOrder(rt, static_cast<int>(a[4].asNumber()));
   const std::string key = currentKey(rt);
   a.setRef(1, Value::text(key));
   std::string shown = a[3].isText() ? a[3].asText() : std::string();

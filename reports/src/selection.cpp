@@ -6,6 +6,8 @@
 #include "host/codepage.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
+#include "xb/lib_format.h"
+#include "xb/tables.h"
 #include "xb/ops.h"
 #include "xb/runtime.h"
 
@@ -99,8 +101,8 @@ std::function<bool(const Value&)> criteriaTest(xb::Runtime& rt, const Selection&
     };
   };
   if (sample.isNumber())
-    return both(call(rt, "VAL", {Value::text(typedText(s.value1))}),
-                call(rt, "VAL", {Value::text(typedText(s.value2))}));
+    return both(Value::number(xb::fmt::valText(typedText(s.value1))),
+                Value::number(xb::fmt::valText(typedText(s.value2))));
   if (sample.isDate()) return both(asDateValue(rt, s.value1), asDateValue(rt, s.value2));
   if (sample.isLogical()) return both(Value::logical(typedLogical(s.value1)), Value::logical(typedLogical(s.value1)));
 
@@ -129,10 +131,10 @@ bool inInterval(const std::string& key, const std::string& key1, const std::stri
 }
 
 bool applySelection(xb::Runtime& rt, const Selection& s) {
-  auto* areas = dynamic_cast<xb::DbfAreas*>(rt.workAreas());
-  dbf::WorkArea* area = areas ? areas->area() : nullptr;
+  dbf::WorkArea* area = xb::currentArea(rt);
   if (!area) return false;
-  call(rt, "DBGOTOP");
+  auto goTop = [&rt, area] { xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); }); };
+  goTop();
 
   std::function<bool()> interval;
   if (!host::trimmed(s.key1).empty() && !host::trimmed(s.key2).empty() && area->order() > 0) {
@@ -142,7 +144,7 @@ bool applySelection(xb::Runtime& rt, const Selection& s) {
       return inInterval(v.isText() ? v.asText() : xb::lib::textForm(rt, v), k1, k2);
     };
     area->setFilter([interval](dbf::WorkArea&) { return interval(); }, "");
-    call(rt, "DBGOTOP");
+    goTop();
   }
 
   std::function<bool(const Value&)> criteria;
@@ -152,15 +154,17 @@ bool applySelection(xb::Runtime& rt, const Selection& s) {
   area->setFilter([&rt, interval, criteria,
                    field](dbf::WorkArea&) { return (!interval || interval()) && criteria(rt.eval(field)); },
                   "");
-  call(rt, "DBGOTOP");
-  if (!truthy(call(rt, "EOF"))) return true;
+  goTop();
+  if (!area->eof()) return true;
   clearSelection(rt);
   return false;
 }
 
 void clearSelection(xb::Runtime& rt) {
-  call(rt, "DBCLEARFILTER");
-  call(rt, "DBGOTOP");
+  if (dbf::WorkArea* area = xb::currentArea(rt)) {
+    area->clearFilter();
+    xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); });
+  }
 }
 
 }  // namespace reports

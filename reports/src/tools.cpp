@@ -30,6 +30,8 @@
 #include "xb/vars.h"
 #include "base/notice.h"
 #include "xb/lib_areas.h"
+#include "xb/areas.h"
+#include "xb/tables.h"
 
 namespace reports {
 namespace {
@@ -46,8 +48,8 @@ constexpr const char* kCentreIndex = "vkInfPx1.cdx";
 bool useInNewArea(xb::Runtime& rt, const std::string& table, const char* alias, bool shared) {
   call(rt, "DBUSEAREA",
        {Value::logical(true), Value(), Value::text(table), Value::text(alias), Value::logical(shared)});
-  const Value now = call(rt, "ALIAS");
-  return truthy(call(rt, "USED")) && now.isText() && host::upper1252(now.asText()) == host::upper1252(alias);
+  const dbf::WorkArea* now = xb::currentArea(rt);
+  return now && host::upper1252(now->alias()) == host::upper1252(alias);
 }
 
 void refuse(const std::string& what, const std::string& text) {
@@ -74,7 +76,7 @@ Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
   if (!useInNewArea(rt, kCentreTable, "VKInfPr", false)) return {};
   if (!host::fileExists(kCentreIndex))
     call(rt, "ORDCREATE", {Value::text(kCentreIndex), Value::text("Posicion"), Value::text("POSIC")});
-  call(rt, "DBCLOSEAREA");
+  closeCurrentArea(rt);
   return {};
 }
 
@@ -90,7 +92,10 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
   if (!useInNewArea(rt, table, "INFORADIC", false)) return {};
   const Value chosen =
       browseArea(rt, Value(), {"NomInf", "Descrip"}, {"Informe", u("Descripción")}, "Informe Adicional a emitir", 40);
-  call(rt, "DBCLOSEALL");
+  if (xb::DbfAreas* areas = xb::dbfAreas(rt)) {
+    xb::engineCall(rt, "DBCLOSEALL", [areas] { return areas->workspace().closeAll(); });
+    areas->layoutChanged();
+  }
   if (!chosen.isText()) return {};
   const std::string name = host::upper1252(host::trimmed(chosen.asText()));
   if (!isPlainScriptName(name)) {
@@ -115,9 +120,8 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
 
 // The caller goes on in the area it was in, not in the emptied one.
 Value fnIncInfAd(xb::Runtime& rt, xb::Args&) {
-  const Value before = call(rt, "SELECT");
-  if (useInNewArea(rt, xb::textVariable(rt, "VKINFAD"), "INFORADIC", false)) call(rt, "DBCLOSEAREA");
-  call(rt, "DBSELECTAREA", {before});
+  xb::KeepArea keep(rt);
+  if (useInNewArea(rt, xb::textVariable(rt, "VKINFAD"), "INFORADIC", false)) closeCurrentArea(rt);
   return {};
 }
 
@@ -243,6 +247,17 @@ const xb::FunctionEntry kToolFunctions[] = {
 };
 
 }  // namespace
+
+namespace detail {
+
+void closeCurrentArea(xb::Runtime& rt) {
+  if (xb::DbfAreas* areas = xb::dbfAreas(rt)) {
+    xb::engineCall(rt, "DBCLOSEAREA", [areas] { return areas->workspace().close(0); });
+    areas->layoutChanged();
+  }
+}
+
+}  // namespace detail
 
 void runPrintCentre(xb::Runtime& rt, const std::string& position) {
   std::optional<std::string> action;

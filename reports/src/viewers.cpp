@@ -24,7 +24,9 @@
 #include "host/file.h"
 #include "host/paths.h"
 #include "render/preview.h"
+#include "xb/areas.h"
 #include "xb/lib_areas.h"
+#include "xb/tables.h"
 #include "xb/registry.h"
 
 namespace reports {
@@ -133,36 +135,33 @@ Value fnSeeTexto(xb::Runtime& rt, xb::Args& a) {
 // HACEBROWSE: every field of the table, one column each, in the area's
 // order; the user looks and leaves. The area and its record are as before.
 Value fnHaceBrowse(xb::Runtime& rt, xb::Args& a) {
-  const Value before = call(rt, "SELECT");
+  xb::KeepArea keep(rt);
   if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) call(rt, "DBSELECTAREA", {a[1]});
   xb::DbfAreas* areas = xb::dbfAreas(rt);
   dbf::WorkArea* area = areas ? areas->area() : nullptr;
-  if (!area) {
-    call(rt, "DBSELECTAREA", {before});
-    return {};
-  }
-  const Value here = call(rt, "RECNO");
+  if (!area) return {};
+  const std::uint32_t here = area->recno();
   {
-    kit::TDialog dlg(0, 0, 420, 640, call(rt, "ALIAS").asText(), nullptr, true);
+    kit::TDialog dlg(0, 0, 420, 640, area->alias(), nullptr, true);
     auto* grid = new kit::TSBrowse(&dlg);
     auto cursor = std::make_shared<kit::WorkAreaCursor>(*area);
-    const int count = static_cast<int>(call(rt, "FCOUNT").asNumber());
-    for (int i = 1; i <= count; ++i)
-      grid->AddColumn(std::make_shared<kit::TSColumn>(call(rt, "FIELDNAME", {Value::integer(i)}).asText(), [&rt, i] {
-        return kit::fromXb(call(rt, "FIELDGET", {Value::integer(i)}));
+    // The columns read the area the browse opened on, whichever is current.
+    const int number = area->number();
+    for (int i = 1; i <= area->fieldCount(); ++i)
+      grid->AddColumn(std::make_shared<kit::TSColumn>(area->field(i - 1).name, [&rt, areas, number, i] {
+        return kit::fromXb(areas->fieldGet(rt, number, i));
       }));
     grid->SetLogicLen([cursor] { return cursor->eof() ? 0L : cursor->keyCount(); });
     grid->SetAlias(cursor);
     grid->widget()->setGeometry(6, 6, 628, 360);
-    grid->widget()->setAccessibleName(kit::toQt(call(rt, "ALIAS").asText()));
+    grid->widget()->setAccessibleName(kit::toQt(area->alias()));
     new kit::TSButton(&dlg, 374, 534, 100, 28, "&Salir", {}, [&dlg] { dlg.End(kit::IDOK); });
     kit::TDialog::Activation how;
     how.init = [grid](kit::TDialog&) { grid->view()->setFocus(); };
     dlg.Activate(how);
     grid->SetAlias(nullptr);
   }
-  call(rt, "DBGOTO", {here});
-  call(rt, "DBSELECTAREA", {before});
+  xb::engineCall(rt, "DBGOTO", [area, here] { return area->goTo(here); });
   return {};
 }
 

@@ -12,10 +12,13 @@
 #include "host/services.h"
 #include "scripts/channel.h"
 #include "ui/errors.h"
+#include "dbf/workarea.h"
 #include "xb/lib.h"
+#include "xb/lib_areas.h"
 #include "xb/lines.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/tables.h"
 #include "xb/call.h"
 #include "base/notice.h"
 #include "host/blanks.h"
@@ -58,14 +61,14 @@ std::string readBytes(const std::string& windowsPath, std::uint64_t offset, std:
 // by another workstation leaves NetErr() set.
 bool openStore(xb::Runtime& rt, bool shared) {
   call(rt, "DBUSEAREA", {Value::logical(true), Value(), Value::text(kStoreTable), Value(), Value::logical(shared)});
-  return truthy(call(rt, "USED"));
+  return xb::currentArea(rt) != nullptr;
 }
 
-double numberField(xb::Runtime& rt, const char* name) {
-  Value pos = call(rt, "FIELDPOS", {Value::text(name)});
-  if (!pos.isNumber() || pos.asNumber() < 1) return 0;
-  Value v = call(rt, "FIELDGET", {pos});
-  return v.isNumber() ? v.asNumber() : 0;
+void closeStore(xb::Runtime& rt) {
+  if (xb::DbfAreas* areas = xb::dbfAreas(rt)) {
+    xb::engineCall(rt, "DBCLOSEAREA", [areas] { return areas->workspace().close(0); });
+    areas->layoutChanged();
+  }
 }
 
 // The program-wide _FORM list as texts.
@@ -177,32 +180,34 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
     while (!host::fileExists(kStoreIndex)) {
       if (openStore(rt, false)) {
         call(rt, "ORDCREATE", {Value::text(kStoreIndex), Value::text("NOMBRE"), Value::text("nombre")});
-        call(rt, "DBCLOSEAREA");
+        closeStore(rt);
         if (!host::fileExists(kStoreIndex)) return std::nullopt;  // the handler let it go
         break;
       }
-      if (!truthy(call(rt, "NETERR"))) return std::nullopt;  // not a matter of waiting
+      if (!xb::lib::netErr(rt)) return std::nullopt;  // not a matter of waiting
       host::services().sleep(kStoreRetryPause);
       kit::SysRefresh();
     }
     if (openStore(rt, true)) break;
-    if (!truthy(call(rt, "NETERR"))) return std::nullopt;
+    if (!xb::lib::netErr(rt)) return std::nullopt;
     kit::ALERT("Sistema en uso en otra terminal. Por favor espere un momento y digite <Enter>");
   }
-  call(rt, "ORDLISTCLEAR");
+  dbf::WorkArea* store = xb::currentArea(rt);
+  xb::engineCall(rt, "ORDLISTCLEAR", [store] { return store->clearOrders(); });
   call(rt, "ORDLISTADD", {Value::text(kStoreIndex)});
-  call(rt, "ORDSETFOCUS", {Value::integer(1)});
+  xb::engineCall(rt, "ORDSETFOCUS", [store] { return store->setOrder(1); });
   std::string padded = key.substr(0, kStoreKeyWidth);
   padded.resize(kStoreKeyWidth, ' ');
-  const bool found = truthy(call(rt, "DBSEEK", {Value::text(padded)}));
-  double length = found ? numberField(rt, "LENGTH") : 0;
-  double begin = found ? numberField(rt, "BEGIN") : 0;
+  const bool found =
+      xb::engineCall(rt, "DBSEEK", [&] { return store->seek(dbf::KeyValue::character(padded)); }) && store->found();
+  double length = found ? xb::fieldNumber(*store, "LENGTH") : 0;
+  double begin = found ? xb::fieldNumber(*store, "BEGIN") : 0;
   // The text is read while the directory is open: a rewrite of the store
   // holds it exclusively, so the text cannot change between the two.
   std::string text;
   if (found && length > 0 && begin >= 0)
     text = readBytes(kStoreText, static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(length));
-  call(rt, "DBCLOSEAREA");
+  closeStore(rt);
   if (!found) return std::nullopt;
   return text;
 }
@@ -233,7 +238,8 @@ bool runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::
       std::optional<std::string> stored = readFromStore(rt, n.storeKey);
       if (replacement) stored = replacement;
       text = stored.value_or(std::string());
-      if (startArea > 0) call(rt, "DBSELECTAREA", {Value::integer(startArea)});
+      if (xb::DbfAreas* areas = xb::dbfAreas(rt); areas && startArea > 0)
+        xb::engineCall(rt, "DBSELECTAREA", [&] { return areas->workspace().select(startArea); });
     }
     if (text.empty()) return false;
     lines = keptLines(text);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
+#include "host/fake_services.h"
 #include "host/file.h"
+#include "host/services.h"
 #include "script_test.h"
 #include "ui/errors.h"
 
@@ -376,23 +380,22 @@ TEST_F(RunnerTest, StoreIndexWaitsForTheTableWithAPause) {
   std::unique_ptr<dbf::Table> other;
   dbf::OpenOptions o;
   ASSERT_TRUE(dbf::Table::open((folder / "vkFuente.dbf").string(), o, &other));  // shared
-  int pauses = 0;
-  rt->functions().add("NETERR", [&](xb::Runtime& r, xb::Args& a) {
-    bool was = xb::lib::netErr(r);
-    if (a.has(1)) xb::lib::setNetErr(r, a.logical(1));
-    // The other workstation lets go after the third pause.
-    if (was) {
-      ++pauses;
-      if (pauses == 3) other.reset();
+  // The other workstation lets go during the third pause.
+  struct Pauses : host::FakeServices {
+    std::function<void()> third;
+    int count = 0;
+    void sleep(std::chrono::milliseconds d) override {
+      FakeServices::sleep(d);
+      if (d == std::chrono::milliseconds(200) && ++count == 3) third();
     }
-    return Value::logical(was);
-  });
-  run("vkImRtJr");
+  } pauses;
+  pauses.third = [&] { other.reset(); };
+  {
+    host::ScopedServices scope(pauses);
+    run("vkImRtJr");
+  }
   EXPECT_EQ(trail(), "S");
-  int sleeps = 0;
-  for (const std::string& c : services.calls())
-    if (c == "sleep 200") ++sleeps;
-  EXPECT_EQ(sleeps, 3);
+  EXPECT_EQ(pauses.count, 3);
   EXPECT_TRUE(modal.seen().empty());
 }
 

@@ -17,10 +17,12 @@
 #include "gui/xbase_bridge.h"
 #include "host/services.h"
 #include "engine/runtime_access.h"
+#include "engine/table_ops.h"
 #include "shell/mainwin.h"
 #include "shell/programs.h"
 #include "ui/calendar.h"
 #include "xb/areas.h"
+#include "xb/lib_areas.h"
 #include "xb/lib.h"
 #include "xb/lib_format.h"
 #include "xb/registry.h"
@@ -57,19 +59,17 @@ struct OpenScope {
 
 // The registry's work areas in turn: the first whose alias is the master alias.
 int findMasterArea(xb::Runtime& rt, const char* alias) {
+  xb::DbfAreas* areas = xb::dbfAreas(rt);
+  if (!areas) return 0;
   const std::string wanted = xb::upperName(alias);
-  for (int n = 1; n <= base::kRegistryAreas; ++n) {
-    Value a = call(rt, "ALIAS", {Value::integer(n)});
-    if (a.isText() && xb::upperName(a.asText()) == wanted) return n;
-  }
+  for (int n = 1; n <= base::kRegistryAreas; ++n)
+    if (xb::upperName(areas->workspace().alias(n)) == wanted) return n;
   return 0;
 }
 
 void selectArea(xb::Runtime& rt, int area) {
-  if (area > 0) call(rt, "DBSELECTAREA", {Value::integer(area)});
+  if (area > 0) rt.workAreas()->selectArea(area);
 }
-
-void selectAlias(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
 
 enum class Found { Stored, Appended, Missing, Refused };
 
@@ -79,19 +79,17 @@ enum class Found { Stored, Appended, Missing, Refused };
 Found findSubjectRecord(FormSession& s, const FormDefinition& def) {
   xb::Runtime& rt = s.rt();
   const Subject& subject = def.constants->subject;
-  if (call(rt, "DBSEEK", {Value::text(subjectKey(rt, subject))}).asLogical()) {
+  if (seekText(rt, subjectKey(rt, subject))) {
     loadHeader(s, def.header);
     return Found::Stored;
   }
   if (!subject.onePerSubject) return Found::Missing;
-  call(rt, "DBAPPEND");
-  if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) return Found::Refused;
+  if (!appendRecord(rt)) return Found::Refused;
   std::vector<HeaderField> identity;
   for (const HeaderField& h : def.header)
     if (h.field == "ANIO" || h.field == "DOC_NUM" || h.field == "DIGV" || h.field == "NOMBRE") identity.push_back(h);
   writeHeader(s, identity);
-  call(rt, "DBCOMMIT");
-  call(rt, "DBUNLOCK");
+  commitAndUnlock(rt);
   return Found::Appended;
 }
 
@@ -469,12 +467,11 @@ bool saveForm(FormWindow& w) {
   }
   // The table engine writes a shared table only under a record lock; a
   // record another workstation holds makes the save wait, then give up.
-  if (call(rt, "EOF").asLogical()) {
-    call(rt, "DBAPPEND");
-    if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
+  if (atEnd(rt)) {
+    if (!appendRecord(rt)) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
                    base::noticeTitle());
-      if (tableLocked) call(rt, "DBUNLOCK");
+      if (tableLocked) unlockCurrent(rt);
       return false;
     }
   } else if (!tableLocked && !base::recLock(rt)) {
@@ -482,8 +479,7 @@ bool saveForm(FormWindow& w) {
   }
   writeHeader(w.session(), def.header);
   writeValues(rt, w.constants(), w.values());
-  call(rt, "DBCOMMIT");
-  call(rt, "DBUNLOCK");
+  commitAndUnlock(rt);
   return true;
 }
 
@@ -552,7 +548,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   const int master = findMasterArea(rt, constants.masterAlias());
   if (master) {
     selectArea(rt, master);
-    if (call(rt, "EOF").asLogical()) {
+    if (atEnd(rt)) {
       kit::MsgStop(host::cp1252(kNoDeclarant), base::noticeTitle());
       return;
     }

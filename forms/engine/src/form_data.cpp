@@ -8,6 +8,7 @@
 #include "gui/services.h"
 #include "gui/text.h"
 #include "engine/runtime_access.h"
+#include "engine/table_ops.h"
 #include "engine/session.h"
 #include "xb/lib_format.h"
 #include "host/blanks.h"
@@ -116,8 +117,8 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
   const int area = areas.currentArea();
   const int concepto = areas.fieldPos(area, "CONCEPTO"), item = areas.fieldPos(area, "ITEM"),
             color = areas.fieldPos(area, "COLOR"), total = areas.fieldPos(area, "LSUMA");
-  call(rt, "DBGOTOP");
-  while (!call(rt, "EOF").asLogical()) {
+  goTop(rt);
+  while (!atEnd(rt)) {
     LineDef d;
     d.concepto = rtrimmed(textOf(areas.fieldGet(rt, area, concepto)));
     d.item = host::trimmed(textOf(areas.fieldGet(rt, area, item)));
@@ -125,7 +126,7 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
     Value t = areas.fieldGet(rt, area, total);
     d.total = t.isLogical() && t.asLogical();
     defs.push_back(std::move(d));
-    call(rt, "DBSKIP");
+    skipRecords(rt);
   }
   base::cerrar(rt, constants.lineAlias);
   if (static_cast<int>(defs.size()) != constants.values) {

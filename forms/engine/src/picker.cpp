@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
+#include "engine/table_ops.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
 #include "xb/lib_format.h"
@@ -37,9 +38,9 @@ bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker) {
   if (!base::abrir(rt, picker.alias, catalogFile(rt, picker.table), "S", {catalogFile(rt, picker.index)})) {
     return false;
   }
-  call(rt, "ORDSETFOCUS", {Value::text(picker.order)});
-  call(rt, "DBGOTOP");
-  if (call(rt, "EOF").asLogical()) {
+  setOrder(rt, picker.order);
+  goTop(rt);
+  if (atEnd(rt)) {
     kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
     base::cerrar(rt, picker.alias);
     return false;

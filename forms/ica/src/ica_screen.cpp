@@ -14,7 +14,9 @@
 #include "engine/form_data.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
+#include "engine/table_ops.h"
 #include "host/codepage.h"
+#include "xb/lib_format.h"
 #include "xb/vars.h"
 #include "host/blanks.h"
 #include "engine/year_field.h"
@@ -30,16 +32,10 @@ namespace {
 // selected again after it.
 class OnData {
  public:
-  OnData(xb::Runtime& rt, const FormConstants& c) : rt_(rt), area_(rt.workAreas()->currentArea()) {
-    call(rt, "DBSELECTAREA", {Value::text(c.dataAlias)});
-  }
-  ~OnData() {
-    if (area_ > 0) call(rt_, "DBSELECTAREA", {Value::integer(area_)});
-  }
+  OnData(xb::Runtime& rt, const FormConstants& c) : keep_(rt) { selectAlias(rt, c.dataAlias); }
 
  private:
-  xb::Runtime& rt_;
-  int area_;
+  xb::KeepArea keep_;
 };
 
 Value element(const Value& a, int i) {
@@ -57,19 +53,18 @@ bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
   const double number = xb::numberVariable(rt, "MDOC_NUM");
   const std::string digit = textVariable(rt, "MDIGV");
   const std::string period = c.period.empty() ? std::string(2, ' ') : c.period;
-  if (call(rt, "DBSEEK", {Value::text(declarantKey(rt))}).asLogical()) {
-    while (!call(rt, "EOF").asLogical()) {
+  if (seekText(rt, declarantKey(rt))) {
+    while (!atEnd(rt)) {
       const Value doc = fieldByName(rt, "DOC_NUM");
       if (!doc.isNumber() || doc.asNumber() != number || textOf(fieldByName(rt, "DIGV")) != digit) break;
       const Value use = fieldByName(rt, "USO_DECL");
       if (textOf(fieldByName(rt, "ANIO")) == c.year && textOf(fieldByName(rt, "PER")).substr(0, 2) == period &&
           use.isNumber() && use.asNumber() == c.use)
         return true;
-      call(rt, "DBSKIP", {Value::integer(1)});
+      skipRecords(rt);
     }
   }
-  call(rt, "DBGOBOTTOM");
-  call(rt, "DBSKIP", {Value::integer(1)});
+  goPastEnd(rt);
   return false;
 }
 
@@ -104,7 +99,7 @@ bool changesPending(FormWindow& w) {
   bool atEnd = false;
   {
     OnData on(rt, w.constants());
-    atEnd = call(rt, "EOF").asLogical();
+    atEnd = forms::atEnd(rt);
   }
   if (!atEnd) return formChanged(w);
   return anyEntered(w.values()) || (setup.headerEntered && setup.headerEntered(w.session()));
@@ -303,9 +298,7 @@ FormDefinition icaDefinition(const IcaSetup& setup) {
   FormDefinition d;
   d.constants = &formConstants(setup.number);
   d.findRecord = [](FormSession& s) {
-    xb::Runtime& rt = s.rt();
-    call(rt, "DBGOBOTTOM");
-    call(rt, "DBSKIP", {Value::integer(1)});
+    goPastEnd(s.rt());
     return false;
   };
   // Two workstations saving the same new return keep one record. The save
@@ -345,7 +338,7 @@ std::map<int, std::function<Value(const FormSession&)>> declarantBlocks() {
       xb::Runtime& rt = s.rt();
       const double n = xb::numberVariable(rt, name);
       if (n == 0) return Value::text("");
-      return call(rt, "TRANSFORM", {Value::number(n), Value::text("@RE 99,999,999,999")});
+      return Value::text(xb::fmt::transformNumber(n, 0, 0, "@RE 99,999,999,999"));
     };
   };
   auto signer = joined({"MAPELL1_S", "MAPELL2_S", "MNOMBR1_S", "MNOMBR2_S"});

@@ -15,6 +15,7 @@
 #include "income/income.h"
 #include "income_tax.h"
 #include "engine/runtime_access.h"
+#include "engine/table_ops.h"
 #include "xb/areas.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
@@ -45,10 +46,9 @@ void setIncomeAndAssetsOnly(xb::Runtime& rt, bool on) {
   xb::WorkAreas& areas = *rt.workAreas();
   if (const int area = masterArea(rt)) {
     xb::KeepArea keep(&areas, area);
-    if (!call(rt, "EOF").asLogical() && base::recLock(rt)) {
+    if (!atEnd(rt) && base::recLock(rt)) {
       areas.fieldPut(rt, area, areas.fieldPos(area, "ING_PAT"), Value::logical(on));
-      call(rt, "DBCOMMIT");
-      call(rt, "DBUNLOCK");
+      commitAndUnlock(rt);
     }
   }
   rt.assign("MING_PAT", Value::logical(on));

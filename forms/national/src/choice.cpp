@@ -7,6 +7,8 @@
 #include "gui/dialog.h"
 #include "xb/lib_areas.h"
 #include "xb/call.h"
+#include "xb/tables.h"
+#include "engine/table_ops.h"
 
 namespace forms {
 
@@ -24,29 +26,30 @@ bool allZero(const Lines& r) {
   return true;
 }
 
-void findAgain(FormSession& s) { call(s.rt(), "DBGOTOP"); }
+void findAgain(FormSession& s) { goTop(s.rt()); }
 
 void filterNothing(xb::Runtime& rt) {
   if (dbf::WorkArea* area = xb::dbfAreas(rt)->area()) area->setFilter([](dbf::WorkArea&) { return false; }, "");
-  call(rt, "DBGOTOP");
+  goTop(rt);
 }
 
 bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::function<void(FormSession&)>& blank) {
   xb::Runtime& rt = w.rt();
   const FormConstants& constants = w.constants();
   const int remembered = rt.workAreas()->currentArea();
-  call(rt, "DBSELECTAREA", {Value::text(constants.dataAlias)});
+  selectAlias(rt, constants.dataAlias);
   const std::string key = declarantKey(rt);
   dbf::WorkArea* area = xb::dbfAreas(rt)->area();
   bool found = false;
   if (area) {
     // The index orders the returns by declarant: the scope keeps the walk
     // to this declarant's records.
-    call(rt, "ORDSCOPE", {Value::integer(0), Value::text(key)});
-    call(rt, "ORDSCOPE", {Value::integer(1), Value::text(key)});
+    const dbf::KeyValue scope = dbf::KeyValue::character(key);
+    xb::engineCall(rt, "ORDSCOPE", [&] { return area->setScopeTop(&scope); });
+    xb::engineCall(rt, "ORDSCOPE", [&] { return area->setScopeBottom(&scope); });
     area->setFilter(choiceFilter(*area, key, std::move(choice)), "");
-    call(rt, "DBGOTOP");
-    found = !call(rt, "EOF").asLogical();
+    goTop(rt);
+    found = !atEnd(rt);
   }
   Lines values = emptyLines(constants.values);
   if (found) {
@@ -68,7 +71,7 @@ bool settleEdits(FormWindow& w, const std::function<void()>& putBack, const std:
   // The edits belong to the choice the form showed.
   putBack();
   const int remembered = rt.workAreas()->currentArea();
-  call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+  selectAlias(rt, w.constants().dataAlias);
   const bool edited = unsavedEdits(w.session(), w.definition().header, w.constants(), w.values());
   rt.workAreas()->selectArea(remembered);
   if (edited) {

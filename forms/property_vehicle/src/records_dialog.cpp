@@ -21,6 +21,10 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "xb/lib.h"
+#include "xb/tables.h"
+#include "dbf/workarea.h"
+#include "engine/table_ops.h"
 #include "base/notice.h"
 #include "host/blanks.h"
 
@@ -148,7 +152,7 @@ void applyOwnerKind(kit::TDialog& dlg, const Layout& l, int kind) {
     if (QWidget* w = dlg.item(id)) w->setVisible(kind != 2);
 }
 
-int areaOf(xb::Runtime& rt, std::string_view alias) {
+int areaNumberOf(xb::Runtime& rt, std::string_view alias) {
   xb::WorkAreas* a = rt.workAreas();
   return a ? a->areaOfAlias(alias) : 0;
 }
@@ -166,12 +170,12 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
     return false;
   }
   if (!declarants::digitsRight(rt, {&layoutOf(s).owner, 1})) return false;
-  const int area = areaOf(rt, aliasOf(s));
+  const int area = areaNumberOf(rt, aliasOf(s));
   if (area == 0) return false;
-  call(rt, "DBSELECTAREA", {Value::integer(area)});
+  rt.workAreas()->selectArea(area);
   if (mode == 'I') {
-    call(rt, "DBAPPEND");
-    if (call(rt, "NETERR").asLogical()) {
+    forms::appendRecord(rt);
+    if (xb::lib::netErr(rt)) {
       // Nothing was added: writing now would overwrite another record.
       kit::MsgStop(
           host::cp1252("No se pudo agregar la ficha: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
@@ -197,14 +201,15 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
 }
 
 void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
-  const int area = areaOf(rt, aliasOf(s));
+  const int area = areaNumberOf(rt, aliasOf(s));
   if (area == 0) return;
-  call(rt, "DBSELECTAREA", {Value::integer(area)});
+  rt.workAreas()->selectArea(area);
   if (mode == 'B') {
     deleteRecord(rt, s, grid);
     return;
   }
-  if (mode == 'M' && (call(rt, "EOF").asLogical() || call(rt, "DELETED").asLogical())) {
+  const dbf::WorkArea* shown = xb::currentArea(rt);
+  if (mode == 'M' && (!shown || shown->eof() || shown->deleted())) {
     // No record is shown (the table holds only deleted ones): there is
     // nothing to modify, and a dialog would write nothing.
     kit::MsgInfo("No hay fichas para modificar.", base::noticeTitle());

@@ -14,6 +14,8 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "xb/tables.h"
+#include "engine/table_ops.h"
 #include "base/notice.h"
 #include "host/blanks.h"
 
@@ -106,21 +108,23 @@ int orderOfChoice(const std::string& item) {
 
 void deleteRecord(xb::Runtime& rt, Subject s, kit::TSBrowse* grid) {
   const char* alias = aliasOf(s);
-  call(rt, "DBSELECTAREA", {Value::text(alias)});
-  if (call(rt, "EOF").asLogical()) return;
+  forms::selectAlias(rt, alias);
+  dbf::WorkArea* area = xb::currentArea(rt);
+  if (!area || area->eof()) return;
   const std::string question = s == Subject::Property
                                    ? "Seguro desea borrar datos para Impuesto Predial de;" +
                                          textOf(declarants::aliasField(rt, alias, "NOMBREFORM"))
                                    : host::cp1252("Seguro desea borrar datos del vehículo placas  ") +
                                          textOf(declarants::aliasField(rt, alias, "PLACA"));
   if (kit::ALERT(question, {"   &No   ", "   &Si   "}, base::noticeTitle()) != 2) return;
-  const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
+  std::uint64_t keyNo = 0;
+  xb::engineCall(rt, "ORDKEYNO", [&] { return area->keyNo(&keyNo); });
   // REC_LOCK tells the user when the record stays held elsewhere; nothing
   // is deleted then.
   if (!base::recLock(rt)) return;
-  call(rt, "DBDELETE");
-  call(rt, "DBUNLOCK");
-  if (grid) declarants::repositionAfterDelete(*grid, keyNo);
+  xb::engineCall(rt, "DBDELETE", [area] { return area->deleteRecord(); });
+  forms::unlockCurrent(rt);
+  if (grid) declarants::repositionAfterDelete(*grid, static_cast<long>(keyNo));
 }
 
 void registerRecordWindows(xb::Runtime& rt) {

@@ -15,6 +15,7 @@
 #include "engine/form_data.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
+#include "engine/table_ops.h"
 #include "gui/browse.h"
 #include "gui/browse_xbase.h"
 #include "gui/controls.h"
@@ -140,19 +141,18 @@ bool findReturn(const FormSession& s, const TaxForm& f, int use) {
   const ReturnKey key{host::trimmed(textVariable(rt, f.subjectVar)), fieldsOf(s).year, use};
   if (!key.subject.empty()) {
     // A soft seek: the first key not below the subject.
-    call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
-    while (!call(rt, "EOF").asLogical()) {
+    forms::seekText(rt, key.subject, true);
+    while (!forms::atEnd(rt)) {
       const std::string stored = textOf(forms::fieldByName(rt, keyField(f)));
       if (stored.compare(0, key.subject.size(), key.subject) != 0) break;
       const Value storedUse = forms::fieldByName(rt, "USO_DECL");
       if (returnMatches(key, stored, textOf(forms::fieldByName(rt, "ANIO")),
                         storedUse.isNumber() ? storedUse.asNumber() : 0))
         return true;
-      call(rt, "DBSKIP", {Value::integer(1)});
+      forms::skipRecords(rt);
     }
   }
-  call(rt, "DBGOBOTTOM");
-  call(rt, "DBSKIP", {Value::integer(1)});
+  forms::goPastEnd(rt);
   return false;
 }
 
@@ -253,7 +253,7 @@ bool changesPending(FormWindow& w, const TaxForm& f, const Loaded& loaded) {
   xb::Runtime& rt = w.rt();
   {
     xb::KeepArea keep(rt);
-    call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+    forms::selectAlias(rt, w.constants().dataAlias);
     if (findReturn(w.session(), f, loaded.use)) return forms::formChanged(w);
   }
   const Lines r = w.values();
@@ -271,7 +271,7 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   TaxFields& t = fieldsOf(w.session());
   {
     xb::KeepArea keep(rt);
-    call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+    forms::selectAlias(rt, w.constants().dataAlias);
     const int use = static_cast<int>(t.use);
     Lines r = emptyRows(f.number);
     if (findReturn(w.session(), f, use)) {
