@@ -275,7 +275,7 @@ PeriodBalances::~PeriodBalances() {
 }
 
 double PeriodBalances::balanceOf(const std::string& code) {
-  dbf::WorkArea* chart = xb::areaOf(rt_, "Maestro");
+  dbf::WorkArea* chart = xb::aliasArea(rt_, "Maestro");
   if (!table_ || !chart) return 0;
   const std::string wanted = rtrimmed(code);
   if (!chart->seek(dbf::KeyValue::character(wanted), false).ok() || !chart->found()) return 0;
@@ -284,7 +284,7 @@ double PeriodBalances::balanceOf(const std::string& code) {
 }
 
 double previewValue(xb::Runtime& rt, const std::string& code) {
-  dbf::WorkArea* params = xb::areaOf(rt, "ParmFor1");
+  dbf::WorkArea* params = xb::aliasArea(rt, "ParmFor1");
   if (!params) return 0;
   xb::KeepArea keep(rt);
   std::uint32_t recno = findLineRecord(*params, code);
