@@ -137,18 +137,9 @@ TEST_F(CommandsTest, MenuAndBarReachTheirScreensWithoutTheRoutineNames) {
   EXPECT_TRUE(answers.seen.front().startsWith(QString::fromUtf8(shell::kCalendarTitle)))
       << answers.seen.front().toStdString();
 
-  QMenuBar* bar = frame->menuBar();
-  QAction* top = nullptr;
-  for (QAction* a : bar->actions())
-    if (a->text() == QString::fromUtf8("&Parametrización")) top = a;
-  ASSERT_TRUE(top && top->menu());
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-  QMenu* menu = top->menu();
-  for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(10);
-  ASSERT_TRUE(menu->isVisible());
-  QAction* item = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == QString::fromUtf8("&Cálculo del Dígito de Verificación")) item = a;
+  QMenu* menu = nullptr;
+  QAction* item =
+      kit::test::openMenuItem(frame->menuBar(), "&Parametrización", "&Cálculo del Dígito de Verificación", &menu);
   ASSERT_TRUE(item);
   // Down to the item, then Enter.
   answers.seen.clear();
