@@ -26,7 +26,6 @@ namespace {
 // Texts this long or longer are read one field array at a time.
 constexpr std::size_t kWholeTextLimit = 498;
 
-
 int currentArea(Runtime& rt) { return rt.workAreas() ? rt.workAreas()->currentArea() : 0; }
 
 bool fileExists(const std::string& windowsName) {

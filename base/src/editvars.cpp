@@ -28,7 +28,6 @@ struct FieldEntry {
 
 bool hasFieldList(const Value* me) { return me && me->isArray() && !me->items().empty(); }
 
-
 // The field list in _ME, taken from the current table while it is empty.
 std::vector<FieldEntry> fieldList(Runtime& rt) {
   if (!hasFieldList(rt.findVariable("_ME"))) {

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kMaxIndexes = 6;
 
-
 using xb::truthy;
 
 using host::rtrimmed;
@@ -236,7 +235,9 @@ bool proteger(Runtime& rt, int wait) {
   return true;
 }
 
-void desproteger(Runtime& rt) { xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); }); }
+void desproteger(Runtime& rt) {
+  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
+}
 
 bool netError(Runtime& rt) {
   Value* flag = rt.findVariable("NETER");

@@ -288,16 +288,12 @@ Value fnAppendLock(Runtime& rt, Args&) {
 
 Value fnLockR(Runtime& rt, Args&) {
   return Value::logical(accionRed(
-      rt,
-      [&] { return xb::lockRecord(rt); },
-      "Bloqueo de Registro"));
+      rt, [&] { return xb::lockRecord(rt); }, "Bloqueo de Registro"));
 }
 
 Value fnLockF(Runtime& rt, Args&) {
   return Value::logical(accionRed(
-      rt,
-      [&] { return xb::lockFile(rt); },
-      "Bloqueo de Archivo"));
+      rt, [&] { return xb::lockFile(rt); }, "Bloqueo de Archivo"));
 }
 
 // OrdSetFocus(1): the first order of the list controls, when there is an area.
@@ -400,7 +396,7 @@ Value fnDbUse(Runtime& rt, Args& a) {
       openOrCreateIndexes(rt, xIndex, xKeys);
       if (firstOfTwo)
         xb::onCurrentArea(rt, mode == 0 ? "__DBPACK" : "__DBZAP",
-                  [&](dbf::WorkArea& w) { return mode == 0 ? w.pack() : w.zap(); });
+                          [&](dbf::WorkArea& w) { return mode == 0 ? w.pack() : w.zap(); });
     }
   }
   if (a[8].isNumber()) xb::closeCurrentArea(rt);

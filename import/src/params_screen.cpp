@@ -242,8 +242,8 @@ bool ParameterScreen::loadLines() {
   dbf::WorkArea* table = xb::aliasArea(rt_, "BDForm1");
   std::vector<Value> list;
   for (dbf::Status st = table->goTop(); st.ok() && !table->eof(); st = table->skip()) {
-    ScreenLine l{trimmed(xb::fieldText(*table, "CONCEPTO")), trimmed(xb::fieldText(*table, "ITEM")), xb::fieldText(*table, "COLOR"),
-                 xb::fieldLogical(*table, "LSUMA")};
+    ScreenLine l{trimmed(xb::fieldText(*table, "CONCEPTO")), trimmed(xb::fieldText(*table, "ITEM")),
+                 xb::fieldText(*table, "COLOR"), xb::fieldLogical(*table, "LSUMA")};
     list.push_back(xb::arrayOf({Value::text(l.text), Value::text(l.item), Value::number(0),
                                 Value::number(static_cast<double>(lines_.lines.size() + 1)), Value::text(l.color),
                                 Value::logical(l.total)}));

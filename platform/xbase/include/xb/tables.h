@@ -44,7 +44,6 @@ bool putFieldText(dbf::WorkArea& a, std::string_view field, std::string_view val
 bool engineCall(Runtime& rt, std::string_view operation, const std::function<dbf::Status()>& op,
                 bool* defaulted = nullptr);
 
-
 // The library's table functions for C++ callers, each the very work its
 // function does, failures raised the same way; table and index names are
 // Windows-style, ".dbf" / ".cdx" added when a name has no extension.
@@ -61,9 +60,9 @@ bool onCurrentArea(Runtime& rt, std::string_view operation, const std::function<
 bool atEof(Runtime& rt);
 
 struct UseArgs {
-  bool newArea = true;          // the lowest free area, else the current one
-  std::string alias;            // "": the file's name
-  std::optional<bool> shared;   // unset: SET EXCLUSIVE decides
+  bool newArea = true;         // the lowest free area, else the current one
+  std::string alias;           // "": the file's name
+  std::optional<bool> shared;  // unset: SET EXCLUSIVE decides
   bool readOnly = false;
 };
 // DbUseArea(): opens a table, with no index files, and selects its area. An
