@@ -25,7 +25,9 @@
 #include "ui/labels.h"
 #include "ui/meter.h"
 #include "ui/meter_dialog.h"
+#include "xb/areas.h"
 #include "xb/registry.h"
+#include "xb/tables.h"
 #include "base/notice.h"
 
 namespace fs = std::filesystem;
@@ -156,9 +158,9 @@ bool nobodyElseActive(xb::Runtime& rt) {
   std::string self = user && user->isText() ? user->asText().substr(0, 12) : std::string();
   while (!self.empty() && self.back() == ' ') self.pop_back();
   bool busy = false;
-  std::vector<Value> none;
-  rt.callFunction("DBGOTOP", none);
-  while (!rt.callFunction("EOF", none).asLogical()) {
+  auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
+  for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
+       xb::onCurrentArea(rt, "DBSKIP", skip)) {
     const Value activo = rt.evalText("tmp->ACTIVO");
     const Value terminal = rt.evalText("tmp->TERMINAL");
     const bool active = activo.isText() && !activo.asText().empty() && activo.asText()[0] == 'S';
@@ -167,9 +169,11 @@ bool nobodyElseActive(xb::Runtime& rt) {
       busy = true;
       break;
     }
-    rt.callFunction("DBSKIP", none);
   }
-  rt.evalText("tmp->(DBCLOSEAREA())");
+  if (dbf::WorkArea* tmp = xb::aliasArea(rt, "tmp")) {
+    xb::KeepArea keep(rt.workAreas(), tmp->number());
+    xb::closeCurrentArea(rt);
+  }
   if (busy)
     kit::MsgStop(host::cp1252("Por favor reintente más tarde.\r\nEn el momento hay Usuarios usando el Sistema."),
                  base::noticeTitle());
@@ -421,12 +425,7 @@ bool originDialog(Destination& origin) {
   return !left;
 }
 
-void closeAllTables(xb::Runtime& rt) {
-  if (rt.functions().contains("DBCLOSEALL")) {
-    std::vector<Value> none;
-    rt.callFunction("DBCLOSEALL", none);
-  }
-}
+void closeAllTables(xb::Runtime& rt) { xb::closeAllAreas(rt); }
 
 void refuse(xb::Runtime& rt, const std::string& message) {
   kit::MSGBEEP();

@@ -12,7 +12,7 @@
 #include "xb/error.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
-#include "xb/call.h"
+#include "xb/tables.h"
 #include "host/blanks.h"
 
 namespace base {
@@ -25,8 +25,6 @@ namespace {
 
 // Texts this long or longer are read one field array at a time.
 constexpr std::size_t kWholeTextLimit = 498;
-
-using xb::call;
 
 int currentArea(Runtime& rt) { return rt.workAreas() ? rt.workAreas()->currentArea() : 0; }
 
@@ -205,10 +203,10 @@ Value crearDbf(Runtime& rt, const std::string& templ, bool noCreate) {
   std::string text;
   bool inCatalogue = false;
   if (abrir(rt, "DRNBASES", "DRNBASES.INI", "S", {"DrnBases.cdx"})) {
-    call(rt, "DBSEEK", {Value::text(key)});
-    if (call(rt, "FOUND").asLogical()) {
+    if (xb::seekKey(rt, dbf::KeyValue::character(key))) {
       inCatalogue = true;
-      Value v = call(rt, "FIELDGET", {call(rt, "FIELDPOS", {Value::text("ESTRUCTURA")})});
+      dbf::WorkArea* catalogue = xb::selectedArea(rt);
+      Value v = catalogue ? xb::fieldValue(rt, *catalogue, "ESTRUCTURA") : Value();
       text = v.isText() ? host::trimmed(v.asText()) : std::string();
     }
     cerrar(rt);
@@ -229,22 +227,22 @@ Value crearDbf(Runtime& rt, const std::string& templ, bool noCreate) {
       if (usada(rt, "Z")) cerrar(rt, "Z");
       return Value::newArray();  // a missing template went to the error handler
     }
-    structure = call(rt, "DBSTRUCT");
-    Value count = call(rt, "RECCOUNT");
+    dbf::WorkArea* z = xb::selectedArea(rt);
+    structure = z ? xb::structureOf(*z) : Value::newArray();
+    writeTemplate = !z || z->recCount() == 0;
     cerrar(rt);
-    writeTemplate = count.isNumber() && count.asNumber() == 0;
   }
   // A template beside a table of the same name would share its memo file
   // name: a memo file without the template belongs to someone else.
   if (!fileExists(templ) && fileExists(dbf::memoPathFor(templ))) writeTemplate = false;
-  if (!noCreate && writeTemplate) call(rt, "DBCREATE", {Value::text(templ), structure});
+  if (!noCreate && writeTemplate) xb::createTable(rt, templ, toStructure(structure));
   return structure;
 }
 
 void creaFic(Runtime& rt, const Value& wanted, const std::string& table, const std::string& tmpDir) {
   (void)tmpDir;  // the rebuild happens beside the table, so the final rename stays on one file system
   const int previous = currentArea(rt);
-  auto reselect = [&] { call(rt, "DBSELECTAREA", {Value::integer(previous)}); };
+  auto reselect = [&] { xb::selectByNumber(rt, previous); };
 
   auto path = host::resolve(table);
   if (path && !settleAside(rt, table, *path)) {
@@ -258,19 +256,21 @@ void creaFic(Runtime& rt, const Value& wanted, const std::string& table, const s
     return;
   }
   if (!fileExists(table)) {
-    call(rt, "DBCREATE", {Value::text(table), structure});
+    xb::createTable(rt, table, toStructure(structure));
     reselect();
     return;
   }
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(table), Value::text("Destino"), Value::logical(true),
-        Value::logical(false)});
+  xb::UseArgs use;
+  use.alias = "Destino";
+  use.shared = true;
+  xb::useArea(rt, table, use);
   if (!rt.workAreas() || rt.workAreas()->areaOfAlias("Destino") == 0) {
     reselect();  // held exclusively elsewhere or unreadable: the handler has been told
     return;
   }
-  Value current = call(rt, "DBSTRUCT");
-  call(rt, "DBCLOSEAREA");
+  dbf::WorkArea* destino = xb::selectedArea(rt);
+  Value current = destino ? xb::structureOf(*destino) : Value::newArray();
+  xb::closeCurrentArea(rt);
   if (igualEst(current, structure)) {
     reselect();
     return;

@@ -8,7 +8,8 @@
 #include "xb/areas.h"
 #include "xb/error.h"
 #include "xb/registry.h"
-#include "xb/call.h"
+#include "base/opener.h"
+#include "xb/tables.h"
 #include "xb/vars.h"
 
 namespace base {
@@ -27,12 +28,11 @@ struct FieldEntry {
 
 bool hasFieldList(const Value* me) { return me && me->isArray() && !me->items().empty(); }
 
-using xb::call;
-
 // The field list in _ME, taken from the current table while it is empty.
 std::vector<FieldEntry> fieldList(Runtime& rt) {
   if (!hasFieldList(rt.findVariable("_ME"))) {
-    Value structure = call(rt, "DBSTRUCT");
+    dbf::WorkArea* w = xb::selectedArea(rt);
+    Value structure = w ? xb::structureOf(*w) : Value::newArray();
     if (!structure.isArray() || structure.items().empty()) return {};
     publica(rt, "_ME", structure);
   }
@@ -70,10 +70,7 @@ int fieldPosition(Runtime& rt, const std::string& field, const char* operation) 
   return 0;
 }
 
-bool atEnd(Runtime& rt) {
-  Value eof = call(rt, "EOF");
-  return !eof.isLogical() || eof.asLogical();
-}
+bool atEnd(Runtime& rt) { return xb::atEof(rt); }
 
 }  // namespace
 
@@ -110,7 +107,7 @@ void igualVar(Runtime& rt) {
 void replVar(Runtime& rt) {
   std::vector<FieldEntry> fields = fieldList(rt);
   xb::WorkAreas* areas = rt.workAreas();
-  call(rt, "PROTEGER", {Value::integer(0)});
+  proteger(rt, 0);
   for (const FieldEntry& f : fields) {
     if (!areas || atEnd(rt)) break;
     const Value* v = rt.findVariable("M" + f.name);
@@ -119,7 +116,7 @@ void replVar(Runtime& rt) {
     int pos = fieldPosition(rt, f.name, "REPL_VAR");
     if (pos > 0) areas->fieldPut(rt, areas->currentArea(), pos, value);
   }
-  call(rt, "DESPROTEGER");
+  desproteger(rt);
 }
 
 void libVar(Runtime& rt) {

@@ -14,6 +14,8 @@
 #include "host/blanks.h"
 #include "xb/areas.h"
 #include "xb/call.h"
+#include "xb/lib_areas.h"
+#include "xb/tables.h"
 #include "xb/vars.h"
 #include "base/notice.h"
 #include "base/opener.h"
@@ -110,10 +112,10 @@ void runWithProgress(Runtime& rt, ProgressPlace place, const ProgressPass& pass,
 }
 
 bool anyTableOpen(Runtime& rt) {
-  for (int n = 1; n <= kRegistryAreas; ++n) {
-    Value alias = call(rt, "ALIAS", {Value::integer(n)});
-    if (alias.isText() && !rtrimmed(alias.asText()).empty()) return true;
-  }
+  xb::DbfAreas* areas = xb::dbfAreas(rt);
+  if (!areas) return false;
+  for (int n = 1; n <= kRegistryAreas; ++n)
+    if (!rtrimmed(areas->workspace().alias(n)).empty()) return true;
   return false;
 }
 
@@ -159,25 +161,21 @@ long long verifUsua(Runtime& rt) {
   xb::setVariable(rt, "VKUSERS", Value::text("vkUsers"));
   xb::setVariable(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
   const std::string self = xb::textVariable(rt, "USERTERMIN").substr(0, 12);
-  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(xb::textVariable(rt, "VKUSERS")), Value::text("")});
-  if (!(opened.isLogical() && opened.asLogical())) {
-    Value used = call(rt, "USADA", {Value::text("TMP")});
-    if (!(used.isLogical() && used.asLogical())) return kSemaphoreAbandoned;
-  }
-  call(rt, "DBGOTOP");
-  while (!call(rt, "EOF").asLogical()) {
+  if (!abrir(rt, "Tmp", xb::textVariable(rt, "VKUSERS"), "") && !usada(rt, "TMP")) return kSemaphoreAbandoned;
+  auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
+  for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
+       xb::onCurrentArea(rt, "DBSKIP", skip)) {
     const Value terminal = rt.evalText("Tmp->TERMINAL");
     const Value activo = rt.evalText("Tmp->ACTIVO");
     const bool isSelf = terminal.isText() && terminal.asText().compare(0, self.size(), self) == 0;
     if (!isSelf && activo.isText() && rtrimmed(activo.asText()) == "S") {
       kit::ALERT(host::cp1252("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema."), {},
                  base::noticeTitle());
-      call(rt, "CERRAR", {Value::text("Tmp")});
+      cerrar(rt, "Tmp");
       return kUsersActive;
     }
-    call(rt, "DBSKIP");
   }
-  call(rt, "CERRAR", {Value::text("Tmp")});
+  cerrar(rt, "Tmp");
   return semLock(rt, 5);
 }
 

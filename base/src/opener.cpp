@@ -12,6 +12,7 @@
 #include "xb/registry.h"
 #include "host/blanks.h"
 #include "xb/call.h"
+#include "xb/tables.h"
 #include "base/notice.h"
 
 namespace base {
@@ -23,8 +24,6 @@ using xb::Value;
 namespace {
 
 constexpr int kMaxIndexes = 6;
-
-using xb::call;
 
 using xb::truthy;
 
@@ -39,8 +38,6 @@ int areaOfAlias(Runtime& rt, const std::string& alias) {
   xb::WorkAreas* areas = rt.workAreas();
   return areas ? areas->areaOfAlias(host::trimmed(alias)) : 0;
 }
-
-void selectArea(Runtime& rt, int area) { call(rt, "DBSELECTAREA", {Value::integer(area)}); }
 
 // Element `area` of one registry array, or null when the array is missing
 // or the area lies outside it.
@@ -69,9 +66,10 @@ void waitOneSecond() {
 // One open attempt: 1 opened, 0 held by another workstation, -1 failed for
 // another reason (the error handler has seen it).
 int tryOpen(Runtime& rt, const std::string& alias, const std::string& file, bool exclusive) {
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(file), Value::text(alias), Value::logical(!exclusive),
-        Value::logical(false)});
+  xb::UseArgs use;
+  use.alias = alias;
+  use.shared = !exclusive;
+  xb::useArea(rt, file, use);
   if (xb::lib::netErr(rt)) return 0;
   return areaOfAlias(rt, alias) > 0 ? 1 : -1;
 }
@@ -97,7 +95,10 @@ void recuInd(Runtime& rt) {
   std::vector<std::string> names = ind && ind->isText() ? splitBlanks(ind->asText()) : std::vector<std::string>{};
   setIndex(rt, names);
   Value* rec = registrySlot(rt, "ULT_REC", area);
-  if (rec && rec->isNumber()) call(rt, "DBGOTO", {*rec});
+  if (rec && rec->isNumber()) {
+    long long n = static_cast<long long>(rec->asNumber());
+    xb::onCurrentArea(rt, "DBGOTO", [&](dbf::WorkArea& w) { return w.goTo(n < 0 ? 0u : static_cast<uint32_t>(n)); });
+  }
 }
 
 }  // namespace
@@ -123,17 +124,17 @@ bool usada(Runtime& rt, const std::string& alias) {
 }
 
 bool setIndex(Runtime& rt, const std::vector<std::string>& indexes) {
-  call(rt, "ORDLISTCLEAR");
+  xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
   std::string joined;
   std::size_t count = std::min<std::size_t>(indexes.size(), kMaxIndexes);
   for (std::size_t i = 0; i < count; ++i) {
-    call(rt, "ORDLISTADD", {Value::text(indexes[i])});
+    xb::addOrders(rt, indexes[i]);
     if (!joined.empty()) joined += ' ';
     joined += host::trimmed(indexes[i]);
   }
   if (count > 0) {
-    call(rt, "ORDSETFOCUS", {Value::integer(1)});
-    call(rt, "DBGOTOP");
+    if (dbf::WorkArea* w = xb::selectedArea(rt)) xb::engineCall(rt, "ORDSETFOCUS", [&] { return w->setOrder(1); });
+    xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
     setSlot(rt, "INDICES", currentArea(rt), Value::text(joined));
   }
   return true;
@@ -146,13 +147,14 @@ bool abrir(Runtime& rt, const std::string& alias, const std::string& file, const
     kit::MSGBEEP();
     kit::ALERT(host::cp1252("Atención..... Alias   << ") + alias + host::cp1252(" >>   ya está en uso....."),
                {"&Aceptar"}, host::cp1252("Atención.... Error"));
-    call(rt, "DBSELECTAREA", {Value::text(alias)});
+    xb::selectByAlias(rt, alias);
     int area = currentArea(rt);
-    setSlot(rt, "ULT_REC", area, call(rt, "RECNO"));
+    dbf::WorkArea* w = xb::selectedArea(rt);
+    setSlot(rt, "ULT_REC", area, Value::integer(w ? w->recno() : 0));
     Value* ind = registrySlot(rt, "INDICES", area);
     setSlot(rt, "ULT_IND", area, ind ? *ind : Value::text(" "));
     setSlot(rt, "ABIERTA", area, Value::logical(true));
-    call(rt, "DBGOTOP");
+    xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
     return false;
   }
   bool exclusive = !mode.empty() && (mode[0] == 'E' || mode[0] == 'e');
@@ -172,7 +174,7 @@ bool abrir(Runtime& rt, const std::string& alias, const std::string& file, const
 
 void cerrar(Runtime& rt, const std::string& alias) {
   if (!host::trimmed(alias).empty()) {
-    call(rt, "DBSELECTAREA", {Value::text(alias)});
+    xb::selectByAlias(rt, alias);
     // An alias that is not open: nothing to close (never the current area).
     if (areaOfAlias(rt, alias) == 0) return;
   }
@@ -186,28 +188,29 @@ void cerrar(Runtime& rt, const std::string& alias) {
   }
   setSlot(rt, "INDICES", area, Value::text(" "));
   setSlot(rt, "ABIERTA", area, Value::logical(false));
-  call(rt, "DBCLOSEAREA");
+  xb::closeCurrentArea(rt);
 }
 
 void indexa(Runtime& rt, const std::string& table, const std::string& bag, const std::string& key,
             const std::string& tag, bool unique) {
   int previous = currentArea(rt);
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(table), Value::text("EL_FILE"), Value::logical(false),
-        Value::logical(false)});
+  xb::UseArgs use;
+  use.alias = "EL_FILE";
+  use.shared = false;
+  xb::useArea(rt, table, use);
   if (areaOfAlias(rt, "EL_FILE") > 0) {
-    call(rt, "ORDCONDSET", {Value::text("!Deleted()")});
-    call(rt, "ORDCREATE", {Value::text(bag), Value::text(tag), Value::text(key), Value(), Value::logical(unique)});
-    call(rt, "DBCLOSEAREA");
+    xb::createOrder(rt, {bag, tag, key, "!Deleted()", unique});
+    xb::closeCurrentArea(rt);
   }
-  selectArea(rt, previous);
+  xb::selectByNumber(rt, previous);
 }
 
 bool recLock(Runtime& rt, int tries) {
   bool unlimited = tries == 0;
   while (unlimited || tries > 0) {
-    if (truthy(call(rt, "RLOCK"))) return true;
-    std::string alias = call(rt, "ALIAS").asText();
+    if (xb::lockRecord(rt)) return true;
+    dbf::WorkArea* w = xb::selectedArea(rt);
+    std::string alias = w ? w->alias() : std::string();
     kit::ALERT("Registro bloqueado en " + alias + ". Por favor espere ...", {"&Aceptar"}, base::noticeTitle());
     if (!unlimited) --tries;
   }
@@ -216,9 +219,9 @@ bool recLock(Runtime& rt, int tries) {
 }
 
 bool proteger(Runtime& rt, int wait) {
-  if (!truthy(call(rt, "USED"))) return true;
+  if (!xb::selectedArea(rt)) return true;
   if (wait >= 2) {
-    bool locked = truthy(call(rt, "FLOCK"));
+    bool locked = xb::lockFile(rt);
     bool netError = base::netError(rt);
     return locked && !netError;
   }
@@ -228,11 +231,13 @@ bool proteger(Runtime& rt, int wait) {
                            "\nPor favor espere. Si transcurre demasiado tiempo verifique "
                            "\nque la terminal que detiene el proceso no se encuentre en  "
                            "\nun estado de espera inoficioso.";
-  while (!truthy(call(rt, wait == 1 ? "FLOCK" : "RLOCK"))) kit::MsgStop(text, host::cp1252("Atención...."));
+  while (!(wait == 1 ? xb::lockFile(rt) : xb::lockRecord(rt))) kit::MsgStop(text, host::cp1252("Atención...."));
   return true;
 }
 
-void desproteger(Runtime& rt) { call(rt, "DBUNLOCK"); }
+void desproteger(Runtime& rt) {
+  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
+}
 
 bool netError(Runtime& rt) {
   Value* flag = rt.findVariable("NETER");

@@ -2,10 +2,11 @@
 // for a few seconds before they ask the user, a small opener with index
 // creation, type-matched record writes and fixed-width text import.
 //
-// Everything reaches the tables through the runtime's own work-area
-// functions (DbUseArea, NetErr, DbAppend, RLock ...), so engine failures take
-// the one road to the error handler: a sharing violation on open or append
-// comes back as the network-error flag, anything else is the handler's.
+// Everything reaches the tables through the runtime's typed table entries
+// (xb::useArea, xb::appendRecord, xb::lockRecord ...), the work of the
+// library's functions, so engine failures take the one road to the error
+// handler: a sharing violation on open or append comes back as the
+// network-error flag, anything else is the handler's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +26,10 @@
 #include "xb/lib_areas.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
+#include "base/opener.h"
+#include "xb/lib.h"
 #include "xb/call.h"
+#include "xb/tables.h"
 
 namespace base {
 
@@ -51,14 +55,9 @@ void waitHalfSecond() {
   }
 }
 
-// --- calls into the runtime's work-area functions ---------------------------
+// --- the runtime's work areas -------------------------------------------------
 
-using xb::call;
-
-bool netErr(Runtime& rt) {
-  Value v = call(rt, "NETERR");
-  return v.isLogical() && v.asLogical();
-}
+bool netErr(Runtime& rt) { return xb::lib::netErr(rt); }
 
 xb::DbfAreas& engineAreas(Runtime& rt) {
   xb::DbfAreas* areas = xb::dbfAreas(rt);
@@ -94,7 +93,7 @@ bool fileExists(const std::string& windowsName) {
   return path && std::filesystem::is_regular_file(*path, ec);
 }
 
-void selectArea(Runtime& rt, int area) { engineAreas(rt).selectArea(area); }
+void reselect(Runtime& rt, int area) { engineAreas(rt).selectArea(area); }
 
 }  // namespace
 
@@ -136,9 +135,12 @@ bool netUse(Runtime& rt, const std::string& file, const std::string& alias, cons
   bool ok = accionRed(
       rt,
       [&] {
-        call(rt, "DBUSEAREA",
-             {Value::logical(options.newArea), Value(), Value::text(file), Value::text(alias),
-              Value::logical(options.shared), Value::logical(options.readOnly)});
+        xb::UseArgs use;
+        use.newArea = options.newArea;
+        use.alias = alias;
+        use.shared = options.shared;
+        use.readOnly = options.readOnly;
+        xb::useArea(rt, file, use);
         if (netErr(rt)) return false;
         // Any other failure was the error handler's: nothing to wait for.
         opened = engineAreas(rt).areaOfAlias(trimmed(expected)) > 0;
@@ -187,7 +189,7 @@ void putSlice(Runtime& rt, dbf::WorkArea& w, int i, std::string_view slice) {
 }
 
 void appendLine(Runtime& rt, std::string_view line) {
-  call(rt, "DBAPPEND");
+  xb::appendRecord(rt);
   if (netErr(rt)) return;
   dbf::WorkArea* w = engineAreas(rt).area(0);
   if (!w) return;
@@ -235,8 +237,8 @@ void dbAppSdf(Runtime& rt, const std::string& file) {
     pending.erase(0, start);
   }
   if (!pending.empty()) appendLine(rt, pending);
-  call(rt, "DBCOMMIT");
-  call(rt, "DBUNLOCK");
+  xb::onCurrentArea(rt, "DBCOMMIT", [](dbf::WorkArea& w) { return w.commit(); });
+  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
 }
 
 // --- registered entries -----------------------------------------------------
@@ -278,7 +280,7 @@ Value fnAppendLock(Runtime& rt, Args&) {
   return Value::logical(accionRed(
       rt,
       [&] {
-        call(rt, "DBAPPEND");
+        xb::appendRecord(rt);
         return !netErr(rt);
       },
       "Nuevo Registro"));
@@ -286,22 +288,17 @@ Value fnAppendLock(Runtime& rt, Args&) {
 
 Value fnLockR(Runtime& rt, Args&) {
   return Value::logical(accionRed(
-      rt,
-      [&] {
-        Value v = call(rt, "RLOCK");
-        return v.isLogical() && v.asLogical();
-      },
-      "Bloqueo de Registro"));
+      rt, [&] { return xb::lockRecord(rt); }, "Bloqueo de Registro"));
 }
 
 Value fnLockF(Runtime& rt, Args&) {
   return Value::logical(accionRed(
-      rt,
-      [&] {
-        Value v = call(rt, "FLOCK");
-        return v.isLogical() && v.asLogical();
-      },
-      "Bloqueo de Archivo"));
+      rt, [&] { return xb::lockFile(rt); }, "Bloqueo de Archivo"));
+}
+
+// OrdSetFocus(1): the first order of the list controls, when there is an area.
+void setFirstOrder(Runtime& rt) {
+  if (dbf::WorkArea* w = xb::selectedArea(rt)) xb::engineCall(rt, "ORDSETFOCUS", [&] { return w->setOrder(1); });
 }
 
 // The index files of value (a name or a list of names), ".cdx" added.
@@ -334,19 +331,18 @@ bool indexesToCreate(const Value& xIndex, const Value& xKeys) {
 // has a key, for the records not deleted.
 void openOrCreateIndexes(Runtime& rt, const Value& xIndex, const Value& xKeys) {
   std::vector<std::string> names = indexNames(xIndex);
-  call(rt, "ORDLISTCLEAR");
+  xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (fileExists(names[i])) {
-      call(rt, "ORDLISTADD", {Value::text(names[i])});
+      xb::addOrders(rt, names[i]);
       continue;
     }
     Value key = keyFor(xIndex, xKeys, i);
     if (!key.isText()) continue;
-    call(rt, "ORDCONDSET", {Value::text("!Deleted()")});
-    call(rt, "ORDCREATE", {Value::text(names[i]), Value(), key});
+    xb::createOrder(rt, {names[i], "", key.asText(), "!Deleted()"});
   }
-  if (!names.empty()) call(rt, "ORDSETFOCUS", {Value::integer(1)});
-  call(rt, "DBGOTOP");
+  if (!names.empty()) setFirstOrder(rt);
+  xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
 }
 
 // DBUSE(cTable, cAlias, xIndex, xSimple, xKeys, aStruct, nMode, nClose,
@@ -371,16 +367,17 @@ Value fnDbUse(Runtime& rt, Args& a) {
     err->canDefault = true;
     if (rt.raise(err).answer != Runtime::Answer::Retry) return Value::logical(false);
   }
-  if (!fileExists(table)) call(rt, "DBCREATE", {Value::text(table), a[6]});
+  // The caller's structure goes through DbCreate()'s own argument checks.
+  if (!fileExists(table)) xb::call(rt, "DBCREATE", {Value::text(table), a[6]});
   NetUseOptions first;
   first.noCancel = noCancel;
   if (!netUse(rt, table, alias, first)) return Value::logical(false);
 
   if (a.has(4)) {
     std::vector<std::string> names = indexNames(xIndex);
-    call(rt, "ORDLISTCLEAR");
-    for (const std::string& n : names) call(rt, "ORDLISTADD", {Value::text(n)});
-    if (!names.empty()) call(rt, "ORDSETFOCUS", {Value::integer(1)});
+    xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+    for (const std::string& n : names) xb::addOrders(rt, n);
+    if (!names.empty()) setFirstOrder(rt);
   } else {
     for (int pass = twoPasses ? 2 : 1; pass >= 1; --pass) {
       bool firstOfTwo = twoPasses && pass == 2;
@@ -397,18 +394,20 @@ Value fnDbUse(Runtime& rt, Args& a) {
       }
       if (!netUse(rt, table, alias, again)) return Value::logical(false);
       openOrCreateIndexes(rt, xIndex, xKeys);
-      if (firstOfTwo) call(rt, mode == 0 ? "__DBPACK" : "__DBZAP");
+      if (firstOfTwo)
+        xb::onCurrentArea(rt, mode == 0 ? "__DBPACK" : "__DBZAP",
+                          [&](dbf::WorkArea& w) { return mode == 0 ? w.pack() : w.zap(); });
     }
   }
-  if (a[8].isNumber()) call(rt, "DBCLOSEAREA");
+  if (a[8].isNumber()) xb::closeCurrentArea(rt);
   return Value::logical(true);
 }
 
 // The fields of the current table: name and type letter, in order.
 std::vector<std::pair<std::string, char>> currentFields(Runtime& rt) {
   std::vector<std::pair<std::string, char>> fields;
-  Value st = call(rt, "DBSTRUCT");
-  for (const Value& row : st.items()) fields.emplace_back(row.items()[0].asText(), row.items()[1].asText()[0]);
+  if (dbf::WorkArea* w = xb::selectedArea(rt))
+    for (int i = 0; i < w->fieldCount(); ++i) fields.emplace_back(w->field(i).name, w->field(i).type);
   return fields;
 }
 
@@ -445,8 +444,8 @@ Value fnAReg(Runtime& rt, Args& a) {
     }
   }
 
-  if (a.count() < 2 || a[2].isNil()) call(rt, "DBAPPEND");
-  call(rt, "PROTEGER", {Value::integer(0)});
+  if (a.count() < 2 || a[2].isNil()) xb::appendRecord(rt);
+  proteger(rt, 0);
   for (const Value& v : values) {
     // A memo's text counts as C here: memo fields never receive a value.
     char letter = v.isText() ? 'C' : v.letter();
@@ -455,7 +454,7 @@ Value fnAReg(Runtime& rt, Args& a) {
     if (int pos = areas->fieldPos(here, it->first); pos > 0) areas->fieldPut(rt, here, pos, v);
     fields.erase(it);
   }
-  call(rt, "DESPROTEGER");
+  desproteger(rt);
   return {};
 }
 
@@ -470,11 +469,10 @@ Value indexApart(Runtime& rt, Args& a, bool named) {
   NetUseOptions o;
   o.shared = false;
   if (netUse(rt, table, "EL_FILE", o)) {
-    call(rt, "ORDCONDSET", {Value::text("!Deleted()")});
-    call(rt, "ORDCREATE", {Value::text(bag), tag, Value::text(key), Value(), Value::logical(unique)});
-    call(rt, "DBCLOSEAREA");
+    xb::createOrder(rt, {bag, tag.isText() ? tag.asText() : std::string(), key, "!Deleted()", unique});
+    xb::closeCurrentArea(rt);
   }
-  selectArea(rt, before);
+  reselect(rt, before);
   return Value::integer(0);
 }
 
@@ -524,8 +522,8 @@ Value fnCheckUseArea(Runtime& rt, Args& a) {
 Value fnGetNewAlias(Runtime& rt, Args& a) { return Value::text(getNewAlias(rt, a.optText(1, ""))); }
 
 Value fnVacio(Runtime& rt, Args&) {
-  Value eof = call(rt, "EOF");
-  if (!eof.isLogical() || !eof.asLogical()) return Value::logical(false);
+  dbf::WorkArea* w = xb::selectedArea(rt);
+  if (w && !w->eof()) return Value::logical(false);
   kit::MsgInfo("<<< Archivo sin registros >>>", host::cp1252("Atención......"));
   return Value::logical(true);
 }

@@ -13,7 +13,7 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
-#include "xb/call.h"
+#include "xb/tables.h"
 #include "forms/registry.h"
 #include "xb/vars.h"
 #include "base/notice.h"
@@ -36,11 +36,10 @@ std::vector<ReturnTable> returnTables(xb::Runtime& rt) {
   return out;
 }
 
-using xb::call;
+void select(xb::Runtime& rt, const std::string& alias) { xb::selectByAlias(rt, alias); }
 
-using xb::truthy;
-
-void select(xb::Runtime& rt, const std::string& alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
+dbf::Status deleteRecord(dbf::WorkArea& w) { return w.deleteRecord(); }
+dbf::Status unlock(dbf::WorkArea& w) { return w.unlock(); }
 
 // "Impuesto sobre las Ventas I.V.A. año 2011 período 03" for a return that stays.
 std::string describe(xb::Runtime& rt, const ReturnTable& t) {
@@ -77,8 +76,10 @@ void repositionAfterDelete(kit::TSBrowse& grid, long keyNo) {
 
 void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   select(rt, kAlias);
-  if (truthy(call(rt, "EOF"))) return;
-  const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
+  if (xb::atEof(rt)) return;
+  std::uint64_t position = 0;
+  if (dbf::WorkArea* w = xb::selectedArea(rt)) xb::engineCall(rt, "ORDKEYNO", [&] { return w->keyNo(&position); });
+  const long keyNo = static_cast<long>(position);
   const Value name = aliasField(rt, kAlias, "NOMBREFORM");
   const std::string question =
       "Seguro desea borrar datos del declarante;" + (name.isText() ? host::trimmed(name.asText()) : std::string());
@@ -103,8 +104,8 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
     select(rt, kAlias);
     return;
   }
-  call(rt, "DBDELETE");
-  call(rt, "DBUNLOCK");
+  xb::onCurrentArea(rt, "DBDELETE", deleteRecord);
+  xb::onCurrentArea(rt, "DBUNLOCK", unlock);
   const Value number = aliasField(rt, kAlias, "DOC_NUM");
   const Value digit = aliasField(rt, kAlias, "DIGV");
   const std::string key = xb::numberToStr(number) + (digit.isText() ? digit.asText() : std::string());
@@ -112,20 +113,23 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   std::vector<std::string> kept;
   for (const ReturnTable& t : returns) {
     select(rt, t.deleteAlias);
-    call(rt, "ORDSCOPE", {Value::integer(0), Value::text(key)});
-    call(rt, "ORDSCOPE", {Value::integer(1), Value::text(key)});
-    std::vector<Value> records;
-    for (call(rt, "DBGOTOP"); !truthy(call(rt, "EOF")); call(rt, "DBSKIP")) records.push_back(call(rt, "RECNO"));
-    call(rt, "ORDSCOPE", {Value::integer(0), Value()});
-    call(rt, "ORDSCOPE", {Value::integer(1), Value()});
-    for (const Value& recno : records) {
-      call(rt, "DBGOTO", {recno});
+    const dbf::KeyValue scope = dbf::KeyValue::character(key);
+    xb::onCurrentArea(rt, "ORDSCOPE", [&](dbf::WorkArea& w) { return w.setScopeTop(&scope); });
+    xb::onCurrentArea(rt, "ORDSCOPE", [&](dbf::WorkArea& w) { return w.setScopeBottom(&scope); });
+    std::vector<std::uint32_t> records;
+    for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
+         xb::onCurrentArea(rt, "DBSKIP", [](dbf::WorkArea& w) { return w.skip(1); }))
+      if (dbf::WorkArea* w = xb::selectedArea(rt)) records.push_back(w->recno());
+    xb::onCurrentArea(rt, "ORDSCOPE", [](dbf::WorkArea& w) { return w.setScopeTop(nullptr); });
+    xb::onCurrentArea(rt, "ORDSCOPE", [](dbf::WorkArea& w) { return w.setScopeBottom(nullptr); });
+    for (std::uint32_t recno : records) {
+      xb::onCurrentArea(rt, "DBGOTO", [&](dbf::WorkArea& w) { return w.goTo(recno); });
       if (!base::recLock(rt)) {
         kept.push_back("- " + describe(rt, t));
         continue;
       }
-      call(rt, "DBDELETE");
-      call(rt, "DBUNLOCK");
+      xb::onCurrentArea(rt, "DBDELETE", deleteRecord);
+      xb::onCurrentArea(rt, "DBUNLOCK", unlock);
     }
   }
   closeReturns(rt, returns, opened);

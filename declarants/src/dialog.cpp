@@ -23,6 +23,7 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "xb/tables.h"
 #include "xb/vars.h"
 #include "base/notice.h"
 #include "host/blanks.h"
@@ -48,7 +49,7 @@ int areaOf(xb::Runtime& rt, std::string_view alias) {
   return a ? a->areaOfAlias(alias) : 0;
 }
 
-void selectArea(xb::Runtime& rt, int area) { call(rt, "DBSELECTAREA", {Value::integer(area)}); }
+void selectArea(xb::Runtime& rt, int area) { xb::selectByNumber(rt, area); }
 
 // --- the record dialog ----------------------------------------------------------------
 
@@ -283,9 +284,10 @@ bool numberUsable(xb::Runtime& rt, char mode) {
     return false;
   }
   // The order "Documento" leads with the number written in 11 positions.
-  call(rt, "ORDSETFOCUS", {Value::text("Documento")});
+  if (dbf::WorkArea* w = xb::selectedArea(rt))
+    xb::engineCall(rt, "ORDSETFOCUS", [&] { return w->setOrder(std::string_view("Documento")); });
   const std::string number = xb::numberToStr(wanted, 11, 0);
-  const bool found = call(rt, "DBSEEK", {Value::text(number), Value::logical(false)}).asLogical();
+  const bool found = xb::seekKey(rt, dbf::KeyValue::character(number), false);
   base::cerrar(rt, "DatDeclnit");
   selectArea(rt, previous);
   if (found)
@@ -312,8 +314,8 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
   if (area == 0) return false;
   selectArea(rt, area);
   if (mode == 'I') {
-    call(rt, "DBAPPEND");
-    if (call(rt, "NETERR").asLogical()) {
+    xb::appendRecord(rt);
+    if (xb::lib::netErr(rt)) {
       // Nothing was added: writing now would overwrite another record.
       kit::MsgStop(
           host::cp1252(
@@ -399,7 +401,7 @@ bool saveDebtor(xb::Runtime& rt, int debtorKind, int personKind, const std::stri
   if (locked) {
     for (const char* f : kDebtorFields)
       if (const int pos = areas->fieldPos(area, f); pos > 0) areas->fieldPut(rt, area, pos, editVar(rt, f));
-    call(rt, "DBUNLOCK");
+    xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
   }
   selectArea(rt, previous);
   return locked;

@@ -349,11 +349,6 @@ kit::TSBrowse* masterGrid(const std::string& title) {
   return it != openWindows().end() && it->second ? it->second->grid : nullptr;
 }
 
-std::string fieldText(dbf::WorkArea& area, const char* field) {
-  const int i = area.fieldIndex(field);
-  return i < 0 ? std::string() : area.getString(i);
-}
-
 std::vector<PanelButton> formButtons(xb::Runtime& rt, forms::SubjectKind subject, int width) {
   std::vector<PanelButton> out;
   for (const forms::FormConstants& f : forms::registry(rt).rows())

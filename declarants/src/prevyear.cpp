@@ -15,8 +15,10 @@
 #include "ui/meter.h"
 #include "ui/meter_dialog.h"
 #include "xb/areas.h"
+#include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/tables.h"
 #include "xb/value.h"
 #include "host/codepage.h"
 #include "xb/vars.h"
@@ -86,9 +88,9 @@ constexpr Table kVehicles{"DatosVeh06",
                           "DATVEHIX",
                           "Placa"};
 
-Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {}) { return rt.callFunction(name, args); }
-bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
-void select(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
+void select(xb::Runtime& rt, const char* alias) { xb::selectByAlias(rt, alias); }
+
+dbf::Status goTop(dbf::WorkArea& w) { return w.goTop(); }
 
 std::string fieldText(xb::Runtime& rt, const char* alias, const char* field) {
   const Value v = aliasField(rt, alias, field);
@@ -123,11 +125,12 @@ std::string keyOf(xb::Runtime& rt, const Table& t) {
 
 bool appendCopy(xb::Runtime& rt, const Table& t, const char* const* fields, std::size_t count) {
   select(rt, t.target);
-  call(rt, "DBAPPEND");
+  xb::appendRecord(rt);
   if (base::netError(rt)) return false;
   copyFields(rt, t, fields, count);
-  call(rt, "DBCOMMITALL");
-  call(rt, "DBUNLOCK");
+  if (xb::DbfAreas* areas = xb::dbfAreas(rt))
+    xb::engineCall(rt, "DBCOMMITALL", [&] { return areas->workspace().commitAll(); });
+  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
   return true;
 }
 
@@ -174,10 +177,11 @@ int copyTable(xb::Runtime& rt, const Table& t, const char* const* fields, std::s
               PrevYearResult& result) {
   int taken = 0;
   select(rt, t.source);
-  for (call(rt, "DBGOTOP"); !truthy(call(rt, "EOF")); select(rt, t.source), call(rt, "DBSKIP")) {
+  for (xb::onCurrentArea(rt, "DBGOTOP", goTop); !xb::atEof(rt);
+       select(rt, t.source), xb::onCurrentArea(rt, "DBSKIP", [](dbf::WorkArea& w) { return w.skip(1); })) {
     const std::string key = keyOf(rt, t);
     select(rt, t.target);
-    const bool present = truthy(call(rt, "DBSEEK", {Value::text(key)}));
+    const bool present = xb::seekKey(rt, dbf::KeyValue::character(key));
     if (!present) {
       if (appendCopy(rt, t, fields, count)) {
         ++taken;
@@ -196,8 +200,9 @@ bool openTables(xb::Runtime& rt, std::vector<const char*>& opened) {
     if (!base::abrir(rt, alias, file, "S", {index})) return false;
     opened.push_back(alias);
     if (order) {
-      call(rt, "ORDSETFOCUS", {Value::text(order)});
-      call(rt, "DBGOTOP");
+      if (dbf::WorkArea* w = xb::selectedArea(rt))
+        xb::engineCall(rt, "ORDSETFOCUS", [&] { return w->setOrder(std::string_view(order)); });
+      xb::onCurrentArea(rt, "DBGOTOP", goTop);
     }
     return true;
   };
@@ -343,7 +348,9 @@ PrevYearResult copyPreviousYear(xb::Runtime& rt, const std::function<void(double
   double total = 0;
   for (const Table* t : {&kDeclarants, &kProperties, &kVehicles}) {
     select(rt, t->source);
-    total += call(rt, "ORDKEYCOUNT").asNumber();
+    std::uint64_t keys = 0;
+    if (dbf::WorkArea* w = xb::selectedArea(rt)) xb::engineCall(rt, "ORDKEYCOUNT", [&] { return w->keyCount(&keys); });
+    total += static_cast<double>(keys);
   }
   if (setTotal) setTotal(total);
   kit::SysRefresh();

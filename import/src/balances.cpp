@@ -80,7 +80,8 @@ bool readChart(xb::Runtime& rt, const Context& ctx, std::vector<Account>* out) {
     // The name record is the one whose key is the name number as a
     // five-character right-aligned text.
     std::string key = xb::fmt::strNumber(xb::fieldNumber(*chart, "APU_NOM"), 5, 0);
-    if (names->seek(dbf::KeyValue::character(key), false).ok() && names->found()) a.name = xb::fieldText(*names, "NOMBRE");
+    if (names->seek(dbf::KeyValue::character(key), false).ok() && names->found())
+      a.name = xb::fieldText(*names, "NOMBRE");
     out->push_back(std::move(a));
   }
   d::closeTable(rt, "Nombre");
@@ -146,7 +147,8 @@ bool writeChartCopy(xb::Runtime& rt, const std::string& table, const std::string
 double balanceOfRecord(dbf::WorkArea& balances, double recno) {
   if (recno < 1 || recno > balances.recCount()) return 0;
   if (!balances.goTo(static_cast<std::uint32_t>(recno)).ok()) return 0;
-  return xb::fieldNumber(balances, "SALDO_ANT") + xb::fieldNumber(balances, "DEBITOS") - xb::fieldNumber(balances, "CREDITOS");
+  return xb::fieldNumber(balances, "SALDO_ANT") + xb::fieldNumber(balances, "DEBITOS") -
+         xb::fieldNumber(balances, "CREDITOS");
 }
 
 std::string lineNotice(const std::string& code, const std::string& formula, const std::string& why) {
@@ -275,7 +277,7 @@ PeriodBalances::~PeriodBalances() {
 }
 
 double PeriodBalances::balanceOf(const std::string& code) {
-  dbf::WorkArea* chart = xb::areaOf(rt_, "Maestro");
+  dbf::WorkArea* chart = xb::aliasArea(rt_, "Maestro");
   if (!table_ || !chart) return 0;
   const std::string wanted = rtrimmed(code);
   if (!chart->seek(dbf::KeyValue::character(wanted), false).ok() || !chart->found()) return 0;
@@ -284,7 +286,7 @@ double PeriodBalances::balanceOf(const std::string& code) {
 }
 
 double previewValue(xb::Runtime& rt, const std::string& code) {
-  dbf::WorkArea* params = xb::areaOf(rt, "ParmFor1");
+  dbf::WorkArea* params = xb::aliasArea(rt, "ParmFor1");
   if (!params) return 0;
   xb::KeepArea keep(rt);
   std::uint32_t recno = findLineRecord(*params, code);

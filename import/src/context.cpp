@@ -233,7 +233,7 @@ std::vector<Company> readRegister(xb::Runtime& rt, const std::string& root) {
 
 void loadContext(xb::Runtime& rt) {
   SourceChoice c;
-  if (dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl")) {
+  if (dbf::WorkArea* decl = xb::aliasArea(rt, "DatosDecl")) {
     c.company = xb::fieldText(*decl, "IMPORT1");
     c.folder = xb::fieldText(*decl, "IMPORT2");
     c.root = xb::fieldText(*decl, "CPATHPROG");
@@ -288,7 +288,7 @@ void repairFolders(xb::Runtime& rt) {
 }
 
 bool storeChoice(xb::Runtime& rt, const Edition& edition, const Company& company) {
-  dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl");
+  dbf::WorkArea* decl = xb::aliasArea(rt, "DatosDecl");
   if (!decl || decl->eof()) return false;
   SourceChoice c{company.name, trimmed(company.folder), upper(edition.root), company.lastPeriod,
                  xb::fieldText(*decl, "CARPETA")};
@@ -342,7 +342,7 @@ void chooseCompany(xb::Runtime& rt, const ChoiceScreen& screen) {
   const bool dozireda = xb::logicalVariable(rt, kEditions[1].flag);
   const Edition* edition = &defaultEdition(rt);
   if (screen.mode == 'M') {
-    dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl");
+    dbf::WorkArea* decl = xb::aliasArea(rt, "DatosDecl");
     std::string root = decl ? trimmed(xb::fieldText(*decl, "CPATHPROG")) : std::string();
     if (!root.empty()) edition = &editionOf(root);
   }

@@ -124,7 +124,7 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
 
   // The default period is the company's last period when it was chosen.
   std::string period = ctx.cPeriodo;
-  if (dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl")) period = xb::fieldText(*decl, "ULT_PER");
+  if (dbf::WorkArea* decl = xb::aliasArea(rt, "DatosDecl")) period = xb::fieldText(*decl, "ULT_PER");
   d::setGlobal(rt, "CPERIODO", period);
   if (!askPeriod(kit::widgetOf(dialog), period)) return;
   period = periodText(period);

@@ -128,7 +128,7 @@ namespace {
 // BROWFICHA2 over the chart copy open under Maestro: the chosen account's
 // code, or value when cancelled.
 std::string pickAccount(xb::Runtime& rt, QWidget* parent, const std::string& value) {
-  dbf::WorkArea* chart = xb::areaOf(rt, "Maestro");
+  dbf::WorkArea* chart = xb::aliasArea(rt, "Maestro");
   if (!chart) return value;
   kit::TDialog dlg(0, 0, 400, 450, "P.U.C.", parent, true);
   auto* grid = new kit::TSBrowse(&dlg);
@@ -239,11 +239,11 @@ bool ParameterScreen::loadLines() {
   xb::KeepArea keep(rt_);
   Value* file = rt_.findVariable("BDFORMU" + std::to_string(lines_.form));
   if (!file || !file->isText() || !base::abrir(rt_, "BDForm1", file->asText(), "S")) return false;
-  dbf::WorkArea* table = xb::areaOf(rt_, "BDForm1");
+  dbf::WorkArea* table = xb::aliasArea(rt_, "BDForm1");
   std::vector<Value> list;
   for (dbf::Status st = table->goTop(); st.ok() && !table->eof(); st = table->skip()) {
-    ScreenLine l{trimmed(xb::fieldText(*table, "CONCEPTO")), trimmed(xb::fieldText(*table, "ITEM")), xb::fieldText(*table, "COLOR"),
-                 xb::fieldLogical(*table, "LSUMA")};
+    ScreenLine l{trimmed(xb::fieldText(*table, "CONCEPTO")), trimmed(xb::fieldText(*table, "ITEM")),
+                 xb::fieldText(*table, "COLOR"), xb::fieldLogical(*table, "LSUMA")};
     list.push_back(xb::arrayOf({Value::text(l.text), Value::text(l.item), Value::number(0),
                                 Value::number(static_cast<double>(lines_.lines.size() + 1)), Value::text(l.color),
                                 Value::logical(l.total)}));
@@ -258,7 +258,7 @@ bool ParameterScreen::loadLines() {
 bool ParameterScreen::fillParameterTable() {
   xb::KeepArea keep(rt_);
   if (!base::abrir(rt_, "ParmFor1", parmFile(), "S")) return false;
-  dbf::Status st = fillEmptyTable(*xb::areaOf(rt_, "ParmFor1"), codes());
+  dbf::Status st = fillEmptyTable(*xb::aliasArea(rt_, "ParmFor1"), codes());
   base::cerrar(rt_, "ParmFor1");
   if (!st.ok()) d::fileNotice(st, parmFile());
   return st.ok();
@@ -367,7 +367,7 @@ class LineEditor {
   void run(QWidget* parent);
 
  private:
-  dbf::WorkArea* table() { return xb::areaOf(rt_, "ParmFor1"); }
+  dbf::WorkArea* table() { return xb::aliasArea(rt_, "ParmFor1"); }
   LineParameters stored();
   bool save();               // GRABAPARAM1, with the preview
   void preview();            // IMPORTADATOS
@@ -494,7 +494,7 @@ void LineEditor::cancel() {
 }
 
 void LineEditor::pickFor(int slot) {
-  dbf::WorkArea* chart = xb::areaOf(rt_, "Maestro");
+  dbf::WorkArea* chart = xb::aliasArea(rt_, "Maestro");
   kit::TGet* get = slots_[static_cast<std::size_t>(slot)];
   if (!chart || !get) return;
   const std::string text = get->GetText();
@@ -508,7 +508,7 @@ void LineEditor::pickFor(int slot) {
 }
 
 bool LineEditor::checkSlot(int slot) {
-  dbf::WorkArea* chart = xb::areaOf(rt_, "Maestro");
+  dbf::WorkArea* chart = xb::aliasArea(rt_, "Maestro");
   kit::TGet* get = slots_[static_cast<std::size_t>(slot)];
   if (!chart || !get) return true;
   std::string text = buffer_.codes[static_cast<std::size_t>(slot)];
@@ -554,7 +554,7 @@ bool chooseForm(xb::Runtime& rt, double& option) {
 }
 
 bool declarantPresent(xb::Runtime& rt) {
-  dbf::WorkArea* decl = xb::areaOf(rt, "DatosDecl");
+  dbf::WorkArea* decl = xb::aliasArea(rt, "DatosDecl");
   if (decl && !decl->eof()) return true;
   kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
   return false;
@@ -571,7 +571,7 @@ bool parameterScreen(xb::Runtime& rt) {
   rt.declarePrivate("ABDFORM1", Value::newArray());
   rt.declarePrivate("NOPCIONRAD", Value::number(1));
   xb::KeepArea keep(rt);
-  if (xb::areaOf(rt, "DatosDecl")) loadContext(rt);
+  if (xb::aliasArea(rt, "DatosDecl")) loadContext(rt);
   if (!declarantPresent(rt)) return false;
 
   Context ctx = currentContext(rt);

@@ -190,11 +190,8 @@ Value marIzqFor(xb::Runtime& rt, std::vector<Value>& args) {
 // and the printer output off.
 Value endOutput(xb::Runtime& rt, std::vector<Value>&) {
   xb::lib::lineOutSameLine(rt, "\x0c");
-  constexpr int kSetAltFile = 19, kSetPrinter = 23;
-  std::vector<Value> alt{Value::integer(kSetAltFile), Value::text("")};
-  rt.callFunction("SET", alt);
-  std::vector<Value> prn{Value::integer(kSetPrinter), Value::logical(false)};
-  rt.callFunction("SET", prn);
+  xb::lib::setAlternateFile(rt, "");
+  rt.settings().printer = false;
   return {};
 }
 

@@ -32,6 +32,7 @@
 #include "xb/lines.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/tables.h"
 #include "forms/registry.h"
 #include "xb/vars.h"
 #include "base/notice.h"
@@ -238,25 +239,22 @@ bool loadConversionTable(xb::Runtime& rt) {
   Value* codes = rt.findVariable("aCodigos");
   if (!codes || !codes->isArray()) codes = &rt.declarePublic("aCodigos", Value::newArray());
 
-  auto call = [&](const char* name, std::vector<Value> args = {}) { return rt.callFunction(name, args); };
-  Value previous = call("SELECT");
-  call("DBUSEAREA", {Value::logical(true), Value(), Value::text("codchar"), Value(), Value::logical(true)});
-  Value used = call("USED");
-  if (used.isLogical() && used.asLogical()) {
-    Value posCode = call("FIELDPOS", {Value::text("CODCHAR")});
-    Value posType = call("FIELDPOS", {Value::text("TYPE")});
-    call("DBGOTOP");
-    while (true) {
-      Value eof = call("EOF");
-      if (!eof.isLogical() || eof.asLogical()) break;
-      Value code = call("FIELDGET", {posCode});
-      Value type = call("FIELDGET", {posType});
-      codes->items().push_back(xb::arrayOf({code, type}));
-      call("DBSKIP", {Value::integer(1)});
+  xb::DbfAreas* areas = xb::dbfAreas(rt);
+  const int previous = areas ? areas->currentArea() : 0;
+  xb::UseArgs use;
+  use.shared = true;
+  // Only the table just opened is read and closed: an open that failed
+  // leaves the caller's area current, and that one stays open.
+  if (xb::useArea(rt, "codchar", use)) {
+    auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
+    for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
+         xb::onCurrentArea(rt, "DBSKIP", skip)) {
+      dbf::WorkArea& w = *xb::selectedArea(rt);
+      codes->items().push_back(xb::arrayOf({xb::fieldValue(rt, w, "CODCHAR"), xb::fieldValue(rt, w, "TYPE")}));
     }
-    call("DBCLOSEAREA");
+    xb::closeCurrentArea(rt);
   }
-  call("DBSELECTAREA", {previous});
+  xb::selectByNumber(rt, previous);
   return true;
 }
 
@@ -351,10 +349,9 @@ void bringMainWindowForward() {
 
 void showMemoryReport(xb::Runtime& rt, bool ctrl) {
   if (ctrl) {
-    std::vector<Value> none;
-    Value alias = rt.callFunction("ALIAS", none);
+    dbf::WorkArea* current = xb::selectedArea(rt);
     callHook(startupHooks(rt).aliasReport, "CHECKALIAS", rt,
-             "Alias actual:  " + (alias.isText() ? alias.asText() : std::string()) + "\r\n");
+             "Alias actual:  " + (current ? current->alias() : std::string()) + "\r\n");
     return;
   }
   host::MemoryUse m = host::services().memoryUse();

@@ -15,6 +15,7 @@
 #include "forms/registry.h"
 #include "gui/colors.h"
 #include "gui/column.h"
+#include "xb/tables.h"
 #include "xb/value.h"
 
 namespace dbf {
@@ -84,6 +85,6 @@ kit::TMdiChild* masterWindow(const std::string& title);
 kit::TSBrowse* masterGrid(const std::string& title);
 
 // A text field of the area's current record as stored ("" without the field).
-std::string fieldText(dbf::WorkArea& area, const char* field);
+using xb::fieldText;
 
 }  // namespace declarants

@@ -70,10 +70,14 @@ void rethrowPending(Runtime& rt) {
 
 // The current area, raising "work area not in use" when there is none; null
 // when the handler defaulted.
-dbf::WorkArea* requireArea(Runtime& rt, Args& a) {
+dbf::WorkArea* requireArea(Runtime& rt, Args& a) { return xb::requireArea(rt, upperName(a.name())); }
+
+}  // namespace
+
+dbf::WorkArea* requireArea(Runtime& rt, std::string_view operation) {
   while (true) {
     if (dbf::WorkArea* w = current(rt)) return w;
-    auto err = std::make_shared<Error>(kErrNoTable, upperName(a.name()));
+    auto err = std::make_shared<Error>(kErrNoTable, std::string(operation));
     err->canDefault = true;
     err->canRetry = true;
     err->subSystem = "DBCMD";
@@ -81,6 +85,8 @@ dbf::WorkArea* requireArea(Runtime& rt, Args& a) {
     if (rt.raise(err).answer != Runtime::Answer::Retry) return nullptr;
   }
 }
+
+namespace {
 
 // Runs an engine operation under the error rules above. True on success.
 template <class F>
@@ -114,31 +120,40 @@ int areaArg(Runtime& rt, Args& a, int i) {
 // --- areas and aliases -----------------------------------------------------
 
 Value fnDbUseArea(Runtime& rt, Args& a) {
-  DbfAreas& ar = areas(rt);
-  AreaState& s = state(rt);
-  s.netErr = false;
-  bool newArea = a.optLogical(1, false);
+  UseArgs use;
+  use.newArea = a.optLogical(1, false);
   std::string name = a.text(3);
-  std::optional<std::string> path = hostPath(rt, name, ".dbf", "DBUSEAREA");
-  if (!path) return {};
-  dbf::UseOptions opt;
-  if (a.has(4)) opt.alias = lib::ltrim(lib::rtrim(a.text(4)));
-  if (a.has(5)) opt.exclusive = !a.logical(5);
-  opt.readOnly = a.optLogical(6, false);
-  opt.openStructuralIndex = false;  // every opener names its index files
-  int target = newArea ? 0 : ar.workspace().selected();
-  while (true) {
-    dbf::Status st = ar.workspace().use(*path, opt, nullptr, target);
-    ar.layoutChanged();
-    if (st) return {};
-    Runtime::Outcome o = raiseEngineError(rt, st, "DBUSEAREA");
-    if (o.answer == Runtime::Answer::Retry) continue;
-    if (st.code == dbf::Errc::sharing) s.netErr = true;
-    return {};
-  }
+  if (a.has(4)) use.alias = a.text(4);
+  if (a.has(5)) use.shared = a.logical(5);
+  use.readOnly = a.optLogical(6, false);
+  useArea(rt, name, use);
+  return {};
 }
 
 }  // namespace
+
+bool useArea(Runtime& rt, const std::string& file, const UseArgs& use) {
+  DbfAreas& ar = areas(rt);
+  AreaState& s = state(rt);
+  s.netErr = false;
+  std::optional<std::string> path = hostPath(rt, file, ".dbf", "DBUSEAREA");
+  if (!path) return false;
+  dbf::UseOptions opt;
+  opt.alias = lib::ltrim(lib::rtrim(use.alias));
+  if (use.shared) opt.exclusive = !*use.shared;
+  opt.readOnly = use.readOnly;
+  opt.openStructuralIndex = false;  // every opener names its index files
+  int target = use.newArea ? 0 : ar.workspace().selected();
+  while (true) {
+    dbf::Status st = ar.workspace().use(*path, opt, nullptr, target);
+    ar.layoutChanged();
+    if (st) return true;
+    Runtime::Outcome o = raiseEngineError(rt, st, "DBUSEAREA");
+    if (o.answer == Runtime::Answer::Retry) continue;
+    if (st.code == dbf::Errc::sharing) s.netErr = true;
+    return false;
+  }
+}
 
 bool engineCall(Runtime& rt, std::string_view operation, const std::function<dbf::Status()>& op, bool* defaulted) {
   while (true) {
@@ -152,9 +167,19 @@ bool engineCall(Runtime& rt, std::string_view operation, const std::function<dbf
   }
 }
 
-dbf::WorkArea* currentArea(Runtime& rt) { return current(rt); }
+dbf::WorkArea* selectedArea(Runtime& rt) { return current(rt); }
 
-dbf::WorkArea* areaOf(Runtime& rt, std::string_view alias) {
+bool onCurrentArea(Runtime& rt, std::string_view operation, const std::function<dbf::Status(dbf::WorkArea&)>& op) {
+  dbf::WorkArea* w = requireArea(rt, operation);
+  return w && engineCall(rt, operation, [&] { return op(*w); });
+}
+
+bool atEof(Runtime& rt) {
+  dbf::WorkArea* w = current(rt);
+  return w ? w->eof() : true;
+}
+
+dbf::WorkArea* aliasArea(Runtime& rt, std::string_view alias) {
   DbfAreas* a = dbfAreas(rt);
   if (!a) return nullptr;
   a->syncSettings();
@@ -163,6 +188,28 @@ dbf::WorkArea* areaOf(Runtime& rt, std::string_view alias) {
 
 bool lib::netErr(Runtime& rt) { return state(rt).netErr; }
 void lib::setNetErr(Runtime& rt, bool on) { state(rt).netErr = on; }
+
+void closeCurrentArea(Runtime& rt) {
+  DbfAreas& ar = areas(rt);
+  engine(rt, "DBCLOSEAREA", [&] { return ar.workspace().close(0); });
+  ar.layoutChanged();
+}
+
+bool appendRecord(Runtime& rt, bool releaseLocks) {
+  AreaState& s = state(rt);
+  s.netErr = false;
+  dbf::WorkArea* w = requireArea(rt, "DBAPPEND");
+  if (!w) return false;
+  // The append lets go of record locks itself, the record left behind
+  // written in the same change; only a file lock goes first.
+  if (releaseLocks && w->table().fileLocked()) engine(rt, "DBAPPEND", [&] { return w->unlock(); });
+  bool defaulted = false;
+  if (engine(
+          rt, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted))
+    return true;
+  if (defaulted) s.netErr = true;
+  return false;
+}
 
 namespace {
 
@@ -182,26 +229,39 @@ Value fnSelect(Runtime& rt, Args& a) {
 }
 
 Value fnDbSelectArea(Runtime& rt, Args& a) {
+  if (a[1].isNumber())
+    selectByNumber(rt, static_cast<int>(a.integer(1)));
+  else
+    selectByAlias(rt, a.text(1));
+  return {};
+}
+
+}  // namespace
+
+void selectByNumber(Runtime& rt, int n) {
   DbfAreas& ar = areas(rt);
-  if (a[1].isNumber()) {
-    engine(rt, "DBSELECTAREA", [&] { return ar.workspace().select(static_cast<int>(a.integer(1))); });
-    return {};
-  }
-  std::string alias = lib::ltrim(lib::rtrim(a.text(1)));
+  engine(rt, "DBSELECTAREA", [&] { return ar.workspace().select(n); });
+}
+
+bool selectByAlias(Runtime& rt, std::string_view name) {
+  DbfAreas& ar = areas(rt);
+  std::string alias = lib::ltrim(lib::rtrim(std::string(name)));
   while (true) {
     int n = ar.areaOfAlias(alias);
     if (n > 0) {
       ar.selectArea(n);
-      return {};
+      return true;
     }
     auto err = std::make_shared<Error>(kErrNoAlias, alias);
     err->canDefault = true;
     err->canRetry = true;
     err->subSystem = "BASE";
     err->subCode = 1002;
-    if (rt.raise(err).answer != Runtime::Answer::Retry) return {};
+    if (rt.raise(err).answer != Runtime::Answer::Retry) return false;
   }
 }
+
+namespace {
 
 Value fnAlias(Runtime& rt, Args& a) {
   DbfAreas* ar = dbfAreas(rt);
@@ -215,18 +275,30 @@ Value fnAlias(Runtime& rt, Args& a) {
 Value fnUsed(Runtime& rt, Args&) { return Value::logical(current(rt) != nullptr); }
 
 Value fnDbCloseArea(Runtime& rt, Args&) {
-  DbfAreas& ar = areas(rt);
-  engine(rt, "DBCLOSEAREA", [&] { return ar.workspace().close(0); });
-  ar.layoutChanged();
+  closeCurrentArea(rt);
   return {};
 }
 
-Value fnDbCloseAll(Runtime& rt, Args&) {
-  DbfAreas& ar = areas(rt);
+void closeAll(Runtime& rt, DbfAreas& ar) {
   engine(rt, "DBCLOSEALL", [&] { return ar.workspace().closeAll(); });
   ar.layoutChanged();
+}
+
+Value fnDbCloseAll(Runtime& rt, Args&) {
+  closeAll(rt, areas(rt));
   return {};
 }
+
+}  // namespace
+
+void closeAllAreas(Runtime& rt) {
+  if (DbfAreas* ar = dbfAreas(rt)) {
+    ar->syncSettings();
+    closeAll(rt, *ar);
+  }
+}
+
+namespace {
 
 Value fnDbCommit(Runtime& rt, Args& a) {
   if (dbf::WorkArea* w = requireArea(rt, a)) engine(rt, "DBCOMMIT", [&] { return w->commit(); });
@@ -251,10 +323,7 @@ Value fnRecCount(Runtime& rt, Args&) {
   return Value::integer(w ? w->recCount() : 0);
 }
 
-Value fnEof(Runtime& rt, Args&) {
-  dbf::WorkArea* w = current(rt);
-  return Value::logical(w ? w->eof() : true);
-}
+Value fnEof(Runtime& rt, Args&) { return Value::logical(atEof(rt)); }
 
 Value fnBof(Runtime& rt, Args&) {
   dbf::WorkArea* w = current(rt);
@@ -301,27 +370,30 @@ Value fnDbSeek(Runtime& rt, Args& a) {
   std::optional<bool> soft;
   if (a.has(2)) soft = a.logical(2);
   bool last = a.optLogical(3, false);
-  dbf::WorkArea* w = requireArea(rt, a);
-  if (!w) return Value::logical(false);
-  engine(rt, "DBSEEK", [&] { return w->seek(key, soft, last); });
-  return Value::logical(w->found());
+  return Value::logical(seekKey(rt, key, soft, last));
 }
+
+}  // namespace
+
+bool seekKey(Runtime& rt, const dbf::KeyValue& key, std::optional<bool> soft, bool last) {
+  dbf::WorkArea* w = requireArea(rt, "DBSEEK");
+  if (!w) return false;
+  engine(rt, "DBSEEK", [&] { return w->seek(key, soft, last); });
+  return w->found();
+}
+
+Value fieldValue(Runtime& rt, dbf::WorkArea& a, std::string_view field) {
+  int i = a.fieldIndex(field);
+  if (i < 0) return {};
+  return areas(rt).fieldGet(rt, a.number(), i + 1);
+}
+
+namespace {
 
 // --- changes ---------------------------------------------------------------
 
 Value fnDbAppend(Runtime& rt, Args& a) {
-  AreaState& s = state(rt);
-  s.netErr = false;
-  dbf::WorkArea* w = requireArea(rt, a);
-  if (!w) return {};
-  // The append lets go of record locks itself, the record left behind
-  // written in the same change; only a file lock goes first.
-  if (a.optLogical(1, true) && w->table().fileLocked()) engine(rt, "DBAPPEND", [&] { return w->unlock(); });
-  bool defaulted = false;
-  if (!engine(
-          rt, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted) &&
-      defaulted)
-    s.netErr = true;
+  appendRecord(rt, a.optLogical(1, true));
   return {};
 }
 
@@ -358,15 +430,8 @@ Value fnDbApp(Runtime& rt, Args& a) {
 // --- structure and fields --------------------------------------------------
 
 Value fnDbStruct(Runtime& rt, Args&) {
-  Value out = Value::newArray();
   dbf::WorkArea* w = current(rt);
-  if (!w) return out;
-  for (int i = 0; i < w->fieldCount(); ++i) {
-    const dbf::Field& f = w->field(i);
-    out.items().push_back(arrayOf({Value::text(f.name), Value::text(std::string(1, f.type)), Value::integer(f.length),
-                                   Value::integer(f.decimals)}));
-  }
-  return out;
+  return w ? structureOf(*w) : Value::newArray();
 }
 
 // DbCreate(cFile, aStruct): replaces an existing table of that name, as the
@@ -380,27 +445,49 @@ Value fnDbCreate(Runtime& rt, Args& a) {
     const auto& r = row.items();
     if (!r[0].isText() || !r[1].isText() || r[1].asText().empty() || !r[2].isNumber() || !r[3].isNumber()) a.argError();
     dbf::FieldDef f;
-    f.name = fmt::upper(lib::rtrim(r[0].asText()));
-    f.type = fmt::upper1252(r[1].asText()[0]);
+    f.name = r[0].asText();
+    f.type = r[1].asText()[0];
     f.length = static_cast<int>(r[2].asNumber());
     f.decimals = static_cast<int>(r[3].asNumber());
     structure.push_back(f);
   }
-  std::optional<std::string> path = hostPath(rt, name, ".dbf", "DBCREATE");
-  if (!path) return {};
+  createTable(rt, name, structure);
+  return {};
+}
+
+}  // namespace
+
+Value structureOf(const dbf::WorkArea& w) {
+  Value out = Value::newArray();
+  for (int i = 0; i < w.fieldCount(); ++i) {
+    const dbf::Field& f = w.field(i);
+    out.items().push_back(arrayOf({Value::text(f.name), Value::text(std::string(1, f.type)), Value::integer(f.length),
+                                   Value::integer(f.decimals)}));
+  }
+  return out;
+}
+
+bool createTable(Runtime& rt, const std::string& file, dbf::Structure structure) {
+  for (dbf::FieldDef& f : structure) {
+    f.name = fmt::upper(lib::rtrim(f.name));
+    f.type = fmt::upper1252(f.type);
+  }
+  std::optional<std::string> path = hostPath(rt, file, ".dbf", "DBCREATE");
+  if (!path) return false;
   for (const std::string& old : {*path, dbf::memoPathFor(*path)}) {
     while (std::filesystem::exists(old)) {
       host::Status es = host::eraseFile(old);
       if (es) break;
-      ErrorRef err = hostError(kErrCreate, es, "DBCREATE", name);
+      ErrorRef err = hostError(kErrCreate, es, "DBCREATE", file);
       err->canDefault = true;
       err->canRetry = true;
-      if (rt.raise(err).answer != Runtime::Answer::Retry) return {};
+      if (rt.raise(err).answer != Runtime::Answer::Retry) return false;
     }
   }
-  engine(rt, "DBCREATE", [&] { return dbf::Table::create(*path, structure); });
-  return {};
+  return engine(rt, "DBCREATE", [&] { return dbf::Table::create(*path, structure); });
 }
+
+namespace {
 
 Value fnFieldPos(Runtime& rt, Args& a) {
   std::string name = lib::ltrim(lib::rtrim(a.text(1)));
@@ -565,8 +652,8 @@ Value lockResult(Runtime& rt, const dbf::Status& st, const char* op) {
   return o.answer == Runtime::Answer::Substitute ? o.value : Value::logical(false);
 }
 
-Value fnRLock(Runtime& rt, Args& a) {
-  dbf::WorkArea* w = requireArea(rt, a);
+Value rlock(Runtime& rt) {
+  dbf::WorkArea* w = requireArea(rt, "RLOCK");
   if (!w) return Value::logical(false);
   // Past the end there is no record to lock; callers that lock "the current
   // record" before writing nothing there must not fail.
@@ -574,11 +661,28 @@ Value fnRLock(Runtime& rt, Args& a) {
   return lockResult(rt, w->lockRecord(0, false), "RLOCK");
 }
 
-Value fnFLock(Runtime& rt, Args& a) {
-  dbf::WorkArea* w = requireArea(rt, a);
+Value flock(Runtime& rt) {
+  dbf::WorkArea* w = requireArea(rt, "FLOCK");
   if (!w) return Value::logical(false);
   return lockResult(rt, w->lockFile(), "FLOCK");
 }
+
+Value fnRLock(Runtime& rt, Args&) { return rlock(rt); }
+Value fnFLock(Runtime& rt, Args&) { return flock(rt); }
+
+}  // namespace
+
+bool lockRecord(Runtime& rt) {
+  Value v = rlock(rt);
+  return v.isLogical() && v.asLogical();
+}
+
+bool lockFile(Runtime& rt) {
+  Value v = flock(rt);
+  return v.isLogical() && v.asLogical();
+}
+
+namespace {
 
 Value fnDbUnlock(Runtime& rt, Args& a) {
   if (dbf::WorkArea* w = requireArea(rt, a)) engine(rt, "DBUNLOCK", [&] { return w->unlock(); });
@@ -607,46 +711,63 @@ Value fnOrdCondSet(Runtime& rt, Args& a) {
 // OrdCreate(cBag, [cTag], cKey, [bKey], [lUnique])
 Value fnOrdCreate(Runtime& rt, Args& a) {
   AreaState& s = state(rt);
-  std::string bag = a.has(1) ? a.text(1) : std::string();
-  std::string tag = a.has(2) ? a.text(2) : std::string();
-  std::string key = a.text(3);
-  bool unique = a.optLogical(5, false);
-  dbf::WorkArea* w = requireArea(rt, a);
-  if (!w) return {};
-  dbf::TagOptions opt;
-  if (!lib::rtrim(bag).empty()) {
-    std::optional<std::string> path = hostPath(rt, bag, ".cdx", "ORDCREATE");
-    if (!path) return {};
-    opt.bagPath = *path;
-  }
-  opt.name = lib::ltrim(lib::rtrim(tag));
-  if (opt.name.empty())
-    opt.name = std::filesystem::path(opt.bagPath.empty() ? w->table().path() : opt.bagPath).stem().string();
-  opt.name = fmt::upper(opt.name);
-  opt.keyText = key;
-  opt.forText = s.pendingFor;
-  opt.unique = unique;
-  opt.descending = s.pendingDescending;
-  s.pendingFor.clear();
-  s.pendingDescending = false;
-  engine(rt, "ORDCREATE", [&] { return w->createTag(std::move(opt)); });
+  OrderArgs order;
+  order.bag = a.has(1) ? a.text(1) : std::string();
+  order.tag = a.has(2) ? a.text(2) : std::string();
+  order.key = a.text(3);
+  order.unique = a.optLogical(5, false);
+  order.forText = s.pendingFor;
+  order.descending = s.pendingDescending;
+  createOrder(rt, order);
   return {};
 }
 
 Value fnOrdListAdd(Runtime& rt, Args& a) {
   std::string bag = a.text(1);
-  dbf::WorkArea* w = requireArea(rt, a);
-  if (!w) return {};
-  std::optional<std::string> path = hostPath(rt, bag, ".cdx", "ORDLISTADD");
-  if (!path) return {};
-  bool added = engine(rt, "ORDLISTADD", [&] { return w->addBag(*path); });
-  if (added) raiseTagProblems(rt, *w, "ORDLISTADD");
-  if (added && a.has(2)) {
-    std::string tag = a.text(2);
-    engine(rt, "ORDLISTADD", [&] { return w->setOrder(std::string_view(tag)); });
-  }
+  std::optional<std::string> tag;
+  if (a.has(2)) tag = a.text(2);
+  addOrders(rt, bag, tag);
   return {};
 }
+
+}  // namespace
+
+void createOrder(Runtime& rt, const OrderArgs& order) {
+  AreaState& s = state(rt);
+  dbf::WorkArea* w = requireArea(rt, "ORDCREATE");
+  if (!w) return;
+  dbf::TagOptions opt;
+  if (!lib::rtrim(order.bag).empty()) {
+    std::optional<std::string> path = hostPath(rt, order.bag, ".cdx", "ORDCREATE");
+    if (!path) return;
+    opt.bagPath = *path;
+  }
+  opt.name = lib::ltrim(lib::rtrim(order.tag));
+  if (opt.name.empty())
+    opt.name = std::filesystem::path(opt.bagPath.empty() ? w->table().path() : opt.bagPath).stem().string();
+  opt.name = fmt::upper(opt.name);
+  opt.keyText = order.key;
+  opt.forText = order.forText;
+  opt.unique = order.unique;
+  opt.descending = order.descending;
+  // The conditions OrdCondSet() left are for one creation only.
+  s.pendingFor.clear();
+  s.pendingDescending = false;
+  engine(rt, "ORDCREATE", [&] { return w->createTag(std::move(opt)); });
+}
+
+bool addOrders(Runtime& rt, const std::string& bag, const std::optional<std::string>& tag) {
+  dbf::WorkArea* w = requireArea(rt, "ORDLISTADD");
+  if (!w) return false;
+  std::optional<std::string> path = hostPath(rt, bag, ".cdx", "ORDLISTADD");
+  if (!path) return false;
+  bool added = engine(rt, "ORDLISTADD", [&] { return w->addBag(*path); });
+  if (added) raiseTagProblems(rt, *w, "ORDLISTADD");
+  if (added && tag) engine(rt, "ORDLISTADD", [&] { return w->setOrder(std::string_view(*tag)); });
+  return added;
+}
+
+namespace {
 
 // OrdListRebuild() / DbReindex(): every open order of the area built again
 // from its records; needs exclusive use.

@@ -285,9 +285,9 @@ TEST_F(LibAreasTable, TwoRuntimesInOneProcessEachRunTheirOwnKeys) {
 // C++ code reads and writes fields by name and runs engine operations with
 // the failures raised as the library's functions raise them.
 TEST_F(LibAreasTable, TypedAccessReadsFieldsAndRaisesEngineFailures) {
-  dbf::WorkArea* a = areaOf(rt, "cli");
+  dbf::WorkArea* a = aliasArea(rt, "cli");
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(areaOf(rt, "NONE"), nullptr);
+  EXPECT_EQ(aliasArea(rt, "NONE"), nullptr);
   run("DbGoTop()");
   EXPECT_EQ(fieldText(*a, "name"), "Ana       ");
   EXPECT_EQ(fieldText(*a, "NOPE"), "");
