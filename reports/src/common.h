@@ -17,9 +17,6 @@ inline xb::Value call(xb::Runtime& rt, const char* name, std::vector<xb::Value> 
 }
 inline bool truthy(const xb::Value& v) { return v.isLogical() && v.asLogical(); }
 
-// Closes the table of the current area, as DbCloseArea() does.
-void closeCurrentArea(xb::Runtime& rt);
-
 // SEETEXTO and HACEBROWSE, registered with the report tools.
 void registerViewers(xb::Runtime& rt);
 

@@ -9,6 +9,7 @@
 #include "gui/sbutton.h"
 #include "gui/services.h"
 #include "common.h"
+#include "xb/tables.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
 #include "host/paths.h"
@@ -195,7 +196,7 @@ bool storeManager(xb::Runtime& rt) {
     applyOption(rt, static_cast<int>(option), name);
     field->Refresh();
     field->setFocus();
-    closeCurrentArea(rt);
+    xb::closeCurrentArea(rt);
   });
   colours(accept);
   look.cBmpNormal = "Exit1";

@@ -70,23 +70,23 @@ void colourListAndSetFont(xb::Runtime& rt, kit::TSBrowse* grid) {
     rt.declarePublic(kListFontVariable, font);
 }
 
-// The order numbered n controls the current area's table.
+// OrdSetFocus(n) in the current area: without one nothing changes.
 void setOrder(xb::Runtime& rt, int n) {
-  if (dbf::WorkArea* area = xb::currentArea(rt)) xb::engineCall(rt, "ORDSETFOCUS", [area, n] { return area->setOrder(n); });
+  if (dbf::WorkArea* area = xb::selectedArea(rt))
+    xb::engineCall(rt, "ORDSETFOCUS", [area, n] { return area->setOrder(n); });
 }
 
-// Seeks a text key in the current area's table; true when found.
-bool seekText(xb::Runtime& rt, const std::string& key) {
-  dbf::WorkArea* area = xb::currentArea(rt);
-  return area && xb::engineCall(rt, "DBSEEK", [area, &key] { return area->seek(dbf::KeyValue::character(key)); }) &&
-         area->found();
+void goTop(xb::Runtime& rt) {
+  xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
 }
+
+bool seekText(xb::Runtime& rt, const std::string& key) { return xb::seekKey(rt, dbf::KeyValue::character(key)); }
 
 // The records of the current area as rows of the field expressions; the
 // user's choice leaves the area on that record. False when nothing chosen.
 bool chooseRecord(xb::Runtime& rt, const std::vector<std::string>& fields, const std::vector<std::string>& headers,
                   const std::string& title, int widthAdd, int heightAdd) {
-  dbf::WorkArea* area = xb::currentArea(rt);
+  dbf::WorkArea* area = xb::selectedArea(rt);
   if (!area || fields.empty()) return false;
   const std::vector<std::string> shownFields(fields.begin(), fields.begin() + (fields.size() <= 7 ? fields.size() : 1));
   const std::uint32_t here = area->recno();
@@ -135,12 +135,12 @@ void setListedOrder(xb::Runtime& rt, int pos, const Value& orderNums) {
       orderNums.items()[static_cast<std::size_t>(pos - 1)].isNumber())
     order = orderNums.items()[static_cast<std::size_t>(pos - 1)].asNumber();
   setOrder(rt, static_cast<int>(order));
-  if (dbf::WorkArea* area = xb::currentArea(rt)) xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); });
+  goTop(rt);
 }
 
 // The current record's key in the controlling order, as a text.
 std::string currentKey(xb::Runtime& rt) {
-  dbf::WorkArea* area = currentArea(rt);
+  dbf::WorkArea* area = xb::selectedArea(rt);
   if (!area || area->order() == 0) return {};
   const Value v = rt.evalText(area->orderKey(area->order()));
   return v.isText() ? v.asText() : xb::lib::textForm(rt, v);
@@ -196,7 +196,7 @@ void PrePrint::leaveInterval(int which) {
     bound_[which] = typed;
     return;
   }
-  if (dbf::WorkArea* area = xb::currentArea(rt_)) xb::engineCall(rt_, "DBGOTOP", [area] { return area->goTop(); });
+  goTop(rt_);
   lookupInterval(which);
 }
 
@@ -318,8 +318,7 @@ void PrePrint::run() {
     look.cBmpOver = "Buscar2";
     auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "", look, [this, w] {
       if (host::trimmed(shown_[w].asText()).empty()) {
-        if (dbf::WorkArea* area = xb::currentArea(rt_); area && w == 0)
-          xb::engineCall(rt_, "DBGOTOP", [area] { return area->goTop(); });
+        if (w == 0) goTop(rt_);
       } else {
         seekText(rt_, bound_[w]);
       }
@@ -402,7 +401,7 @@ void PrePrint::run() {
 
 Value fnPantaInf1(xb::Runtime& rt, xb::Args& a) {
   xb::Frame frame(rt, "PANTAINF1");
-  if (a[15].isText() && !host::trimmed(a[15].asText()).empty()) call(rt, "DBSELECTAREA", {a[15]});
+  if (a[15].isText() && !host::trimmed(a[15].asText()).empty()) xb::selectByAlias(rt, a[15].asText());
   PrePrintArgs p;
   p.orders = texts(a[1]);
   p.fields = texts(a[2]);
@@ -602,7 +601,7 @@ std::optional<int> lookupList(xb::Runtime& rt, const std::vector<std::vector<std
 
 void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body) {
   if (!applySelection(rt, selectionFromArray(params))) {
-    if (!currentArea(rt)) return;
+    if (!xb::selectedArea(rt)) return;
     kit::MSGBEEP();
     kit::ALERT(u("Condición no se cumple"), {}, base::noticeTitle());
     return;

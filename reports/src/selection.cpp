@@ -131,7 +131,7 @@ bool inInterval(const std::string& key, const std::string& key1, const std::stri
 }
 
 bool applySelection(xb::Runtime& rt, const Selection& s) {
-  dbf::WorkArea* area = xb::currentArea(rt);
+  dbf::WorkArea* area = xb::selectedArea(rt);
   if (!area) return false;
   auto goTop = [&rt, area] { xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); }); };
   goTop();
@@ -161,10 +161,8 @@ bool applySelection(xb::Runtime& rt, const Selection& s) {
 }
 
 void clearSelection(xb::Runtime& rt) {
-  if (dbf::WorkArea* area = xb::currentArea(rt)) {
-    area->clearFilter();
-    xb::engineCall(rt, "DBGOTOP", [area] { return area->goTop(); });
-  }
+  if (dbf::WorkArea* area = xb::selectedArea(rt)) area->clearFilter();
+  xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
 }
 
 }  // namespace reports

@@ -46,9 +46,11 @@ constexpr const char* kCentreIndex = "vkInfPx1.cdx";
 // selected. A failed open leaves the caller's area selected, which must not
 // be taken for the table (USED() would answer for the caller's table).
 bool useInNewArea(xb::Runtime& rt, const std::string& table, const char* alias, bool shared) {
-  call(rt, "DBUSEAREA",
-       {Value::logical(true), Value(), Value::text(table), Value::text(alias), Value::logical(shared)});
-  const dbf::WorkArea* now = xb::currentArea(rt);
+  xb::UseArgs use;
+  use.alias = alias;
+  use.shared = shared;
+  xb::useArea(rt, table, use);
+  const dbf::WorkArea* now = xb::selectedArea(rt);
   return now && host::upper1252(now->alias()) == host::upper1252(alias);
 }
 
@@ -74,9 +76,14 @@ Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
     }
   }
   if (!useInNewArea(rt, kCentreTable, "VKInfPr", false)) return {};
-  if (!host::fileExists(kCentreIndex))
-    call(rt, "ORDCREATE", {Value::text(kCentreIndex), Value::text("Posicion"), Value::text("POSIC")});
-  closeCurrentArea(rt);
+  if (!host::fileExists(kCentreIndex)) {
+    xb::OrderArgs order;
+    order.bag = kCentreIndex;
+    order.tag = "Posicion";
+    order.key = "POSIC";
+    xb::createOrder(rt, order);
+  }
+  xb::closeCurrentArea(rt);
   return {};
 }
 
@@ -92,10 +99,7 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
   if (!useInNewArea(rt, table, "INFORADIC", false)) return {};
   const Value chosen =
       browseArea(rt, Value(), {"NomInf", "Descrip"}, {"Informe", u("Descripción")}, "Informe Adicional a emitir", 40);
-  if (xb::DbfAreas* areas = xb::dbfAreas(rt)) {
-    xb::engineCall(rt, "DBCLOSEALL", [areas] { return areas->workspace().closeAll(); });
-    areas->layoutChanged();
-  }
+  xb::closeAllAreas(rt);
   if (!chosen.isText()) return {};
   const std::string name = host::upper1252(host::trimmed(chosen.asText()));
   if (!isPlainScriptName(name)) {
@@ -121,7 +125,7 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
 // The caller goes on in the area it was in, not in the emptied one.
 Value fnIncInfAd(xb::Runtime& rt, xb::Args&) {
   xb::KeepArea keep(rt);
-  if (useInNewArea(rt, xb::textVariable(rt, "VKINFAD"), "INFORADIC", false)) closeCurrentArea(rt);
+  if (useInNewArea(rt, xb::textVariable(rt, "VKINFAD"), "INFORADIC", false)) xb::closeCurrentArea(rt);
   return {};
 }
 
@@ -247,17 +251,6 @@ const xb::FunctionEntry kToolFunctions[] = {
 };
 
 }  // namespace
-
-namespace detail {
-
-void closeCurrentArea(xb::Runtime& rt) {
-  if (xb::DbfAreas* areas = xb::dbfAreas(rt)) {
-    xb::engineCall(rt, "DBCLOSEAREA", [areas] { return areas->workspace().close(0); });
-    areas->layoutChanged();
-  }
-}
-
-}  // namespace detail
 
 void runPrintCentre(xb::Runtime& rt, const std::string& position) {
   std::optional<std::string> action;

@@ -136,7 +136,7 @@ Value fnSeeTexto(xb::Runtime& rt, xb::Args& a) {
 // order; the user looks and leaves. The area and its record are as before.
 Value fnHaceBrowse(xb::Runtime& rt, xb::Args& a) {
   xb::KeepArea keep(rt);
-  if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) call(rt, "DBSELECTAREA", {a[1]});
+  if (a[1].isText() && !host::trimmed(a[1].asText()).empty()) xb::selectByAlias(rt, a[1].asText());
   xb::DbfAreas* areas = xb::dbfAreas(rt);
   dbf::WorkArea* area = areas ? areas->area() : nullptr;
   if (!area) return {};

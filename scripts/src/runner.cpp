@@ -60,15 +60,10 @@ std::string readBytes(const std::string& windowsPath, std::uint64_t offset, std:
 // Opens the store table in a new work area; true when it is open. A refusal
 // by another workstation leaves NetErr() set.
 bool openStore(xb::Runtime& rt, bool shared) {
-  call(rt, "DBUSEAREA", {Value::logical(true), Value(), Value::text(kStoreTable), Value(), Value::logical(shared)});
-  return xb::currentArea(rt) != nullptr;
-}
-
-void closeStore(xb::Runtime& rt) {
-  if (xb::DbfAreas* areas = xb::dbfAreas(rt)) {
-    xb::engineCall(rt, "DBCLOSEAREA", [areas] { return areas->workspace().close(0); });
-    areas->layoutChanged();
-  }
+  xb::UseArgs use;
+  use.shared = shared;
+  xb::useArea(rt, kStoreTable, use);
+  return xb::selectedArea(rt) != nullptr;
 }
 
 // The program-wide _FORM list as texts.
@@ -179,8 +174,12 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
     // it needs the table to itself, which others hold only for a seek.
     while (!host::fileExists(kStoreIndex)) {
       if (openStore(rt, false)) {
-        call(rt, "ORDCREATE", {Value::text(kStoreIndex), Value::text("NOMBRE"), Value::text("nombre")});
-        closeStore(rt);
+        xb::OrderArgs order;
+        order.bag = kStoreIndex;
+        order.tag = "NOMBRE";
+        order.key = "nombre";
+        xb::createOrder(rt, order);
+        xb::closeCurrentArea(rt);
         if (!host::fileExists(kStoreIndex)) return std::nullopt;  // the handler let it go
         break;
       }
@@ -192,22 +191,22 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
     if (!xb::lib::netErr(rt)) return std::nullopt;
     kit::ALERT("Sistema en uso en otra terminal. Por favor espere un momento y digite <Enter>");
   }
-  dbf::WorkArea* store = xb::currentArea(rt);
-  xb::engineCall(rt, "ORDLISTCLEAR", [store] { return store->clearOrders(); });
-  call(rt, "ORDLISTADD", {Value::text(kStoreIndex)});
-  xb::engineCall(rt, "ORDSETFOCUS", [store] { return store->setOrder(1); });
+  xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+  xb::addOrders(rt, kStoreIndex);
+  if (dbf::WorkArea* store = xb::selectedArea(rt))
+    xb::engineCall(rt, "ORDSETFOCUS", [store] { return store->setOrder(1); });
   std::string padded = key.substr(0, kStoreKeyWidth);
   padded.resize(kStoreKeyWidth, ' ');
-  const bool found =
-      xb::engineCall(rt, "DBSEEK", [&] { return store->seek(dbf::KeyValue::character(padded)); }) && store->found();
-  double length = found ? xb::fieldNumber(*store, "LENGTH") : 0;
-  double begin = found ? xb::fieldNumber(*store, "BEGIN") : 0;
+  const bool found = xb::seekKey(rt, dbf::KeyValue::character(padded));
+  dbf::WorkArea* store = xb::selectedArea(rt);
+  double length = found && store ? xb::fieldNumber(*store, "LENGTH") : 0;
+  double begin = found && store ? xb::fieldNumber(*store, "BEGIN") : 0;
   // The text is read while the directory is open: a rewrite of the store
   // holds it exclusively, so the text cannot change between the two.
   std::string text;
   if (found && length > 0 && begin >= 0)
     text = readBytes(kStoreText, static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(length));
-  closeStore(rt);
+  xb::closeCurrentArea(rt);
   if (!found) return std::nullopt;
   return text;
 }
@@ -238,8 +237,7 @@ bool runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::
       std::optional<std::string> stored = readFromStore(rt, n.storeKey);
       if (replacement) stored = replacement;
       text = stored.value_or(std::string());
-      if (xb::DbfAreas* areas = xb::dbfAreas(rt); areas && startArea > 0)
-        xb::engineCall(rt, "DBSELECTAREA", [&] { return areas->workspace().select(startArea); });
+      if (startArea > 0) xb::selectByNumber(rt, startArea);
     }
     if (text.empty()) return false;
     lines = keptLines(text);

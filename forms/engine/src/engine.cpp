@@ -18,6 +18,7 @@
 #include "host/services.h"
 #include "engine/runtime_access.h"
 #include "engine/table_ops.h"
+#include "xb/tables.h"
 #include "shell/mainwin.h"
 #include "shell/programs.h"
 #include "ui/calendar.h"
@@ -79,12 +80,13 @@ enum class Found { Stored, Appended, Missing, Refused };
 Found findSubjectRecord(FormSession& s, const FormDefinition& def) {
   xb::Runtime& rt = s.rt();
   const Subject& subject = def.constants->subject;
-  if (seekText(rt, subjectKey(rt, subject))) {
+  if (xb::seekKey(rt, dbf::KeyValue::character(subjectKey(rt, subject)))) {
     loadHeader(s, def.header);
     return Found::Stored;
   }
   if (!subject.onePerSubject) return Found::Missing;
-  if (!appendRecord(rt)) return Found::Refused;
+  xb::appendRecord(rt);
+  if (xb::lib::netErr(rt) || xb::atEof(rt)) return Found::Refused;
   std::vector<HeaderField> identity;
   for (const HeaderField& h : def.header)
     if (h.field == "ANIO" || h.field == "DOC_NUM" || h.field == "DIGV" || h.field == "NOMBRE") identity.push_back(h);
@@ -459,7 +461,7 @@ bool saveForm(FormWindow& w) {
                  base::noticeTitle());
     return false;
   }
-  selectAlias(rt, w.constants().dataAlias);
+  xb::selectByAlias(rt, w.constants().dataAlias);
   const bool tableLocked = static_cast<bool>(def.findForSave);
   if (tableLocked) {
     if (!base::proteger(rt, 1)) return false;
@@ -467,8 +469,9 @@ bool saveForm(FormWindow& w) {
   }
   // The table engine writes a shared table only under a record lock; a
   // record another workstation holds makes the save wait, then give up.
-  if (atEnd(rt)) {
-    if (!appendRecord(rt)) {
+  if (xb::atEof(rt)) {
+    xb::appendRecord(rt);
+    if (xb::lib::netErr(rt) || xb::atEof(rt)) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
                    base::noticeTitle());
       if (tableLocked) unlockCurrent(rt);
@@ -486,7 +489,7 @@ bool saveForm(FormWindow& w) {
 bool formChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   xb::KeepArea keep(rt);
-  selectAlias(rt, w.constants().dataAlias);
+  xb::selectByAlias(rt, w.constants().dataAlias);
   return !headerDifference(w.session(), w.definition().header).empty() ||
          valuesDiffer(rt, w.constants(), w.values());
 }
@@ -548,7 +551,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   const int master = findMasterArea(rt, constants.masterAlias());
   if (master) {
     selectArea(rt, master);
-    if (atEnd(rt)) {
+    if (xb::atEof(rt)) {
       kit::MsgStop(host::cp1252(kNoDeclarant), base::noticeTitle());
       return;
     }
@@ -695,7 +698,7 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
     if (!w) return Value::logical(false);
     ScriptCall call(w->session());
     xb::KeepArea keep(rt);
-    selectAlias(rt, w->constants().dataAlias);
+    xb::selectByAlias(rt, w->constants().dataAlias);
     return Value::logical(valuesDiffer(rt, w->constants(), w->values()));
   });
 }

@@ -9,6 +9,7 @@
 #include "gui/text.h"
 #include "engine/runtime_access.h"
 #include "engine/table_ops.h"
+#include "xb/tables.h"
 #include "engine/session.h"
 #include "xb/lib_format.h"
 #include "host/blanks.h"
@@ -118,7 +119,7 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
   const int concepto = areas.fieldPos(area, "CONCEPTO"), item = areas.fieldPos(area, "ITEM"),
             color = areas.fieldPos(area, "COLOR"), total = areas.fieldPos(area, "LSUMA");
   goTop(rt);
-  while (!atEnd(rt)) {
+  while (!xb::atEof(rt)) {
     LineDef d;
     d.concepto = rtrimmed(textOf(areas.fieldGet(rt, area, concepto)));
     d.item = host::trimmed(textOf(areas.fieldGet(rt, area, item)));

@@ -20,6 +20,7 @@
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "engine/table_ops.h"
+#include "xb/tables.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
 #include "xb/lib_format.h"
@@ -40,7 +41,7 @@ bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker) {
   }
   setOrder(rt, picker.order);
   goTop(rt);
-  if (atEnd(rt)) {
+  if (xb::atEof(rt)) {
     kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
     base::cerrar(rt, picker.alias);
     return false;

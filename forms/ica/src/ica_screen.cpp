@@ -15,6 +15,7 @@
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "engine/table_ops.h"
+#include "xb/tables.h"
 #include "host/codepage.h"
 #include "xb/lib_format.h"
 #include "xb/vars.h"
@@ -32,7 +33,7 @@ namespace {
 // selected again after it.
 class OnData {
  public:
-  OnData(xb::Runtime& rt, const FormConstants& c) : keep_(rt) { selectAlias(rt, c.dataAlias); }
+  OnData(xb::Runtime& rt, const FormConstants& c) : keep_(rt) { xb::selectByAlias(rt, c.dataAlias); }
 
  private:
   xb::KeepArea keep_;
@@ -53,8 +54,8 @@ bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
   const double number = xb::numberVariable(rt, "MDOC_NUM");
   const std::string digit = textVariable(rt, "MDIGV");
   const std::string period = c.period.empty() ? std::string(2, ' ') : c.period;
-  if (seekText(rt, declarantKey(rt))) {
-    while (!atEnd(rt)) {
+  if (xb::seekKey(rt, dbf::KeyValue::character(declarantKey(rt)))) {
+    while (!xb::atEof(rt)) {
       const Value doc = fieldByName(rt, "DOC_NUM");
       if (!doc.isNumber() || doc.asNumber() != number || textOf(fieldByName(rt, "DIGV")) != digit) break;
       const Value use = fieldByName(rt, "USO_DECL");
@@ -99,7 +100,7 @@ bool changesPending(FormWindow& w) {
   bool atEnd = false;
   {
     OnData on(rt, w.constants());
-    atEnd = forms::atEnd(rt);
+    atEnd = xb::atEof(rt);
   }
   if (!atEnd) return formChanged(w);
   return anyEntered(w.values()) || (setup.headerEntered && setup.headerEntered(w.session()));

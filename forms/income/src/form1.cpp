@@ -16,6 +16,7 @@
 #include "income_tax.h"
 #include "engine/runtime_access.h"
 #include "engine/table_ops.h"
+#include "xb/tables.h"
 #include "xb/areas.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
@@ -46,7 +47,7 @@ void setIncomeAndAssetsOnly(xb::Runtime& rt, bool on) {
   xb::WorkAreas& areas = *rt.workAreas();
   if (const int area = masterArea(rt)) {
     xb::KeepArea keep(&areas, area);
-    if (!atEnd(rt) && base::recLock(rt)) {
+    if (!xb::atEof(rt) && base::recLock(rt)) {
       areas.fieldPut(rt, area, areas.fieldPos(area, "ING_PAT"), Value::logical(on));
       commitAndUnlock(rt);
     }

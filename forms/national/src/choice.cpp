@@ -37,7 +37,7 @@ bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::functi
   xb::Runtime& rt = w.rt();
   const FormConstants& constants = w.constants();
   const int remembered = rt.workAreas()->currentArea();
-  selectAlias(rt, constants.dataAlias);
+  xb::selectByAlias(rt, constants.dataAlias);
   const std::string key = declarantKey(rt);
   dbf::WorkArea* area = xb::dbfAreas(rt)->area();
   bool found = false;
@@ -49,7 +49,7 @@ bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::functi
     xb::engineCall(rt, "ORDSCOPE", [&] { return area->setScopeBottom(&scope); });
     area->setFilter(choiceFilter(*area, key, std::move(choice)), "");
     goTop(rt);
-    found = !atEnd(rt);
+    found = !xb::atEof(rt);
   }
   Lines values = emptyLines(constants.values);
   if (found) {
@@ -71,7 +71,7 @@ bool settleEdits(FormWindow& w, const std::function<void()>& putBack, const std:
   // The edits belong to the choice the form showed.
   putBack();
   const int remembered = rt.workAreas()->currentArea();
-  selectAlias(rt, w.constants().dataAlias);
+  xb::selectByAlias(rt, w.constants().dataAlias);
   const bool edited = unsavedEdits(w.session(), w.definition().header, w.constants(), w.values());
   rt.workAreas()->selectArea(remembered);
   if (edited) {

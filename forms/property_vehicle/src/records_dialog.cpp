@@ -174,7 +174,7 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
   if (area == 0) return false;
   rt.workAreas()->selectArea(area);
   if (mode == 'I') {
-    forms::appendRecord(rt);
+    xb::appendRecord(rt);
     if (xb::lib::netErr(rt)) {
       // Nothing was added: writing now would overwrite another record.
       kit::MsgStop(
@@ -208,7 +208,7 @@ void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
     deleteRecord(rt, s, grid);
     return;
   }
-  const dbf::WorkArea* shown = xb::currentArea(rt);
+  const dbf::WorkArea* shown = xb::selectedArea(rt);
   if (mode == 'M' && (!shown || shown->eof() || shown->deleted())) {
     // No record is shown (the table holds only deleted ones): there is
     // nothing to modify, and a dialog would write nothing.

@@ -108,8 +108,8 @@ int orderOfChoice(const std::string& item) {
 
 void deleteRecord(xb::Runtime& rt, Subject s, kit::TSBrowse* grid) {
   const char* alias = aliasOf(s);
-  forms::selectAlias(rt, alias);
-  dbf::WorkArea* area = xb::currentArea(rt);
+  xb::selectByAlias(rt, alias);
+  dbf::WorkArea* area = xb::selectedArea(rt);
   if (!area || area->eof()) return;
   const std::string question = s == Subject::Property
                                    ? "Seguro desea borrar datos para Impuesto Predial de;" +

@@ -16,6 +16,7 @@
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "engine/table_ops.h"
+#include "xb/tables.h"
 #include "gui/browse.h"
 #include "gui/browse_xbase.h"
 #include "gui/controls.h"
@@ -141,8 +142,8 @@ bool findReturn(const FormSession& s, const TaxForm& f, int use) {
   const ReturnKey key{host::trimmed(textVariable(rt, f.subjectVar)), fieldsOf(s).year, use};
   if (!key.subject.empty()) {
     // A soft seek: the first key not below the subject.
-    forms::seekText(rt, key.subject, true);
-    while (!forms::atEnd(rt)) {
+    xb::seekKey(rt, dbf::KeyValue::character(key.subject), true);
+    while (!xb::atEof(rt)) {
       const std::string stored = textOf(forms::fieldByName(rt, keyField(f)));
       if (stored.compare(0, key.subject.size(), key.subject) != 0) break;
       const Value storedUse = forms::fieldByName(rt, "USO_DECL");
@@ -253,7 +254,7 @@ bool changesPending(FormWindow& w, const TaxForm& f, const Loaded& loaded) {
   xb::Runtime& rt = w.rt();
   {
     xb::KeepArea keep(rt);
-    forms::selectAlias(rt, w.constants().dataAlias);
+    xb::selectByAlias(rt, w.constants().dataAlias);
     if (findReturn(w.session(), f, loaded.use)) return forms::formChanged(w);
   }
   const Lines r = w.values();
@@ -271,7 +272,7 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   TaxFields& t = fieldsOf(w.session());
   {
     xb::KeepArea keep(rt);
-    forms::selectAlias(rt, w.constants().dataAlias);
+    xb::selectByAlias(rt, w.constants().dataAlias);
     const int use = static_cast<int>(t.use);
     Lines r = emptyRows(f.number);
     if (findReturn(w.session(), f, use)) {
