@@ -1,10 +1,15 @@
 // Table engine throughput: appends, tag builds, seeks, key updates with tags
-// open, scans, exclusive and shared. Prints records (or operations) per second.
+// open, scans, exclusive and shared. Prints records (or operations) per
+// second, with the wall and CPU time of each step.
 //
-//   dbf_bench [records] [folder] [build]
-// With "build" it stops after the tag build (for profiling that phase).
+//   dbf_bench [records] [folder] [build|exclusive] [shown]
+// With "build" it stops after the tag build, with "exclusive" before the
+// shared steps (for profiling).
+// Every twentieth record is deleted after the appends; they are hidden
+// (SET DELETED ON, the program's setting) unless "shown" is given.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +19,11 @@
 #include "dbf/table.h"
 #include "dbf/value.h"
 #include "dbf/workarea.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define DBF_BENCH_CALLGRIND 1
+#endif
 
 using namespace dbf;
 using Clock = std::chrono::steady_clock;
@@ -37,10 +47,23 @@ class BenchCompiler : public ExprCompiler {
   }
 };
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// A step's start: wall clock and this process's CPU time (the steadier
+// figure on a shared machine).
+struct Start {
+  Clock::time_point wall = Clock::now();
+  std::clock_t cpu = std::clock();
+};
 
-void report(const char* what, double count, double secs) {
-  std::printf("%-44s %9.0f in %7.3f s  %11.0f /s\n", what, count, secs, count / secs);
+void report(const char* what, double count, const Start& t0) {
+  double wall = std::chrono::duration<double>(Clock::now() - t0.wall).count();
+  double cpu = double(std::clock() - t0.cpu) / CLOCKS_PER_SEC;
+  std::printf("%-44s %9.0f  wall %7.3f s  cpu %7.3f s  %11.0f /s (cpu)\n", what, count, wall, cpu,
+              cpu > 0 ? count / cpu : 0.0);
+  std::fflush(stdout);
+#ifdef DBF_BENCH_CALLGRIND
+  // Under `valgrind --tool=callgrind`, one dump per step.
+  CALLGRIND_DUMP_STATS_AT(what);
+#endif
 }
 
 void check(const Status& s, const char* what) {
@@ -72,18 +95,18 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
   // Random seeks on the first tag.
   check(a.setOrder("CODE"), "order");
   const uint32_t seeks = 50000;
-  auto t0 = Clock::now();
+  Start t0;
   uint32_t hits = 0;
   for (uint32_t k = 0; k < seeks; ++k) {
     check(a.seek(KeyValue::character(code(1 + rng() % n)), false, false), "seek");
     hits += a.found();
   }
   std::snprintf(label, sizeof label, "seek (%s, %u found)", mode, hits);
-  report(label, seeks, seconds(t0));
+  report(label, seeks, t0);
 
   // A key field of every record, three tags open.
   check(a.setOrder(0), "order");
-  t0 = Clock::now();
+  t0 = Start{};
   uint32_t count = a.recCount();
   for (uint32_t r = 1; r <= count; ++r) {
     check(a.goTo(r), "goto");
@@ -93,25 +116,25 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
   }
   check(a.commit(), "commit");
   std::snprintf(label, sizeof label, "update key field, 3 tags (%s)", mode);
-  report(label, count, seconds(t0));
+  report(label, count, t0);
 
   // Scans.
-  t0 = Clock::now();
+  t0 = Start{};
   uint32_t seen = 0;
   for (check(a.goTop(), "top"); !a.eof(); check(a.skip(1), "skip")) ++seen;
   std::snprintf(label, sizeof label, "scan natural order (%s)", mode);
-  report(label, seen, seconds(t0));
+  report(label, seen, t0);
   check(a.setOrder("NAME"), "order");
-  t0 = Clock::now();
+  t0 = Start{};
   seen = 0;
   for (check(a.goTop(), "top"); !a.eof(); check(a.skip(1), "skip")) ++seen;
   std::snprintf(label, sizeof label, "scan index order (%s)", mode);
-  report(label, seen, seconds(t0));
+  report(label, seen, t0);
 
   // Appends with the tags open, in two halves: the rate must not fall.
   check(a.setOrder(0), "order");
   for (int half = 1; half <= 2; ++half) {
-    t0 = Clock::now();
+    t0 = Start{};
     for (uint32_t k = 0; k < 10000; ++k) {
       check(a.appendBlank(), "append");
       fill(a, a.recno(), rng);
@@ -119,7 +142,7 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
     check(a.unlock(), "unlock");
     check(a.commit(), "commit");
     std::snprintf(label, sizeof label, "append, 3 tags open (%s), half %d", mode, half);
-    report(label, 10000, seconds(t0));
+    report(label, 10000, t0);
   }
 }
 
@@ -127,11 +150,18 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
   uint32_t n = argc > 1 ? uint32_t(std::atoi(argv[1])) : 200000;
+  bool buildOnly = false, exclusiveOnly = false, shown = false;
+  for (int i = 3; i < argc; ++i) {
+    buildOnly = buildOnly || std::string(argv[i]) == "build";
+    exclusiveOnly = exclusiveOnly || std::string(argv[i]) == "exclusive";
+    shown = shown || std::string(argv[i]) == "shown";
+  }
   std::filesystem::path dir =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "dbf_bench";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::string path = (dir / "BENCH.DBF").string();
+  std::printf("%u records, deleted records %s, in %s\n", n, shown ? "shown" : "hidden", dir.string().c_str());
   BenchCompiler compiler;
   std::mt19937 rng(42);
 
@@ -144,19 +174,29 @@ int main(int argc, char** argv) {
         "create");
   {
     Workspace ws(&compiler);
+    ws.settings().deletedHidden = !shown;
     UseOptions ex;
     ex.exclusive = true;
     check(ws.use(path, ex), "use");
     WorkArea& a = *ws.current();
-    auto t0 = Clock::now();
+    Start t0;
     for (uint32_t i = 1; i <= n; ++i) {
       check(a.appendBlank(), "append");
       fill(a, i, rng);
     }
     check(a.commit(), "commit");
-    report("append (exclusive, no tags)", n, seconds(t0));
+    report("append (exclusive, no tags)", n, t0);
 
-    t0 = Clock::now();
+    t0 = Start{};
+    uint32_t gone = 0;
+    for (uint32_t r = 20; r <= n; r += 20, ++gone) {
+      check(a.goTo(r), "goto");
+      check(a.deleteRecord(), "delete");
+    }
+    check(a.commit(), "commit");
+    report("delete every 20th record", gone, t0);
+
+    t0 = Start{};
     for (const char* k : {"CODE", "NAME", "AMOUNT"}) {
       TagOptions t;
       t.name = k;
@@ -164,16 +204,17 @@ int main(int argc, char** argv) {
       t.forText = "!Deleted()";
       check(a.createTag(std::move(t)), "index");
     }
-    report("build three tags (records)", n, seconds(t0));
-    if (argc > 3 && std::string(argv[3]) == "build") {
+    report("build three tags (records)", n, t0);
+    if (buildOnly) {
       ws.closeAll();
       std::filesystem::remove_all(dir);
       return 0;
     }
     phases(a, n, false, rng);
   }
-  {
+  if (!exclusiveOnly) {
     Workspace ws(&compiler);
+    ws.settings().deletedHidden = !shown;
     check(ws.use(path, {}), "use shared");
     phases(*ws.current(), n, true, rng);
   }

@@ -54,16 +54,7 @@ using cdx::kNone;
 using cdx::kPageSize;
 using cdx::Node;
 
-Status cdxGuard(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const CdxFault& f) {
-    return f.status;
-  } catch (const std::bad_alloc&) {
-    return Status::make(Errc::io, "", "index", "out of memory");
-  }
-  return Status::Ok();
-}
+Status outOfMemory() { return Status::make(Errc::io, "", "index", "out of memory"); }
 
 // --- pages --------------------------------------------------------------------
 
@@ -259,7 +250,8 @@ Path TagState::pathAt(uint64_t rank) {
   }
 }
 
-const Node& TagState::leafOf(const Path& p) { return *node(p.back().page, p.size() - 1); }
+// The cache keeps the page while the path stands on it: no reference taken.
+const Node& TagState::leafOf(const Path& p) { return peek(p.back().page, p.size() - 1); }
 
 bool TagState::atEntry(const Path& p) { return !p.empty() && p.back().index < leafOf(p).size(); }
 

@@ -266,7 +266,15 @@ Status Table::readBlockRecord(uint32_t n, bool* held) {
 }
 
 Status Table::go(uint32_t n) {
-  if (Status s = flush(); !s) return s;
+  if (dirty_)
+    if (Status s = flush(); !s) return s;
+  // A scan's next record, already read ahead: no status built on the way.
+  if (!shared_ && n != 0 && n <= count_ && n == lastRead_ + 1 && cached(n) && !inTail(n)) {
+    phantom_ = false;
+    recno_ = lastRead_ = n;
+    std::memcpy(buf_.data(), &cache_[size_t(n - cacheFirst_) * recordLen_], recordLen_);
+    return {};
+  }
   if (n == 0 || n > count_) recCount();
   if (n == 0 || n > count_) {
     phantom_ = true;

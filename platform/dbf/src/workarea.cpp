@@ -315,7 +315,13 @@ Status WorkArea::putMemo(int i, std::string_view text) { return table_->putMemo(
 
 // --- visibility and moves ---------------------------------------------------
 
+bool WorkArea::deletedHidden() const { return ws_->settings().deletedHidden; }
+
 Status WorkArea::visible(bool* out) {
+  if (!filtered()) {
+    *out = plainlyVisible();
+    return {};
+  }
   *out = false;
   if (table_->atPhantom()) return {};
   if (ws_->settings().deletedHidden && table_->deleted()) return {};
@@ -368,6 +374,10 @@ Status WorkArea::naturalStep(bool forward, bool* ok) {
     if (!forward && r <= 1) break;
     r = forward ? r + 1 : r - 1;
     if (Status s = table_->go(r); !s) return s;
+    if (!filtered()) {
+      if ((*ok = plainlyVisible())) return {};
+      continue;
+    }
     if (Status s = visible(ok); !s || *ok) return s;
   }
   return {};
@@ -495,8 +505,7 @@ Status WorkArea::indexStep(bool forward, bool* ok) {
   return scanCursor(forward, ok);
 }
 
-Status WorkArea::afterMove() {
-  if (relations_.empty() || inRelation_) return {};
+Status WorkArea::moveRelations() {
   inRelation_ = true;
   Status result;
   for (auto& r : relations_) {
@@ -563,7 +572,8 @@ Status WorkArea::goTo(uint32_t n) {
 }
 
 Status WorkArea::skip(int64_t n) {
-  if (Status s = flushRecord(); !s) return s;
+  if (recordPending())
+    if (Status s = flushRecord(); !s) return s;
   found_ = false;
   if (n == 0) {
     bof_ = false;

@@ -262,6 +262,14 @@ class WorkArea {
   int scopeCmp(const Order& o, const std::string& key, const std::string& bound) const;
   bool inScope(const Order& o, const std::string& key, bool* beforeTop) const;
   Status visible(bool* out);
+  // visible() for an area without filters, answered inline.
+  bool plainlyVisible() const {
+    return !table_->atPhantom() && !(deletedHidden() && table_->deleted());
+  }
+  bool filtered() const { return filter_ || filterExpr_; }
+  bool deletedHidden() const;
+  // A record left with changes to write (fields or keys).
+  bool recordPending() const { return table_->dirty() || oldKeys_; }
   Status phantom(bool eof, bool bof);
   Status settle(bool forward, bool* ok);
   Status naturalTop(bool* ok);
@@ -273,7 +281,8 @@ class WorkArea {
   Status syncCursor(bool* onEntry);
   Status locateRecord(bool* onEntry);
   Status scanCursor(bool forward, bool* ok);
-  Status afterMove();
+  Status afterMove() { return relations_.empty() || inRelation_ ? Status() : moveRelations(); }
+  Status moveRelations();
   Order* current() const;
 
   Workspace* ws_ = nullptr;
