@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dbf/table.h"
 #include "dbf/value.h"
@@ -50,8 +51,16 @@ class BenchCompiler : public ExprCompiler {
 // A step's start: wall clock and this process's CPU time (the steadier
 // figure on a shared machine).
 struct Start {
-  Clock::time_point wall = Clock::now();
-  std::clock_t cpu = std::clock();
+  Start() {
+#ifdef DBF_BENCH_CALLGRIND
+    // The step's own count starts here (its data is made before).
+    CALLGRIND_ZERO_STATS;
+#endif
+    wall = Clock::now();
+    cpu = std::clock();
+  }
+  Clock::time_point wall;
+  std::clock_t cpu;
 };
 
 void report(const char* what, double count, const Start& t0) {
@@ -79,13 +88,37 @@ std::string code(uint32_t i) {
   return b;
 }
 
-void fill(WorkArea& a, uint32_t i, std::mt19937& rng) {
-  check(a.putString(0, code(i)), "put");
-  check(a.putString(1, "NAME " + std::to_string(rng() % 100000)), "put");
-  check(a.putNumber(2, double(rng() % 10000000) / 100.0), "put");
-  check(a.putDate(3, julianFromYmd(2000, 1, 1) + int32_t(rng() % 9000)), "put");
-  check(a.putLogical(4, i % 2 == 0), "put");
-  if (i % 10 == 0) check(a.putMemo(5, "memo of record " + std::to_string(i)), "put");
+// The field values of records first .. first + count - 1, made before a
+// step is timed: the appends time the engine, not the making of test data.
+struct Row {
+  std::string code, name, memo;
+  double amount = 0;
+  int32_t day = 0;
+  bool ok = false;
+};
+
+std::vector<Row> rows(uint32_t first, uint32_t count, std::mt19937& rng) {
+  std::vector<Row> out(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t i = first + k;
+    Row& r = out[k];
+    r.code = code(i);
+    r.name = "NAME " + std::to_string(rng() % 100000);
+    r.amount = double(rng() % 10000000) / 100.0;
+    r.day = julianFromYmd(2000, 1, 1) + int32_t(rng() % 9000);
+    r.ok = i % 2 == 0;
+    if (i % 10 == 0) r.memo = "memo of record " + std::to_string(i);
+  }
+  return out;
+}
+
+void fill(WorkArea& a, const Row& r) {
+  check(a.putString(0, r.code), "put");
+  check(a.putString(1, r.name), "put");
+  check(a.putNumber(2, r.amount), "put");
+  check(a.putDate(3, r.day), "put");
+  check(a.putLogical(4, r.ok), "put");
+  if (!r.memo.empty()) check(a.putMemo(5, r.memo), "put");
 }
 
 void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
@@ -134,10 +167,11 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
   // Appends with the tags open, in two halves: the rate must not fall.
   check(a.setOrder(0), "order");
   for (int half = 1; half <= 2; ++half) {
+    const std::vector<Row> more = rows(a.recCount() + 1, 10000, rng);
     t0 = Start{};
-    for (uint32_t k = 0; k < 10000; ++k) {
+    for (const Row& r : more) {
       check(a.appendBlank(), "append");
-      fill(a, a.recno(), rng);
+      fill(a, r);
     }
     check(a.unlock(), "unlock");
     check(a.commit(), "commit");
@@ -179,10 +213,11 @@ int main(int argc, char** argv) {
     ex.exclusive = true;
     check(ws.use(path, ex), "use");
     WorkArea& a = *ws.current();
+    const std::vector<Row> data = rows(1, n, rng);
     Start t0;
-    for (uint32_t i = 1; i <= n; ++i) {
+    for (const Row& r : data) {
       check(a.appendBlank(), "append");
-      fill(a, i, rng);
+      fill(a, r);
     }
     check(a.commit(), "commit");
     report("append (exclusive, no tags)", n, t0);

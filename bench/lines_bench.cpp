@@ -42,8 +42,16 @@ namespace {
 // A step's start: wall clock and this process's CPU time. On a shared
 // machine the CPU time is the steadier figure; both are printed.
 struct Start {
-  Clock::time_point wall = Clock::now();
-  std::clock_t cpu = std::clock();
+  Start() {
+#ifdef LINES_BENCH_CALLGRIND
+    // The step's own count starts here (its data is made before).
+    CALLGRIND_ZERO_STATS;
+#endif
+    wall = Clock::now();
+    cpu = std::clock();
+  }
+  Clock::time_point wall;
+  std::clock_t cpu;
 };
 
 void report(const char* what, double count, const Start& t0) {

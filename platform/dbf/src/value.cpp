@@ -40,14 +40,22 @@ void ymdFromJulian(int32_t jd, int* y, int* m, int* d) {
   *y = int(100 * b + dd - 4800 + mm / 10);
 }
 
-std::string dtos(int32_t jd) {
+void dtosInto(int32_t jd, char* out) {
   int y, m, d;
   ymdFromJulian(jd, &y, &m, &d);
-  if (jd <= 0 || y < 0 || y > 9999) return std::string(8, ' ');
-  char buf[9] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                 char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
-                 char('0' + d / 10),   char('0' + d % 10),       0};
-  return buf;
+  if (jd <= 0 || y < 0 || y > 9999) {
+    std::memset(out, ' ', 8);
+    return;
+  }
+  const char buf[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                       char('0' + m / 10),   char('0' + m % 10),       char('0' + d / 10),      char('0' + d % 10)};
+  std::memcpy(out, buf, 8);
+}
+
+std::string dtos(int32_t jd) {
+  std::string s(8, ' ');
+  dtosInto(jd, s.data());
+  return s;
 }
 
 int32_t julianFromDtos(std::string_view t) {
@@ -97,28 +105,58 @@ void roundDigits(std::string& digits, int& intLen, int dec) {
 
 }  // namespace
 
+// Most values have no more decimals than the field: n / 10^dec gives the
+// value back exactly. Below 2^52 / 10^dec no other number of dec decimals
+// reads as the same double, so n's digits are the shortest form's and no
+// rounding is left to decide. Writes the field text into out[0, width) and
+// is true for such a value, with no allocation; false leaves the rest to
+// the general way.
+bool formatExactNumber(double value, int width, int dec, char* out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (width <= 0 || dec < 0 || dec >= 10 || !std::isfinite(value)) return false;
+  const bool neg = value < 0;
+  const double mag = neg ? -value : value;
+  const double scaled = mag * kPow10[dec];
+  if (!(scaled < 4503599627370496.0)) return false;
+  const long long n = std::llround(scaled);
+  if (double(n) / kPow10[dec] != mag) return false;
+  // The text from its last digit back: decimals, point, at least one
+  // integer digit, sign.
+  char text[32];
+  char* p = text + sizeof text;
+  unsigned long long u = static_cast<unsigned long long>(n);
+  if (dec > 0) {
+    for (int k = 0; k < dec; ++k, u /= 10) *--p = char('0' + u % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = char('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (neg && n != 0) *--p = '-';
+  const int len = int(text + sizeof text - p);
+  if (len > width) {
+    std::memset(out, '*', size_t(width));
+    return true;
+  }
+  for (int k = 0; k < width - len; ++k) out[k] = ' ';
+  std::memcpy(out + (width - len), p, size_t(len));
+  return true;
+}
+
 std::string formatNumber(double value, int width, int dec) {
   if (width <= 0) return {};
   if (dec < 0) dec = 0;
+  {
+    std::string out(size_t(width), ' ');
+    if (formatExactNumber(value, width, dec, out.data())) return out;
+  }
   if (!std::isfinite(value)) return std::string(size_t(width), '*');
   bool neg = value < 0;
   double mag = std::fabs(value);
   std::string digits;
   int intLen = 0;  // digits before the decimal point
-  // Most values have no more decimals than the field: n / 10^dec gives the
-  // value back exactly. Below 2^52 / 10^dec no other number of dec decimals
-  // reads as the same double, so n's digits are the shortest form's and no
-  // rounding is left to decide.
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const double scaled = dec < 10 ? mag * kPow10[dec] : 0;
-  const long long n = dec < 10 && scaled < 4503599627370496.0 ? std::llround(scaled) : -1;
-  if (n >= 0 && double(n) / kPow10[dec] == mag) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, n);
-    digits.assign(buf, res.ptr);
-    if (int(digits.size()) <= dec) digits.insert(0, size_t(dec + 1) - digits.size(), '0');
-    intLen = int(digits.size()) - dec;
-  } else {
+  {
     // Shortest round-trip form in scientific notation: d.ddddde[+-]x.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
@@ -151,6 +189,13 @@ std::string formatNumber(double value, int width, int dec) {
     out.append(digits, size_t(intLen), size_t(dec));
   }
   return out;
+}
+
+void formatNumberInto(double value, int width, int dec, char* out) {
+  if (width <= 0) return;
+  if (formatExactNumber(value, width, dec < 0 ? 0 : dec, out)) return;
+  const std::string s = formatNumber(value, width, dec);
+  std::memcpy(out, s.data(), size_t(width));
 }
 
 double parseNumber(std::string_view t) {

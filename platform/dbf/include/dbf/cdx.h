@@ -199,6 +199,12 @@ class CdxCursor {
   // cursor stands on the entry logically after it (invalid past the end).
   Status refresh(bool* same);
 
+  // next() (prev() when !forward) for the common case, without a status:
+  // true when it moved to an entry of the same leaf, which only an
+  // exclusive user whose tag has not changed since can do this way; false
+  // when the full move is needed (another leaf, shared use, a change).
+  bool stepInLeaf(bool forward);
+
   bool valid() const;
   const std::string& key() const;
   uint32_t recno() const;

@@ -232,6 +232,7 @@ class WorkArea {
   Status unlockBags(const std::vector<size_t>& which, size_t taken);
   Status currentKeys(std::vector<std::optional<std::string>>* out);
   Status keyOf(Order& o, std::optional<std::string>* out);
+  Status keyInto(Order& o, char* out, bool* has);
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
                    uint32_t recno);
   Status refillUnique(Order& o, const std::string& key, uint32_t skipRecno);
