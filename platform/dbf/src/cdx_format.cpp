@@ -63,35 +63,6 @@ unsigned bitWidth(uint32_t v) { return static_cast<unsigned>(std::bit_width(v));
 // Count bits for duplicate and trailing counts: enough for the key length.
 unsigned countBits(uint16_t keyLength) { return bitWidth(keyLength); }
 
-// Both run on every entry of a leaf whenever its size is checked: they
-// compare eight bytes at a time.
-uint64_t load64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-unsigned trailingPad(const char* key, size_t size, uint8_t pad) {
-  size_t n = size;
-  const uint64_t padWord = 0x0101010101010101ull * pad;
-  while (n >= 8 && load64(key + n - 8) == padWord) n -= 8;
-  while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
-  return static_cast<unsigned>(size - n);
-}
-
-unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
-  unsigned n = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (n + 8 <= limit) {
-      uint64_t x = load64(a + n) ^ load64(b + n);
-      if (x != 0) return n + unsigned(std::countr_zero(x)) / 8;
-      n += 8;
-    }
-  }
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
-}
-
 struct LeafLayout {
   unsigned recBits, cntBits, entryBytes;
 };

@@ -68,6 +68,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -208,6 +209,37 @@ struct Node {
   bool root() const { return (attr & kAttrRoot) != 0; }
   size_t size() const { return keys.size(); }
 };
+
+// Both run on every entry of a leaf whenever its size is checked or a tag
+// is built: they compare eight bytes at a time.
+inline uint64_t load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The pad bytes a key ends with.
+inline unsigned trailingPad(const char* key, size_t size, uint8_t pad) {
+  size_t n = size;
+  const uint64_t padWord = 0x0101010101010101ull * pad;
+  while (n >= 8 && load64(key + n - 8) == padWord) n -= 8;
+  while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
+  return static_cast<unsigned>(size - n);
+}
+
+// The bytes two keys share at their start, at most limit.
+inline unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
+  unsigned n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (n + 8 <= limit) {
+      uint64_t x = load64(a + n) ^ load64(b + n);
+      if (x != 0) return n + unsigned(std::countr_zero(x)) / 8;
+      n += 8;
+    }
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
 
 // Decodes one page; false with *why naming the broken field.
 bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out, std::string* why);

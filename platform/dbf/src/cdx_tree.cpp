@@ -636,11 +636,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
       if (at + 8 < order.size()) __builtin_prefetch(keyAt(at + 8));
       const char* k = keyAt(at);
       const uint32_t recno = keys.recnos[order[at]];
-      size_t trail = 0;
-      while (trail < kl && static_cast<uint8_t>(k[kl - 1 - trail]) == pad) ++trail;
-      size_t dup = 0;
-      if (count > 0)
-        while (dup < kl - trail && prev[dup] == k[dup]) ++dup;
+      const size_t trail = cdx::trailingPad(k, kl, pad);
+      size_t dup = count > 0 ? cdx::sharedPrefix(prev, k, unsigned(kl - trail)) : 0;
       uint32_t m = std::max(maxRec, recno);
       size_t need = (count + 1) * entryBytes(m) + keyBytes + (kl - dup - trail);
       if (need > cdx::kLeafFill && count > 0) {

@@ -112,7 +112,39 @@ Decimal toDecimal(double x, int decimals) {
   return out;
 }
 
+namespace {
+
+// The text plainNumber() gives for a value that is n / 10^decimals exactly,
+// n below 10^15 (toDecimal()'s first case), written backwards from end
+// without building a Decimal; null for any other value.
+const char* exactText(double x, int decimals, char* end) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals >= 10 || !std::isfinite(x) || x == 0.0) return nullptr;
+  const double mag = std::fabs(x);
+  const double scaled = mag * kPow10[decimals];
+  if (!(scaled < 1e15)) return nullptr;
+  const long long n = std::llround(scaled);
+  if (n <= 0 || static_cast<double>(n) / kPow10[decimals] != mag) return nullptr;
+  char* p = end;
+  unsigned long long u = static_cast<unsigned long long>(n);
+  if (decimals > 0) {
+    for (int k = 0; k < decimals; ++k, u /= 10) *--p = static_cast<char>('0' + u % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (x < 0) *--p = '-';
+  return p;
+}
+
+}  // namespace
+
 std::string plainNumber(double x, int decimals) {
+  char buf[40];
+  char* const end = buf + sizeof buf;
+  if (const char* p = exactText(x, decimals, end)) return std::string(p, static_cast<size_t>(end - p));
   Decimal d = toDecimal(x, decimals);
   std::string s = d.negative ? "-" : "";
   s += d.intPart;
@@ -142,7 +174,8 @@ std::string strNumber(double x, int width, int decimals) {
       s.erase(1, 1);
   }
   if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+  s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s;
 }
 
 int defaultWidth(double x, int decimals) {

@@ -328,8 +328,9 @@ class CompiledBlock final : public Block {
     env->slots.assign(static_cast<std::size_t>(code_->params), Value());
     for (std::size_t i = 0; i < env->slots.size() && i < args.size(); ++i) env->slots[i] = args[i];
     Ctx c{rt, env};
-    Value last;
-    for (const NodePtr& n : code_->body) last = n->eval(c);
+    const std::vector<NodePtr>& body = code_->body;
+    for (std::size_t i = 0; i + 1 < body.size(); ++i) body[i]->eval(c);
+    Value last = body.empty() ? Value() : body.back()->eval(c);
     c.env.reset();
     if (env.use_count() == 1) {
       env->slots.clear();
@@ -359,9 +360,10 @@ class ListNode final : public Node {
  public:
   explicit ListNode(std::vector<NodePtr> items) : items_(std::move(items)) {}
   Value eval(Ctx& c) const override {
-    Value last;
-    for (const NodePtr& n : items_) last = n->eval(c);
-    return last;
+    // Only the last item's value is kept.
+    if (items_.empty()) return {};
+    for (std::size_t i = 0; i + 1 < items_.size(); ++i) items_[i]->eval(c);
+    return items_.back()->eval(c);
   }
 
  private:

@@ -34,10 +34,9 @@ const NativeCallable* FunctionRegistry::find(std::string_view name) const {
 Args::Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs)
     : rt_(rt), name_(fnName), values_(values), refs_(refs) {}
 
-const Value& Args::operator[](int i) const {
+const Value& Args::nil() {
   static const Value kNil;
-  if (i < 1 || i > count()) return kNil;
-  return values_[i - 1];
+  return kNil;
 }
 
 void Args::argError() {

@@ -78,7 +78,7 @@ class Args {
   std::string_view name() const { return name_; }
 
   // Raw access: NIL for i beyond count().
-  const Value& operator[](int i) const;
+  const Value& operator[](int i) const { return i >= 1 && i <= count() ? values_[static_cast<std::size_t>(i - 1)] : nil(); }
   bool has(int i) const { return !(*this)[i].isNil(); }
   Type type(int i) const { return (*this)[i].type(); }
 
@@ -107,6 +107,7 @@ class Args {
   std::vector<Value>& values() { return values_; }
 
  private:
+  static const Value& nil();
   Runtime& rt_;
   std::string_view name_;
   std::vector<Value>& values_;

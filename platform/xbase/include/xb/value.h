@@ -69,6 +69,70 @@ using ObjectRef = std::shared_ptr<Object>;
 class Value {
  public:
   Value() = default;  // NIL
+  // Copies and moves touch only what the tag uses: the evaluator copies
+  // numbers all the time. A value's text is empty unless it is a Text, its
+  // reference null unless it is an Array, Block or Object. Assignments read
+  // all of the source before letting go of what this value held, so a value
+  // may take one that lives inside its own array.
+  Value(const Value& o)
+      : tag_(o.tag_),
+        memo_(o.memo_),
+        width_(o.width_),
+        decimals_(o.decimals_),
+        num_(o.num_),
+        str_(o.tag_ == Type::Text ? std::string(o.str_) : std::string()),
+        ref_(o.tag_ >= Type::Array ? o.ref_ : std::shared_ptr<void>()) {}
+  Value(Value&& o) noexcept
+      : tag_(o.tag_),
+        memo_(o.memo_),
+        width_(o.width_),
+        decimals_(o.decimals_),
+        num_(o.num_),
+        str_(o.tag_ == Type::Text ? std::move(o.str_) : std::string()),
+        ref_(o.tag_ >= Type::Array ? std::move(o.ref_) : std::shared_ptr<void>()) {}
+  Value& operator=(const Value& o) {
+    if (this == &o) return *this;
+    const Type tag = o.tag_;
+    const bool memo = o.memo_;
+    const std::int16_t width = o.width_, decimals = o.decimals_;
+    const double num = o.num_;
+    if (tag == Type::Text)
+      str_ = o.str_;
+    else if (!str_.empty())
+      str_.clear();
+    if (tag >= Type::Array)
+      ref_ = o.ref_;
+    else if (ref_)
+      ref_.reset();  // o may be gone from here on
+    tag_ = tag;
+    memo_ = memo;
+    width_ = width;
+    decimals_ = decimals;
+    num_ = num;
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    const Type tag = o.tag_;
+    const bool memo = o.memo_;
+    const std::int16_t width = o.width_, decimals = o.decimals_;
+    const double num = o.num_;
+    if (tag == Type::Text)
+      str_ = std::move(o.str_);
+    else if (!str_.empty())
+      str_.clear();
+    if (tag >= Type::Array)
+      ref_ = std::move(o.ref_);
+    else if (ref_)
+      ref_.reset();  // o may be gone from here on
+    tag_ = tag;
+    memo_ = memo;
+    width_ = width;
+    decimals_ = decimals;
+    num_ = num;
+    return *this;
+  }
+  ~Value() = default;
 
   // The evaluator makes these all the time: inline.
   static Value text(std::string s) {
