@@ -20,11 +20,7 @@
 #include "dbf/table.h"
 #include "dbf/value.h"
 #include "dbf/workarea.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define DBF_BENCH_CALLGRIND 1
-#endif
+#include "step_timer.h"
 
 using namespace dbf;
 using Clock = std::chrono::steady_clock;
@@ -48,32 +44,9 @@ class BenchCompiler : public ExprCompiler {
   }
 };
 
-// A step's start: wall clock and this process's CPU time (the steadier
-// figure on a shared machine).
-struct Start {
-  Start() {
-#ifdef DBF_BENCH_CALLGRIND
-    // The step's own count starts here (its data is made before).
-    CALLGRIND_ZERO_STATS;
-#endif
-    wall = Clock::now();
-    cpu = std::clock();
-  }
-  Clock::time_point wall;
-  std::clock_t cpu;
-};
+using bench::Start;
 
-void report(const char* what, double count, const Start& t0) {
-  double wall = std::chrono::duration<double>(Clock::now() - t0.wall).count();
-  double cpu = double(std::clock() - t0.cpu) / CLOCKS_PER_SEC;
-  std::printf("%-44s %9.0f  wall %7.3f s  cpu %7.3f s  %11.0f /s (cpu)\n", what, count, wall, cpu,
-              cpu > 0 ? count / cpu : 0.0);
-  std::fflush(stdout);
-#ifdef DBF_BENCH_CALLGRIND
-  // Under `valgrind --tool=callgrind`, one dump per step.
-  CALLGRIND_DUMP_STATS_AT(what);
-#endif
-}
+void report(const char* what, double count, const Start& t0) { bench::report(what, count, t0, 44); }
 
 void check(const Status& s, const char* what) {
   if (!s) {

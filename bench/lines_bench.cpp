@@ -29,42 +29,16 @@
 #include "xb/lib_areas.h"
 #include "xb/lines.h"
 #include "xb/runtime.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define LINES_BENCH_CALLGRIND 1
-#endif
+#include "step_timer.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A step's start: wall clock and this process's CPU time. On a shared
-// machine the CPU time is the steadier figure; both are printed.
-struct Start {
-  Start() {
-#ifdef LINES_BENCH_CALLGRIND
-    // The step's own count starts here (its data is made before).
-    CALLGRIND_ZERO_STATS;
-#endif
-    wall = Clock::now();
-    cpu = std::clock();
-  }
-  Clock::time_point wall;
-  std::clock_t cpu;
-};
+using bench::Start;
 
 void report(const char* what, double count, const Start& t0) {
-  double wall = std::chrono::duration<double>(Clock::now() - t0.wall).count();
-  double cpu = double(std::clock() - t0.cpu) / CLOCKS_PER_SEC;
-  std::printf("%-24s %8.0f  wall %8.3f s  cpu %8.3f s  %10.0f /s (cpu)\n", what, count, wall, cpu,
-              cpu > 0 ? count / cpu : 0.0);
-  std::fflush(stdout);
-#ifdef LINES_BENCH_CALLGRIND
-  // Under `valgrind --tool=callgrind`, one dump per step: exact instruction
-  // counts, which a busy machine does not blur.
-  CALLGRIND_DUMP_STATS_AT(what);
-#endif
+  bench::report(what, count, t0, 24);
   // For profiling one step: `perf record -k CLOCK_MONOTONIC` with
   // LINES_BENCH_STAMPS set, then `perf report --time <from>,<to>`.
   if (std::getenv("LINES_BENCH_STAMPS")) {

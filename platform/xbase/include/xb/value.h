@@ -45,6 +45,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xb {
@@ -90,48 +91,8 @@ class Value {
         num_(o.num_),
         str_(o.tag_ == Type::Text ? std::move(o.str_) : std::string()),
         ref_(o.tag_ >= Type::Array ? std::move(o.ref_) : std::shared_ptr<void>()) {}
-  Value& operator=(const Value& o) {
-    if (this == &o) return *this;
-    const Type tag = o.tag_;
-    const bool memo = o.memo_;
-    const std::int16_t width = o.width_, decimals = o.decimals_;
-    const double num = o.num_;
-    if (tag == Type::Text)
-      str_ = o.str_;
-    else if (!str_.empty())
-      str_.clear();
-    if (tag >= Type::Array)
-      ref_ = o.ref_;
-    else if (ref_)
-      ref_.reset();  // o may be gone from here on
-    tag_ = tag;
-    memo_ = memo;
-    width_ = width;
-    decimals_ = decimals;
-    num_ = num;
-    return *this;
-  }
-  Value& operator=(Value&& o) noexcept {
-    if (this == &o) return *this;
-    const Type tag = o.tag_;
-    const bool memo = o.memo_;
-    const std::int16_t width = o.width_, decimals = o.decimals_;
-    const double num = o.num_;
-    if (tag == Type::Text)
-      str_ = std::move(o.str_);
-    else if (!str_.empty())
-      str_.clear();
-    if (tag >= Type::Array)
-      ref_ = std::move(o.ref_);
-    else if (ref_)
-      ref_.reset();  // o may be gone from here on
-    tag_ = tag;
-    memo_ = memo;
-    width_ = width;
-    decimals_ = decimals;
-    num_ = num;
-    return *this;
-  }
+  Value& operator=(const Value& o) { return assignFrom(o); }
+  Value& operator=(Value&& o) noexcept { return assignFrom(std::move(o)); }
   ~Value() = default;
 
   // The evaluator makes these all the time: inline.
@@ -220,6 +181,30 @@ class Value {
   bool same(const Value& other) const;
 
  private:
+  // Copy or move assignment (V is const Value& or Value).
+  template <class V>
+  Value& assignFrom(V&& o) {
+    if (this == &o) return *this;
+    const Type tag = o.tag_;
+    const bool memo = o.memo_;
+    const std::int16_t width = o.width_, decimals = o.decimals_;
+    const double num = o.num_;
+    if (tag == Type::Text)
+      str_ = std::forward<V>(o).str_;
+    else if (!str_.empty())
+      str_.clear();
+    if (tag >= Type::Array)
+      ref_ = std::forward<V>(o).ref_;
+    else if (ref_)
+      ref_.reset();  // o may be gone from here on
+    tag_ = tag;
+    memo_ = memo;
+    width_ = width;
+    decimals_ = decimals;
+    num_ = num;
+    return *this;
+  }
+
   Type tag_ = Type::Nil;
   bool memo_ = false;  // Text only
   std::int16_t width_ = 0;
