@@ -48,7 +48,7 @@ void registerProgramModules(xb::Runtime& rt) {
   imp::registerImport(rt);
   ui::registerWait(rt);
   scripts::registerRunner(rt);
-  forms::setPrintScript(rt, [](xb::Runtime& rt, const std::string& script) { scripts::runScript(rt, script); });
+  forms::setPrintScript(rt, [](xb::Runtime& rt, const std::string& script) { scripts::runFormPrint(rt, script); });
   // What the start-up reaches in the modules above the shell.
   shell::StartupHooks& startup = shell::startupHooks(rt);
   startup.multiPreview = [](bool mdi) { render::setMultiPreview(mdi); };

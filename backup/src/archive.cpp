@@ -6,11 +6,9 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <memory>
-#include <random>
 #include <system_error>
 
 #include "host/codepage.h"
@@ -25,26 +23,73 @@ namespace {
 
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-std::string zipMessage(zip_t* za) { return host::cp1252(zip_strerror(za)); }
-
-std::string zipOpenMessage(int code) {
-  zip_error_t e;
-  zip_error_init_with_code(&e, code);
-  std::string m = host::cp1252(zip_error_strerror(&e));
-  zip_error_fini(&e);
-  return m;
+// The zip library's error, said to the user in Spanish (its own texts are
+// English).
+std::string zipErrorText(int code) {
+  const char* text = nullptr;
+  switch (code) {
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+      text = "La copia está incompleta o dañada: no es un archivo zip completo";
+      break;
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+      text = "La copia está dañada: sus datos no se pueden descomprimir";
+      break;
+    case ZIP_ER_MULTIDISK:
+      text = "La copia está repartida en varios discos de otra forma que la del programa";
+      break;
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_OPNOTSUPP:
+      text = "La copia usa un método de compresión que el programa no lee";
+      break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+      text = "La copia está protegida con contraseña";
+      break;
+    case ZIP_ER_NOENT:
+      text = "El archivo no existe";
+      break;
+    case ZIP_ER_EXISTS:
+      text = "El archivo ya existe";
+      break;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TMPOPEN:
+      text = "No se pudo abrir el archivo";
+      break;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+      text = "Error de lectura";
+      break;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE:
+      text = "Error de escritura";
+      break;
+    case ZIP_ER_MEMORY:
+      text = "Memoria insuficiente";
+      break;
+    case ZIP_ER_RDONLY:
+      text = "El archivo es de solo lectura";
+      break;
+    default:
+      return "Error " + std::to_string(code) + " del archivo zip";
+  }
+  return host::cp1252(text);
 }
+
+std::string zipMessage(zip_t* za) { return zipErrorText(zip_error_code_zip(zip_get_error(za))); }
+
+std::string zipOpenMessage(int code) { return zipErrorText(code); }
 
 // A name beside target that nothing else uses: hidden, so that a scan of the
 // folder never takes it for a file of the installation.
-fs::path uniqueBeside(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  const unsigned salt = rd() ^ (static_cast<unsigned>(::getpid()) << 12) ^ counter++;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08x", salt);
-  return target.parent_path() / ("." + target.filename().string() + "." + buf + ".part");
-}
+fs::path uniqueBeside(const fs::path& target) { return host::uniqueNameBeside(target, ".part"); }
 
 void removeQuietly(const fs::path& p) {
   std::error_code ec;

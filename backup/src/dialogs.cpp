@@ -434,8 +434,8 @@ void refuse(xb::Runtime& rt, const std::string& message) {
 }
 
 // The restore dialog: joins a series when the origin is removable, then
-// restores the archive into the program folder.
-void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
+// restores the archive into the program folder. True when it was restored.
+bool restoreDialog(const Destination& origin, const fs::path& archiveFile) {
   const kit::TFont font("Arial", 0, -14);
   kit::TDialog* d = codeDialog(118, 400, kRestoreTitle, Frame::FrameOnly);
   group(d, 0, 5, 44, 195);
@@ -446,7 +446,7 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
   mo.nTotal = 100;
   mo.cText = "";
   ui::TVMeter* bar = ui::TVMeter::New(d, 30 * kUnit, 20 * kUnit, {}, 160 * kUnit, 8 * kUnit, true, mo);
-  bool closing = false;
+  bool closing = false, restored = false;
   auto work = [&] {
     kit::CursorWait();
     fs::path archive = archiveFile;
@@ -484,6 +484,7 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
         kit::MSGBEEP();
         kit::MsgStop(host::cp1252("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
       }
+      restored = static_cast<bool>(o);
     }
     closing = true;
     d->End(kit::IDOK);
@@ -495,6 +496,7 @@ void restoreDialog(const Destination& origin, const fs::path& archiveFile) {
   delete d;
   eraseWorkFile();
   kit::MSGBEEP();
+  return restored;
 }
 
 }  // namespace
@@ -579,7 +581,9 @@ void runRestore(xb::Runtime& rt) {
     refuse(rt, host::cp1252("Datos a restaurar no corresponden a la empresa seleccionada"));
     return;
   }
-  restoreDialog(origin, first);
+  // Maintenance is asked for only when data were restored: a refused or
+  // abandoned restore changed nothing.
+  if (!restoreDialog(origin, first)) return;
   kit::MsgInfo(host::cp1252("Para que los datos recuperados queden adecuadamente restaurados,\r\n"
                             "es INDISPENSABLE PROCEDER CON AUTOMANTENIMIENTO GENERAL\r\n"
                             "ANTES DE INGRESAR A LA EMPRESA QUE RESTAURO."),

@@ -205,24 +205,39 @@ TEST_F(BackupDialogTest, ARestoreReplacesTheFilesAndAsksForMaintenance) {
   EXPECT_EQ(read(install / "DATA/DATDECLA.CDX"), std::string(512, 'i'));
 }
 
-TEST_F(BackupDialogTest, AHostileArchiveIsRefusedAndTheNoticeStillFollows) {
-  Scratch tmp;
-  {
-    Scratch src;
-    write(src / "x.txt", "evil");
-    std::vector<ListedFile> files{{"..\\..\\ESCAPE.TXT", src / "x.txt", 4}};
-    ASSERT_TRUE(makeArchive(files, dest / "DRNIMP11.PK1"));
+// An archive the restore refuses, in words the user reads: nothing is
+// restored, so nothing asks for maintenance of restored data.
+TEST_F(BackupDialogTest, ARefusedArchiveIsToldAndNoMaintenanceIsAskedFor) {
+  const struct {
+    const char* what;
+    const char* reason;  // in the refusal, UTF-8
+  } cases[] = {
+      {"a name that climbs out", "Nombre no permitido en la copia: ../../ESCAPE.TXT"},
+      {"an archive cut short", "La copia está incompleta o dañada"},
+  };
+  for (const auto& c : cases) {
+    {
+      Scratch src;
+      write(src / "x.txt", std::string(4000, 'x'));
+      std::vector<ListedFile> files{
+          {std::string(c.what).starts_with("a name") ? "..\\..\\ESCAPE.TXT" : "DATA\\X.TXT", src / "x.txt", 4000}};
+      ASSERT_TRUE(makeArchive(files, dest / "DRNIMP11.PK1"));
+    }
+    if (std::string(c.what).ends_with("short"))
+      fs::resize_file(dest / "DRNIMP11.PK1", fs::file_size(dest / "DRNIMP11.PK1") / 2);
+    modal.on(kit::ModalKind::Dialog).withTitle("Seleccione origen").drive([](QWidget* w) { click(w, "&Continuar"); });
+    modal.on(kit::ModalKind::Dialog).withTitle("Restore").drive([](QWidget* w) {
+      QPointer<QWidget> g(w);
+      ASSERT_TRUE(waitFor([g] { return !g || !g->isVisible(); }));
+    });
+    modal.on(kit::ModalKind::MsgStop, "no se restaur").withText(c.reason).press(1);
+    runRestore(*rt);
+    modal.verify();
+    for (const kit::ModalRequest& r : modal.seen())
+      EXPECT_FALSE(r.text.contains(QStringLiteral("AUTOMANTENIMIENTO"))) << c.what;
+    EXPECT_FALSE(fs::exists(install.path().parent_path().parent_path() / "ESCAPE.TXT")) << c.what;
+    EXPECT_FALSE(fs::exists(install / "DATA/X.TXT")) << c.what;
   }
-  modal.on(kit::ModalKind::Dialog).withTitle("Seleccione origen").drive([](QWidget* w) { click(w, "&Continuar"); });
-  modal.on(kit::ModalKind::Dialog).withTitle("Restore").drive([](QWidget* w) {
-    QPointer<QWidget> g(w);
-    ASSERT_TRUE(waitFor([g] { return !g || !g->isVisible(); }));
-  });
-  modal.on(kit::ModalKind::MsgStop, "no se restaur").press(1);
-  modal.on(kit::ModalKind::MsgInfo, "AUTOMANTENIMIENTO").press(1);
-  runRestore(*rt);
-  modal.verify();
-  EXPECT_FALSE(fs::exists(install.path().parent_path().parent_path() / "ESCAPE.TXT"));
 }
 
 TEST_F(BackupDialogTest, EachDialogOpensCentredOnTheWindowThatStartedIt) {

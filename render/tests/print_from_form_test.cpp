@@ -83,6 +83,31 @@ TEST_F(PrintFromFormTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValu
               std::filesystem::exists(folder / "Error" / "ERROR.DBF"));
 }
 
+// A form whose print script is neither in FORMS nor in the store: the print
+// button says so, and the form stays open.
+TEST_F(PrintFromFormTest, AMissingPrintScriptIsTold) {
+  addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
+  for (const auto& e : std::filesystem::directory_iterator(folder / "FORMS"))
+    if (host::upper1252(e.path().filename().string()) == "VKIMRTJR") std::filesystem::remove(e.path());
+  call("DATOSBASEDEC");
+  QApplication::processEvents();
+  kit::TSButton* open = formButton("FORMULAR1");
+  ASSERT_NE(open, nullptr);
+  bool stillOpen = false;
+  modal.on(ModalKind::Dialog, "DLG_FORMUL1").drive([&](QWidget* form) {
+    modal.on(ModalKind::MsgStop, "No se encontró el formato de impresión VKIMRTJR").withTitle("Atenci").press(1);
+    forms::test::pressBarButton(*rt, 1, "Imprimir Formulario");
+    QApplication::processEvents();
+    stillOpen = form->isVisible();
+    forms::test::pressBarButton(*rt, 1, "Cerrar Formulario");
+  });
+  QTest::mouseClick(open, Qt::LeftButton);
+  modal.verify();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(previews().empty());
+  EXPECT_TRUE(endCodes.empty());
+}
+
 // Printed twice while the first preview stays open (the scripts name their
 // files from the clock, which stands still here): two print files, and each
 // preview is titled with the form and the declarant and proposes a PDF of

@@ -17,6 +17,7 @@
 #include "reports/runtime.h"
 #include "reports/store.h"
 #include "scripts/runner.h"
+#include "shell/programs.h"
 #include "xb/error.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
@@ -51,10 +52,17 @@ std::string grouped(std::uint64_t n) {
   return std::string(out.size() < 15 ? 15 - out.size() : 0, ' ') + out;
 }
 
+// While another workstation holds the store: the opener's question.
+bool askAgain() {
+  base::vkBell();
+  return base::decis(u("FICHERO vkFuente NO ESTA DISPONIBLE. ¿ Desea reintentar ?")) == "S";
+}
+
 // Tells the user why an operation on the store did nothing.
 void tellOutcome(const StoreResult& r, const std::string& name) {
   switch (r.outcome) {
     case StoreOutcome::Done:
+    case StoreOutcome::Busy:  // the user chose to stop waiting
       return;
     case StoreOutcome::NoLooseScript:
       kit::MSGBEEP();
@@ -91,7 +99,7 @@ void emptyTheStore() {
     kit::ALERT(u("Espacio insuficiente ") + grouped(before));
     throw xb::QuitException{};
   }
-  StoreResult r = emptyStore();
+  StoreResult r = emptyStore(nullptr, askAgain);
   tellOutcome(r, {});
   if (!r.ok()) return;
   const std::uint64_t after = freeSpace();
@@ -102,10 +110,10 @@ void emptyTheStore() {
 void applyOption(xb::Runtime& rt, int option, std::string& name) {
   switch (option) {
     case 1:
-      tellOutcome(includeScript(name), name);
+      tellOutcome(includeScript(name, askAgain), name);
       break;
     case 2:
-      tellOutcome(extractScript(name), name);
+      tellOutcome(extractScript(name, askAgain), name);
       break;
     case 3:
       emptyTheStore();
@@ -115,7 +123,7 @@ void applyOption(xb::Runtime& rt, int option, std::string& name) {
       break;
     case 5: {
       std::vector<StoreEntry> entries;
-      StoreResult r = readDirectory(&entries);
+      StoreResult r = readDirectory(&entries, askAgain);
       if (!r.ok()) {
         tellOutcome(r, name);
         break;
@@ -208,8 +216,7 @@ bool editScript(xb::Runtime& rt) {
   if (chosen.empty()) return false;
   // The path goes to the editor as its own argument: blanks or quotes in
   // it cannot split it or reach a shell.
-  if (!host::services().startProgram("editor", {chosen}))
-    kit::MsgStop(u("No se pudo iniciar el editor de textos."), u(kNoticeTitle));
+  if (!host::services().startProgram("editor", {chosen})) shell::programNotStarted(u("Edición de Informes"), "editor");
   return false;
 }
 

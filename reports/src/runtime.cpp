@@ -228,23 +228,21 @@ void PrePrint::firstOperatorChanged() {
 void PrePrint::print() {
   setListedOrder(rt_, static_cast<int>(orderPos_), a_.orderNums);
   if (a_.closeOnPrint) dlg_->End(kit::IDOK);
+  // A part the script disabled still prints with the start values it set
+  // there: disabling keeps the user from changing them, not from using them.
   Selection s;
-  if (a_.interval) {
-    s.key1 = bound_[0];
-    s.key2 = bound_[1];
-  }
+  s.key1 = bound_[0];
+  s.key2 = bound_[1];
   const std::size_t i = static_cast<std::size_t>(criteriaPos_ - 1);
-  if (a_.useCriteria && i < a_.criteria.size()) {
+  if (i < a_.criteria.size()) {
     s.field = a_.criteria[i];
     s.value1 = value1_;
     s.value2 = value2_;
   }
   s.op1 = kCriteriaOperators[static_cast<int>(op1Pos_) - 1];
   s.op2 = kCriteriaOperators[static_cast<int>(op2Pos_) - 1];
-  if (a_.dates) {
-    s.date1 = Value::date(date1_.julian);
-    s.date2 = Value::date(a_.date2 ? date2_.julian : 0);
-  }
+  s.date1 = Value::date(date1_.julian);
+  s.date2 = Value::date(date2_.julian);
   setVariable(rt_, "dNomi1", s.date1);
   setVariable(rt_, "dNomi2", s.date2);
   s.destination = destination_ == 1 ? 'P' : destination_ == 2 ? 'I' : 'D';
@@ -597,7 +595,19 @@ void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body
     kit::ALERT(u("Condición no se cumple"), {}, u(kNoticeTitle));
     return;
   }
-  scripts::runScript(rt, body);
+  // The filter belongs to this print: it goes however the body ends, so
+  // the caller's table never keeps the report's criteria.
+  xb::DbfAreas* areas = xb::dbfAreas(rt);
+  const int filtered = areas->currentArea();
+  try {
+    scripts::runScript(rt, body);
+  } catch (...) {
+    if (dbf::WorkArea* area = areas->workspace().area(filtered)) {
+      area->clearFilter();
+      (void)area->goTop();
+    }
+    throw;
+  }
   releaseMemory();
   clearSelection(rt);
 }

@@ -1,5 +1,6 @@
 #include "reports/store.h"
 
+#include <chrono>
 #include <memory>
 
 #include "dbf/table.h"
@@ -8,6 +9,7 @@
 #include "host/dir.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "host/services.h"
 
 namespace reports {
 namespace {
@@ -17,10 +19,14 @@ namespace fs = std::filesystem;
 constexpr const char* kDirectory = "vkFuente.dbf";
 constexpr const char* kText = "vkFuente.dbt";
 constexpr const char* kIndex = "VKFUENTE.CDX";
-constexpr const char* kNewDirectory = "formato.dbf";
-constexpr const char* kNewText = "formato.dbt";
-// The old text file while the new one takes its name.
-constexpr const char* kOldText = "vkFuente.dbk";
+// Work files beside vkFuente.dbt, under unique names: the new text while it
+// is written, the old one while the new one takes its name.
+constexpr const char* kNewTextSuffix = ".formato";
+constexpr const char* kOldTextSuffix = ".dbk";
+// Another workstation's rewrite takes moments: it is waited for, a tenth of
+// a second between tries, for two seconds before the user is asked.
+constexpr std::chrono::milliseconds kBusyPause{100};
+constexpr int kTriesBeforeAsking = 20;
 
 StoreResult failed(std::string detail) { return {StoreOutcome::Failed, std::move(detail)}; }
 
@@ -51,10 +57,7 @@ StoreResult readWhole(std::string_view windowsPath, std::string* text) {
   return {};
 }
 
-StoreResult writeWhole(std::string_view windowsPath, std::string_view text) {
-  fs::path p;
-  std::string why;
-  if (!hostPath(windowsPath, &p, &why)) return failed(why);
+StoreResult writeWhole(const fs::path& p, std::string_view text) {
   host::File f;
   if (host::Status s = f.open(p, host::Access::ReadWrite, host::Share::Exclusive, host::Disposition::CreateAlways); !s)
     return failed(s.message());
@@ -65,15 +68,30 @@ StoreResult writeWhole(std::string_view windowsPath, std::string_view text) {
   return {};
 }
 
-StoreResult openDirectory(bool exclusive, std::unique_ptr<dbf::Table>* table) {
+StoreResult writeFile(std::string_view windowsPath, std::string_view text) {
+  fs::path p;
+  std::string why;
+  if (!hostPath(windowsPath, &p, &why)) return failed(why);
+  return writeWhole(p, text);
+}
+
+// Opens the directory for one use of the store (see the header): for a
+// rewrite exclusively, else shared and read-only; waits while another
+// workstation holds it.
+StoreResult holdDirectory(bool rewrite, const AskAgain& again, std::unique_ptr<dbf::Table>* table) {
   fs::path p;
   std::string why;
   if (!hostPath(kDirectory, &p, &why)) return failed(why);
   dbf::OpenOptions o;
-  o.exclusive = exclusive;
-  o.readOnly = !exclusive;
-  if (dbf::Status s = dbf::Table::open(p.string(), o, table); !s) return failed(s.message());
-  return {};
+  o.exclusive = rewrite;
+  o.readOnly = !rewrite;
+  for (int tries = 1;; ++tries) {
+    dbf::Status s = dbf::Table::open(p.string(), o, table);
+    if (s) return {};
+    if (s.code != dbf::Errc::sharing) return failed(s.message());
+    if (tries % kTriesBeforeAsking == 0 && !(again && again())) return {StoreOutcome::Busy, s.message()};
+    host::services().sleep(kBusyPause);
+  }
 }
 
 struct Columns {
@@ -101,87 +119,71 @@ StoreResult readEntries(dbf::Table& t, std::vector<StoreEntry>* out) {
   return {};
 }
 
-// The directory (with its structure) and the whole text file, checked.
-struct Store {
-  dbf::Structure structure;
+// The store held for a rewrite: its directory open exclusively, its entries
+// and its whole text, checked.
+struct HeldStore {
+  std::unique_ptr<dbf::Table> directory;
   std::vector<StoreEntry> entries;
   std::string text;
 };
 
-StoreResult loadStore(Store* store) {
-  std::unique_ptr<dbf::Table> t;
-  if (StoreResult r = openDirectory(true, &t); !r.ok()) return r;
-  store->structure = t->structure();
-  StoreResult r = readEntries(*t, &store->entries);
-  t->close();
-  if (!r.ok()) return r;
-  if (r = readWhole(kText, &store->text); !r.ok()) return r;
+StoreResult holdForRewrite(const AskAgain& again, HeldStore* store) {
+  if (StoreResult r = holdDirectory(true, again, &store->directory); !r.ok()) return r;
+  if (StoreResult r = readEntries(*store->directory, &store->entries); !r.ok()) return r;
+  if (StoreResult r = readWhole(kText, &store->text); !r.ok()) return r;
   if (!entriesContiguous(store->entries, store->text.size())) return {StoreOutcome::NotContiguous, {}};
   return {};
 }
 
-StoreResult writeDirectory(std::string_view windowsPath, const dbf::Structure& structure,
-                           const std::vector<StoreEntry>& entries) {
-  fs::path p;
-  std::string why;
-  if (!hostPath(windowsPath, &p, &why)) return failed(why);
-  std::error_code ec;
-  fs::remove(p, ec);  // a work file a failed run left
-  if (dbf::Status s = dbf::Table::create(p.string(), structure); !s) return failed(s.message());
-  std::unique_ptr<dbf::Table> t;
-  dbf::OpenOptions o;
-  o.exclusive = true;
-  if (dbf::Status s = dbf::Table::open(p.string(), o, &t); !s) return failed(s.message());
-  const Columns c = columnsOf(*t);
-  for (const StoreEntry& e : entries) {
-    dbf::Status s = t->appendBlank();
-    if (s) s = t->putString(c.name, host::upper1252(e.name));
-    if (s) s = t->putNumber(c.begin, static_cast<double>(e.begin));
-    if (s) s = t->putNumber(c.length, static_cast<double>(e.length));
-    if (!s) return failed(s.message());
+// The held directory rewritten in place with entries.
+StoreResult writeEntries(dbf::Table& t, const std::vector<StoreEntry>& entries) {
+  const Columns c = columnsOf(t);
+  dbf::Status s = t.zap();
+  for (std::size_t i = 0; s && i < entries.size(); ++i) {
+    const StoreEntry& e = entries[i];
+    s = t.appendBlank();
+    if (s) s = t.putString(c.name, host::upper1252(e.name));
+    if (s) s = t.putNumber(c.begin, static_cast<double>(e.begin));
+    if (s) s = t.putNumber(c.length, static_cast<double>(e.length));
   }
-  if (dbf::Status s = t->commit(true); !s) return failed(s.message());
-  if (dbf::Status s = t->close(); !s) return failed(s.message());
-  return {};
+  if (s) s = t.commit(true);
+  return s ? StoreResult{} : failed(s.message());
 }
 
-void eraseQuietly(std::string_view windowsPath) {
-  if (auto p = host::resolve(windowsPath); p && fs::exists(*p)) host::eraseFile(*p);
+void eraseQuietly(const fs::path& p) {
+  std::error_code ec;
+  if (fs::exists(p, ec)) host::eraseFile(p);
 }
 
-// Writes the new pair beside the old one and renames it over it; the old
-// pair stays whole when anything fails.
-StoreResult replaceStore(const dbf::Structure& structure, const std::vector<StoreEntry>& entries,
-                         std::string_view text) {
-  StoreResult r = writeWhole(kNewText, text);
-  if (r.ok()) r = writeDirectory(kNewDirectory, structure, entries);
-  fs::path newText, newDir, oldText, curText, curDir;
+// The held store takes entries and text; the old pair comes back whole when
+// anything fails on the way.
+StoreResult rewriteStore(HeldStore& store, const std::vector<StoreEntry>& entries, std::string_view text) {
+  fs::path current;
   std::string why;
-  if (r.ok() &&
-      !(hostPath(kNewText, &newText, &why) && hostPath(kNewDirectory, &newDir, &why) &&
-        hostPath(kOldText, &oldText, &why) && hostPath(kText, &curText, &why) && hostPath(kDirectory, &curDir, &why)))
-    r = failed(why);
-  if (!r.ok()) {
-    eraseQuietly(kNewText);
-    eraseQuietly(kNewDirectory);
+  if (!hostPath(kText, &current, &why)) return failed(why);
+  const fs::path fresh = host::uniqueNameBeside(current, kNewTextSuffix);
+  const fs::path old = host::uniqueNameBeside(current, kOldTextSuffix);
+  if (StoreResult r = writeWhole(fresh, text); !r.ok()) {
+    eraseQuietly(fresh);
     return r;
   }
-  if (host::Status s = host::renameFile(curText, oldText, true); !s) {
-    eraseQuietly(kNewText);
-    eraseQuietly(kNewDirectory);
+  if (host::Status s = host::renameFile(current, old); !s) {
+    eraseQuietly(fresh);
     return failed(s.message());
   }
-  host::Status s = host::renameFile(newText, curText, true);
-  if (s) s = host::renameFile(newDir, curDir, true);
-  if (!s) {
-    host::renameFile(oldText, curText, true);  // the old text belongs to the old directory
-    eraseQuietly(kNewText);
-    eraseQuietly(kNewDirectory);
+  if (host::Status s = host::renameFile(fresh, current); !s) {
+    host::renameFile(old, current);
+    eraseQuietly(fresh);
     return failed(s.message());
   }
-  eraseQuietly(kOldText);
+  if (StoreResult r = writeEntries(*store.directory, entries); !r.ok()) {
+    writeEntries(*store.directory, store.entries);
+    host::renameFile(old, current, true);
+    return r;
+  }
+  eraseQuietly(old);
   // The index names the old records; the runner makes it again.
-  eraseQuietly(kIndex);
+  if (auto index = host::resolve(kIndex)) eraseQuietly(*index);
   return {};
 }
 
@@ -202,20 +204,20 @@ bool entriesContiguous(const std::vector<StoreEntry>& entries, std::uint64_t tex
   return offset <= textSize;
 }
 
-StoreResult readDirectory(std::vector<StoreEntry>* out) {
+StoreResult readDirectory(std::vector<StoreEntry>* out, const AskAgain& again) {
   std::unique_ptr<dbf::Table> t;
-  if (StoreResult r = openDirectory(false, &t); !r.ok()) return r;
+  if (StoreResult r = holdDirectory(false, again, &t); !r.ok()) return r;
   return readEntries(*t, out);
 }
 
-StoreResult includeScript(std::string_view typed) {
+StoreResult includeScript(std::string_view typed, const AskAgain& again) {
   const std::string name = host::upper1252(host::trimmed(typed));
   if (!isPlainScriptName(name)) return {StoreOutcome::BadName, {}};
   if (!host::fileExists(looseFile(name))) return {StoreOutcome::NoLooseScript, {}};
   std::string script;
   if (StoreResult r = readWhole(looseFile(name), &script); !r.ok()) return r;
-  Store store;
-  if (StoreResult r = loadStore(&store); !r.ok()) return r;
+  HeldStore store;
+  if (StoreResult r = holdForRewrite(again, &store); !r.ok()) return r;
 
   std::vector<StoreEntry> entries;
   std::string text;
@@ -235,7 +237,8 @@ StoreResult includeScript(std::string_view typed) {
     entries.push_back({name, text.size(), script.size()});
     text += script;
   }
-  if (StoreResult r = replaceStore(store.structure, entries, text); !r.ok()) return r;
+  if (StoreResult r = rewriteStore(store, entries, text); !r.ok()) return r;
+  store.directory.reset();
 
   fs::path loose;
   std::string why;
@@ -244,11 +247,13 @@ StoreResult includeScript(std::string_view typed) {
   return {};
 }
 
-StoreResult extractScript(std::string_view typed) {
+StoreResult extractScript(std::string_view typed, const AskAgain& again) {
   const std::string name = host::upper1252(host::trimmed(typed));
   if (!isPlainScriptName(name)) return {StoreOutcome::BadName, {}};
+  std::unique_ptr<dbf::Table> directory;
+  if (StoreResult r = holdDirectory(false, again, &directory); !r.ok()) return r;
   std::vector<StoreEntry> entries;
-  if (StoreResult r = readDirectory(&entries); !r.ok()) return r;
+  if (StoreResult r = readEntries(*directory, &entries); !r.ok()) return r;
   for (const StoreEntry& e : entries) {
     if (host::upper1252(e.name) != name) continue;
     fs::path p;
@@ -260,25 +265,25 @@ StoreResult extractScript(std::string_view typed) {
     auto n = f.read(e.begin, text.data(), text.size());
     if (!n) return failed(n.status().message());
     text.resize(*n);
-    return writeWhole(looseFile(name), text);
+    return writeFile(looseFile(name), text);
   }
   return {StoreOutcome::NotStored, {}};
 }
 
-StoreResult emptyStore(int* written) {
+StoreResult emptyStore(int* written, const AskAgain& again) {
   if (written) *written = 0;
-  Store store;
-  if (StoreResult r = loadStore(&store); !r.ok()) return r;
+  HeldStore store;
+  if (StoreResult r = holdForRewrite(again, &store); !r.ok()) return r;
   for (const StoreEntry& e : store.entries)
     if (!isPlainScriptName(e.name)) return {StoreOutcome::BadName, e.name};
   // Every script is out in FORMS\ before the store is emptied.
   for (const StoreEntry& e : store.entries) {
     std::string text =
         emptiedText(store.text.substr(static_cast<std::size_t>(e.begin), static_cast<std::size_t>(e.length)));
-    if (StoreResult r = writeWhole(looseFile(e.name), text); !r.ok()) return r;
+    if (StoreResult r = writeFile(looseFile(e.name), text); !r.ok()) return r;
     if (written) ++*written;
   }
-  return replaceStore(store.structure, {}, {});
+  return rewriteStore(store, {}, {});
 }
 
 std::string emptiedText(std::string text) {

@@ -155,6 +155,15 @@ TEST_F(ManagerTest, TheEditorGetsTheChosenPathAsOneArgument) {
   modal.verify();
   ASSERT_FALSE(services.calls().empty());
   EXPECT_EQ(services.calls().back(), "start editor " + chosen);
+
+  // Without an editor the notice says which key of which file names one.
+  services.setConfig({});
+  modal.on(ModalKind::FileOpen).withTitle("Seleccione un Informe").choose(chosen);
+  modal.on(ModalKind::MsgStop, "No se pudo iniciar: Edición de Informes")
+      .withText("C:\\vkDrn.INI de esta estación, sección [programas], clave editor=")
+      .press(1);
+  EXPECT_FALSE(editScript(*rt));
+  modal.verify();
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "gui/controls.h"
 #include "gui/gdi.h"
 #include "gui/sbutton.h"
+#include "host/confine.h"
 #include "reports/selection.h"
+#include "ui/errors.h"
 #include "clicks.h"
 #include "script_test.h"
 
@@ -88,11 +90,13 @@ class ReportTest : public scripts::test::ScriptTest {
 
   // A report script over CLIENTES that opens the pre-print dialog, and its
   // body, which lists the records it is given under the filter's title.
-  void writeReport(const char* criteria) {
-    write("FORMS/INFCLI",
-          "PUBLICA('aMPreImp', {'', '', NIL, NIL, '', NIL, '', NIL, NIL})\r\n"
-          "PANTAINF1({'Codigo'}, {'CODIGO', 'NOMBRE'}, {'Codigo', 'Nombre'}, 'Clientes', " +
-              std::string(criteria) + ", .F.)\r\n");
+  // start: the script's aMPreImp; flags: PANTAINF1's arguments from lDates on.
+  void writeReport(const char* criteria, const char* start = "{'', '', NIL, NIL, '', NIL, '', NIL, NIL}",
+                   const char* flags = ".F.") {
+    write("FORMS/INFCLI", "PUBLICA('aMPreImp', " + std::string(start) +
+                              ")\r\n"
+                              "PANTAINF1({'Codigo'}, {'CODIGO', 'NOMBRE'}, {'Codigo', 'Nombre'}, 'Clientes', " +
+                              std::string(criteria) + ", " + flags + ")\r\n");
     write("FORMS/INFCLIC.RPO",
           "VKCONFIR(.F.)\r\n"
           "[CLIENTES]\r\n"
@@ -372,6 +376,72 @@ TEST_F(ReportTest, ListColoursGoOnAScriptsGridAndChangeTheListFont) {
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(*font, kit::TFont("Ms Sans Serif", 5, -1).font());
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
+// A hostile report: its criteria write beside the program folder, and its
+// body fails. The filter goes with the failed body, and a selection left
+// behind by confined code keeps its confinement when it runs later.
+TEST_F(ReportTest, AFailingHostileReportLeavesNoFilterAndItsCriteriaStayConfined) {
+  namespace fs = std::filesystem;
+  const fs::path outside = folder.parent_path() / ("reports_fuera_" + std::to_string(::getpid()));
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  const std::string hostile = "CIUDAD + LEFT(STR(FCREATE('..\\" + outside.filename().string() + "\\filtro.txt')), 0)";
+  ui::installErrorHandler(*rt);
+  xb::Frame frame(*rt, "REPORTE");
+  write("FORMS/INFHOS",
+        "PUBLICA('aMPreImp', {'', '', NIL, NIL, '', NIL, '', NIL, NIL})\r\n"
+        "PANTAINF1({'Codigo'}, {'CODIGO'}, {'Codigo'}, 'Hostil', {\"" +
+            hostile + "\"}, .F.)\r\n");
+  write("FORMS/INFHOSC.RPO", "FuncionQueNoExiste()\r\n");
+  rt->declarePrivate("cTitFiltro", Value::text(""));
+  modal.on(ModalKind::Dialog).withTitle("Hostil").drive([&](QWidget* w) {
+    type(field(w, "Valor 1"), "bogota");
+    modal.on(ModalKind::MsgStop, "INFHOSC.RPO - Lin.: 1").press(1);
+    test::clickDrawn(w, "&Imprimir");
+    test::clickDrawn(w, "&Cancelar");
+  });
+  eval("INFORM1('INFHOS')");
+  modal.verify();
+  EXPECT_EQ(textOf("DBFILTER()"), "");
+  EXPECT_EQ(visibleCodes(), "C001 C002 C003 C004 C005 D001") << "the failed report's filter is gone";
+  EXPECT_FALSE(fs::exists(outside / "filtro.txt"));
+
+  // The same selection made by confined code and left on the table.
+  Selection s;
+  s.field = hostile;
+  s.value1 = s.value2 = Value::text("BOGOTA");
+  {
+    host::ScopedConfinement confined(folder);
+    ASSERT_TRUE(applySelection(*rt, s));
+  }
+  EXPECT_EQ(visibleCodes(), "C001 C003 C004 D001");
+  EXPECT_FALSE(fs::exists(outside / "filtro.txt")) << "the criteria ran unconfined";
+  clearSelection(*rt);
+  fs::remove_all(outside);
+}
+
+// A script that presets the interval, the criteria and the dates and
+// disables them prints with its values: the user cannot change them.
+TEST_F(ReportTest, StartValuesOfDisabledPartsStillSelect) {
+  xb::Frame frame(*rt, "REPORTE");
+  writeReport("{'CIUDAD', 'SALDO'}",
+              "{'C002', 'C004', NIL, NIL, 'BOGOTA', NIL, 'BOGOTA', CTOD('01-01-2010'), CTOD('31-12-2010')}",
+              ".F., , , , .F., .F.");
+  modal.on(ModalKind::Dialog).withTitle("Interface Preimpresión").drive([&](QWidget* w) {
+    for (const char* name : {"Desde", "Hasta", "Valor 1", "Fecha inicial", "Fecha final"})
+      EXPECT_FALSE(field(w, name)->isEnabled()) << name;
+    EXPECT_EQ(field(w, "Desde")->text().trimmed(), "C002");
+    EXPECT_EQ(field(w, "Valor 1")->text().trimmed(), "BOGOTA");
+    test::clickDrawn(w, "&Imprimir");
+    test::clickDrawn(w, "&Cancelar");
+  });
+  eval("INFORM1('INFCLI')");
+  modal.verify();
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(read("TEMP/AI000001.txt"),
+            "\r\n[CLIENTES]\r\nFiltro: Desde CIUDAD=BOGOTA Hasta CIUDAD=BOGOTA - Per\xEDodo del 01-01-2010  al  "
+            "31-12-2010\r\nC003  BETA \"X\"\r\nC004  GAMMA");
 }
 
 TEST_F(ReportTest, ThePrePrintDialogLooksUpBoundsAndFiltersByDates) {

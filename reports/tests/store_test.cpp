@@ -1,6 +1,10 @@
 #include "reports/store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "host/faults.h"
 #include "store_fixture.h"
@@ -38,6 +42,14 @@ TEST(ScriptStore, IncludeAndExtractRoundTripByteForByte) {
   EXPECT_EQ(f.stored().size(), 4u) << "extraction keeps the store";
 }
 
+// The hidden work files a rewrite left in the program folder.
+std::vector<std::string> workFilesLeft(const StoreFolder& f) {
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(f.path))
+    if (e.path().filename().string().starts_with(".")) left.push_back(e.path().filename().string());
+  return left;
+}
+
 TEST(ScriptStore, AFailureMidwayLeavesTheOldStoreAndTheLooseScript) {
   const struct {
     const char* what;
@@ -45,16 +57,18 @@ TEST(ScriptStore, AFailureMidwayLeavesTheOldStoreAndTheLooseScript) {
     int nth;
     const char* fragment;
   } cases[] = {
-      {"the new text file cannot be written", host::FileOp::Write, 1, "formato.dbt"},
-      {"the new directory cannot be written", host::FileOp::Write, 2, "formato.dbf"},
+      {"the new text file cannot be written", host::FileOp::Write, 1, ".formato"},
       {"the old text cannot be set aside", host::FileOp::Rename, 1, "vkFuente.dbt"},
-      {"the new directory cannot take the old one's name", host::FileOp::Rename, 1, "formato.dbf"},
+      {"the new text cannot take the old one's name", host::FileOp::Rename, 1, ".formato"},
+      {"the directory cannot be rewritten", host::FileOp::Write, 1, "vkFuente.dbf"},
+      {"the directory fails halfway", host::FileOp::Write, 3, "vkFuente.dbf"},
   };
+  const Scripts scripts{{"UNO", "? 1\r\n"}, {"DOS", "? 22\r\n"}};
   for (const auto& c : cases) {
     StoreFolder f;
-    f.writeStore({{"UNO", "? 1\r\n"}, {"DOS", "? 22\r\n"}});
+    f.writeStore(scripts);
     f.write("FORMS/DOS", kOdd);
-    const std::string directory = f.read("vkFuente.dbf"), text = f.read("vkFuente.dbt");
+    const std::string text = f.read("vkFuente.dbt");
     host::FaultPlan plan;
     plan.failNth(c.op, c.nth, host::win::kDiskFull, c.fragment);
     StoreResult r;
@@ -64,13 +78,62 @@ TEST(ScriptStore, AFailureMidwayLeavesTheOldStoreAndTheLooseScript) {
     }
     EXPECT_EQ(r.outcome, StoreOutcome::Failed) << c.what;
     EXPECT_GT(plan.count(c.op), 0) << c.what;
-    EXPECT_EQ(f.read("vkFuente.dbf"), directory) << c.what;
+    EXPECT_EQ(f.stored(), scripts) << c.what;
     EXPECT_EQ(f.read("vkFuente.dbt"), text) << c.what;
     EXPECT_EQ(f.read("FORMS/DOS"), kOdd) << c.what;
-    EXPECT_FALSE(f.exists("formato.dbt")) << c.what;
-    EXPECT_FALSE(f.exists("formato.dbf")) << c.what;
-    EXPECT_FALSE(f.exists("vkFuente.dbk")) << c.what;
+    EXPECT_EQ(workFilesLeft(f), std::vector<std::string>{}) << c.what;
   }
+}
+
+// Two workstations include their scripts into one store at the same time:
+// each rewrite holds the store from its first read to its last write, so
+// neither undoes the other's, and every script is kept.
+TEST(ScriptStore, TwoWorkstationsIncludingAtOnceKeepEveryScript) {
+  StoreFolder f;
+  // A large stored script makes each rewrite take a while, so the two
+  // overlap.
+  const std::string large(4 << 20, '*');
+  f.writeStore({{"UNO", large}});
+  constexpr int kEach = 10;
+  auto name = [](char who, int i) { return std::string(1, who) + std::to_string(i); };
+  auto text = [&](char who, int i) {
+    return "? '" + name(who, i) + "'" + std::string(static_cast<std::size_t>(i), '.');
+  };
+  for (int i = 0; i < kEach; ++i)
+    for (char who : {'A', 'B'}) f.write("FORMS/" + name(who, i), text(who, i));
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  auto includeAll = [&](char who) {
+    int failures = 0;
+    for (int i = 0; i < kEach; ++i)
+      if (!includeScript(name(who, i), [] { return true; }).ok()) ++failures;
+    return failures;
+  };
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ::close(go[1]);
+    char c;
+    (void)!::read(go[0], &c, 1);  // both start together
+    ::_exit(includeAll('B'));
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  EXPECT_EQ(includeAll('A'), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other workstation failed: " << status;
+
+  std::map<std::string, std::string> kept;
+  for (const auto& [n, t] : f.stored()) kept[n] = t;
+  EXPECT_EQ(kept.size(), 1u + 2u * kEach);
+  EXPECT_EQ(kept["UNO"], large);
+  for (int i = 0; i < kEach; ++i)
+    for (char who : {'A', 'B'}) {
+      EXPECT_EQ(kept[name(who, i)], text(who, i)) << name(who, i);
+      EXPECT_FALSE(f.exists("FORMS/" + name(who, i))) << name(who, i);
+    }
+  EXPECT_EQ(workFilesLeft(f), std::vector<std::string>{});
 }
 
 TEST(ScriptStore, AStoreWhoseOffsetsDoNotFollowIsRefusedUntouched) {

@@ -202,13 +202,17 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
   const bool found = truthy(call(rt, "DBSEEK", {Value::text(padded)}));
   double length = found ? numberField(rt, "LENGTH") : 0;
   double begin = found ? numberField(rt, "BEGIN") : 0;
+  // The text is read while the directory is open: a rewrite of the store
+  // holds it exclusively, so the text cannot change between the two.
+  std::string text;
+  if (found && length > 0 && begin >= 0)
+    text = readBytes(kStoreText, static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(length));
   call(rt, "DBCLOSEAREA");
   if (!found) return std::nullopt;
-  if (length < 0 || begin < 0) return std::string();
-  return readBytes(kStoreText, static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(length));
+  return text;
 }
 
-void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& replacement) {
+bool runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& replacement) {
   const ScriptName n = nameScript(name);
   struct Depth {
     xb::Runtime& rt;
@@ -236,7 +240,7 @@ void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::
       text = stored.value_or(std::string());
       if (startArea > 0) call(rt, "DBSELECTAREA", {Value::integer(startArea)});
     }
-    if (text.empty()) return;
+    if (text.empty()) return false;
     lines = keptLines(text);
     if (stemQualifies(n.stem, formList(rt))) {
       std::vector<Value> items;
@@ -245,6 +249,14 @@ void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::
     }
   }
   runLines(rt, run, lines, errors);
+  return true;
+}
+
+void runFormPrint(xb::Runtime& rt, std::string_view name) {
+  if (runScript(rt, name)) return;
+  kit::MsgStop(host::cp1252("No se encontró el formato de impresión ") + nameScript(name).storeKey +
+                   host::cp1252(":\r\nno está en la carpeta FORMS del programa ni en el Manejador de Informes."),
+               host::cp1252("Atención....."));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "gui/services.h"
 #include "host/codepage.h"
+#include "host/paths.h"
 #include "host/profile.h"
 #include "shell/settings.h"
 
@@ -109,11 +110,18 @@ void programNotStarted(const std::string& caption, const std::string& program) {
     std::string example = "gnome-calculator";
     for (const Fallback& f : fallbacks())
       if (host::equalNoCase1252(f.name, program) && !f.candidates.empty()) example = f.candidates.front();
-    text +=
-        host::cp1252(
-            ".\r\n\r\nNo hay un programa configurado para esta opción. Indique su línea de comando en el archivo ") +
-        workstationFilePath() + host::cp1252(", sección [programas], clave ") + program + "=" +
-        host::cp1252(" (por ejemplo: ") + program + "=" + example + ").";
+    // Only the workstation's own file on drive C: names outside programs;
+    // the program folder's copy is never read for them.
+    text += host::cp1252(
+                ".\r\n\r\nNo hay un programa configurado para esta opción. Indique su línea de comando en el "
+                "archivo ") +
+            kDriveCWorkstationFile + host::cp1252(" de esta estación, sección [programas], clave ") + program + "=" +
+            host::cp1252(" (por ejemplo: ") + program + "=" + example + ").";
+    if (auto driveC = host::resolve("C:\\"))
+      text += host::cp1252("\r\nLa unidad C: de esta estación es la carpeta ") +
+              host::fileNameToRuntime(driveC->string()) + ".";
+    else
+      text += host::cp1252("\r\nLa carpeta que hace de unidad C: de esta estación la indica DRN_DRIVE_C.");
   }
   kit::MsgStop(text, host::cp1252("Atención....."));
 }

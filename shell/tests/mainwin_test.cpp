@@ -228,6 +228,9 @@ TEST_F(MainWindowTest, CommandsCallTheirScreensOrSayTheyAreMissing) {
   services.setConfig(config);
   modal.on(ModalKind::MsgStop, "No se pudo iniciar: Calculadora").withText("[programas], clave calculadora=").press(1);
   button(f, "Calculadora")->click();
+  // The file that names it is the workstation's own, on drive C:.
+  EXPECT_TRUE(modal.seen().back().text.contains(QStringLiteral("C:\\vkDrn.INI de esta estación")))
+      << modal.seen().back().text.toStdString();
   modal.on(ModalKind::MsgStop, "No se pudo iniciar: Ayuda en línea").withText("clave ayuda=").press(1);
   button(f, "Ayuda en línea")->click();
   EXPECT_TRUE(modal.seen().back().text.contains(QStringLiteral("vkDrn.INI"), Qt::CaseInsensitive))

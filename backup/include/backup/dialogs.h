@@ -1,6 +1,7 @@
 // The backup and restore screens: the entry dialog (SELEBACRES), the backup
 // run (FWBACKUP: scan, compression, destination, copy) and the restore run
-// (FWRESTORE: origin, checks, joining, extraction, closing notice).
+// (FWRESTORE: origin, checks, joining, extraction, and the notice asking for
+// general maintenance once data were restored).
 //
 // Every dialog is built in code on the program's sand colour. Their control
 // positions are the code's dialog units of two screen pixels; dialog sizes

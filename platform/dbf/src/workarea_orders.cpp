@@ -4,6 +4,7 @@
 #include "dbf/cdx.h"
 #include "dbf/env.h"
 #include "host/codepage.h"
+#include "host/confine.h"
 #include "journal.h"
 #include "workarea_internal.h"
 
@@ -318,6 +319,14 @@ Status WorkArea::clearScope() {
 // --- filters and relations ----------------------------------------------------
 
 void WorkArea::setFilter(std::function<bool(WorkArea&)> fn, std::string text) {
+  // A filter set while confined code runs (a report's selection, made for a
+  // script) stays as confined when a later move evaluates it.
+  if (host::ConfinedFolder folder = host::confinementFolder(); folder && fn) {
+    fn = [folder = std::move(folder), inner = std::move(fn)](WorkArea& area) {
+      host::ScopedConfinement confined(folder);
+      return inner(area);
+    };
+  }
   filter_ = std::move(fn);
   filterExpr_.reset();
   filterText_ = std::move(text);

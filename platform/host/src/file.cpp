@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -300,6 +304,15 @@ Status eraseFile(const fs::path& path) {
   if (::unlink(path.c_str()) != 0) result = openError(errno, "erase", path);
   closeRaw(fd);
   return result;
+}
+
+fs::path uniqueNameBeside(const fs::path& target, std::string_view suffix) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  const unsigned salt = rd() ^ (static_cast<unsigned>(::getpid()) << 12) ^ counter++;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", salt);
+  return target.parent_path() / ("." + target.filename().string() + "." + buf + std::string(suffix));
 }
 
 Status renameFile(const fs::path& from, const fs::path& to, bool replace) {

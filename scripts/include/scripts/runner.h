@@ -69,11 +69,18 @@ std::vector<std::string> keptLines(std::string_view text);
 // nothing when the key is not there. Creates VKFUENTE.CDX when it is
 // missing (retrying with a short pause while another workstation holds the
 // table) and waits, after a message, while the table cannot be opened
-// shared. Errors of a missing table go to the error handler.
+// shared. The text is read while the table is open, so a rewrite of the
+// store (which holds it exclusively) never changes it in between. Errors of
+// a missing table go to the error handler.
 std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key);
 
 // EJECUTAR(cName, [cText]): cText replaces the text read from the store.
-void runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& text = std::nullopt);
+// False when no text was found (nothing ran); EJECUTAR itself says nothing.
+bool runScript(xb::Runtime& rt, std::string_view name, const std::optional<std::string>& text = std::nullopt);
+
+// A form's print button: its print script run, or, when that script is
+// found nowhere, the user told so.
+void runFormPrint(xb::Runtime& rt, std::string_view name);
 
 // EJECUTAR.
 void registerRunner(xb::Runtime& rt);

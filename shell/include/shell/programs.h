@@ -29,8 +29,9 @@ host::ServicesConfig outsideProgramsConfig(host::ServicesConfig base);
 void configureOutsidePrograms();
 
 // Tells the user that the outside program of the option caption (Windows-1252)
-// did not start; when the workstation file names none for program, says
-// where to name one ([programas] program= in vkDrn.INI) with an example.
+// did not start; when none is configured for program, says where to name
+// one ([programas] program= of the workstation's own C:\vkDrn.INI, and the
+// folder that stands for drive C:) with an example.
 void programNotStarted(const std::string& caption, const std::string& program);
 
 }  // namespace shell

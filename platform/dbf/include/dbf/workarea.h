@@ -185,6 +185,8 @@ class WorkArea {
   Status clearScope();
 
   // --- filters --------------------------------------------------------------
+  // A filter set inside a confinement scope (host/confine.h) runs in that
+  // scope whenever it is evaluated later.
   void setFilter(std::function<bool(WorkArea&)> fn, std::string text);
   Status setFilterText(std::string text);  // compiled through the hook
   void clearFilter();

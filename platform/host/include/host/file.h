@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/status.h"
 
@@ -108,6 +109,11 @@ class File {
 // The whole file, opened shared for reading; nothing when it cannot be
 // opened or read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// A name beside target for a work file that no other call or process picks:
+// "." + target's file name + "." + eight hex digits + suffix. The leading
+// dot hides it, so scans of the folder never take it for one of its files.
+std::filesystem::path uniqueNameBeside(const std::filesystem::path& target, std::string_view suffix);
 
 // Deletes a file; win::kSharingViolation while any File has it open.
 Status eraseFile(const std::filesystem::path& path);
