@@ -59,8 +59,9 @@ TEST(LineSource, EachFormHasItsLinesWithTheTotalsItsArithmeticComputes) {
     for (int i = 1; i <= form.values; ++i) {
       const FormLine& l = t->lines[static_cast<size_t>(i - 1)];
       if (l.total) totals.insert(i);
-      // A line the registry gives another kind is no total line.
-      if (form.kindOf(i, false) != forms::LineKind::Amount) {
+      // A line the registry makes a choice or keeps as typed is no total line.
+      const forms::LineKind kind = form.kindOf(i, false);
+      if (kind == forms::LineKind::Choice || kind == forms::LineKind::Unrounded) {
         EXPECT_FALSE(l.total) << "line " << i;
       }
       codes.insert(l.item);

@@ -1,6 +1,5 @@
 #include "engine/engine.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QTableView>
 #include <algorithm>
@@ -266,28 +265,10 @@ void FormWindow::buildGrid() {
       kit::TSColumn::Element(kValue, host::cp1252("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
-  auto typed = [this] {
-    xb::Value l = lineList();
-    long n = grid_->nAt();
-    if (!l.isArray() || n < 1 || n > static_cast<long>(l.items().size())) return false;
-    return typedInto(kindOf(static_cast<int>(n)));
-  };
-  // Computed lines are never typed, nor is a choice.
-  c.bWhen = [typed] { return typed(); };
+  typedValueColumn(*this, g, c);
   c.bPrevEdit = [this](const kit::Value& v) {
     if (auto* n = std::get_if<double>(&v)) editOld_ = *n;
     return true;
-  };
-  c.bValid = [this](kit::Value& v) {
-    auto* n = std::get_if<double>(&v);
-    if (!n) return true;
-    // A value the cell cannot show would not fit the stored field either.
-    const std::optional<double> kept = cellValue(kindOf(static_cast<int>(grid_->nAt())), *n);
-    if (!kept)
-      QApplication::beep();
-    else
-      *n = *kept;
-    return kept.has_value();
   };
   c.bPostEdit = [this](const kit::Value& v, bool changed) {
     const double nNew = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
@@ -310,6 +291,36 @@ void FormWindow::buildGrid() {
                return rowBackground(textOf(row.items()[kColor - 1]), textOf(row.items()[kItem - 1]), totals_);
              }));
   placeLinesGrid(*dlg_, g, 2);
+}
+
+void typedValueColumn(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value) {
+  // The kind of the line under the cursor; none off the lines.
+  auto kindAt = [&grid, &w]() -> std::optional<LineKind> {
+    const long n = grid.nAt();
+    const xb::Value list = w.lineList();
+    if (n < 1 || n > w.constants().values || !list.isArray() || n > static_cast<long>(list.items().size()))
+      return std::nullopt;
+    return w.kindOf(static_cast<int>(n));
+  };
+  // Computed lines are never typed, nor is a choice.
+  value.bWhen = [kindAt] {
+    const std::optional<LineKind> kind = kindAt();
+    return kind && typedInto(*kind);
+  };
+  value.bValid = [kindAt](kit::Value& v) {
+    auto* n = std::get_if<double>(&v);
+    const std::optional<LineKind> kind = kindAt();
+    if (!n || !kind) return true;
+    // A value the cell cannot show would not fit the stored field either.
+    const std::optional<double> kept = cellValue(*kind, *n);
+    if (kept) *n = *kept;
+    return kept.has_value();
+  };
+  value.bRefused = [](const std::string&) {
+    kit::MsgStop(host::cp1252("El valor digitado no es válido.\r\n"
+                              "Digite un valor entero, sin puntos ni decimales, de máximo 13 dígitos."),
+                 host::cp1252(kNotice));
+  };
 }
 
 void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& g, int frozen) {
@@ -357,7 +368,11 @@ void buildBar(FormWindow& w) {
     if (!host::services().startProgram("calculadora")) shell::programNotStarted("Calculadora", "calculadora");
   });
   button("CALENDAR", "Calendario", false, [&rt] { rt.assign("dFecha", ui::miCalendar(rt)); });
-  auto* save = button("SAVEDISK2", "Guardar Datos ingresados", true, [&w] { saveForm(w); });
+  // Bar buttons take no focus: the field the user was typing in is left
+  // first, as if the user had moved on.
+  auto* save = button("SAVEDISK2", "Guardar Datos ingresados", true, [&w] {
+    if (kit::CommitFocusedField(w.dialog())) saveForm(w);
+  });
   shell::showMessageWhileOver(save, host::cp1252("Guardar Datos ingresados"));
   auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
     // The print is named after the form and its declarant, not its file.
@@ -447,6 +462,7 @@ int askUnsavedChanges() {
 
 void closeForm(FormWindow& w) {
   xb::Runtime& rt = w.rt();
+  if (!kit::CommitFocusedField(w.dialog())) return;
   auto leave = [&] {
     rt.assign("LSALIRF1", Value::logical(true));
     w.dialog()->End(kit::IDOK);

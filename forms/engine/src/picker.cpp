@@ -1,6 +1,7 @@
-// The forms' grid pickers (see engine/picker.h) and SELEDECLA, the declarant
+// The forms' pickers (see engine/picker.h) and SELEDECLA, the declarant
 // picker the forms fall back on when no declarants window holds the declarants table.
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "base/editvars.h"
@@ -8,6 +9,7 @@
 #include "declarants/record.h"
 #include "gui/browse.h"
 #include "gui/browse_area.h"
+#include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/gdi.h"
 #include "gui/keys.h"
@@ -84,6 +86,72 @@ bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker) {
   // Only the picker's own table is closed, picked or not.
   base::cerrar(rt, picker.alias);
   return picked;
+}
+
+namespace {
+
+// Enter in the year list takes the highlighted year.
+class EnterTakes : public QObject {
+ public:
+  explicit EnterTakes(std::function<void()> take) : take_(std::move(take)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    take_();
+    return true;
+  }
+
+ private:
+  std::function<void()> take_;
+};
+
+}  // namespace
+
+std::optional<std::string> pickYear(const std::vector<std::string>& years, const std::string& current,
+                                    QWidget* parent, std::optional<QPoint> at,
+                                    const std::function<void(const std::string&)>& moved) {
+  const std::string title = host::cp1252("Seleccione año");
+  kit::TDialog dlg(0, 0, 112, 113, title, parent, true);
+  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
+  kit::Value highlighted = current;
+  kit::Binding b{[&highlighted] { return highlighted; }, [&highlighted](const kit::Value& v) { highlighted = v; }};
+  auto* list = new kit::TListBox(&dlg, 8, 9, 40, 45, b, years);
+  list->setAccessibleName(kit::toQt(host::cp1252("Años")));
+  dlg.AddControl(list);
+  if (list->currentRow() < 0 && !years.empty()) list->Select(1);
+  // Every year whole and all of them in view: no scroll bar to hide one.
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  int textWidth = 0;
+  for (const std::string& y : years) textWidth = std::max(textWidth, list->fontMetrics().horizontalAdvance(kit::toQt(y)));
+  const int frame = 2 * list->frameWidth();
+  const int rows = std::max(1, static_cast<int>(years.size())) * std::max(1, list->sizeHintForRow(0));
+  list->setGeometry(9, 8, std::max(40, textWidth + frame + 16), std::max(45, rows + frame));
+  // The title whole on the title bar, beside its icon and close box.
+  dlg.setFixedSize(std::max({dlg.width(), list->geometry().right() + 10, kit::titleTextWidth(kit::toQt(title)) + 80}),
+                   std::max(dlg.height(), list->geometry().bottom() + 10));
+
+  std::optional<std::string> taken;
+  auto take = [&] {
+    if (!list->currentItem()) return;
+    taken = list->GetText();
+    dlg.End(kit::IDOK);
+  };
+  list->bChange = [&](kit::Control&) {
+    if (moved) moved(list->GetText());
+  };
+  list->bLDblClick = [&](int, int, int) { take(); };
+  EnterTakes enter(take);
+  list->installEventFilter(&enter);
+  kit::TDialog::Activation how;
+  how.centered = !at;
+  how.init = [list, at](kit::TDialog& d) {
+    if (at) d.move(*at);
+    list->SetFocus();
+  };
+  dlg.Activate(std::move(how));
+  return taken;
 }
 
 bool pickDeclarant(xb::Runtime& rt) {

@@ -14,8 +14,9 @@ constexpr Subject kProperty{SubjectKind::Property, "DatosPredi", "MATINM", false
 constexpr Subject kVehicle{SubjectKind::Vehicle, "DatosVehic", "PLACA", false};
 
 // Forms 4, 5, 7 and 8 keep their values from F1 on; the others from the
-// number of the official form's first box. Their grids keep some rows as
-// typed, and a voluntary contribution is chosen "S" or "N" on one row.
+// number of the official form's first box. Their grids refuse typing on a
+// fixed list of rows, keep some rows as typed, and a voluntary
+// contribution is chosen "S" or "N" on one row.
 const FormConstants kForms[kFormCount] = {
     {1,
      "Formulario Declaración de Renta y Complementarios  -  Jurídicas",
@@ -96,7 +97,15 @@ const FormConstants kForms[kFormCount] = {
      "Impuesto Industria y Comercio",
      158,
      "DatImpIC",
-     {{13, LineKind::Unrounded}, {18, LineKind::Choice}, {19, LineKind::Unrounded}}},
+     {{3, LineKind::Computed},
+      {6, LineKind::Computed},
+      {10, LineKind::Computed},
+      {13, LineKind::Unrounded},
+      {14, LineKind::Computed},
+      {17, LineKind::Computed},
+      {18, LineKind::Choice},
+      {19, LineKind::Unrounded},
+      {21, LineKind::Computed}}},
     {5,
      "Formulario Retenciones del Impuesto Industria y Comercio",
      "DLG_FORMUL5",
@@ -116,7 +125,7 @@ const FormConstants kForms[kFormCount] = {
      "Retenciones Impuesto Industria y Comercio",
      189,
      "DatRetIC",
-     {{6, LineKind::Unrounded}}},
+     {{4, LineKind::Computed}, {6, LineKind::Unrounded}, {7, LineKind::Computed}, {10, LineKind::Computed}}},
     {6,
      "Formulario Declaración de Renta y Complementarios  -  Personas naturales",
      "DLG_FORMUL6",
@@ -158,7 +167,11 @@ const FormConstants kForms[kFormCount] = {
      "",
      // Rows 2 and 5 are total lines in the line table, yet the grid takes a
      // typed value there, which the rules replace as the edit ends.
-     {{2, LineKind::Amount}, {5, LineKind::Amount}, {11, LineKind::Choice}, {12, LineKind::Unrounded}}},
+     {{6, LineKind::Computed},
+      {10, LineKind::Computed},
+      {11, LineKind::Choice},
+      {12, LineKind::Unrounded},
+      {14, LineKind::Computed}}},
     {8,
      "Formulario Unico del Impuesto Vehículos Automotores",
      "DLG_FORMUL8",
@@ -178,7 +191,12 @@ const FormConstants kForms[kFormCount] = {
      "Impuesto Vehículos Automotores",
      65,
      "",
-     {{11, LineKind::Choice}, {12, LineKind::Unrounded}}},
+     {{4, LineKind::Computed},
+      {6, LineKind::Computed},
+      {10, LineKind::Computed},
+      {11, LineKind::Choice},
+      {12, LineKind::Unrounded},
+      {14, LineKind::Computed}}},
     {9,
      "Formulario Recibo Oficial Pago Impuestos Nacionales",
      "DLG_FORMUL9",
@@ -214,8 +232,8 @@ std::span<const FormConstants> allForms() { return kForms; }
 
 LineKind FormConstants::kindOf(int position, bool totalLine) const {
   for (const LineKindAt& k : kinds)
-    if (k.position == position) return k.kind;
-  return totalLine ? LineKind::Computed : LineKind::Amount;
+    if (k.position != 0 && k.position == position) return k.kind;
+  return totalLine && !fixesKinds() ? LineKind::Computed : LineKind::Amount;
 }
 
 int FormConstants::choiceLine() const {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTableView>
@@ -11,6 +13,8 @@
 
 #include "form_fixture.h"
 #include "engine/form_data.h"
+#include "engine/picker.h"
+#include "gui/services.h"
 #include "gui/browse_xbase.h"
 #include "income/income.h"
 #include "xb/lib_format.h"
@@ -380,6 +384,71 @@ TEST_F(EngineTest, TheImportRecomputesTheOpenFormsDerivedLines) {
     EXPECT_FALSE(recomputeImportedLines(*rt, 6)) << "form 6 is not the open one";
     modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
   });
+}
+
+// "Seleccione año" as a user meets it: its title whole, every year whole
+// and in view, and the highlighted year taken by a double click or by
+// either Enter key.
+class YearPickerTest : public kit::test::GuiTest {};
+
+TEST_F(YearPickerTest, ShowsEveryYearWholeAndTakesTheHighlightedOne) {
+  const std::vector<std::string> years = {"2011", "2010", "2009", "2008", "2007", "2006",
+                                          "2005", "2004", "2003", "2002", "2001", "2000"};
+  enum class Take { Return, KeypadEnter, DoubleClick, Close };
+  const struct {
+    Take take;
+    const char* what;
+    std::optional<std::string> taken;
+  } cases[] = {
+      {Take::Return, "Enter", "2007"},
+      {Take::KeypadEnter, "the keypad's Enter", "2007"},
+      {Take::DoubleClick, "a double click", "2007"},
+      {Take::Close, "closed without a choice", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> moves;
+    modal.on(ModalKind::Dialog).withTitle("Seleccione año").drive([&](QWidget* dlg) {
+      EXPECT_GE(dlg->width(), kit::titleTextWidth(dlg->windowTitle()) + 80) << "the title shows whole";
+      auto* list = dlg->findChild<QListWidget*>();
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(dlg->focusWidget(), list);
+      EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+      for (int i = 0; i < list->count(); ++i) {
+        const QRect r = list->visualItemRect(list->item(i));
+        EXPECT_TRUE(list->viewport()->rect().contains(r)) << "year " << i << " in view";
+        EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(list->item(i)->text())) << "year " << i << " whole";
+      }
+      EXPECT_EQ(list->currentItem()->text(), QStringLiteral("2009")) << "it stands on the year now chosen";
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Down);
+      switch (c.take) {
+        case Take::Return:
+          QTest::keyClick(list, Qt::Key_Return);
+          break;
+        case Take::KeypadEnter:
+          QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+          break;
+        case Take::DoubleClick: {
+          // The second press of a double click comes as a press, then the double click.
+          const QPoint at = list->visualItemRect(list->currentItem()).center();
+          QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+          QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+          QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+          break;
+        }
+        case Take::Close:
+          dlg->close();
+          break;
+      }
+      EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_EQ(pickYear(years, "2009", nullptr, std::nullopt, [&](const std::string& y) { moves.push_back(y); }),
+              c.taken);
+    modal.verify();
+    EXPECT_EQ(moves, (std::vector<std::string>{"2008", "2007"})) << "each year highlighted on the way";
+  }
 }
 
 }  // namespace

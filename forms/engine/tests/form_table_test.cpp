@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "form_fixture.h"
+#include "gui/browse.h"
 #include "gui/controls.h"
 #include "ica/ica.h"
 #include "national/national.h"
@@ -28,6 +29,8 @@ using kit::ModalKind;
 using xb::Value;
 
 const char* const kQuestion = "Ha efectuado modificaciones al formulario. Desea guardarlas ?";
+// What a value cell tells of a text it does not take.
+const char* const kCellTakes = "Digite un valor entero, sin puntos ni decimales, de máximo 13 dígitos.";
 
 // What the user chooses on opening before the lines are those of a return.
 enum class Start {
@@ -67,6 +70,7 @@ struct FormRow {
   std::vector<std::pair<const char*, double>> stored{};
   int totalLine = 0;     // a computed line: it does not open for typing
   int plainLine = 0;     // a typed line that starts at 0
+  int otherLine = 0;     // another, which typing plainLine leaves alone
   const char* png = "";  // a picture of the form after typing, for a human eye
   // Why the correction box's scenario does not apply; "" when it does.
   const char* noCorrectionBox = "";
@@ -115,6 +119,7 @@ const FormRow kRows[] = {
      .stored = {{"F34", 1000}, {"F40", -2000}, {"F39", 4000}, {"F57", 6000}},
      .totalLine = 10,
      .plainLine = 14,
+     .otherLine = 15,
      .kept = {{"ANIO", Value::text("2010")},
               {"NOMBRE", Value::text("COMERCIALIZADORA ANDINA S.A.")},
               {"LTRA", Value::logical(true)},
@@ -134,6 +139,7 @@ const FormRow kRows[] = {
      .stored = {{"F27", 10000}, {"F42", 9000}, {"F58", 3000}, {"F64", 3000}},
      .totalLine = 6,
      .plainLine = 2,
+     .otherLine = 3,
      .noCorrectionBox = kChoiceForms,
      .kept = kFilingDate},
     {.form = 3,
@@ -148,6 +154,7 @@ const FormRow kRows[] = {
      .stored = {{"F27", 2000}, {"F44", 4000}, {"F57", 4000}, {"F60", 4000}},
      .totalLine = 18,
      .plainLine = 3,
+     .otherLine = 4,
      .noCorrectionBox = kChoiceForms,
      .kept = kFilingDate},
     {.form = 4,
@@ -167,6 +174,7 @@ const FormRow kRows[] = {
      .stored = {{"F2", 500000}, {"F7", 1235000}, {"F13", 12}, {"F18", 0}, {"F21", 1420000}},
      .totalLine = 3,
      .plainLine = 16,
+     .otherLine = 12,
      .noCorrectionBox = kNeverCorrected,
      .kept = {{"FECPRES", Value::date(xb::julianFromYmd(2011, 5, 17))}, {"NUMRADIC", Value::text("R-2011-0077")}}},
     {.form = 5,
@@ -183,6 +191,7 @@ const FormRow kRows[] = {
      .stored = {{"F3", 5000000}, {"F6", 12}, {"F10", 250000}},
      .totalLine = 4,
      .plainLine = 9,
+     .otherLine = 1,
      .noCorrectionBox = kNeverCorrected,
      .kept = kFilingDate},
     {.form = 6,
@@ -197,6 +206,7 @@ const FormRow kRows[] = {
      .stored = {{"F32", 3000}, {"F46", 2000}, {"F48", -3000}},
      .totalLine = 6,
      .plainLine = 42,
+     .otherLine = 43,
      .png = "forms_income_form6.png",
      .kept = {{"ANIO", Value::text("2010")},
               {"NOMBRE", Value::text("PEREZ  JUAN CARLOS")},
@@ -228,6 +238,7 @@ const FormRow kRows[] = {
      .stored = {{"F3", 3000}, {"F4", 16000}, {"F6", -13000}, {"F12", 1499}},
      .totalLine = 6,
      .plainLine = 9,
+     .otherLine = 8,
      .noCorrectionBox = kNeverCorrected,
      .kept = kFilingDate},
     {.form = 8,
@@ -247,6 +258,7 @@ const FormRow kRows[] = {
      .stored = {{"F3", 16000}, {"F4", -16000}, {"F7", 36000}, {"F10", 20000}, {"F12", 1499}},
      .totalLine = 4,
      .plainLine = 9,
+     .otherLine = 8,
      .noCorrectionBox = kNeverCorrected,
      .kept = kFilingDate},
     {.form = 9,
@@ -261,6 +273,7 @@ const FormRow kRows[] = {
      .stored = {{"F34", 1000}, {"F35", 3000}, {"F37", 4000}},
      .totalLine = 4,
      .plainLine = 3,
+     .otherLine = 1,
      .noCorrectionBox = "the receipt has no correction box",
      .noKeptBoxes = "its return keeps no box the form does not show"},
 };
@@ -396,6 +409,7 @@ TEST_P(FormScenario, TypedValuesAreRoundedSavedAndFoundOnReopening) {
     QTest::keyClicks(gridView(form()), "1");
     ASSERT_NE(window(form())->grid()->editor(), nullptr);
     QTest::keyClicks(window(form())->grid()->editor(), "2345678901234567");
+    modal.on(ModalKind::MsgStop, kCellTakes).press(1);
     QTest::keyClick(window(form())->grid()->editor(), Qt::Key_Return);
     ASSERT_NE(window(form())->grid()->editor(), nullptr) << "the editor stays open";
     QTest::keyClick(window(form())->grid()->editor(), Qt::Key_Escape);
@@ -418,6 +432,80 @@ TEST_P(FormScenario, TypedValuesAreRoundedSavedAndFoundOnReopening) {
     close();
   });
   EXPECT_EQ(returnCount(table()), 1);
+}
+
+// Texts a value cell does not take, typed as a user would: each is told
+// with what the cell takes, keeps its own line whatever key would move on,
+// and takes nothing from the lines typed after it.
+TEST_P(FormScenario, ARefusedEntryIsToldAndTheLinesTypedAfterItAreStored) {
+  const char* const refused[] = {"abc", "1.250.000", "1.000", "12345678901234", "9999999999999"};
+  const int line = row().plainLine;
+  const int other = row().otherLine;
+  withForm([&](QWidget*) {
+    kit::TSBrowse* grid = window(form())->grid();
+    double typed = 0;
+    for (const char* text : refused) {
+      SCOPED_TRACE(text);
+      modal.on(ModalKind::MsgStop, kCellTakes).withTitle("Atención").press(1);
+      goToLine(form(), line);
+      typeIntoCell(form(), text);
+      ASSERT_NE(grid->editor(), nullptr);
+      modal.on(ModalKind::MsgStop, kCellTakes).press(1);
+      QTest::keyClick(grid->editor(), Qt::Key_Down);
+      EXPECT_EQ(grid->nAt(), line);
+      ASSERT_NE(grid->editor(), nullptr) << "the editor stays on its line";
+      QTest::keyClick(grid->editor(), Qt::Key_Escape);
+      EXPECT_EQ(value(line), 0);
+      typed += 1000;
+      type(other, std::to_string(static_cast<long>(typed)));
+      EXPECT_EQ(value(other), typed);
+    }
+    // The keys after a refusal replace the text.
+    modal.on(ModalKind::MsgStop, kCellTakes).press(1);
+    goToLine(form(), line);
+    typeIntoCell(form(), "4.000");
+    QTest::keyClicks(grid->editor(), "4000");
+    QTest::keyClick(grid->editor(), Qt::Key_Return);
+    EXPECT_EQ(value(line), 4000);
+    save();
+    close();
+  });
+  auto t = stored();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->getNumber(t->fieldIndex(row().constants().valueField(line))), 4000);
+  EXPECT_EQ(t->getNumber(t->fieldIndex(row().constants().valueField(other))), 5000);
+}
+
+// Save and Close act on a cell still in edit as on one just left: a value it
+// takes is saved, one it refuses is told and nothing is done.
+TEST_P(FormScenario, SaveAndCloseTakeTheCellStillInEdit) {
+  const int line = row().plainLine;
+  const int other = row().otherLine;
+  withForm([&](QWidget*) {
+    kit::TSBrowse* grid = window(form())->grid();
+    goToLine(form(), line);
+    QTest::keyClicks(gridView(form()), "6");
+    ASSERT_NE(grid->editor(), nullptr);
+    QTest::keyClicks(grid->editor(), "000");
+    save();
+    EXPECT_EQ(grid->editor(), nullptr);
+    EXPECT_EQ(value(line), 6000);
+
+    goToLine(form(), other);
+    QTest::keyClicks(gridView(form()), "9");
+    ASSERT_NE(grid->editor(), nullptr);
+    QTest::keyClicks(grid->editor(), "x");
+    modal.on(ModalKind::MsgStop, kCellTakes).press(1);
+    save();
+    ASSERT_NE(grid->editor(), nullptr) << "nothing saved: the text waits to be mended";
+    QTest::keyClicks(grid->editor(), "9000");
+    modal.on(ModalKind::Alert, kQuestion).press(1);
+    close();
+  });
+  auto t = stored();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->getNumber(t->fieldIndex(row().constants().valueField(line))), 6000);
+  EXPECT_EQ(t->getNumber(t->fieldIndex(row().constants().valueField(other))), 9000);
 }
 
 TEST_P(FormScenario, ClosingWithChangesPendingAsksWhatToDo) {

@@ -81,6 +81,12 @@ TEST(FormRegistry, KindsOfTheFormsThatKeepValuesAsTyped) {
       {4, 13, false, LineKind::Unrounded}, {4, 19, false, LineKind::Unrounded}, {5, 6, false, LineKind::Unrounded},
       {7, 11, false, LineKind::Choice},    {7, 12, false, LineKind::Unrounded}, {8, 12, false, LineKind::Unrounded},
       {4, 21, true, LineKind::Computed},
+      // Forms 4, 5, 7 and 8 take typing into a fixed list of lines, whatever
+      // an installed line table's total flags say.
+      {4, 2, true, LineKind::Amount},      {4, 3, false, LineKind::Computed},   {5, 7, false, LineKind::Computed},
+      {5, 1, true, LineKind::Amount},      {7, 2, true, LineKind::Amount},      {8, 4, false, LineKind::Computed},
+      // The others follow their line table.
+      {2, 6, true, LineKind::Computed},    {2, 7, false, LineKind::Amount},
   };
   for (const Case& c : cases)
     EXPECT_EQ(formConstants(c.form).kindOf(c.position, c.total), c.kind) << c.form << " " << c.position;

@@ -2,10 +2,8 @@
 
 #include "ica/ica.h"
 
-#include <QApplication>
 #include <QTableView>
 #include <cmath>
-#include <optional>
 
 #include "gui/services.h"
 #include "gui/browse_object.h"
@@ -13,6 +11,7 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "engine/form_data.h"
+#include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "host/codepage.h"
 
@@ -109,30 +108,6 @@ bool changesPending(FormWindow& w) {
   return anyEntered(w.values()) || (setup.headerEntered && setup.headerEntered(rt));
 }
 
-std::optional<std::string> pickYear(const std::vector<std::string>& years, QWidget* beside) {
-  kit::TDialog dlg(0, 0, 113, 112, host::cp1252("Seleccione año"), nullptr, true);
-  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
-  kit::Value chosen = years.empty() ? std::string() : years.front();
-  kit::Binding b{[&chosen] { return chosen; }, [&chosen](const kit::Value& v) { chosen = v; }};
-  auto* list = new kit::TListBox(&dlg, 8, 9, 40, 45, b, years);
-  list->setAccessibleName(kit::toQt(host::cp1252("Años")));
-  std::optional<std::string> picked;
-  auto take = [&] {
-    picked = list->GetText();
-    dlg.End(kit::IDOK);
-  };
-  // Enter and a double-click both activate the item under the cursor.
-  QObject::connect(list, &QListWidget::itemActivated, &dlg, [take](QListWidgetItem*) { take(); });
-  kit::TDialog::Activation how;
-  how.centered = false;
-  how.init = [beside](kit::TDialog& d) {
-    if (beside) d.move(beside->mapToGlobal(QPoint(beside->width(), 0)));
-  };
-  dlg.Activate(std::move(how));
-  if (picked && picked->empty()) picked.reset();
-  return picked;
-}
-
 }  // namespace
 
 Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>("forms.ica.screen"); }
@@ -222,8 +197,10 @@ void yearLeft(FormWindow& w, kit::Control& field, const std::string& variable, c
   xb::Runtime& rt = w.rt();
   Screen& s = screenOf(rt);
   const std::string typed = trimmedRight(textVariable(rt, variable));
-  const std::string kept =
-      yearOnLeaving(years, typed, s.loaded.year, [&] { return pickYear(years, dynamic_cast<QWidget*>(&field)); });
+  QWidget* beside = field.widget();
+  const std::string kept = yearOnLeaving(years, typed, s.loaded.year, [&] {
+    return pickYear(years, s.loaded.year, nullptr, beside->mapToGlobal(QPoint(beside->width(), 0)));
+  });
   rt.assign(variable, Value::text(kept));
   rt.assign(s.setup->yearVar, Value::text(kept));
   field.Refresh();
@@ -261,7 +238,7 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
       kit::TSColumn::Element(kValue, host::cp1252("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
-  typedByKind(w, *grid, c);
+  typedValueColumn(w, *grid, c);
   auto old = std::make_shared<double>(0);
   c.bPrevEdit = [old](const kit::Value& v) {
     if (auto* n = std::get_if<double>(&v)) *old = *n;
@@ -297,8 +274,16 @@ FormDefinition icaDefinition(const IcaSetup& setup) {
     call(rt, "DBSKIP", {Value::integer(1)});
     return false;
   };
-  // Two workstations saving the same new return keep one record.
-  d.findForSave = [&setup](xb::Runtime& rt) { findReturn(rt, currentChoice(rt, setup)); };
+  // Two workstations saving the same new return keep one record. The save
+  // writes under the choice the screen was loaded for, even when a choice
+  // typed and not yet left says otherwise (the bar's buttons leave the
+  // field first; a script's GUARDAFORMn does not).
+  d.findForSave = [&setup](xb::Runtime& rt) {
+    const Screen& s = screenOf(rt);
+    if (currentChoice(rt, setup) != s.loaded)
+      if (FormWindow* w = openFormWindow(rt, setup.number)) putChoice(*w, s.loaded);
+    findReturn(rt, s.loaded);
+  };
   d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return chosenPeriod(rt).empty() && !anyEntered(r); };
   d.headerValues = declarantBlocks();
   d.headerValues[201] = [year = setup.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };
@@ -367,32 +352,3 @@ kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::str
 
 }  // namespace forms::ica
 
-namespace forms {
-
-void typedByKind(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value) {
-  // The kind of the line under the cursor; none off the lines.
-  auto kindAt = [&grid, &w]() -> std::optional<LineKind> {
-    const long n = grid.nAt();
-    if (n < 1 || n > w.constants().values) return std::nullopt;
-    return w.kindOf(static_cast<int>(n));
-  };
-  value.bWhen = [kindAt] {
-    const std::optional<LineKind> kind = kindAt();
-    return kind && typedInto(*kind);
-  };
-  value.bValid = [kindAt](kit::Value& v) {
-    auto* n = std::get_if<double>(&v);
-    const std::optional<LineKind> kind = kindAt();
-    if (!n || !kind) return true;
-    // A value the cell cannot show would not fit the stored field either.
-    const std::optional<double> kept = cellValue(*kind, *n);
-    if (!kept) {
-      QApplication::beep();
-      return false;
-    }
-    *n = *kept;
-    return true;
-  };
-}
-
-}  // namespace forms

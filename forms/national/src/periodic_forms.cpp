@@ -2,9 +2,8 @@
 // their own periods and arithmetic. The choice is the year (MANIOIVA), the
 // period (MPER) and the correction box (MCORRECC); ticking the box asks for
 // the year being corrected.
-#include <QKeyEvent>
-
 #include "choice.h"
+#include "engine/picker.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
 #include "gui/text.h"
@@ -73,45 +72,16 @@ void periodChanged(FormWindow& w, const Choice& before) {
   reload(w);
 }
 
-// Enter in the year list closes its dialog.
-class EnterCloses : public QObject {
- public:
-  explicit EnterCloses(kit::TDialog& dlg) : dlg_(dlg) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    dlg_.End(kit::IDOK);
-    return true;
-  }
-
- private:
-  kit::TDialog& dlg_;
-};
-
 // "Seleccione año": the year whose return the correction corrects. Moving
-// in the list sets MANIOIVA; a double click or Enter closes it.
+// in the list sets MANIOIVA; a double click or Enter takes the year.
 void chooseCorrectionYear(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   QWidget* box = w.dialog()->item(211);
-  kit::TDialog dlg(0, 0, 112, 113, host::cp1252("Seleccione año"), w.dialog(), true);
-  dlg.SetColor(kit::nRGB(0, 0, 0), w.constants().background);
-  auto* years = new kit::TListBox(&dlg, 9, 8, 40, 45, variableBinding(rt, "MANIOIVA"), correctionYears());
-  years->setAccessibleName(kit::toQt(host::cp1252("Año corregido")));
-  dlg.AddControl(years);
-  const auto& list = correctionYears();
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i] == textOf(rt, "MANIOIVA")) years->Select(static_cast<int>(i) + 1);
-  years->bLDblClick = [&dlg](int, int, int) { dlg.End(kit::IDOK); };
-  EnterCloses enter(dlg);
-  years->installEventFilter(&enter);
-  kit::TDialog::Activation how;
-  how.centered = false;
-  how.init = [box, years](kit::TDialog& d) {
-    if (box) d.move(box->mapToGlobal(QPoint(30, -60)));
-    years->SetFocus();
-  };
-  dlg.Activate(how);
+  const std::optional<std::string> year =
+      pickYear(correctionYears(), textOf(rt, "MANIOIVA"), w.dialog(),
+               box ? std::optional<QPoint>(box->mapToGlobal(QPoint(30, -60))) : std::nullopt,
+               [&rt](const std::string& highlighted) { setYear(rt, highlighted); });
+  if (year) setYear(rt, *year);
 }
 
 // CAMBIACHECKBOX: MCORRECC holds the box's new state.

@@ -207,27 +207,6 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   refreshAll(w, loaded);
 }
 
-std::optional<std::string> pickYear(const std::vector<std::string>& years) {
-  kit::TDialog dlg(0, 0, 113, 112, cp1252("Seleccione año"), nullptr, true);
-  dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
-  kit::Value chosen = years.front();
-  kit::Binding b{[&chosen] { return chosen; }, [&chosen](const kit::Value& v) { chosen = v; }};
-  auto* list = new kit::TListBox(&dlg, 8, 9, 40, 45, b, years);
-  list->setAccessibleName(kit::toQt(cp1252("Años")));
-  std::optional<std::string> picked;
-  list->bLDblClick = [&](int, int, int) {
-    picked = list->GetText();
-    dlg.End(kit::IDOK);
-  };
-  list->bKeyDown = [&](int key, int) {
-    if (key != kit::VK_RETURN) return;
-    picked = list->GetText();
-    dlg.End(kit::IDOK);
-  };
-  dlg.Activate();
-  return picked;
-}
-
 // HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11.
 void chooseContribution(FormWindow& w, const TaxForm& f) {
   const std::optional<bool> yes = forms::askContribution(w);
@@ -278,7 +257,7 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   g->AddColumn(kit::TSColumn::Element(forms::kItem, cp1252("Renglón"), 33, kit::Align::Center));
   auto value = kit::TSColumn::Element(forms::kValue, "Valor", 127, kit::Align::Right, "@) 9,999,999,999,999");
   value->lEdit = true;
-  forms::typedByKind(w, *g, *value);
+  forms::typedValueColumn(w, *g, *value);
   value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
     const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
     Lines r = w.values();
@@ -388,7 +367,8 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
   year->bValid = [&w, &f, loaded, &rt](kit::Control& c) {
     const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
     const std::string chosen =
-        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year, [&years] { return pickYear(years); });
+        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year,
+                                  [&] { return forms::pickYear(years, loaded->year, nullptr, std::nullopt); });
     rt.assign(f.yearVar, Value::text(chosen));
     c.Refresh();
     if (chosen != loaded->year) reload(w, f, *loaded);

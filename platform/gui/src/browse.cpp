@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -90,6 +91,11 @@ class BrowseView final : public QTableView {
     if (!frozen_ && e->type() == QEvent::FontChange) protectedCall("grid font", [&] { owner_->setupFrozen(); });
   }
   void keyPressEvent(QKeyEvent* e) override {
+    // A key the open cell editor left unused stays with the edited row.
+    if (owner_->editor()) {
+      e->accept();
+      return;
+    }
     bool handled = false;
     protectedCall("grid key", [&] {
       QString text = e->text();
@@ -136,6 +142,9 @@ TSBrowse::TSBrowse(QWidget* parent) : QObject(parent) {
 }
 
 TSBrowse::~TSBrowse() {
+  // An editor still open goes with the view, after this object: its last
+  // events are not ours to handle.
+  if (editor_) editor_->removeEventFilter(this);
   // The view calls back into this object: it cannot outlive it.
   if (view_) {
     view_->setModel(nullptr);
@@ -465,8 +474,8 @@ bool TSBrowse::EditCell(int nCol) {
   editCol_ = nCol;
   editOld_ = old;
   auto* e = new QLineEdit(view_->viewport());
-  QModelIndex idx = model_->index(static_cast<int>(row - 1), nCol - 1);
-  e->setGeometry(view_->visualRect(idx));
+  e->setProperty("kitGrid", QVariant::fromValue(static_cast<QObject*>(this)));
+  e->setGeometry(view_->visualRect(model_->index(static_cast<int>(row - 1), nCol - 1)));
   e->setFrame(false);
   e->setAlignment(c->nAlign == Align::Right    ? Qt::AlignRight
                   : c->nAlign == Align::Center ? Qt::AlignHCenter
@@ -492,25 +501,66 @@ bool TSBrowse::EditCell(int nCol) {
   return true;
 }
 
+TSBrowse* TSBrowse::ofEditor(const QWidget* w) {
+  if (!w) return nullptr;
+  auto* grid = qobject_cast<TSBrowse*>(w->property("kitGrid").value<QObject*>());
+  return grid && grid->editor_ == w ? grid : nullptr;
+}
+
 bool TSBrowse::eventFilter(QObject* watched, QEvent* event) {
   if (watched != editor_) return QObject::eventFilter(watched, event);
   bool eat = false;
   protectedCall("grid editor", [&] {
     if (event->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(event);
-      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        CommitEdit();
-        eat = true;
-      } else if (k->key() == Qt::Key_Escape) {
-        CancelEdit();
-        eat = true;
+      switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          CommitEdit();
+          eat = true;
+          break;
+        case Qt::Key_Escape:
+          CancelEdit();
+          eat = true;
+          break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+          eat = true;
+          // The move waits for the value: a refused one keeps the row.
+          if (!CommitEdit()) break;
+          QKeyEvent move(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+          QCoreApplication::sendEvent(view_, &move);
+          break;
+        }
+        default:
+          break;
       }
     } else if (event->type() == QEvent::FocusOut && !committing_) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      const QWidget* next = QApplication::focusWidget();
+      // A box or another window taking the focus is no leaving of the cell:
+      // the edit goes on when the focus comes back.
+      if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason ||
+          (next && editor_ && next->window() != editor_->window()))
+        return;
       // Leaving the cell keeps a valid value and drops a refused one.
       if (!CommitEdit()) CancelEdit();
     }
   });
   return eat;
+}
+
+void TSBrowse::refused(TSColumn& c, const std::string& typed) {
+  // Another try replaces the text.
+  if (editor_) editor_->selectAll();
+  if (c.bRefused)
+    protectedCall("grid refusal", [&] { c.bRefused(typed); });
+  else
+    QApplication::beep();
 }
 
 void TSBrowse::CancelEdit() {
@@ -539,18 +589,19 @@ bool TSBrowse::CommitEdit() {
     return false;
   }
   GridValue v;
-  if (!parseTyped(fromQt(editor_->text()), editOld_, c->cPicture, v)) {
-    QApplication::beep();
+  const std::string typed = fromQt(editor_->text());
+  bool accepted = parseTyped(typed, editOld_, c->cPicture, v);
+  if (accepted)
+    model_->withRow(editRow_, [&] {
+      long saved = setup_.nAt;
+      setup_.nAt = editRow_;
+      if (c->bValid) accepted = c->bValid(v);
+      setup_.nAt = saved;
+    });
+  if (!accepted) {
+    refused(*c, typed);  // the editor stays open for another try
     return false;
   }
-  bool accepted = true;
-  model_->withRow(editRow_, [&] {
-    long saved = setup_.nAt;
-    setup_.nAt = editRow_;
-    if (c->bValid) accepted = c->bValid(v);
-    setup_.nAt = saved;
-  });
-  if (!accepted) return false;  // the editor stays open for another try
 
   CancelEdit();
   bool changed = !(v == editOld_);

@@ -92,6 +92,10 @@ bool parseTyped(const std::string& text, const GridValue& like, const std::strin
     bool neg = false;
     char group = p.has('E') ? '.' : ',';
     char point = p.has('E') ? ',' : '.';
+    // A template without decimals takes whole numbers: a point typed there
+    // is a thousands point written the other way round (1.250.000), not
+    // one to drop the digits after.
+    const bool whole = p.mask.find('9') != std::string::npos && p.mask.find('.') == std::string::npos;
     for (char c : text) {
       if (c == ' ' || c == group) continue;
       if (c == '(' || c == ')' || c == '-') {
@@ -99,6 +103,7 @@ bool parseTyped(const std::string& text, const GridValue& like, const std::strin
         continue;
       }
       if (c == point) {
+        if (whole) return false;
         t += '.';
         continue;
       }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "detail/images.h"
+#include "gui/browse.h"
 #include "gui/dialog.h"
 #include "gui/keys.h"
 #include "gui/protect.h"
@@ -326,24 +327,28 @@ void TGet::focusOutEvent(QFocusEvent* e) {
     // Leaving the window (a message box, another window) is no exit from the field.
     return;
   }
+  if (!leave()) {
+    refocusing_ = true;
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+  }
+}
+
+bool TGet::Commit() { return !editing_ || leave(); }
+
+bool TGet::leave() {
   if (!buffer_.valid()) {
     MSGBEEP();
-    refocusing_ = true;
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
-    return;
+    return false;
   }
   assign();
-  if (!runValid()) {
-    refocusing_ = true;
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
-    return;
-  }
+  if (!runValid()) return false;
   buffer_ = EditBuffer(picture_, readBinding(binding_));
   show(false);
   applyColors();
   if (bLostFocus) protectedCall("lost focus", [&] { bLostFocus(*this); });
   // A value just entered may open or close other fields.
   if (auto* d = qobject_cast<TDialog*>(window())) d->AEvalWhen();
+  return true;
 }
 
 void TGet::mousePressEvent(QMouseEvent* e) {
@@ -363,6 +368,14 @@ void TGet::mouseReleaseEvent(QMouseEvent* e) {
 void TGet::mouseDoubleClickEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
   if (bLDblClick) protectedCall("double click", [&] { bLDblClick(p.y(), p.x(), 0); });
+}
+
+bool CommitFocusedField(QWidget* window) {
+  QWidget* focus = window ? window->focusWidget() : nullptr;
+  if (!focus) return true;
+  if (TSBrowse* grid = TSBrowse::ofEditor(focus)) return grid->CommitEdit();
+  if (auto* get = qobject_cast<TGet*>(focus)) return get->Commit();
+  return true;
 }
 
 // --- TCheckBox ---------------------------------------------------------------

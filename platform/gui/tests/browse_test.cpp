@@ -13,6 +13,7 @@
 #include "browse_fakes.h"
 #include "gui/browse.h"
 #include "gui/colors.h"
+#include "gui/controls.h"
 #include "gui/protect.h"
 #include "gui_test.h"
 
@@ -262,6 +263,110 @@ TEST_F(FormGridTest, RefusedValuesAndTotalLinesStoreNothing) {
   EXPECT_FALSE(grid->EditCell());
   key(*grid, Qt::Key_Return);
   EXPECT_EQ(grid->editor(), nullptr);
+}
+
+// A text the cell does not take is told on each try; the editor keeps its
+// own row whatever key would move it, no key reaches the grid meanwhile,
+// and the next keys replace the text. A move waits for the value.
+TEST_F(FormGridTest, ARefusedTextKeepsItsRowUntilItIsStoredOrDropped) {
+  std::vector<std::string> refused;
+  value->bRefused = [&](const std::string& typed) { refused.push_back(typed); };
+  int gridKeys = 0;
+  grid->bKeyDown = [&](int, int) { ++gridKeys; };
+  auto* other = new QLineEdit(window);
+  other->move(0, 250);
+  other->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const QRect firstCell = grid->view()->visualRect(grid->model()->index(0, 2));
+
+  key(*grid, Qt::Key_Return);
+  gridKeys = 0;
+  type("1.250.000");
+  for (Qt::Key k : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Tab, Qt::Key_F5}) {
+    SCOPED_TRACE(k);
+    key(*grid, k);
+    EXPECT_EQ(grid->nAt(), 1);
+    ASSERT_NE(grid->editor(), nullptr);
+    EXPECT_EQ(grid->editor()->geometry(), firstCell);
+    EXPECT_TRUE(grid->editor()->hasFocus());
+  }
+  EXPECT_EQ(gridKeys, 0);
+  EXPECT_EQ(refused, std::vector<std::string>(4, "1.250.000")) << "Enter, Down, PageDown and Tab each told it";
+  QTest::keyClicks(grid->editor(), "2500");
+  key(*grid, Qt::Key_Down);
+  EXPECT_EQ(lines->get(1, 3), GridValue(3000.0));
+  EXPECT_EQ(grid->nAt(), 2) << "stored, then moved";
+  EXPECT_EQ(grid->editor(), nullptr);
+
+  // Leaving the cell for another field drops a refused text once told.
+  key(*grid, Qt::Key_Return);
+  QTest::keyClicks(grid->editor(), "abc");
+  other->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(grid->editor(), nullptr);
+  EXPECT_EQ(refused.back(), "abc");
+  EXPECT_EQ(refused.size(), 5u);
+  EXPECT_EQ(lines->get(2, 3), GridValue(0.0));
+  EXPECT_EQ(posts.size(), 1u);
+}
+
+// A command acting on the window (a save on a bar button) first leaves the
+// field with the focus where it stands.
+TEST_F(FormGridTest, ACommandTakesWhatTheFocusedFieldHolds) {
+  std::string year = "2011";
+  auto* get = new TGet(window, 250, 300, 80, 20, Binding::of(year), "9999");
+  int valids = 0;
+  bool accept = true;
+  get->bValid = [&](Control&) {
+    ++valids;
+    return accept;
+  };
+  get->setVisible(true);
+  int refusals = 0;
+  value->bRefused = [&](const std::string&) { ++refusals; };
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+  // A cell in edit: stored, and the grid keeps the focus.
+  key(*grid, Qt::Key_Return);
+  grid->editor()->selectAll();
+  QTest::keyClicks(grid->editor(), "4000");
+  EXPECT_TRUE(CommitFocusedField(window));
+  EXPECT_EQ(lines->get(1, 3), GridValue(4000.0));
+  EXPECT_EQ(grid->editor(), nullptr);
+  EXPECT_TRUE(grid->view()->hasFocus());
+  // A text it refuses: told, the editor stays, the command is off.
+  key(*grid, Qt::Key_Return);
+  QTest::keyClicks(grid->editor(), "x");
+  EXPECT_FALSE(CommitFocusedField(window));
+  EXPECT_EQ(refusals, 1);
+  ASSERT_NE(grid->editor(), nullptr);
+  key(*grid, Qt::Key_Escape);
+
+  // An entry field runs its VALID where it stands.
+  get->setFocus();
+  QTest::keyClicks(get, "2010");
+  accept = false;
+  EXPECT_FALSE(CommitFocusedField(window));
+  accept = true;
+  EXPECT_TRUE(CommitFocusedField(window));
+  EXPECT_EQ(valids, 2);
+  EXPECT_EQ(year, "2010");
+  EXPECT_TRUE(get->hasFocus());
+  EXPECT_TRUE(CommitFocusedField(window)) << "nothing left to leave";
+  EXPECT_EQ(valids, 2);
+}
+
+TEST_F(FormGridTest, AWindowClosedWithACellInEditStoresNothing) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  key(*grid, Qt::Key_Return);
+  QTest::keyClicks(grid->editor(), "5000");
+  delete window;
+  window = nullptr;
+  EXPECT_TRUE(posts.empty());
+  EXPECT_EQ(lines->get(1, 3), GridValue(0.0));
 }
 
 TEST_F(FormGridTest, ProgramChangesFireNoUserBlocks) {

@@ -59,6 +59,10 @@ TEST(GridPicture, ReadsTypedTextBackAsTheCellsType) {
       {"s", false, "", true, true},
       {"x", false, "", false, {}},
       {"abc", std::string(), "@!", true, std::string("ABC")},
+      // A picture without decimals takes whole numbers only.
+      {"1.000", 0.0, "@) 9,999,999", false, {}},
+      {"1.250.000", 0.0, "@) 9,999,999", false, {}},
+      {"1.000", 0.0, "9,999.99", true, 1.0},
   };
   for (const auto& c : cases) {
     GridValue out;

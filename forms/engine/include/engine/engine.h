@@ -28,9 +28,14 @@
 // Line kinds: the engine keeps each line's kind (registry.h) beside the line
 // list. An amount is rounded to thousands when typed, an unrounded line kept
 // as typed, a choice holds "S" or "N" in the list and 1 or 0 in Lines and in
-// the stored record, a computed line is never typed. A value cell refuses a
-// value of more than 13 digits, which neither the cell's picture nor the
-// stored field could hold.
+// the stored record, a computed line is never typed. A value cell takes
+// whole amounts of at most 13 digits, which is what the cell's picture and
+// the stored field hold; it refuses anything else with a notice that says
+// so.
+//
+// Save and close act on what the user typed: the field with the focus (a
+// header field, a cell still in edit) is left first, as if the user had
+// moved on, and nothing happens when it refuses what it holds.
 #pragma once
 
 #include <QPointer>
@@ -182,13 +187,19 @@ void buildBar(FormWindow& w);
 // bar, rows a little taller than the font, the first `frozen` columns fixed.
 // The grid takes the dialog's item 350 and stands on the first line.
 void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& grid, int frozen);
+// The value column of a form's lines grid: it opens only on a line the user
+// types into, keeps a typed value by the line's kind and refuses, with a
+// notice of what it takes, a text that is no whole amount of at most 13
+// digits once kept.
+void typedValueColumn(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value);
 // SUMALINEASn: the form's rules after a typed edit of line `position`
 // (nNew and nOld already rounded) update the derived lines of the list.
 void afterEdit(FormWindow& w, int position, double nNew, double nOld);
 // GUARDAFORMn: checks and saves the form; false when it refused (after
 // telling the user). No message confirms a save; the form stays open.
 bool saveForm(FormWindow& w);
-// SALEFORMUn: closes the form, asking first about unsaved changes.
+// SALEFORMUn: closes the form, asking first about unsaved changes; the
+// field with the focus is left first.
 void closeForm(FormWindow& w);
 // True when a header field or a value differs from the stored return.
 bool formChanged(FormWindow& w);

@@ -6,8 +6,9 @@
 // How a family of forms adds a form
 // ---------------------------------
 // 1. The form's row is already in this registry (registry.cpp): the constants
-//    of all nine forms, the kind of each line the line table does not tell, and
-//    the subject the form's return belongs to. Change a row only when a fact
+//    of all nine forms, the kinds of the lines of forms whose grids take
+//    typing into a fixed list of lines, and the subject the form's return
+//    belongs to. Change a row only when a fact
 //    of the form changes; nothing else keeps a copy of it.
 // 2. The family's folder (forms/<family>, a library that links forms_engine;
 //    the engine never links a family) builds the form's FormDefinition
@@ -56,8 +57,7 @@ inline constexpr double kLargestAmount = 9'999'999'999'999.0;
 // has more digits than the cell shows: the cell then refuses it.
 std::optional<double> cellValue(LineKind kind, double typed);
 
-// A line whose kind is not what the line table says (Computed for a total
-// line, Amount for the others).
+// A line that is no amount.
 struct LineKindAt {
   int position = 0;  // 1 .. N; 0 ends the list
   LineKind kind = LineKind::Amount;
@@ -107,11 +107,19 @@ struct FormConstants {
   // The alias under which deleting the subject opens this table to delete
   // its returns with it; "" when the returns stay.
   const char* deleteAlias;
-  LineKindAt kinds[4];  // lines of another kind than the line table says
+  // Forms 4, 5, 7 and 8 take typing into a fixed list of lines: every line
+  // of theirs that is no amount is here, and their line tables' total flags
+  // decide nothing, so an older installation's line table can neither lock
+  // a typed line nor open a total. The other forms leave it empty: the
+  // total lines of their line tables are computed, the others amounts.
+  LineKindAt kinds[10];
 
   const char* masterAlias() const { return subject.masterAlias; }
   bool hasImport() const { return *importCode != '\0'; }
   bool deletedWithSubject() const { return *deleteAlias != '\0'; }
+  // Whether the kinds above are the whole list (the line table's total
+  // flags then count for nothing).
+  bool fixesKinds() const { return kinds[0].position != 0; }
   // The kind of line `position` given whether the line table marks it as a
   // total line.
   LineKind kindOf(int position, bool totalLine) const;

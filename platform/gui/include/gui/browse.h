@@ -92,13 +92,24 @@ class TSBrowse : public QObject {
   void Refresh();
 
   // Editing the current row. EditCell opens the editor on column nCol (0: the
-  // current one) when the column is editable and bWhen and bPrevEdit allow;
-  // CommitEdit applies bValid and stores; CancelEdit drops the typed text.
+  // current one) when the column is editable and bWhen and bPrevEdit allow.
+  // CommitEdit applies bValid and stores; a refused text runs the column's
+  // bRefused and stays in the editor, selected for another try, and
+  // CommitEdit is then false (as it is with no editor open). CancelEdit
+  // drops the typed text.
+  //
+  // While the editor is open the cursor stays on its row and no key reaches
+  // the grid: the keys that move (arrows, page keys, Tab) first commit the
+  // edit and move only once the value is stored. Leaving the cell otherwise
+  // (a click elsewhere in the window) stores a valid value and drops a
+  // refused one once bRefused has told why.
   bool EditCell(int nCol = 0);
   bool CommitEdit();
   void CancelEdit();
   QLineEdit* editor() const { return editor_; }
   bool lChanged() const { return lastChanged_; }
+  // The grid whose open cell editor `w` is; null for any other widget.
+  static TSBrowse* ofEditor(const QWidget* w);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +129,7 @@ class TSBrowse : public QObject {
   bool eventKey(int vk, int flags, bool printable, const QString& text);
   void eventDoubleClick(int y, int x, int flags);
   bool editable(int nCol) const;
+  void refused(TSColumn& c, const std::string& typed);
   void setupFrozen();
   void layoutFrozen();
   int frozenWidth() const;

@@ -59,7 +59,8 @@ std::string formatValue(const GridValue& v, const std::string& picture);
 std::string builtinFormat(const GridValue& v, const std::string& picture);
 
 // Reads what the user typed into a cell back into a value of the old value's
-// type. Returns false when the text is not a value of that type.
+// type. Returns false when the text is not a value of that type (a number
+// with a decimal point where the picture has no decimals).
 bool parseTyped(const std::string& text, const GridValue& like, const std::string& picture, GridValue& out);
 
 class TSColumn {
@@ -89,10 +90,14 @@ class TSColumn {
   // false from either stops the edit. bValid may replace the typed value;
   // false refuses it and keeps the editor open. bPostEdit runs after the
   // value was stored; lChanged tells whether the value differs from before.
+  // bRefused runs with the typed text when it is refused (no value of the
+  // cell's type, or bValid said no) and tells the user what the cell takes;
+  // without it the grid beeps.
   std::function<bool()> bWhen;
   std::function<bool(const GridValue&)> bPrevEdit;
   std::function<bool(GridValue&)> bValid;
   std::function<void(const GridValue&, bool lChanged)> bPostEdit;
+  std::function<void(const std::string& typed)> bRefused;
   bool lChanged = false;
 
   ColorMap colors;  // per-column roles; override the grid's

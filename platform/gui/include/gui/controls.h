@@ -74,6 +74,11 @@ class TGet : public QLineEdit, public Control {
   bool lChanged() const { return buffer_.changed(); }
   const EditBuffer& buffer() const { return buffer_; }
   void SetColor(Color text, Color pane) override;
+  // Leaves the field where it stands, as moving the focus away would: the
+  // picture's check, the value written, the VALID block, the lost-focus
+  // block. False when the field refuses what it holds; it then stays in
+  // edit. True at once when the field is not being edited.
+  bool Commit();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -88,6 +93,7 @@ class TGet : public QLineEdit, public Control {
  private:
   void setup();
   void enterEditing();
+  bool leave();
   void show(bool editing);
   void assign();
   void typeText(const QString& text);
@@ -261,6 +267,14 @@ class TRichEdit : public QTextEdit, public Control {
   void SetText(const std::string& cp1252) override;
   std::string GetText() const override;
 };
+
+// Before a command acts on what a window holds (a form's save or close on a
+// bar button, which takes no focus): the field with the focus in `window`
+// is left as if the user had moved on -- an entry field's check and VALID
+// block run (TGet::Commit), a grid's open cell editor stores its value
+// (TSBrowse::CommitEdit) -- while the focus stays where it is. False when
+// the field refused what it holds; the command should then do nothing.
+bool CommitFocusedField(QWidget* window);
 
 // Converts the common subset of RTF to HTML (exposed for tests).
 QString rtfToHtml(const std::string& rtf);
