@@ -63,7 +63,10 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
   if (!opt.readOnly) {
     if (opt.exclusive) {
-      if (Status s = t->journal_->holdForOpen(); !s) return s;
+      if (Status s = t->journal_->holdForOpen(); !s) {
+        if (s.code == Errc::sharing) s.file = path;
+        return s;
+      }
     } else {
       t->file_ = t->journal_->wrap(std::move(t->file_), false);
     }
