@@ -126,13 +126,6 @@ void applyDeclarantKind(kit::TDialog& dlg, int kind) {
     if (QWidget* w = dlg.item(id)) w->setVisible(kind != 1);
 }
 
-// A number and its check digit: the field items and edit variables.
-struct NumberWithDigit {
-  int numberId, digitId;
-  const char* numberField;
-  const char* digitField;
-  const char* whose;  // for the notice
-};
 constexpr NumberWithDigit kDeclarantDigits[] = {
     {202, 203, "DOC_NUM", "DIGV", "del declarante"},
     {210, 211, "NUM_NITD", "DIGVD", "del representante"},
@@ -144,40 +137,6 @@ constexpr NumberWithDigit kDebtorDigits[] = {{107, 108, "NUM_DOCDEU", "DIGV_DEU"
 void fillDigitWhenBlank(xb::Runtime& rt, const NumberWithDigit& n) {
   const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), editText(rt, n.digitField));
   if (c.result == DigitCheck::Result::Empty) setEditVar(rt, n.digitField, Value::text(std::string(1, c.expected)));
-}
-
-// Leaving a number fills its digit when the digit is blank, or when it was
-// the digit of the number the field held before (it no longer belongs).
-template <std::size_t N>
-void fillDigitsOnLeave(xb::Runtime& rt, kit::TDialog& dlg, const NumberWithDigit (&numbers)[N]) {
-  for (const NumberWithDigit& n : numbers)
-    if (kit::Control* number = dlg.control(n.numberId))
-      number->bLostFocus = [&rt, &dlg, n, before = editNumber(rt, n.numberField)](kit::Control&) mutable {
-        const double now = editNumber(rt, n.numberField);
-        const std::string digit = allTrim(editText(rt, n.digitField));
-        if (now != before && before != 0 && digit == std::string(1, checkDigit(before)))
-          setEditVar(rt, n.digitField, Value::text(" "));
-        before = now;
-        fillDigitWhenBlank(rt, n);
-        if (kit::Control* shown = dlg.control(n.digitId)) shown->Refresh();
-      };
-}
-
-// False, after telling the user the right digit, when a typed digit does not
-// belong to its number; blank digits are filled.
-template <std::size_t N>
-bool digitsRight(xb::Runtime& rt, const NumberWithDigit (&numbers)[N]) {
-  for (const NumberWithDigit& n : numbers) {
-    const std::string typed = editText(rt, n.digitField);
-    const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), typed);
-    if (c.result == DigitCheck::Result::Wrong) {
-      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected),
-                   host::cp1252("Atención....."));
-      return false;
-    }
-    fillDigitWhenBlank(rt, n);
-  }
-  return true;
 }
 
 // --- the debtor dialog ----------------------------------------------------------------
@@ -228,6 +187,34 @@ int kindOfCode(const Value& v, int highest) {
 }
 
 }  // namespace
+
+void fillDigitsOnLeave(xb::Runtime& rt, kit::TDialog& dlg, std::span<const NumberWithDigit> numbers) {
+  for (const NumberWithDigit& n : numbers)
+    if (kit::Control* number = dlg.control(n.numberId))
+      number->bLostFocus = [&rt, &dlg, n, before = editNumber(rt, n.numberField)](kit::Control&) mutable {
+        const double now = editNumber(rt, n.numberField);
+        const std::string digit = allTrim(editText(rt, n.digitField));
+        if (now != before && before != 0 && digit == std::string(1, checkDigit(before)))
+          setEditVar(rt, n.digitField, Value::text(" "));
+        before = now;
+        fillDigitWhenBlank(rt, n);
+        if (kit::Control* shown = dlg.control(n.digitId)) shown->Refresh();
+      };
+}
+
+bool digitsRight(xb::Runtime& rt, std::span<const NumberWithDigit> numbers) {
+  for (const NumberWithDigit& n : numbers) {
+    const std::string typed = editText(rt, n.digitField);
+    const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), typed);
+    if (c.result == DigitCheck::Result::Wrong) {
+      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected),
+                   host::cp1252("Atención....."));
+      return false;
+    }
+    fillDigitWhenBlank(rt, n);
+  }
+  return true;
+}
 
 Value editVar(xb::Runtime& rt, const std::string& field) {
   const Value* v = rt.findVariable("M" + field);

@@ -1,5 +1,6 @@
 #include "render/preview.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -194,6 +195,20 @@ QIcon iconOf(const char* bitmap) {
 
 enum Button { kTop, kPrevious, kNext, kBottom, kZoom, kTwoPages, kPrinter, kExit };
 
+// In a window of its own the preview is a frame to assistive technology,
+// named by its title as every other window; inside the main window's MDI
+// child it is the child's client area.
+class PreviewAccessible final : public QAccessibleWidget {
+ public:
+  explicit PreviewAccessible(QWidget* w) : QAccessibleWidget(w) {}
+  QAccessible::Role role() const override { return widget()->isWindow() ? QAccessible::Window : QAccessible::Client; }
+};
+
+QAccessibleInterface* previewAccessible(const QString&, QObject* object) {
+  auto* preview = qobject_cast<TMultiPreview*>(object);
+  return preview ? new PreviewAccessible(preview) : nullptr;
+}
+
 }  // namespace
 
 // --- the page control ---------------------------------------------------------
@@ -332,6 +347,8 @@ TMultiPreview* TMultiPreview::open(xb::Runtime& rt, std::shared_ptr<kit::PrintDo
 
 TMultiPreview::TMultiPreview(xb::Runtime& rt, std::shared_ptr<kit::PrintDocument> doc, QWidget* parent)
     : QWidget(parent), rt_(rt), doc_(std::move(doc)) {
+  static const bool accessible = (QAccessible::installFactory(previewAccessible), true);
+  (void)accessible;
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("preview"));
   setWindowTitle(kit::toQt(doc_->cDocument));

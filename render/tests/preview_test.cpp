@@ -1,6 +1,7 @@
 #include "render/preview.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -75,6 +76,18 @@ TEST_F(PreviewTest, OnePageDocumentHasNothingToTurn) {
   key(p, Qt::Key_T, Qt::ControlModifier);
   EXPECT_FALSE(p->lTwoPages());
   EXPECT_EQ(beeps(), 1);
+}
+
+// Assistive technology meets the preview's own window as a frame named by
+// its title, as every other window.
+TEST_F(PreviewTest, ThePreviewsWindowIsAFrameNamedByItsTitle) {
+  TMultiPreview* p = open(1);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->frameWindow()->isWindow());
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p->frameWindow());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Window);
+  EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("TEMP\\AI000001.txt"));
 }
 
 TEST_F(PreviewTest, OpensZoomedAndTheFactorSetsTheScrollRanges) {

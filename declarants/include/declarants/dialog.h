@@ -74,6 +74,22 @@ kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field);
 // without "&" and the closing ":", to the accessibility interface.
 void nameFieldsAfterLabels(kit::TDialog& dlg, std::span<const std::pair<int, int>> pairs);
 
+// A number and its check digit in a record dialog: the items of the two
+// fields, the edit variables they show ("DOC_NUM", "DIGV") and whose number
+// it is, as the notice names it ("del declarante").
+struct NumberWithDigit {
+  int numberId, digitId;
+  const char* numberField;
+  const char* digitField;
+  const char* whose;
+};
+// Leaving a number fills its digit when the digit is blank, or when it was
+// the digit of the number the field held before (it no longer belongs).
+void fillDigitsOnLeave(xb::Runtime& rt, kit::TDialog& dlg, std::span<const NumberWithDigit> numbers);
+// False, after telling the user the right digit, when a typed digit does not
+// belong to its number; blank digits are filled. A save asks it first.
+bool digitsRight(xb::Runtime& rt, std::span<const NumberWithDigit> numbers);
+
 // FICHADECLA, GRABADATBASE, VALIDANIT, DATRECPAGO and GRABADATPAGO.
 void registerDialog(xb::Runtime& rt);
 

@@ -182,9 +182,16 @@ HeaderField fromVariable(std::string field, std::string variable, bool load, boo
   return h;
 }
 
+namespace {
+Value loadedValue(xb::Runtime& rt, const HeaderField& h) {
+  Value stored = fieldByName(rt, h.field);
+  return h.asLoaded ? h.asLoaded(stored) : stored;
+}
+}  // namespace
+
 void loadHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
   for (const HeaderField& h : fields)
-    if (!h.loadInto.empty()) rt.assign(h.loadInto, fieldByName(rt, h.field));
+    if (!h.loadInto.empty()) rt.assign(h.loadInto, loadedValue(rt, h));
 }
 
 void writeHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
@@ -195,7 +202,7 @@ void writeHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
 
 std::string headerDifference(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
   for (const HeaderField& h : fields)
-    if (!sameStored(h.value(rt), fieldByName(rt, h.field), h.trimmed)) return h.field;
+    if (!sameStored(h.value(rt), loadedValue(rt, h), h.trimmed)) return h.field;
   return {};
 }
 

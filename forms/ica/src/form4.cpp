@@ -2,6 +2,8 @@
 // chooses the return (use option, current-year or previous-year return,
 // period, year) and whose second holds the establishments, the four
 // activities with their taxable bases and the 21 rows.
+#include <memory>
+
 #include "gui/services.h"
 #include "gui/sbutton.h"
 #include "gui/text.h"
@@ -132,18 +134,30 @@ bool headerEntered(xb::Runtime& rt) {
 }
 
 const ica::IcaSetup kSetup{
-    4, "CANIOFORM4", true, form4Row, form4DarkerCodes, form4AfterLoad, clearMissing, headerEntered};
+    4, "CANIOFORM4", true, form4Row, form4DarkerCodes, form4AfterLoad, clearMissing, headerEntered, kForm4RowPicture};
+
+// A row the return could not store: which line, how much, and the most it holds.
+std::string rowNotStoredNotice(int row, double value) {
+  const std::string picture = "@E 9,999,999,999,999,999,999";
+  auto grouped = [&picture](double v) { return kit::valueText(kit::Value(v), picture); };
+  std::string amount = grouped(value), largest = grouped(kForm4LargestRow);
+  for (std::string* t : {&amount, &largest}) t->erase(0, t->find_first_not_of(' '));
+  const int line = form4Row(row).line;
+  return host::cp1252("Con estas bases gravables el renglón ") + std::to_string(line) + host::cp1252(" sería ") +
+         amount + host::cp1252(", más de lo que guarda la declaración (") + largest +
+         host::cp1252(").\r\n\r\nCorrija la base gravable.");
+}
 
 void refreshGrid(FormWindow& w) {
   if (w.grid()) w.grid()->Refresh();
 }
 
-// The contribution's "S"/"N", chosen in a small dialog from row 18.
+// The contribution's "S"/"N", chosen in a small dialog from row 18; closed
+// without a choice, row 18 stays. Rows 20 and 21 follow row 18 in either case.
 void chooseContribution(FormWindow& w) {
   const std::optional<bool> yes = askContribution(w);
-  if (!yes) return;
   Lines r = w.values();
-  form4SetContribution(r, *yes);
+  form4SetContribution(r, yes ? *yes : form4Contributes(r));
   w.setValues(r);
   refreshGrid(w);
 }
@@ -209,16 +223,42 @@ void buildPages(FormWindow& w) {
   const int baseIds[] = {205, 207, 209, 211};
   for (int i = 0; i < 4; ++i) {
     auto* base = ica::pageField(p2, baseIds[i], rt, kBases[i], "@ 999,999,999,999,999");
-    base->bValid = [&w, &rt](kit::Control&) {
+    // A digit past the field's fifteen is refused; the user is told once a visit.
+    auto told = std::make_shared<bool>(false);
+    base->bGotFocus = [told](kit::Control&) { *told = false; };
+    base->bRefused = [told](char c) {
+      if (*told || c < '0' || c > '9') return;
+      *told = true;
+      kit::MsgStop(host::cp1252("La base gravable admite hasta 15 dígitos."), host::cp1252("Atención....."));
+    };
+    // Bases that would make a row larger than the return stores stay in
+    // their field until corrected. Only the field typed into is asked: the
+    // others (the focus passes them on its way back) keep the rows as they are.
+    base->bValid = [&w, &rt, base](kit::Control&) {
+      if (!base->lChanged()) return true;
       Lines r = w.values();
       form4AfterBases(r, basesOf(rt));
+      if (const int row = form4RowNotStored(r)) {
+        kit::MsgStop(rowNotStoredNotice(row, r[static_cast<std::size_t>(row)]), host::cp1252("Atención....."));
+        return false;
+      }
       w.setValues(r);
       refreshGrid(w);
       return true;
     };
     s.controls.push_back(base);
   }
-  for (int i = 0; i < 3; ++i) s.controls.push_back(ica::pageField(p2, 206 + 2 * i, rt, kCodes[i], "####-#"));
+  for (int i = 0; i < 3; ++i) {
+    auto* code = ica::pageField(p2, 206 + 2 * i, rt, kCodes[i], "####-#");
+    code->bValid = [&rt, variable = kCodes[i]](kit::Control&) {
+      if (form4ActivityCodeValid(textVariable(rt, variable))) return true;
+      kit::MsgStop(host::cp1252("El código de actividad económica lleva cuatro dígitos, un guion y un dígito "
+                                "(por ejemplo 4711-1)."),
+                   host::cp1252("Atención....."));
+      return false;
+    };
+    s.controls.push_back(code);
+  }
 
   // Turning the page reloads only when the choice changed meanwhile.
   folder->bPageChange = [&w](int) { ica::choiceChanged(w); };

@@ -3,6 +3,7 @@
 #include "ica/ica.h"
 
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
 
 #include "gui/services.h"
@@ -78,6 +79,15 @@ bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
   call(rt, "DBGOBOTTOM");
   call(rt, "DBSKIP", {Value::integer(1)});
   return false;
+}
+
+// The largest whole number a numeric picture shows: its nines.
+double largestShown(const std::string& picture) {
+  const std::size_t blank = picture.find(' ');
+  std::string nines;
+  for (char c : picture.substr(blank == std::string::npos ? 0 : blank + 1))
+    if (c == '9') nines += '9';
+  return nines.empty() ? 0 : std::stod(nines);
 }
 
 void refreshAll(FormWindow& w) {
@@ -231,11 +241,16 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
   g.view()->setFont(QFont(QStringLiteral("MS Sans Serif"), 8, QFont::Bold));
   g.SetArray(std::make_shared<kit::XbArrayRows>(w.lineList().asArray()));
   // The headings are not shown; they name the columns for screen readers.
+  // The value column shows the widest value its picture makes whole; the
+  // concept gives up what the value column needs beyond its usual width.
+  const std::string picture = setup.valuePicture;
+  const QString largest = kit::toQt(kit::valueText(kit::Value(largestShown(picture)), picture)).trimmed();
+  const QString widest = QLatin1Char('(') + largest + QLatin1Char(')');
+  const int valueWidth = std::max(127, g.view()->fontMetrics().horizontalAdvance(widest) + 10);
   g.AddColumn(kit::TSColumn::Element(kPosition, host::cp1252("Línea"), 20, kit::Align::Center));
-  g.AddColumn(kit::TSColumn::Element(kConcept, host::cp1252("Concepto"), 480));
+  g.AddColumn(kit::TSColumn::Element(kConcept, host::cp1252("Concepto"), 480 - (valueWidth - 127)));
   g.AddColumn(kit::TSColumn::Element(kItem, host::cp1252("Renglón"), 33, kit::Align::Center));
-  auto valueColumn =
-      kit::TSColumn::Element(kValue, host::cp1252("Valor"), 127, kit::Align::Right, "@) 9,999,999,999,999");
+  auto valueColumn = kit::TSColumn::Element(kValue, host::cp1252("Valor"), valueWidth, kit::Align::Right, picture);
   kit::TSColumn& c = *valueColumn;
   c.lEdit = true;
   typedValueColumn(w, *grid, c);

@@ -28,6 +28,9 @@ struct IcaSetup {
   std::function<void(xb::Runtime&)> clearMissing;
   // Typed header data that counts as a change while no return is loaded.
   std::function<bool(xb::Runtime&)> headerEntered;
+  // The value column's picture: wide enough for every row the form's
+  // arithmetic can store.
+  const char* valuePicture = "@) 9,999,999,999,999";
 };
 
 // The open form's screen, while it is open.

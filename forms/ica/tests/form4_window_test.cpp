@@ -2,6 +2,8 @@
 // choices that reload and those that must not.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include "ica_fixture.h"
 
 namespace forms::test {
@@ -162,6 +164,106 @@ TEST_F(Form4WindowTest, APreviousYearReturnHasPeriodSevenAndNeedsNoPeriodChosen)
   EXPECT_EQ(t->getString(t->fieldIndex("ANIO")), "2005");
   EXPECT_EQ(t->getString(t->fieldIndex("ANIO_ANTRS")), "2005");
   EXPECT_EQ(t->getString(t->fieldIndex("TIP_DECL")), "RS");
+}
+
+// The header takes what its fields can hold and nothing else: a base past
+// fifteen digits, bases whose rows the return could not store, a code that
+// is not four digits and one are refused with a notice, the field keeping
+// the focus. Every row the return stores shows whole.
+TEST_F(Form4WindowTest, TheHeaderRefusesWhatDoesNotFitAndEveryStoredTotalShowsWhole) {
+  withForm([this](QWidget*) {
+    choosePeriod(4, 1);
+    turnTo(2);
+    modal.on(ModalKind::MsgStop, "La base gravable admite hasta 15 dígitos.").press(1);
+    typeField(4, 2, 205, "1234567890123456789");
+    EXPECT_EQ(shown(4, 2, 205), QStringLiteral("123,456,789,012,345"));
+    EXPECT_EQ(cell(1), QStringLiteral("123,456,789,012,345"));
+
+    // Two bases whose sum has sixteen digits: row 1 (line 11) would not fit.
+    typeField(4, 2, 205, "999999999999999");
+    modal.on(ModalKind::MsgStop, "el renglón 11 sería 1.000.000.000.000.000").press(1);
+    typeField(4, 2, 207, "1");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), item(4, 2, 207)) << "the base stays to be corrected";
+    EXPECT_EQ(cell(1), QStringLiteral("999,999,999,999,999"));
+    QTest::keyClick(item(4, 2, 207), Qt::Key_Backspace);
+    QTest::keyClicks(item(4, 2, 207), "0");
+    QTest::keyClick(item(4, 2, 207), Qt::Key_Tab);
+    // The largest row the return stores shows whole in its cell.
+    const QString largest = cell(1);
+    EXPECT_EQ(largest, QStringLiteral("999,999,999,999,999"));
+    EXPECT_EQ(cell(3), QStringLiteral("999,999,999,999,999"));
+    QTableView* grid = gridView(4);
+    EXPECT_GE(grid->columnWidth(3), grid->fontMetrics().horizontalAdvance(QStringLiteral("(999,999,999,999,999)")))
+        << "the value column holds the widest row";
+
+    modal.on(ModalKind::MsgStop, "El código de actividad económica lleva cuatro dígitos, un guion y un dígito")
+        .press(1);
+    typeField(4, 2, 206, "AB12x");
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), item(4, 2, 206)) << "the code stays to be corrected";
+    auto* code = qobject_cast<QLineEdit*>(item(4, 2, 206));
+    QTest::keyClick(code, Qt::Key_Home);
+    QTest::keyClicks(code, "47111");
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(shown(4, 2, 206), QStringLiteral("4711-1"));
+    save();
+    close();
+  });
+  auto t = storedPeriod("DATA/DatImpIC.dbf", "01");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->getNumber(t->fieldIndex("BAS_GRAV01")), 999'999'999'999'999.0);
+  EXPECT_EQ(t->getNumber(t->fieldIndex("BAS_GRAV02")), 0);
+  EXPECT_EQ(t->getNumber(t->fieldIndex("F1")), 999'999'999'999'999.0);
+  EXPECT_EQ(t->getString(t->fieldIndex("COD_ACTI02")), "4711-1");
+}
+
+// Closing the contribution dialog without a choice keeps row 18 and gives
+// rows 20 and 21 their values by it again.
+TEST_F(Form4WindowTest, TheContributionDialogClosedWithoutAChoiceRecomputesItsRows) {
+  withForm([this](QWidget*) {
+    choosePeriod(4, 1);
+    turnTo(2);
+    type(7, "1000000");
+    chooseContribution(true);
+    ASSERT_EQ(cell(20), QStringLiteral("115,000"));
+    type(20, "5000");
+    ASSERT_EQ(cell(20), QStringLiteral("5,000"));
+    modal.on(ModalKind::Dialog, "DLG_APORTEVOL").cancel();
+    goToLine(4, 18);
+    QTest::keyClick(gridView(4), Qt::Key_Return);
+    EXPECT_EQ(cell(18), QStringLiteral("S"));
+    EXPECT_EQ(cell(20), QStringLiteral("115,000"));
+    EXPECT_EQ(cell(21), QStringLiteral("1,265,000"));
+    modal.on(ModalKind::Alert, kQuestion).press(2);
+    close();
+  });
+}
+
+// Screen readers meet the option buttons as radio buttons, named by their
+// captions.
+TEST_F(Form4WindowTest, TheOptionButtonsAreRadioButtonsToAssistiveTechnology) {
+  withForm([this](QWidget*) {
+    const std::vector<std::pair<int, const char*>> options = {{250, "Declaración inicial"},
+                                                              {251, "Corrección"},
+                                                              {252, "Solo pago"},
+                                                              {210, "Declaración del año actual (RC)"},
+                                                              {211, "Declaración de años anteriores (RS)"}};
+    for (auto [id, caption] : options) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item(4, 1, id));
+      ASSERT_NE(a, nullptr) << id;
+      EXPECT_EQ(a->role(), QAccessible::RadioButton) << caption;
+      EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(caption));
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(item(4, 1, 250))->state().checked);
+    clickRadio(4, 1, 210, 2);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(item(4, 1, 211))->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(item(4, 1, 210))->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(item(4, 1, 250))->state().checked)
+        << "the other group keeps its option";
+    clickRadio(4, 1, 210, 1);
+    close();
+  });
 }
 
 TEST_F(Form4WindowTest, SavingACurrentYearReturnWithoutPeriodIsRefused) {

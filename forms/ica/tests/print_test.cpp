@@ -113,6 +113,31 @@ TEST_F(IcaPrintTest, Form4GoesThroughThePreviewIntoAPdfWithEveryRow) {
     EXPECT_TRUE(hasBox(text, box, value)) << "box " << box << " " << value << ":\n" << text;
 }
 
+// The largest row the return stores is printed whole in its box, and so is
+// its taxable base.
+TEST_F(IcaPrintTest, Form4PrintsTheLargestStoredRowWhole) {
+  const std::string text = printed(4, "FORMULAR4", "DLG_FOLD_FORM4", [this](QWidget* w) {
+    auto* folder = w->findChild<kit::TFolder*>();
+    ASSERT_NE(folder, nullptr);
+    choosePeriod(folder->aDialogs().at(0), 1);
+    QTest::mouseClick(folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(1).center());
+    QWidget* base = folder->aDialogs().at(1)->item(205);
+    ASSERT_NE(base, nullptr);
+    base->setFocus();
+    QTest::keyClicks(base, "999999999999999");
+    QTest::keyClick(base, Qt::Key_Tab);
+    forms::test::goToLine(*rt, 4, 7);
+    forms::test::typeIntoCell(*rt, 4, "9999999999000");
+  });
+  EXPECT_NE(text.find("999.999.999.999.999"), std::string::npos) << "the base:\n" << text;
+  for (auto [box, value] : {std::pair{11, "999,999,999,999,999"},
+                            {13, "999,999,999,999,999"},
+                            {16, "999,999,999,999,999"},
+                            {17, "9,999,999,999,000"},
+                            {20, "11,499,999,999,000"}})
+    EXPECT_TRUE(hasBox(text, box, value)) << "box " << box << " " << value << ":\n" << text;
+}
+
 TEST_F(IcaPrintTest, Form5GoesThroughThePreviewIntoAPdfWithEveryRow) {
   const std::string text = printed(5, "FORMULAR5", "DLG_FORMUL5", [this](QWidget* w) {
     choosePeriod(w, 2);

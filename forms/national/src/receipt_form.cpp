@@ -169,9 +169,9 @@ FormDefinition receiptDefinition() {
     return receiptRefusal(r, textOf(rt, "MCONCEPTO"), textOf(rt, "MPER"));
   };
   d.missingItems = [](xb::Runtime&) { return std::vector<std::string>{}; };
-  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) {
-    return (!receiptChosen(textOf(rt, "MCONCEPTO")) || !receiptChosen(textOf(rt, "MPER"))) && allZero(r);
-  };
+  // No amount: there is nothing the save would take (it refuses a receipt
+  // without values to pay), so there is nothing to ask about.
+  d.closesAtOnce = [](xb::Runtime&, const Lines& r) { return allZero(r); };
   d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textOf(rt, "MANIOIVA")); };
   const std::pair<int, const char*> payer[] = {
       {220, "MDIREC_DEU"}, {221, "MTELEF_DEU"}, {222, "MCOD_DPTDEU"}, {223, "MCOD_CIUDEU"}, {224, "CMCOD_DEU"}};

@@ -289,5 +289,38 @@ TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
   expectFields(records[0], {{"CONCEP", "04"}, {"PER", "01"}, {"F37", "6000"}, {"NO_TITJUD", "TJ7"}});
 }
 
+// A receipt without an amount is nothing the save would take: closing it
+// asks nothing, whatever was chosen or typed in its header.
+TEST_F(NationalFormTest, AReceiptWithoutAnAmountClosesWithoutAQuestion) {
+  struct Case {
+    const char* why;
+    std::function<void()> fill;
+  };
+  const Case cases[] = {
+      {"a concept chosen", [this] { choose(9, 207, 1); }},
+      {"a concept and its period chosen",
+       [this] {
+         choose(9, 207, 2);
+         choose(9, 208, 3);
+       }},
+      {"a deposit number typed",
+       [this] {
+         choose(9, 207, 1);
+         auto* deposit = qobject_cast<QLineEdit*>(item(9, 209));
+         deposit->setFocus();
+         QTest::keyClicks(deposit, "tj7");
+         QTest::keyClick(deposit, Qt::Key_Tab);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    withForm(9, [&](QWidget*) {
+      c.fill();
+      close(9);  // a question here fails the test
+    });
+  }
+  EXPECT_TRUE(stored("DATA/DatRcPag.dbf").empty());
+}
+
 }  // namespace
 }  // namespace forms::test

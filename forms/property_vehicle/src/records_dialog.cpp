@@ -51,6 +51,7 @@ struct Layout {
   std::array<int, 2> legalOnly;   // the company name's label and field
   std::array<int, 8> personOnly;  // the four name parts' labels and fields
   int docType, signerDocType;
+  declarants::NumberWithDigit owner;  // the owner's number and check digit
   std::vector<FieldItem> fields;
   std::vector<std::pair<int, int>> labels;  // field id, label id
 };
@@ -64,6 +65,7 @@ const Layout& propertyLayout() {
       {160, 161, 162, 163, 111, 112, 113, 114},
       116,
       123,
+      {117, 118, "DOC_NUM", "DIGV", "del contribuyente"},
       {{101, "CHIP1", "@ 9999"},
        {102, "CHIP2", "@! AAAA"},
        {103, "MATINM", "@! NNNNNNNNNNNN"},
@@ -101,6 +103,7 @@ const Layout& vehicleLayout() {
                         {166, 167, 168, 169, 114, 115, 116, 117},
                         118,
                         125,
+                        {119, 120, "DOC_NUM", "DIGV", "del contribuyente"},
                         {{101, "PLACA", "@! NNNNNN"},
                          {102, "MODELO", "@ 9999"},
                          {104, "CILINDR", "@ 9,999"},
@@ -161,6 +164,7 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
                  host::cp1252("Atención....."));
     return false;
   }
+  if (!declarants::digitsRight(rt, {&layoutOf(s).owner, 1})) return false;
   const int area = areaOf(rt, aliasOf(s));
   if (area == 0) return false;
   call(rt, "DBSELECTAREA", {Value::integer(area)});
@@ -239,6 +243,7 @@ void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
     auto* kindRadio = new kit::TRadMenu(&dlg, {l.ownerKind[0], l.ownerKind[1]}, kit::Binding::of(ownerKind));
     kindRadio->bChange = [&dlg, &l, &ownerKind](kit::Control&) { applyOwnerKind(dlg, l, static_cast<int>(ownerKind)); };
     for (const FieldItem& f : l.fields) new kit::TGet(&dlg, f.id, bindEditVar(rt, f.field), f.picture);
+    declarants::fillDigitsOnLeave(rt, dlg, {&l.owner, 1});
     new kit::TComboBox(&dlg, l.docType, bindEditVar(rt, "DOC_T"), documentTypes());
     new kit::TComboBox(&dlg, l.signerDocType, bindEditVar(rt, "DOC_TF"), documentTypes());
     if (s == Subject::Property) {

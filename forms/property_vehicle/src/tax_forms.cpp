@@ -122,42 +122,71 @@ bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
   return false;
 }
 
+// The start values of the header variables the form carries from a stored
+// return to the next save without a control of its own (a return not yet
+// stored starts with them).
+struct Carried {
+  const char* variable;
+  Value start;
+};
+const std::vector<Carried>& carried() {
+  static const std::vector<Carried> c = {
+      {"MTIP_DECL", Value::text("RC")},
+      {"MOPCION", Value::text("DI")},
+      {"MLCORR", Value::logical(false)},
+      {"MNUMADHE", Value::text(std::string(20, ' '))},
+      {"MNUMADHESP", Value::text(std::string(20, ' '))},
+      {"MTP_ACT", Value::text(std::string(2, ' '))},
+      {"MNUM_ACT", Value::text(std::string(15, ' '))},
+      {"MFEC_ACT", Value::emptyDate()},
+      {"MLPAG_VOL", Value::logical(false)},
+      {"MNUM_PROY", Value::text(std::string(2, ' '))},
+  };
+  return c;
+}
+
+// Every header field the save writes that the form does not choose itself
+// is loaded from the stored return and written back as it was, so a second
+// save keeps what the first stored. A blank return type or option stands
+// for the form's only one, a stored use option 0 for option 1.
 std::vector<HeaderField> header(const TaxForm& f) {
-  auto text = [](std::string field, std::string v) {
-    return HeaderField{std::move(field), [v](xb::Runtime&) { return Value::text(v); }, "", false};
+  auto blankIs = [](const char* start) {
+    return [start](const Value& stored) { return trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
+  };
+  auto loaded = [](std::string field, const char* variable, bool trim = false) {
+    return forms::fromVariable(std::move(field), variable, true, trim);
+  };
+  HeaderField type = loaded("TIP_DECL", "MTIP_DECL");
+  type.asLoaded = blankIs("RC");
+  HeaderField option = loaded("OPCION", "MOPCION");
+  option.asLoaded = blankIs("DI");
+  HeaderField use = loaded("USO_DECL", "MUSO_DECL");
+  use.asLoaded = [](const Value& stored) {
+    return Value::integer(useOption(stored.isNumber() ? stored.asNumber() : 0));
   };
   std::vector<HeaderField> h = {
       forms::fromVariable(keyField(f), f.subjectVar, false),
       forms::fromVariable("ANIO", f.yearVar, false),
-      forms::fromVariable("TIP_DECL", "MTIP_DECL", false),
-      text("OPCION", "DI"),
-      HeaderField{"LCORR", [](xb::Runtime&) { return Value::logical(false); }, "", false},
-      // The sticker numbers are written blank, so the close compares them
-      // with blanks too.
-      text("AUTOADH", ""),
-      text("AUTOADHSP", ""),
-      forms::fromVariable("TP_ACT", "MTP_ACT"),
-      forms::fromVariable("NUM_ACT", "MNUM_ACT"),
-      forms::fromVariable("FEC_ACT", "MFEC_ACT"),
-      forms::fromVariable("LPAG_VOL", "MLPAG_VOL", false),
+      type,
+      option,
+      loaded("LCORR", "MLCORR"),
+      loaded("AUTOADH", "MNUMADHE", true),
+      loaded("AUTOADHSP", "MNUMADHESP", true),
+      loaded("TP_ACT", "MTP_ACT"),
+      loaded("NUM_ACT", "MNUM_ACT"),
+      loaded("FEC_ACT", "MFEC_ACT"),
+      loaded("LPAG_VOL", "MLPAG_VOL"),
   };
-  if (f.number == 8) h.push_back(forms::fromVariable("USO_DECL", "MUSO_DECL"));
-  h.push_back(forms::fromVariable("NUM_PROY", "MNUM_PROY", false));
+  if (f.number == 8) h.push_back(use);
+  h.push_back(loaded("NUM_PROY", "MNUM_PROY"));
   for (const RateField& r : f.rates) h.push_back(forms::fromVariable(r.field, r.variable));
-  if (f.number == 7) h.push_back(forms::fromVariable("USO_DECL", "MUSO_DECL"));
+  if (f.number == 7) h.push_back(use);
   return h;
 }
 
-// A stored use option of 0 stands for the first option.
-void settleUseOption(xb::Runtime& rt) { rt.assign("MUSO_DECL", Value::integer(useOption(number(rt, "MUSO_DECL")))); }
-
 void clearMissing(xb::Runtime& rt, const TaxForm& f) {
-  rt.assign("MNUMADHE", Value::text(std::string(20, ' ')));
+  for (const Carried& c : carried()) rt.assign(c.variable, c.start);
   rt.assign("MCOD_SAN", Value::text(std::string(2, ' ')));
-  rt.assign("MTP_ACT", Value::text(std::string(2, ' ')));
-  rt.assign("MNUM_ACT", Value::text(std::string(15, ' ')));
-  rt.assign("MFEC_ACT", Value::emptyDate());
-  rt.assign("MLCORR", Value::logical(false));
   for (const RateField& r : f.rates) rt.assign(r.variable, Value::number(0));
 }
 
@@ -195,7 +224,6 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
     Lines r = emptyRows(f.number);
     if (findReturn(rt, f, use)) {
       forms::loadHeader(rt, w.definition().header);
-      settleUseOption(rt);
       r = forms::readStoredValues(rt, w.constants());
     } else {
       clearMissing(rt, f);
@@ -207,16 +235,19 @@ void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
   refreshAll(w, loaded);
 }
 
-// HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11.
+// HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11;
+// closed without a choice, row 11 stays. Rows 13 and 14 follow row 11 in
+// either case.
 void chooseContribution(FormWindow& w, const TaxForm& f) {
-  const std::optional<bool> yes = forms::askContribution(w);
-  if (!yes) return;
+  const std::optional<bool> chosen = forms::askContribution(w);
   Lines r = w.values();
-  r[static_cast<std::size_t>(choiceRow(f.number))] = *yes ? 1 : 0;
+  auto& choice = r[static_cast<std::size_t>(choiceRow(f.number))];
+  if (chosen) choice = *chosen ? 1 : 0;
+  const bool yes = choice != 0;
   if (f.number == 7)
-    form7ApplyChoice(r, *yes);
+    form7ApplyChoice(r, yes);
   else
-    form8ApplyChoice(r, *yes);
+    form8ApplyChoice(r, yes);
   w.setValues(r);
   if (w.grid()) w.grid()->Refresh();
 }
@@ -400,15 +431,10 @@ void declareVariables(xb::Runtime& rt, const TaxForm& f) {
   text(f.number == 7 ? "MMMATINMOB" : "MMPLACA", "");
   for (const RateField& r : f.rates) rt.declarePrivate(r.variable, Value::number(0));
   rt.declarePrivate("MUSO_DECL", Value::integer(1));
-  text("MTIP_DECL", "RC");
-  text("MOPCION", "DI");
-  text("MNUMADHESP", std::string(20, ' '));
-  rt.declarePrivate("MFEC_ACT", Value::emptyDate());
-  for (const char* two : {"MTP_ACT", "MCOD_SAN", "MNUM_PROY", "MTIPCONT", "MCLADECL", "MELTIPDEC"})
-    text(two, std::string(2, ' '));
-  text("MNUM_ACT", std::string(15, ' '));
+  for (const Carried& c : carried()) rt.declarePrivate(c.variable, c.start);
+  for (const char* two : {"MCOD_SAN", "MTIPCONT", "MCLADECL", "MELTIPDEC"}) text(two, std::string(2, ' '));
   rt.declarePrivate("MNUM_ESTB", Value::integer(0));
-  for (const char* flag : {"MLPAG_VOL", "MLCORR", "MPRCTRANS"}) rt.declarePrivate(flag, Value::logical(false));
+  rt.declarePrivate("MPRCTRANS", Value::logical(false));
   const int fiscal = std::atoi(year.c_str());
   text("MANIO_ANTRS", std::to_string(fiscal - 1));
   text("MANIO_ANTDA", std::to_string(fiscal - 1));
@@ -426,7 +452,6 @@ FormDefinition definition(const TaxForm& f) {
     rt.assign("CMNOMBRE", Value::text(declarants::allTrim(textVariable(rt, "MNOMBREFORM"))));
     if (!findReturn(rt, f, 0)) return false;
     forms::loadHeader(rt, header(f));
-    settleUseOption(rt);
     return true;
   };
   d.pick = [&f](xb::Runtime& rt) { return pickRecord(rt, f.subject); };

@@ -55,6 +55,41 @@ class RecordsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest>
                       {"RAZONSOC", Value::text(name)},
                       {"NOMBREFORM", Value::text(name)}});
   }
+  // Every field a new property needs but its registration number, the
+  // owner's number as given.
+  static void typeProperty(QWidget* d, const char* ownerNumber) {
+    typeInto(d, 101, "1234");
+    typeInto(d, 102, "abcd");
+    typeInto(d, 104, "3");
+    typeInto(d, 106, "calle 1");
+    typeInto(d, 107, "120");
+    typeInto(d, 109, "2");
+    typeInto(d, 111, "perez");
+    typeInto(d, 113, "juan");
+    typeInto(d, 117, ownerNumber);
+    typeInto(d, 120, "calle 2");
+    typeInto(d, 121, "11001");
+    typeInto(d, 122, "perez juan");
+    typeInto(d, 124, "79123456");
+  }
+  // Every field a new vehicle needs, the owner's number as given.
+  static void typeVehicle(QWidget* d, const char* ownerNumber) {
+    typeInto(d, 101, "abc123");
+    typeInto(d, 102, "2008");
+    typeInto(d, 107, "ren");
+    typeInto(d, 108, "renault");
+    typeInto(d, 109, "clo");
+    typeInto(d, 110, "clio");
+    typeInto(d, 111, "b");
+    typeInto(d, 112, "2");
+    typeInto(d, 114, "gomez");
+    typeInto(d, 116, "ana");
+    typeInto(d, 119, ownerNumber);
+    typeInto(d, 122, "calle 3");
+    typeInto(d, 123, "05001");
+    typeInto(d, 124, "gomez ana");
+    typeInto(d, 126, "52123456");
+  }
   int addVehicle(const std::string& plate, const std::string& name) {
     return addRecord("DATVEHIC", "DATVEHIX",
                      {{"PLACA", Value::text(plate)},
@@ -85,19 +120,7 @@ TEST_F(RecordsTest, APropertyIsCreatedChangedAndDeleted) {
     clickItem(d, 200);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(shown(d, 103), "050N123");
-    typeInto(d, 101, "1234");
-    typeInto(d, 102, "abcd");
-    typeInto(d, 104, "3");
-    typeInto(d, 106, "calle 1");
-    typeInto(d, 107, "120");
-    typeInto(d, 109, "2");
-    typeInto(d, 111, "perez");
-    typeInto(d, 113, "juan");
-    typeInto(d, 117, "79123456");
-    typeInto(d, 120, "calle 2");
-    typeInto(d, 121, "11001");
-    typeInto(d, 122, "perez juan");
-    typeInto(d, 124, "79123456");
+    typeProperty(d, "79123456");
     clickItem(d, 200);
   });
   modal.on(ModalKind::MsgStop, "Información incompleta.").press(1);
@@ -117,7 +140,8 @@ TEST_F(RecordsTest, APropertyIsCreatedChangedAndDeleted) {
   EXPECT_EQ(r[0].text.at("TIP_DECLA"), "N");
   EXPECT_EQ(r[0].text.at("NOMBREFORM"), "PEREZ  JUAN");
   EXPECT_EQ(column(Subject::Property, 2), (std::vector<std::string>{"050N123"}));
-  EXPECT_EQ(column(Subject::Property, 5), (std::vector<std::string>{"79.123.456"}));
+  // The owner's check digit was filled when the number was left.
+  EXPECT_EQ(column(Subject::Property, 5), (std::vector<std::string>{"79.123.456 - 0"}));
   EXPECT_TRUE(rt->findVariable("_ME")->isNil());
 
   // Becomes a legal entity: the names stay stored, hidden.
@@ -172,21 +196,7 @@ TEST_F(RecordsTest, AVehicleIsCreatedChangedAndDeleted) {
     activate(d);
     EXPECT_EQ(shown(d, 103), "AUTOMOVIL");
     EXPECT_TRUE(checked(d, 140) && checked(d, 142) && checked(d, 144) && checked(d, 146));
-    typeInto(d, 101, "abc123");
-    typeInto(d, 102, "2008");
-    typeInto(d, 107, "ren");
-    typeInto(d, 108, "renault");
-    typeInto(d, 109, "clo");
-    typeInto(d, 110, "clio");
-    typeInto(d, 111, "b");
-    typeInto(d, 112, "2");
-    typeInto(d, 114, "gomez");
-    typeInto(d, 116, "ana");
-    typeInto(d, 119, "52123456");
-    typeInto(d, 122, "calle 3");
-    typeInto(d, 123, "05001");
-    typeInto(d, 124, "gomez ana");
-    typeInto(d, 126, "52123456");
+    typeVehicle(d, "52123456");
     clickItem(d, 143);
     clickItem(d, 200);
   });
@@ -227,6 +237,51 @@ TEST_F(RecordsTest, AVehicleIsCreatedChangedAndDeleted) {
   modal.on(ModalKind::Alert, "Seguro desea borrar datos del vehículo placas  ABC123").press(2);
   press(Subject::Vehicle, "Borrar ficha");
   EXPECT_TRUE(stored()[0].deleted);
+}
+
+// The owner's check digit as the declarant dialog treats its own: a blank
+// one is filled when the number is left, a wrong one stops the save and
+// names the right one, and the dialog stays open with what was typed.
+TEST_F(RecordsTest, TheOwnersCheckDigitIsFilledWhenBlankAndAWrongOneIsRefused) {
+  struct Case {
+    Subject subject;
+    const char* command;
+    const char* dialog;
+    int digit;                           // the owner's check digit
+    std::function<void(QWidget*)> fill;  // every required field, the owner's number 860512780
+  };
+  const Case cases[] = {
+      {Subject::Property, "DATOSBASEPRED", kPropertyDialog, 118,
+       [](QWidget* d) {
+         typeInto(d, 103, "050n123");
+         typeProperty(d, "860512780");
+       }},
+      {Subject::Vehicle, "DATOSBASEVEHI", kVehicleDialog, 120, [](QWidget* d) { typeVehicle(d, "860512780"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    runCommand(c.command);
+    bool refusedKeptOpen = false;
+    modal.on(ModalKind::Dialog).withTitle(c.dialog).drive([&](QWidget* d) {
+      activate(d);
+      c.fill(d);
+      EXPECT_EQ(shown(d, c.digit), "4") << "filled on leaving the number";
+      typeInto(d, c.digit, "5");
+      clickItem(d, 200);
+      refusedKeptOpen = d->isVisible();
+      EXPECT_EQ(shown(d, c.digit), "5") << "what was typed stays for the user to mend";
+      typeInto(d, c.digit, "4");
+      clickItem(d, 200);
+    });
+    modal.on(ModalKind::MsgStop, "El dígito de verificación del número 860.512.780 del contribuyente es 4, no 5.")
+        .press(1);
+    press(c.subject, "Nueva ficha");
+    EXPECT_TRUE(refusedKeptOpen);
+    const auto r = rows(c.subject == Subject::Property ? "DATPREDI" : "DATVEHIC", {"DOC_NUM", "DIGV"});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].text.at("DOC_NUM"), "860512780");
+    EXPECT_EQ(r[0].text.at("DIGV"), "4");
+  }
 }
 
 TEST_F(RecordsTest, OrdersAndSearch) {

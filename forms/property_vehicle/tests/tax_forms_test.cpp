@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "declarants/record.h"
 #include "engine/engine.h"
 #include "income/income.h"
 #include "form_fixture.h"
@@ -236,6 +237,145 @@ TEST_F(TaxFormsTest, TypedRowsAreKeptAndStoredByTheirLineKinds) {
     EXPECT_EQ(stored[0].text.at("F11"), "0");
     EXPECT_EQ(stored[0].text.at("F12"), "1234567");
   }
+}
+
+// What a return holds without a control of its own (the option, the
+// correction flag, the sticker numbers, the contribution flag, the project)
+// is loaded with it, and a second save writes it back as it was.
+TEST_F(TaxFormsTest, ASecondSaveKeepsEveryFieldTheReturnHeld) {
+  const std::vector<std::string> carried = {"TIP_DECL", "OPCION",  "LCORR",    "AUTOADH", "AUTOADHSP",
+                                            "TP_ACT",   "NUM_ACT", "LPAG_VOL", "NUM_PROY"};
+  addRecord("DATIMPRE", "DATIMPRX",
+            {{"MATINM", Value::text("050N123")},
+             {"ANIO", Value::text("2011")},
+             {"USO_DECL", Value::number(1)},
+             {"TIP_DECL", Value::text("RC")},
+             {"OPCION", Value::text("CO")},
+             {"LCORR", Value::logical(true)},
+             {"AUTOADH", Value::text("91000012345")},
+             {"AUTOADHSP", Value::text("91000067890")},
+             {"TP_ACT", Value::text("01")},
+             {"NUM_ACT", Value::text("RES-77")},
+             {"LPAG_VOL", Value::logical(true)},
+             {"NUM_PROY", Value::text("07")},
+             {"TARIFPLE", Value::number(8.0)},
+             {"F1", Value::number(100'000'000)}});
+  addProperty("050N123");
+  const std::vector<Row> before = returns("DATIMPRE", carried);
+  ASSERT_EQ(before.size(), 1u);
+  withForm(Subject::Property, [this](QWidget* d) {
+    activate(d);
+    // The print script reads them as the return holds them.
+    EXPECT_EQ(rt->findVariable("MOPCION")->asText(), "CO");
+    EXPECT_TRUE(rt->findVariable("MLCORR")->asLogical());
+    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHE")->asText()), "91000012345");
+    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHESP")->asText()), "91000067890");
+    // Nothing changed: no question (an unexpected one fails the test).
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
+  withForm(Subject::Property, [this](QWidget* d) {
+    activate(d);
+    goToLine(*rt, 7, 3);
+    typeIntoCell(*rt, 7, "1000");
+    pressBarButton(*rt, 7, "Guardar Datos ingresados");
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
+  const std::vector<Row> after = returns("DATIMPRE", carried);
+  ASSERT_EQ(after.size(), 1u);
+  for (const std::string& field : carried) EXPECT_EQ(after[0].text.at(field), before[0].text.at(field)) << field;
+  EXPECT_EQ(returns("DATIMPRE", {"F3"})[0].text.at("F3"), "1000");
+}
+
+// The close asks only when the save would write something other than what
+// the form loaded: a stored use option 0 is option 1, a blank option or
+// return type the form's only one.
+TEST_F(TaxFormsTest, TheCloseAsksOnlyAboutWhatTheSaveWouldChange) {
+  struct Case {
+    const char* why;
+    Subject subject;
+    std::vector<std::pair<std::string, Value>> stored;
+    std::function<void(QWidget*)> edit;  // none: nothing typed
+    bool asks;
+  };
+  const Case cases[] = {
+      {"use option 0 stored", Subject::Property, {{"USO_DECL", Value::number(0)}}, {}, false},
+      {"use option 0 stored (vehicle)", Subject::Vehicle, {{"USO_DECL", Value::number(0)}}, {}, false},
+      {"blank option and return type",
+       Subject::Property,
+       {{"OPCION", Value::text("")}, {"TIP_DECL", Value::text("")}},
+       {},
+       false},
+      {"a correction with its stickers",
+       Subject::Property,
+       {{"LCORR", Value::logical(true)}, {"AUTOADH", Value::text("123")}, {"AUTOADHSP", Value::text("456")}},
+       {},
+       false},
+      {"a rate typed", Subject::Property, {}, [](QWidget* d) { typeInto(d, 242, "9.5"); }, true},
+      {"a row typed",
+       Subject::Vehicle,
+       {},
+       [this](QWidget*) {
+         goToLine(*rt, 8, 3);
+         typeIntoCell(*rt, 8, "2000");
+       },
+       true},
+  };
+  addProperty("050N123");
+  addVehicle("ABC123");
+  int year = 2011;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // Each case on a year of its own: the form opens on the fiscal year.
+    const std::string anio = std::to_string(year--);
+    rt->declarePublic("ANIOFISCIV", Value::text(anio));
+    const bool property = c.subject == Subject::Property;
+    declarants::test::Fields fields = {{property ? "MATINM" : "PLACA", Value::text(property ? "050N123" : "ABC123")},
+                                       {"ANIO", Value::text(anio)},
+                                       {"USO_DECL", Value::number(1)},
+                                       {"TIP_DECL", Value::text("RC")},
+                                       {"OPCION", Value::text("DI")},
+                                       {"TARIFPLE", Value::number(1.5)},
+                                       {"F1", Value::number(40'000'000)}};
+    for (const auto& [field, value] : c.stored) fields[field] = value;
+    addRecord(property ? "DATIMPRE" : "DATIMVEH", property ? "DATIMPRX" : "DATIMVHX", fields);
+    const int form = property ? 7 : 8;
+    withForm(c.subject, [&](QWidget* d) {
+      activate(d);
+      ASSERT_EQ(values(form)[1], 40'000'000) << "the stored return is shown";
+      if (c.edit) c.edit(d);
+      if (c.asks) modal.on(ModalKind::Alert, "Ha efectuado modificaciones al formulario").press(2);
+      pressBarButton(*rt, form, "Cerrar Formulario");
+    });
+    modal.verify();
+  }
+}
+
+// Closing the contribution dialog without a choice keeps row 11 and gives
+// rows 13 and 14 their values by it again.
+TEST_F(TaxFormsTest, TheContributionDialogClosedWithoutAChoiceRecomputesItsRows) {
+  addProperty("050N123");
+  withForm(Subject::Property, [this](QWidget* d) {
+    activate(d);
+    typeInto(d, 242, "8.0");
+    goToLine(*rt, 7, 1);
+    typeIntoCell(*rt, 7, "100000000");
+    goToLine(*rt, 7, 11);
+    modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").drive([](QWidget* v) { clickItem(v, 201); });
+    QTest::keyClick(forms::openFormWindow(*rt, 7)->grid()->view(), Qt::Key_Return);
+    ASSERT_EQ(values(7)[13], 80'000);
+    goToLine(*rt, 7, 13);
+    typeIntoCell(*rt, 7, "5000");
+    ASSERT_EQ(values(7)[13], 5'000);
+    goToLine(*rt, 7, 11);
+    modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").cancel();
+    QTest::keyClick(forms::openFormWindow(*rt, 7)->grid()->view(), Qt::Key_Return);
+    const forms::Lines r = values(7);
+    EXPECT_EQ(r[11], 1) << "the choice stays";
+    EXPECT_EQ(r[13], 80'000);
+    EXPECT_EQ(r[14], r[10] + 80'000);
+    modal.on(ModalKind::Alert, "Ha efectuado modificaciones al formulario").press(2);
+    pressBarButton(*rt, 7, "Cerrar Formulario");
+  });
 }
 
 TEST_F(TaxFormsTest, ThePickerWithoutAWindowClosesOnlyItsOwnTable) {

@@ -1,6 +1,7 @@
 #include "gui/controls.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QFile>
 #include <QFocusEvent>
@@ -183,10 +184,12 @@ bool TGet::eraseSelection() {
 void TGet::typeText(const QString& text) {
   bool any = eraseSelection();
   for (char c : fromQt(text)) {
-    if (buffer_.type(c))
+    if (buffer_.type(c)) {
       any = true;
-    else
+    } else {
       MSGBEEP();
+      if (bRefused) protectedCall("refused key", [&] { bRefused(c); });
+    }
   }
   if (any) {
     show(true);
@@ -456,8 +459,16 @@ TRadMenu::TRadMenu(QWidget* parent, int top, int left, int width, int itemHeight
 }
 
 void TRadMenu::setup() {
-  // Buttons of one menu exclude each other, whatever their parent.
-  for (QRadioButton* rb : items_) rb->setAutoExclusive(false);
+  // The buttons of one menu exclude each other and no others: a template
+  // groups its radio buttons, the rest get a group of their own. Grouped,
+  // they stay auto-exclusive, which is what tells assistive technology they
+  // are radio buttons (a button that is not reads as a check box).
+  QButtonGroup* own = nullptr;
+  for (QRadioButton* rb : items_) {
+    if (rb->group()) continue;
+    if (!own) own = new QButtonGroup(this);
+    own->addButton(rb);
+  }
   Value v = readBinding(binding_);
   const double* n = std::get_if<double>(&v);
   if (!n || *n == 0) writeBinding(binding_, Value(1.0));
@@ -477,15 +488,27 @@ int TRadMenu::nOption() const {
 }
 
 void TRadMenu::SetOption(int n) {
-  for (size_t i = 0; i < items_.size(); ++i) items_[i]->setChecked(static_cast<int>(i) + 1 == n);
+  showOption(n);
   writeBinding(binding_, Value(static_cast<double>(n)));
 }
 
 void TRadMenu::Refresh() {
   Value v = readBinding(binding_);
   const double* n = std::get_if<double>(&v);
-  const int opt = n ? static_cast<int>(*n) : 0;
-  for (size_t i = 0; i < items_.size(); ++i) items_[i]->setChecked(static_cast<int>(i) + 1 == opt);
+  showOption(n ? static_cast<int>(*n) : 0);
+}
+
+void TRadMenu::showOption(int n) {
+  // An exclusive group keeps its checked button: a value outside the menu
+  // shows no option only with the groups let go for the moment.
+  std::vector<QButtonGroup*> groups;
+  for (QRadioButton* rb : items_)
+    if (QButtonGroup* g = rb->group(); g && g->exclusive()) {
+      g->setExclusive(false);
+      groups.push_back(g);
+    }
+  for (size_t i = 0; i < items_.size(); ++i) items_[i]->setChecked(static_cast<int>(i) + 1 == n);
+  for (QButtonGroup* g : groups) g->setExclusive(true);
 }
 
 void TRadMenu::EnableItem(int n, bool on) {

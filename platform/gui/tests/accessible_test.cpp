@@ -2,6 +2,7 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QRadioButton>
 #include <QTest>
 
 #include "gui/controls.h"
@@ -140,3 +141,38 @@ TEST_F(AccessibleTest, DrawnButtonsArePushButtonsThatCanBePressedLikeTheBarsButt
 }
 
 }  // namespace
+
+// Radio menus read as radio buttons to assistive technology, and two menus
+// on one parent keep their options apart, by mouse, keys or program.
+TEST_F(AccessibleTest, RadioMenusAreRadioButtonsEachMenuOnItsOwn) {
+  QWidget* c = child->client();
+  double first = 1, second = 2;
+  auto* a = new kit::TRadMenu(c, 10, 10, 120, 20, {"&Uno", "&Dos"}, kit::Binding::of(first));
+  auto* b = new kit::TRadMenu(c, 60, 10, 120, 20, {"Tres", "Cuatro"}, kit::Binding::of(second));
+  show();
+  for (kit::TRadMenu* menu : {a, b})
+    for (QRadioButton* rb : menu->aItems()) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(rb);
+      ASSERT_TRUE(iface);
+      EXPECT_EQ(iface->role(), QAccessible::RadioButton) << rb->text().toStdString();
+    }
+  EXPECT_EQ(accessible(a->aItems()[1], QAccessible::Name), QStringLiteral("Dos"));
+
+  QRadioButton* dos = a->aItems()[1];
+  QTest::mouseClick(dos, Qt::LeftButton, {}, QPoint(6, dos->height() / 2));
+  EXPECT_EQ(first, 2);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(dos)->state().checked);
+  EXPECT_FALSE(a->aItems()[0]->isChecked());
+  EXPECT_TRUE(b->aItems()[1]->isChecked()) << "the other menu keeps its option";
+  QTest::keyClick(dos, Qt::Key_Up);
+  EXPECT_EQ(first, 1) << "the arrow keys move the option within the menu";
+  EXPECT_EQ(second, 2);
+
+  // A value outside the menu shows no option.
+  second = 5;
+  b->Refresh();
+  EXPECT_FALSE(b->aItems()[0]->isChecked() || b->aItems()[1]->isChecked());
+  second = 1;
+  b->Refresh();
+  EXPECT_TRUE(b->aItems()[0]->isChecked());
+}

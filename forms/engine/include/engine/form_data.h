@@ -97,10 +97,19 @@ bool valuesDiffer(xb::Runtime& rt, const FormConstants& constants, const Lines& 
 // closing compares it. The closing compares exactly what the save would
 // write, so no change the save would store goes unnoticed.
 struct HeaderField {
+  HeaderField() = default;
+  HeaderField(std::string f, std::function<xb::Value(xb::Runtime&)> v, std::string load = {}, bool trim = false)
+      : field(std::move(f)), value(std::move(v)), loadInto(std::move(load)), trimmed(trim) {}
+
   std::string field;
   std::function<xb::Value(xb::Runtime&)> value;
   std::string loadInto;  // "" when the form never loads it
   bool trimmed = false;  // compared with blanks on both sides ignored
+  // What the form makes of the stored value when it loads it (a stored use
+  // option 0 stands for option 1); none: the value as stored. The closing
+  // compares what the save would write with what was loaded, so a value
+  // the loading settled is no change.
+  std::function<xb::Value(const xb::Value& stored)> asLoaded;
 };
 // A header field saved from (and loaded into) a form variable.
 HeaderField fromVariable(std::string field, std::string variable, bool load = true, bool trimmed = false);

@@ -80,6 +80,11 @@ class TGet : public QLineEdit, public Control {
   // edit. True at once when the field is not being edited.
   bool Commit();
 
+  // Runs after the beep when the picture refuses a typed character (a digit
+  // past the field's last place, a letter where a digit goes), so the screen
+  // may tell the user why.
+  std::function<void(char)> bRefused;
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -141,6 +146,7 @@ class TRadMenu : public QObject, public Control {
 
  private:
   void setup();
+  void showOption(int n);
   Binding binding_;
   std::vector<QRadioButton*> items_;
   QWidget* host_;
