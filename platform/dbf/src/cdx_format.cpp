@@ -17,12 +17,16 @@ std::string encodeCharKey(std::string_view text, size_t length) {
 
 // IEEE doubles compare as their big-endian bytes once positives get the sign
 // bit set and negatives have every bit inverted.
-std::string encodeNumericKey(double value) {
+void encodeNumericKeyInto(double value, char* out) {
   if (value == 0) value = 0;  // -0 sorts with 0
   uint64_t bits = std::bit_cast<uint64_t>(value);
   bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+  host::storeBe64(out, bits);
+}
+
+std::string encodeNumericKey(double value) {
   std::string k(8, '\0');
-  host::storeBe64(k.data(), bits);
+  encodeNumericKeyInto(value, k.data());
   return k;
 }
 
@@ -272,7 +276,7 @@ void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {
 }
 
 void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,
-                       uint16_t keyLength, uint8_t pad, uint8_t* page) {
+                       uint16_t keyLength, uint8_t pad, uint8_t* page, const KeyShare* shares) {
   const size_t kl = keyLength;
   uint32_t maxRec = 1;
   for (size_t i = 0; i < count; ++i) maxRec = std::max(maxRec, recnos[i]);
@@ -288,8 +292,14 @@ void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const ui
   const char* prev = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const char* k = keyAt(i);
-    unsigned trail = trailingPad(k, kl, pad);
-    unsigned dup = i == 0 ? 0 : sharedPrefix(prev, k, keyLength - trail);
+    unsigned trail, dup;
+    if (shares) {
+      trail = shares[i].trail;
+      dup = shares[i].dup;
+    } else {
+      trail = trailingPad(k, kl, pad);
+      dup = i == 0 ? 0 : sharedPrefix(prev, k, keyLength - trail);
+    }
     size_t stored = kl - dup - trail;
     keyEnd -= stored;
     std::memcpy(page + keyEnd, k + dup, stored);

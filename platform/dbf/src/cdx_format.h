@@ -261,8 +261,14 @@ void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page);
 // The leaf part of encodeNode (entry layout, entries, key bytes, free
 // count) for `count` entries whose keys keyAt(i) gives (keyLength bytes
 // each), into a page whose node header is written already.
+// shares, when given, holds each key's compression as the caller worked it
+// out already (a tag build measures every key to cut its leaves).
+struct KeyShare {
+  uint16_t dup;    // bytes in common with the key before (0 for a leaf's first)
+  uint16_t trail;  // trailing pad bytes
+};
 void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,
-                       uint16_t keyLength, uint8_t pad, uint8_t* page);
+                       uint16_t keyLength, uint8_t pad, uint8_t* page, const KeyShare* shares = nullptr);
 
 inline uint8_t padByte(KeyType t) { return t == KeyType::Character ? 0x20 : 0x00; }
 

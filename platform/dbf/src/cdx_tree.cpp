@@ -620,6 +620,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
   auto keyAt = [&](size_t at) { return keys.bytes.data() + size_t(order[at]) * kl; };
   // Leaves as runs of the order: [starts[i], starts[i + 1]).
   std::vector<size_t> starts;
+  // Each key's compression, worked out here once for the leaves' writing.
+  std::vector<cdx::KeyShare, BigAllocator<cdx::KeyShare>> shares(order.size());
   {
     size_t keyBytes = 0, count = 0;
     uint32_t maxRec = 1;
@@ -648,6 +650,7 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
         m = std::max<uint32_t>(1, recno);
       }
       keyBytes += kl - dup - trail;
+      shares[at] = {uint16_t(dup), uint16_t(trail)};
       maxRec = m;
       ++count;
       prev = k;
@@ -725,7 +728,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
     host::storeLe32(page + 8, i + 1 < leafCount ? offs[i + 1] : kNone);
     recnos.resize(count);
     for (size_t k = 0; k < count; ++k) recnos[k] = keys.recnos[order[first + k]];
-    cdx::encodeLeafEntries([&](size_t k) { return keyAt(first + k); }, recnos.data(), count, kl, pad, page);
+    cdx::encodeLeafEntries([&](size_t k) { return keyAt(first + k); }, recnos.data(), count, kl, pad, page,
+                           shares.data() + first);
   }
   size_t at = leafCount * kPageSize;
   for (auto& l : levels)

@@ -29,6 +29,26 @@ void ymdFromJulian(int32_t jd, int* y, int* m, int* d) {
     *y = *m = *d = 0;
     return;
   }
+  if (jd < 1000000000) {
+    // Neri and Schneider's calendar arithmetic: 32-bit products and
+    // divisions by constants only (every record write of a date comes
+    // here). Days count from 1 March of a year 82 cycles of 400 years
+    // back, which keeps them positive and in 32 bits up to this bound.
+    constexpr uint32_t kCycles = 82;
+    const uint32_t n = uint32_t(jd) - 2440588u + 719468u + 146097u * kCycles;
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t inCentury = n1 % 146097 / 4;
+    const uint64_t p2 = uint64_t(2939745) * (4 * inCentury + 3);
+    const uint32_t yearOfCentury = uint32_t(p2 >> 32);
+    const uint32_t dayOfYear = uint32_t(p2) / 2939745 / 4;  // from 1 March
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const uint32_t january = dayOfYear >= 306;  // January or February: the next year
+    *y = int(100 * century + yearOfCentury) - int(400 * kCycles) + int(january);
+    *m = int(january ? (n3 >> 16) - 12 : n3 >> 16);
+    *d = int((n3 & 0xFFFF) / 2141 + 1);
+    return;
+  }
   int64_t a = int64_t(jd) + 32044;
   int64_t b = (4 * a + 3) / 146097;
   int64_t c = a - 146097 * b / 4;
@@ -40,6 +60,13 @@ void ymdFromJulian(int32_t jd, int* y, int* m, int* d) {
   *y = int(100 * b + dd - 4800 + mm / 10);
 }
 
+namespace {
+// "00" to "99": two digits written at a time.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+}  // namespace
+
 void dtosInto(int32_t jd, char* out) {
   int y, m, d;
   ymdFromJulian(jd, &y, &m, &d);
@@ -47,9 +74,10 @@ void dtosInto(int32_t jd, char* out) {
     std::memset(out, ' ', 8);
     return;
   }
-  const char buf[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
-                       char('0' + m / 10),   char('0' + m % 10),       char('0' + d / 10),      char('0' + d % 10)};
-  std::memcpy(out, buf, 8);
+  std::memcpy(out, kDigitPairs + 2 * (y / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (y % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * m, 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * d, 2);
 }
 
 std::string dtos(int32_t jd) {
@@ -118,28 +146,45 @@ bool formatExactNumber(double value, int width, int dec, char* out) {
   const double mag = neg ? -value : value;
   const double scaled = mag * kPow10[dec];
   if (!(scaled < 4503599627370496.0)) return false;
-  const long long n = std::llround(scaled);
+  // The nearest whole number (any other is refused just below, so a
+  // rounding call is not needed).
+  const long long n = static_cast<long long>(scaled + 0.5);
   if (double(n) / kPow10[dec] != mag) return false;
   // The text from its last digit back: decimals, point, at least one
-  // integer digit, sign.
+  // integer digit (two at a time), sign.
   char text[32];
   char* p = text + sizeof text;
   unsigned long long u = static_cast<unsigned long long>(n);
   if (dec > 0) {
-    for (int k = 0; k < dec; ++k, u /= 10) *--p = char('0' + u % 10);
+    int k = 0;
+    for (; k + 2 <= dec; k += 2, u /= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+    }
+    if (k < dec) {
+      *--p = char('0' + u % 10);
+      u /= 10;
+    }
     *--p = '.';
   }
-  do {
-    *--p = char('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  while (u >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * u, 2);
+  } else {
+    *--p = char('0' + u);
+  }
   if (neg && n != 0) *--p = '-';
   const int len = int(text + sizeof text - p);
   if (len > width) {
     std::memset(out, '*', size_t(width));
     return true;
   }
-  for (int k = 0; k < width - len; ++k) out[k] = ' ';
+  std::memset(out, ' ', size_t(width - len));
   std::memcpy(out + (width - len), p, size_t(len));
   return true;
 }

@@ -107,6 +107,8 @@ Status WorkArea::keyInto(Order& o, char* out, bool* has) {
     const size_t n = std::min(v.text.size(), o.keyLen);
     std::memcpy(out, v.text.data(), n);
     std::memset(out + n, ' ', o.keyLen - n);
+  } else if (v.type == KeyValue::Type::Numeric && o.keyLen == 8) {
+    encodeNumericKeyInto(v.number, out);
   } else {
     const std::string k = keyBytes(v, o.keyLen, true);
     if (k.size() != o.keyLen)
@@ -310,26 +312,6 @@ Status WorkArea::flushRecordKeys() {
 
 // --- fields -----------------------------------------------------------------
 
-Status WorkArea::putString(int i, std::string_view v) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putString(i, v);
-}
-Status WorkArea::putNumber(int i, double v) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putNumber(i, v);
-}
-Status WorkArea::putDate(int i, int32_t jd) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putDate(i, jd);
-}
-Status WorkArea::putLogical(int i, bool v) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putLogical(i, v);
-}
 Status WorkArea::putMemo(int i, std::string_view text) { return table_->putMemo(i, text); }
 
 // --- visibility and moves ---------------------------------------------------

@@ -1,11 +1,13 @@
 #include "xb/lib_format.h"
 
+#include "dbf/value.h"
 #include "host/codepage.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -161,10 +163,23 @@ double roundHalfAway(double x, int decimals) {
   return std::strtod(plainNumber(x, decimals).c_str(), nullptr);
 }
 
+bool strNumberInto(double x, int width, int decimals, char* out) {
+  // Below 10^15 such a number's digits are the ones plainNumber() gives (0
+  // and a number too wide take strNumber()'s own way): the table engine's
+  // writer of field texts makes the same text.
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals >= 10 || x == 0.0 || !(std::fabs(x) * kPow10[decimals] < 1e15)) return false;
+  return dbf::formatExactNumber(x, width, decimals, out) && out[0] != '*';
+}
+
 std::string strNumber(double x, int width, int decimals) {
   if (width <= 0) return {};
   if (decimals < 0) decimals = 0;
   if (!std::isfinite(x)) return std::string(static_cast<size_t>(width), '*');
+  {
+    std::string s(static_cast<size_t>(width), ' ');
+    if (strNumberInto(x, width, decimals, s.data())) return s;
+  }
   std::string s = plainNumber(x, decimals);
   // ".50" still fits where "0.50" does not.
   if (s.size() > static_cast<size_t>(width) && decimals > 0) {

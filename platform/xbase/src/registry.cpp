@@ -15,6 +15,7 @@ void FunctionRegistry::add(std::string_view name, NativeCallable fn) {
   std::string key = upperName(name);
   pure_.erase(key);
   fns_[key] = std::move(fn);
+  ++generation_;
 }
 
 void FunctionRegistry::markPure(std::span<const char* const> names) {

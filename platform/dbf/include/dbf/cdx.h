@@ -59,6 +59,7 @@ enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical 
 std::string encodeCharKey(std::string_view text, size_t length);
 // Numeric keys: 8 bytes whose byte order is the order of the values.
 std::string encodeNumericKey(double value);
+void encodeNumericKeyInto(double value, char* out);  // the same 8 bytes into out
 double decodeNumericKey(std::string_view key);
 // Date keys: the Julian day number as a numeric key; 0 is the empty date.
 std::string encodeDateKey(int32_t julianDay);

@@ -32,6 +32,10 @@ int32_t julianFromDtos(std::string_view text);
 std::string formatNumber(double value, int width, int dec);
 // The same written into out[0, width), for callers that fill a record.
 void formatNumberInto(double value, int width, int dec, char* out);
+// The usual case of it, done without allocating: a value that is n / 10^dec
+// exactly, n below 2^52. True when written (asterisks included); false,
+// nothing written, for any other value.
+bool formatExactNumber(double value, int width, int dec, char* out);
 // The value of a stored numeric text; blanks (or anything unreadable) give 0.
 double parseNumber(std::string_view text);
 

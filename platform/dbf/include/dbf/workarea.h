@@ -105,10 +105,27 @@ class WorkArea {
   int32_t getDate(int i) const { return table_->getDate(i); }
   bool getLogical(int i) const { return table_->getLogical(i); }
   Status getMemo(int i, std::string* out) { return table_->getMemo(i, out); }
-  Status putString(int i, std::string_view v);
-  Status putNumber(int i, double v);
-  Status putDate(int i, int32_t jd);
-  Status putLogical(int i, bool v);
+  // Inline: a record's fields are written one by one, many per record.
+  Status putString(int i, std::string_view v) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putString(i, v);
+  }
+  Status putNumber(int i, double v) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putNumber(i, v);
+  }
+  Status putDate(int i, int32_t jd) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putDate(i, jd);
+  }
+  Status putLogical(int i, bool v) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putLogical(i, v);
+  }
   Status putMemo(int i, std::string_view text);
 
   // --- state ----------------------------------------------------------------

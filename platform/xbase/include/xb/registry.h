@@ -19,6 +19,7 @@
 // in the error report's call list, opens a Frame (runtime.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -54,8 +55,12 @@ class FunctionRegistry {
   // Marks the registered names among these as pure (see above).
   void markPure(std::span<const char* const> names);
   bool isPure(std::string_view name) const;
+  // Moves whenever a function is registered (again): what was found before
+  // is known current while it stays the same.
+  std::uint64_t generation() const { return generation_; }
 
  private:
+  std::uint64_t generation_ = 0;
   std::unordered_map<std::string, NativeCallable> fns_;  // upper-cased keys
   std::unordered_set<std::string> pure_;
 };
