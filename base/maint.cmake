@@ -2,6 +2,7 @@
 # maintenance semaphore.
 target_sources(base PRIVATE
   include/base/maint.h
+  include/base/progress.h
   src/maint.cpp
 )
 

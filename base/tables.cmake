@@ -4,6 +4,9 @@ target_sources(base PRIVATE
   src/opener.cpp
   src/catalog.cpp
   src/create.cpp
+  src/foreign.cpp
+  src/error_words.cpp
+  include/base/error_words.h
 )
 
 drn_add_test(base_tables_tests GUI

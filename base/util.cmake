@@ -4,6 +4,7 @@ target_sources(base PRIVATE
   src/util_tables.cpp
   src/util_internal.h
   src/editvars.cpp
+  include/base/notice.h
 )
 
 drn_add_test(base_util_tests GUI

@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     }
     report("build three tags (records)", n, t0);
     if (buildOnly) {
-      ws.closeAll();
+      check(ws.closeAll(), "close");
       std::filesystem::remove_all(dir);
       return 0;
     }

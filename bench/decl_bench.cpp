@@ -40,6 +40,7 @@
 #include "xb/lines.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "host/blanks.h"
 
 using Clock = std::chrono::steady_clock;
 using xb::Value;
@@ -116,7 +117,7 @@ bool timeWindow(xb::Runtime& rt, const char* entry, const std::string& alias, co
   grid->GoBottom();
   settle();
   report("go to the end", seconds(start));
-  const std::string last = declarants::allTrim(declarants::aliasField(rt, alias, "APELLID1").asText());
+  const std::string last = host::trimmed(declarants::aliasField(rt, alias, "APELLID1").asText());
 
   start = Clock::now();
   grid->GoTop();

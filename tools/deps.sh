@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev libqt6printsupport6 qt6-translations-l10n
   libzip-dev zlib1g-dev zip unzip
-  fonts-liberation2 adwaita-icon-theme
+  fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
   python3 python3-dbfread python3-dbf libdbd-xbase-perl
   poppler-utils
 )

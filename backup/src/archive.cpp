@@ -324,7 +324,7 @@ Outcome entryTarget(const fs::path& root, const std::string& name, fs::path* tar
 }
 
 Outcome restoreArchive(const fs::path& archive, const fs::path& root, const RestoreProgress& progress,
-                       const FreeSpace& freeSpace) {
+                       const FreeSpace& freeSpace, const CheckLanded& check) {
   std::vector<ArchiveEntry> entries;
   if (Outcome o = listArchive(archive, &entries); !o) return o;
   std::vector<fs::path> targets;
@@ -363,6 +363,16 @@ Outcome restoreArchive(const fs::path& archive, const fs::path& root, const Rest
     if (result && progress) progress(i + 1, entries.size(), host::fromUtf8(e.name));
   }
   zip_discard(za);
+  if (result && check) {
+    std::vector<Landed> landed;
+    std::size_t p = 0;
+    for (const ArchiveEntry& e : entries)
+      if (!e.folder) {
+        landed.push_back({host::fromUtf8(e.name), pending[p].target, pending[p].temp});
+        ++p;
+      }
+    result = check(landed);
+  }
   if (!result) {
     undo(pending, made);
     return result;

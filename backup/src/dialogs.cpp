@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "backup/archive.h"
+#include "backup/restore_check.h"
 #include "backup/scan.h"
 #include "base/maint.h"
 #include "base/util.h"
@@ -25,6 +26,7 @@
 #include "ui/meter.h"
 #include "ui/meter_dialog.h"
 #include "xb/registry.h"
+#include "base/notice.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +40,6 @@ constexpr int kUnit = 2;  // screen pixels per dialog unit of the code
 constexpr kit::Color kSand = nRGB(224, 214, 143);
 constexpr kit::Color kFieldText = nRGB(80, 80, 80);
 constexpr kit::Color kFieldPane = nRGB(220, 220, 220);
-constexpr const char* kNoticeTitle = "Atención.....";
 
 MediumFactory& mediumFactory() {
   static MediumFactory f;
@@ -171,7 +172,7 @@ bool nobodyElseActive(xb::Runtime& rt) {
   rt.evalText("tmp->(DBCLOSEAREA())");
   if (busy)
     kit::MsgStop(host::cp1252("Por favor reintente más tarde.\r\nEn el momento hay Usuarios usando el Sistema."),
-                 host::cp1252(kNoticeTitle));
+                 base::noticeTitle());
   return !busy;
 }
 
@@ -435,7 +436,7 @@ void refuse(xb::Runtime& rt, const std::string& message) {
 
 // The restore dialog: joins a series when the origin is removable, then
 // restores the archive into the program folder. True when it was restored.
-bool restoreDialog(const Destination& origin, const fs::path& archiveFile) {
+bool restoreDialog(xb::Runtime& rt, const Destination& origin, const fs::path& archiveFile) {
   const kit::TFont font("Arial", 0, -14);
   kit::TDialog* d = codeDialog(118, 400, kRestoreTitle, Frame::FrameOnly);
   group(d, 0, 5, 44, 195);
@@ -474,12 +475,15 @@ bool restoreDialog(const Destination& origin, const fs::path& archiveFile) {
     bar->SetCaptionText("");
     bar->Set(0);
     if (ready) {
-      Outcome o =
-          restoreArchive(archive, programFolder(), [&](std::size_t done, std::size_t count, const std::string& n) {
+      const fs::path root = programFolder();
+      Outcome o = restoreArchive(
+          archive, root,
+          [&](std::size_t done, std::size_t count, const std::string& n) {
             bar->SetCaptionText(n);
             bar->Set(static_cast<double>(done * 100 / std::max<std::size_t>(count, 1)));
             kit::SysRefresh();
-          });
+          },
+          freeSpaceOf, [&](const std::vector<Landed>& files) { return checkRestoredTables(rt, root, files); });
       if (!o) {
         kit::MSGBEEP();
         kit::MsgStop(host::cp1252("La copia no se restauró; no se cambió ningún archivo.\r\n") + o.error, "Error");
@@ -512,7 +516,7 @@ void runBackup(xb::Runtime&) {
     std::string lines;
     for (const std::string& l : masks.refused) lines += "\r\n" + l;
     kit::MsgStop(host::cp1252("BACKUP.LST tiene máscaras que salen de la carpeta del programa; no se usan:") + lines,
-                 host::cp1252(kNoticeTitle));
+                 base::noticeTitle());
   }
   kit::CursorWait();
   run.list = scanFiles(programFolder(), masks);
@@ -532,7 +536,7 @@ void runBackup(xb::Runtime&) {
       d, 40, 35, 45, 12, "&Aceptar", "Ok1", "Ok2", "Comprime datos e inicia BackUp",
       [&] {
         if (run.list.files.empty()) {
-          kit::MsgStop(host::cp1252("La lista de respaldo no selecciona ningún archivo."), host::cp1252(kNoticeTitle));
+          kit::MsgStop(host::cp1252("La lista de respaldo no selecciona ningún archivo."), base::noticeTitle());
           return;
         }
         next = true;
@@ -583,7 +587,7 @@ void runRestore(xb::Runtime& rt) {
   }
   // Maintenance is asked for only when data were restored: a refused or
   // abandoned restore changed nothing.
-  if (!restoreDialog(origin, first)) return;
+  if (!restoreDialog(rt, origin, first)) return;
   kit::MsgInfo(host::cp1252("Para que los datos recuperados queden adecuadamente restaurados,\r\n"
                             "es INDISPENSABLE PROCEDER CON AUTOMANTENIMIENTO GENERAL\r\n"
                             "ANTES DE INGRESAR A LA EMPRESA QUE RESTAURO."),
@@ -605,7 +609,7 @@ void selectBackupRestore(xb::Runtime& rt) {
   if (base::anyTableOpen(rt)) {
     kit::MsgStop(
         host::cp1252("Cierre todos los procesos que estén en uso para proceder a Respaldar o Recuperar datos."),
-        host::cp1252(kNoticeTitle));
+        base::noticeTitle());
     return;
   }
   if (!nobodyElseActive(rt)) return;

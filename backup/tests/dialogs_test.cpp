@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <atomic>
+#include <map>
 #include <optional>
 
 #include "backup/archive.h"
@@ -102,6 +103,21 @@ class BackupDialogTest : public kit::test::GuiTest {
     modal.verify();
   }
   void settings(const std::string& ini) { write(install / "vkDrn.INI", ini); }
+  // DATA\DatDecla.dbf a real table of two records with a structural index.
+  void makeTable() {
+    fs::remove(install / "DATA/DatDecla.dbf");
+    fs::remove(install / "DATA/DatDecla.cdx");
+    rt->evalText("DBCREATE('DATA\\DatDecla', {{'NOMBRE','C',20,0}})");
+    rt->evalText("DBUSEAREA(.T.,, 'DATA\\DatDecla', 'T', .F.)");
+    for (const char* name : {"UNO", "DOS"}) {
+      rt->evalText("DBAPPEND()");
+      rt->evalText(std::string("FIELDPUT(1, '") + name + "')");
+    }
+    rt->evalText("ORDCREATE('DATA\\DatDecla.cdx', 'NOMBRE', 'NOMBRE')");
+    rt->evalText("DBCLOSEAREA()");
+    ASSERT_GT(read(install / "DATA/DatDecla.dbf").size(), 100u);
+    ASSERT_GT(read(install / "DATA/DatDecla.cdx").size(), 512u);
+  }
   void addUser(const char* terminal, const char* activo) {
     rt->evalText("DBUSEAREA(.T.,, 'vkUsers', 'USR', .F.)");
     rt->evalText("DBAPPEND()");
@@ -183,6 +199,8 @@ TEST_F(BackupDialogTest, ABackupOntoRemovableMediaAsksForEachMedium) {
 }
 
 TEST_F(BackupDialogTest, ARestoreReplacesTheFilesAndAsksForMaintenance) {
+  makeTable();
+  const std::string table = read(install / "DATA/DatDecla.dbf"), index = read(install / "DATA/DatDecla.cdx");
   FileList list = scanFiles(install.path(), parseList("*.DBF\n*.CDX"));
   ASSERT_TRUE(makeArchive(list.files, dest / "DRNIMP11.PK1"));
   write(install / "DATA/DatDecla.dbf", "changed since");
@@ -201,8 +219,43 @@ TEST_F(BackupDialogTest, ARestoreReplacesTheFilesAndAsksForMaintenance) {
       .press(1);
   selectBackupRestore(*rt);
   modal.verify();
-  EXPECT_EQ(read(install / "DATA/DatDecla.dbf"), std::string(2000, 'd'));
-  EXPECT_EQ(read(install / "DATA/DATDECLA.CDX"), std::string(512, 'i'));
+  EXPECT_EQ(read(install / "DATA/DatDecla.dbf"), table);
+  EXPECT_EQ(read(install / "DATA/DATDECLA.CDX"), index);
+}
+
+TEST_F(BackupDialogTest, AnArchiveWithATableThatCannotBeReadChangesNothing) {
+  makeTable();
+  struct Case {
+    const char* file;
+    bool cut;  // else filled with garbage
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"DATA/DatDecla.dbf", true, "El archivo DATA\\DATDECLA.DBF está cortado: termina antes de su último registro."},
+      {"DATA/DatDecla.cdx", false, "El archivo DATA\\DATDECLA.CDX está dañado (cabecera)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string whole = read(install / c.file);
+    write(install / c.file, c.cut ? whole.substr(0, whole.size() - 10) : std::string(whole.size(), 'Z'));
+    FileList list = scanFiles(install.path(), parseList("*.DBF\n*.CDX"));
+    ASSERT_TRUE(makeArchive(list.files, dest / "DRNIMP11.PK1"));
+    write(install / c.file, whole);
+    write(install / "DATA/DatDecla.dbf.old", "this year");
+    const auto before = kit::test::filesUnder(install.path());
+    modal.on(kit::ModalKind::Dialog).withTitle("Seleccione origen").drive([](QWidget* w) { click(w, "&Continuar"); });
+    modal.on(kit::ModalKind::Dialog).withTitle("Restore").drive([](QWidget* w) {
+      QPointer<QWidget> g(w);
+      ASSERT_TRUE(waitFor([g] { return !g || !g->isVisible(); }));
+    });
+    modal.on(kit::ModalKind::MsgStop,
+             (std::string("La copia no se restauró; no se cambió ningún archivo.\r\n") + c.notice).c_str())
+        .press(1);
+    runRestore(*rt);
+    modal.verify();
+    EXPECT_EQ(kit::test::changedFiles(kit::test::filesUnder(install.path()), before), std::vector<std::string>{});
+    EXPECT_FALSE(rt->evalText("Used()").asLogical());
+  }
 }
 
 // An archive the restore refuses, in words the user reads: nothing is
@@ -272,6 +325,7 @@ TEST_F(BackupDialogTest, EachDialogOpensCentredOnTheWindowThatStartedIt) {
   runBackup(*rt);
   modal.verify();
 
+  makeTable();  // a restore takes only tables that read
   ASSERT_TRUE(makeArchive(scanFiles(install.path(), parseList("*.DBF")).files, dest / "DRNIMP11.PK1"));
   modal.on(kit::ModalKind::Dialog).withTitle("Seleccione origen").drive([&](QWidget* w) {
     onFrame(w);

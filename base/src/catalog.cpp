@@ -7,12 +7,14 @@
 #include "base/create.h"
 #include "base/opener.h"
 #include "dbf/table.h"
+#include "forms/registry.h"
 #include "gui/services.h"
 #include "host/file.h"
 #include "host/paths.h"
 #include "host/services.h"
 #include "xb/registry.h"
 #include "xb/call.h"
+#include "xb/vars.h"
 
 namespace base {
 
@@ -29,56 +31,75 @@ const CatalogTag kNombreForm{"NombreForm", "NOMBREFORM"};
 const CatalogTag kNombRazSoc{"NombRazSoc", "RAZONSOC+APELLID1+APELLID2+NOMBRE1+NOMBRE2"};
 const CatalogTag kDocumento{"Documento", "Str(DOC_NUM)+DIGV"};
 
-std::vector<CatalogTable> makeCatalog() {
-  std::vector<CatalogTable> t = {
-      {"DATRTAJR", "DATA\\DatRtaJr.dbf", "DATRTAJX", "DATA\\DatRtaJx.cdx", "DatRtaJr.INI", {kDocumento}},
-      {"DATIMPVT", "DATA\\DatImpVt.dbf", "DATIMPVX", "DATA\\DatImpVx.cdx", "DatImpVt.INI", {kDocumento}},
-      {"DATRETFT", "DATA\\DatRetFt.dbf", "DATRETFX", "DATA\\DatRetFx.cdx", "DatRetFt.INI", {kDocumento}},
-      {"DATIMPIC", "DATA\\DatImpIC.dbf", "DATIMPIX", "DATA\\DatImpIx.cdx", "DatImpIC.INI", {kDocumento}},
-      {"DATRETIC", "DATA\\DatRetIC.dbf", "DATRETIX", "DATA\\DatRetIx.cdx", "DatRetIC.INI", {kDocumento}},
-      {"DATRTANT", "DATA\\DatRtaNt.dbf", "DATRTANX", "DATA\\DatRtaNx.cdx", "DatRtaNt.INI", {kDocumento}},
-      {"DATDECLA",
-       "DATA\\DatDecla.dbf",
-       "DATDECLX",
-       "DATA\\DatDeclx.cdx",
-       "DatDecla.INI",
-       {{"Documento", "Str(DOC_NUM,11,0)+DIGV"},
-        kNombre,
-        kRazonSoc,
-        kNombreForm,
-        kNombRazSoc,
-        {"UltDigito", "SubStr(StrZero(DOC_NUM,9),9)+SubStr(StrZero(DOC_NUM,9),1,8)"},
-        {"DigVerif", "DIGV+Str(DOC_NUM)"}}},
-  };
-  // The nine line-definition tables share one template and have no index.
-  static const char* const kForms[9][2] = {
-      {"BDFORMU1", "DATA\\BdFormu1.dbf"}, {"BDFORMU2", "DATA\\BdFormu2.dbf"}, {"BDFORMU3", "DATA\\BdFormu3.dbf"},
-      {"BDFORMU4", "DATA\\BdFormu4.dbf"}, {"BDFORMU5", "DATA\\BdFormu5.dbf"}, {"BDFORMU6", "DATA\\BdFormu6.dbf"},
-      {"BDFORMU7", "DATA\\BdFormu7.dbf"}, {"BDFORMU8", "DATA\\BdFormu8.dbf"}, {"BDFORMU9", "DATA\\BdFormu9.dbf"},
-  };
-  for (const auto& f : kForms) t.push_back({f[0], f[1], "", "", "BdFormu1.INI", {}});
-  t.push_back({"DATPREDI",
-               "DATA\\DatPredi.dbf",
-               "DATPREDX",
-               "DATA\\DatPredx.cdx",
-               "DatPredi.INI",
-               {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Matricula", "MATINM"}}});
-  t.push_back({"DATVEHIC",
-               "DATA\\DatVehic.dbf",
-               "DATVEHIX",
-               "DATA\\DatVehix.cdx",
-               "DatVehic.INI",
-               {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Placa", "PLACA"}}});
-  t.push_back(
-      {"DATIMPRE", "DATA\\DatImPre.dbf", "DATIMPRX", "DATA\\DatImPrx.cdx", "DatImPre.INI", {{"Matricula", "MATINM"}}});
-  t.push_back(
-      {"DATIMVEH", "DATA\\DatImVeh.dbf", "DATIMVHX", "DATA\\DatImVhx.cdx", "DatImVeh.INI", {{"Placa", "PLACA"}}});
-  t.push_back({"DATRCPAG", "DATA\\DatRcPag.dbf", "DATRCPAX", "DATA\\DatRcPax.cdx", "DatRcPag.INI", {kDocumento}});
-  return t;
+CatalogTable returnTable(const forms::FormConstants& f) {
+  return {f.tableVar, f.dataFile, f.indexVar, f.indexFile, f.dataTempl, {{f.subject.tagName, f.subject.tagKey}}};
 }
 
-// Reindex pass: which catalogue row each step rebuilds; 0 is an idle step.
-constexpr int kIndexSteps[kCatalogSteps] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 17, 18, 0, 0, 0, 19, 20, 21};
+// The catalogue of a registry's forms: the tables in the order of the create
+// and pack passes, and the reindex pass's steps, each a catalogue row
+// (1-based) or 0 for an idle step where a line table (which has no index)
+// stands. The reindex pass takes the line tables of the returns kept with
+// their declarant before the property and vehicle records, the others after.
+struct Catalogue {
+  std::vector<CatalogTable> tables;
+  std::vector<int> indexSteps;
+};
+
+Catalogue makeCatalog(std::span<const forms::FormConstants> rows) {
+  Catalogue c;
+  auto add = [&c](CatalogTable t) {
+    c.tables.push_back(std::move(t));
+    return static_cast<int>(c.tables.size());
+  };
+  auto idle = [&c, rows](forms::CataloguePlace place) {
+    for (const forms::FormConstants& f : rows)
+      if (f.cataloguePlace == place) c.indexSteps.push_back(0);
+  };
+  auto returns = [&](forms::CataloguePlace place) {
+    for (const forms::FormConstants& f : rows)
+      if (f.cataloguePlace == place) c.indexSteps.push_back(add(returnTable(f)));
+  };
+  returns(forms::CataloguePlace::BeforeDeclarants);
+  c.indexSteps.push_back(add({"DATDECLA",
+                              "DATA\\DatDecla.dbf",
+                              "DATDECLX",
+                              "DATA\\DatDeclx.cdx",
+                              "DatDecla.INI",
+                              {{"Documento", "Str(DOC_NUM,11,0)+DIGV"},
+                               kNombre,
+                               kRazonSoc,
+                               kNombreForm,
+                               kNombRazSoc,
+                               {"UltDigito", "SubStr(StrZero(DOC_NUM,9),9)+SubStr(StrZero(DOC_NUM,9),1,8)"},
+                               {"DigVerif", "DIGV+Str(DOC_NUM)"}}}));
+  // The line-definition tables share one template and have no index.
+  for (const forms::FormConstants& f : rows) add({f.lineVar, f.lineFile, "", "", "BdFormu1.INI", {}});
+  idle(forms::CataloguePlace::BeforeDeclarants);
+  c.indexSteps.push_back(add({"DATPREDI",
+                              "DATA\\DatPredi.dbf",
+                              "DATPREDX",
+                              "DATA\\DatPredx.cdx",
+                              "DatPredi.INI",
+                              {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Matricula", "MATINM"}}}));
+  c.indexSteps.push_back(add({"DATVEHIC",
+                              "DATA\\DatVehic.dbf",
+                              "DATVEHIX",
+                              "DATA\\DatVehix.cdx",
+                              "DatVehic.INI",
+                              {kDocumento, kNombre, kRazonSoc, kNombreForm, kNombRazSoc, {"Placa", "PLACA"}}}));
+  idle(forms::CataloguePlace::AfterRecords);
+  returns(forms::CataloguePlace::AfterRecords);
+  return c;
+}
+
+const Catalogue& standardCatalogue() {
+  static const Catalogue c = makeCatalog(forms::allForms());
+  return c;
+}
+
+// The catalogue of the runtime's forms: the program's own unless the
+// runtime holds another registry.
+Catalogue catalogueOf(Runtime& rt) { return makeCatalog(forms::registry(rt).rows()); }
 
 using xb::call;
 
@@ -88,13 +109,7 @@ void send(Runtime& rt, const Value& target, std::string_view message, std::vecto
   target.asObject()->send(rt, message, args);
 }
 
-// The text a catalogue variable holds now, else its file name at start-up.
-std::string variableText(Runtime& rt, std::string_view name, const char* fallback) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string(fallback);
-}
-
-std::string gCamino(Runtime& rt) { return variableText(rt, "G_CAMINO", ""); }
+std::string gCamino(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO", ""); }
 
 void eraseIfPresent(const std::string& windowsName) {
   auto path = host::resolve(windowsName);
@@ -103,8 +118,8 @@ void eraseIfPresent(const std::string& windowsName) {
 }
 
 // What every pass does first: total 21, messages through, a free area.
-void beginPass(Runtime& rt, const Value& meter) {
-  send(rt, meter, "SETTOTAL", {Value::integer(kCatalogSteps)});
+void beginPass(Runtime& rt, const Value& meter, std::size_t steps) {
+  send(rt, meter, "SETTOTAL", {Value::integer(static_cast<long>(steps))});
   kit::SysRefresh();
   call(rt, "DBSELECTAREA", {Value::integer(0)});
 }
@@ -117,38 +132,41 @@ void showStep(Runtime& rt, const Value& meter, const Value& text, int step, cons
 
 }  // namespace
 
-const std::vector<CatalogTable>& catalogTables() {
-  static const std::vector<CatalogTable> tables = makeCatalog();
-  return tables;
-}
+const std::vector<CatalogTable>& catalogTables() { return standardCatalogue().tables; }
+
+std::vector<CatalogTable> catalogTables(const forms::Registry& registry) { return makeCatalog(registry.rows()).tables; }
 
 void nombBases(Runtime& rt) {
-  for (const CatalogTable& t : catalogTables()) {
+  const forms::Registry& registry = forms::registry(rt);
+  for (const CatalogTable& t : catalogTables(registry)) {
     rt.assign(t.tableVar, Value::text(t.file));
     if (*t.indexVar) rt.assign(t.indexVar, Value::text(t.indexFile));
   }
   std::string camino = gCamino(rt);
-  for (int n = 1; n <= 6; ++n)
-    rt.assign("PARMFOR" + std::to_string(n), Value::text(camino + "ParmFor" + std::to_string(n) + ".dbf"));
+  for (const forms::FormConstants& f : registry.rows())
+    if (f.hasImport()) rt.assign(xb::upperName(f.import.parm), Value::text(camino + f.import.parm + ".dbf"));
   rt.assign("VKUSERS", Value::text("vkUsers.dbf"));
 }
 
 void publiBases(Runtime& rt) {
-  for (const CatalogTable& t : catalogTables()) {
+  const forms::Registry& registry = forms::registry(rt);
+  for (const CatalogTable& t : catalogTables(registry)) {
     rt.declarePublic(t.tableVar);
     if (*t.indexVar) rt.declarePublic(t.indexVar);
   }
-  for (int n = 1; n <= 6; ++n) rt.declarePublic("PARMFOR" + std::to_string(n));
+  for (const forms::FormConstants& f : registry.rows())
+    if (f.hasImport()) rt.declarePublic(xb::upperName(f.import.parm));
   rt.declarePublic("VKUSERS");
   nombBases(rt);
 }
 
 void iniBases(Runtime& rt, const Value& meter, const Value& text) {
   int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
-  beginPass(rt, meter);
+  const std::vector<CatalogTable> tables = catalogTables(forms::registry(rt));
+  beginPass(rt, meter, tables.size());
   int step = 0;
-  for (const CatalogTable& t : catalogTables()) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+  for (const CatalogTable& t : tables) {
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(rt, meter, text, ++step, "Procesando " + file);
     creaFic(rt, Value::text(t.templ), file, gCamino(rt));
     // The template (and the memo file a catalogue structure may give it)
@@ -165,18 +183,19 @@ void iniBases(Runtime& rt, const Value& meter, const Value& text) {
 }
 
 void indexBases(Runtime& rt, const Value& meter, const Value& text) {
-  beginPass(rt, meter);
-  const auto& tables = catalogTables();
-  for (int step = 1; step <= kCatalogSteps; ++step) {
-    int row = kIndexSteps[step - 1];
+  const Catalogue catalogue = catalogueOf(rt);
+  const auto& tables = catalogue.tables;
+  beginPass(rt, meter, catalogue.indexSteps.size());
+  for (int step = 1; step <= static_cast<int>(catalogue.indexSteps.size()); ++step) {
+    int row = catalogue.indexSteps[static_cast<std::size_t>(step - 1)];
     if (row == 0) {
       showStep(rt, meter, text, step, "Reindexando ");
       host::services().sleep(std::chrono::milliseconds(100));
       continue;
     }
     const CatalogTable& t = tables[static_cast<std::size_t>(row - 1)];
-    std::string file = variableText(rt, t.tableVar, t.file);
-    std::string bag = variableText(rt, t.indexVar, t.indexFile);
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
+    std::string bag = xb::textVariable(rt, t.indexVar, t.indexFile);
     showStep(rt, meter, text, step, "Reindexando " + file);
     eraseIfPresent(bag);
     for (const CatalogTag& tag : t.tags) indexa(rt, file, bag, tag.key, tag.name);
@@ -192,10 +211,11 @@ bool paca(Runtime& rt, const std::string& file) {
 
 void packBases(Runtime& rt, const Value& meter, const Value& text) {
   int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
-  beginPass(rt, meter);
+  const std::vector<CatalogTable> tables = catalogTables(forms::registry(rt));
+  beginPass(rt, meter, tables.size());
   int step = 0;
-  for (const CatalogTable& t : catalogTables()) {
-    std::string file = variableText(rt, t.tableVar, t.file);
+  for (const CatalogTable& t : tables) {
+    std::string file = xb::textVariable(rt, t.tableVar, t.file);
     showStep(rt, meter, text, ++step, "Compactando " + file);
     paca(rt, file);
   }

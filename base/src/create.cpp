@@ -13,6 +13,7 @@
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/call.h"
+#include "host/blanks.h"
 
 namespace base {
 
@@ -26,13 +27,6 @@ namespace {
 constexpr std::size_t kWholeTextLimit = 498;
 
 using xb::call;
-
-std::string trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 int currentArea(Runtime& rt) { return rt.workAreas() ? rt.workAreas()->currentArea() : 0; }
 
@@ -163,7 +157,7 @@ bool settleAside(Runtime& rt, const std::string& windowsName, const std::filesys
 }  // namespace
 
 bool readEstructura(const std::string& text, Value& out) {
-  std::string rest = trim(text);
+  std::string rest = host::trimmed(text);
   if (rest.size() < kWholeTextLimit) {
     Value v;
     if (!Runtime::parseLiteral(rest, v) || !isStructure(v)) return false;
@@ -202,7 +196,7 @@ bool igualEst(const Value& a, const Value& b) {
 }
 
 Value crearDbf(Runtime& rt, const std::string& templ, bool noCreate) {
-  const std::string key = host::upper1252(trim(templ));
+  const std::string key = host::upper1252(host::trimmed(templ));
   // The catalogue's tag is made before the catalogue is opened: building a
   // tag needs the table to itself.
   if (fileExists("DRNBASES.INI") && !fileExists("DRNBASES.CDX"))
@@ -215,7 +209,7 @@ Value crearDbf(Runtime& rt, const std::string& templ, bool noCreate) {
     if (call(rt, "FOUND").asLogical()) {
       inCatalogue = true;
       Value v = call(rt, "FIELDGET", {call(rt, "FIELDPOS", {Value::text("ESTRUCTURA")})});
-      text = v.isText() ? trim(v.asText()) : std::string();
+      text = v.isText() ? host::trimmed(v.asText()) : std::string();
     }
     cerrar(rt);
   } else if (usada(rt, "DRNBASES")) {

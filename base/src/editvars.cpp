@@ -9,6 +9,7 @@
 #include "xb/error.h"
 #include "xb/registry.h"
 #include "xb/call.h"
+#include "xb/vars.h"
 
 namespace base {
 
@@ -50,13 +51,7 @@ std::vector<FieldEntry> fieldList(Runtime& rt) {
   return fields;
 }
 
-void setEditVariable(Runtime& rt, const std::string& field, Value v) {
-  std::string name = "M" + field;
-  if (Value* var = rt.findVariable(name))
-    *var = std::move(v);
-  else
-    rt.declarePublic(name, std::move(v));
-}
+void setEditVariable(Runtime& rt, const std::string& field, Value v) { xb::setVariable(rt, "M" + field, std::move(v)); }
 
 // The field's position in the current area; a field the table lacks (the
 // list belongs to another table) is a run-time error, 0 when defaulted.

@@ -8,12 +8,14 @@
 #include "gui/controls.h"
 #include "gui/services.h"
 #include "gui/xbase_bridge.h"
+#include "base/progress.h"
 #include "host/codepage.h"
-#include "ui/meter.h"
-#include "ui/meter_dialog.h"
 #include "xb/registry.h"
 #include "host/blanks.h"
 #include "xb/call.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "base/opener.h"
 
 namespace base {
 
@@ -23,32 +25,22 @@ using xb::Value;
 
 namespace {
 
-constexpr int kRegistryAreas = 15;
 constexpr long long kReadWriteExclusive = 2 | 0x10;  // FOPEN: read and write, nobody else
 
 using xb::call;
 
-std::string textVariable(Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-// Assigns the visible variable, making it program-wide when there is none.
-void setProgramWide(Runtime& rt, std::string_view name, Value v) {
-  if (rt.findVariable(name))
-    rt.assign(name, std::move(v));
-  else
-    rt.declarePublic(name, std::move(v));
-}
-
 using host::rtrimmed;
 
+struct ProgressHook {
+  ProgressDialog dialog;
+};
+
 // One catalogue pass, called by its registered name inside a progress dialog.
-void runPass(Runtime& rt, ui::MeterPlace place, const char* pass, const char* text, const char* title) {
-  ui::msgMeter(
+void runPass(Runtime& rt, ProgressPlace place, const char* pass, const char* text, const char* title) {
+  runWithProgress(
       rt, place,
-      [&](ui::MeterRun& run) {
-        return call(rt, pass, {ui::meterObject(&run.meter), kit::objectOf(&run.text)});
+      [&](const Value& bar, const Value& textObject) {
+        return call(rt, pass, {bar, textObject});
       },
       host::cp1252(text), host::cp1252(title));
 }
@@ -90,6 +82,14 @@ long long trySemaphore(Runtime& rt, const std::string& file) {
 
 }  // namespace
 
+void setProgressDialog(Runtime& rt, ProgressDialog dialog) { rt.extension<ProgressHook>().dialog = std::move(dialog); }
+
+Value runWithProgress(Runtime& rt, ProgressPlace place, const ProgressPass& pass, const std::string& text,
+                      const std::string& title) {
+  const ProgressDialog& dialog = rt.extension<ProgressHook>().dialog;
+  return dialog ? dialog(rt, place, pass, text, title) : pass(Value(), Value());
+}
+
 bool anyTableOpen(Runtime& rt) {
   for (int n = 1; n <= kRegistryAreas; ++n) {
     Value alias = call(rt, "ALIAS", {Value::integer(n)});
@@ -98,7 +98,7 @@ bool anyTableOpen(Runtime& rt) {
   return false;
 }
 
-std::string semaphoreFile(Runtime& rt) { return textVariable(rt, "G_CAMINO") + "VKSemaph"; }
+std::string semaphoreFile(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO") + "VKSemaph"; }
 
 long long semLock(Runtime& rt, int nTries) {
   const std::string file = semaphoreFile(rt);
@@ -107,8 +107,7 @@ long long semLock(Runtime& rt, int nTries) {
       long long h = trySemaphore(rt, file);
       if (h >= 0) return h;
     }
-    int choice =
-        kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"}, host::cp1252("Atención....."));
+    int choice = kit::ALERT(host::cp1252("El Semáforo está en rojo"), {"Abandonar", "Seguir"}, base::noticeTitle());
     if (choice == 1) return kSemaphoreAbandoned;
   }
 }
@@ -138,10 +137,10 @@ bool semCrash(Runtime& rt) {
 }
 
 long long verifUsua(Runtime& rt) {
-  setProgramWide(rt, "VKUSERS", Value::text("vkUsers"));
-  setProgramWide(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
-  const std::string self = textVariable(rt, "USERTERMIN").substr(0, 12);
-  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(textVariable(rt, "VKUSERS")), Value::text("")});
+  xb::setVariable(rt, "VKUSERS", Value::text("vkUsers"));
+  xb::setVariable(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
+  const std::string self = xb::textVariable(rt, "USERTERMIN").substr(0, 12);
+  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(xb::textVariable(rt, "VKUSERS")), Value::text("")});
   if (!(opened.isLogical() && opened.asLogical())) {
     Value used = call(rt, "USADA", {Value::text("TMP")});
     if (!(used.isLogical() && used.asLogical())) return kSemaphoreAbandoned;
@@ -153,7 +152,7 @@ long long verifUsua(Runtime& rt) {
     const bool isSelf = terminal.isText() && terminal.asText().compare(0, self.size(), self) == 0;
     if (!isSelf && activo.isText() && rtrimmed(activo.asText()) == "S") {
       kit::ALERT(host::cp1252("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema."), {},
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
       call(rt, "CERRAR", {Value::text("Tmp")});
       return kUsersActive;
     }
@@ -166,15 +165,15 @@ long long verifUsua(Runtime& rt) {
 void iniArc(Runtime& rt) {
   xb::Frame frame(rt, "INIARC");
   const Value area = call(rt, "SELECT");
-  runPass(rt, ui::MeterPlace::Screen, "INIBASES", "Procesando datos...", "Por favor espere");
-  runPass(rt, ui::MeterPlace::Screen, "INDEXBASES", "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::Screen, "INIBASES", "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::Screen, "INDEXBASES", "Procesando datos...", "Por favor espere");
   call(rt, "DBSELECTAREA", {area});
 }
 
 void autoMantenimiento(Runtime& rt) {
   if (anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para proceder con automantenimiento."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
     return;
   }
   if (kit::ALERT("Proceder con Automantenimiento General ?", {"&Continuar", " &Salir  "}, host::cp1252("Atención")) !=
@@ -194,9 +193,9 @@ void autoMantenimiento(Runtime& rt) {
       }
     }
   } release{rt, handle};
-  runPass(rt, ui::MeterPlace::MainWindow, "INIBASES", "Procesando datos...", "Por favor espere");
-  runPass(rt, ui::MeterPlace::MainWindow, "PACKBASES", "Procesando datos...", "Por favor espere.....");
-  runPass(rt, ui::MeterPlace::MainWindow, "INDEXBASES", "Reindexando datos...", "Por favor espere.....");
+  runPass(rt, ProgressPlace::MainWindow, "INIBASES", "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::MainWindow, "PACKBASES", "Procesando datos...", "Por favor espere.....");
+  runPass(rt, ProgressPlace::MainWindow, "INDEXBASES", "Reindexando datos...", "Por favor espere.....");
 }
 
 namespace {

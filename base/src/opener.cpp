@@ -12,6 +12,7 @@
 #include "xb/registry.h"
 #include "host/blanks.h"
 #include "xb/call.h"
+#include "base/notice.h"
 
 namespace base {
 
@@ -21,7 +22,6 @@ using xb::Value;
 
 namespace {
 
-constexpr int kRegistryAreas = 15;
 constexpr int kMaxIndexes = 6;
 
 using xb::call;
@@ -30,12 +30,6 @@ using xb::truthy;
 
 using host::rtrimmed;
 
-std::string trim(std::string s) {
-  s = rtrimmed(std::move(s));
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
-
 int currentArea(Runtime& rt) {
   xb::WorkAreas* areas = rt.workAreas();
   return areas ? areas->currentArea() : 0;
@@ -43,7 +37,7 @@ int currentArea(Runtime& rt) {
 
 int areaOfAlias(Runtime& rt, const std::string& alias) {
   xb::WorkAreas* areas = rt.workAreas();
-  return areas ? areas->areaOfAlias(trim(alias)) : 0;
+  return areas ? areas->areaOfAlias(host::trimmed(alias)) : 0;
 }
 
 void selectArea(Runtime& rt, int area) { call(rt, "DBSELECTAREA", {Value::integer(area)}); }
@@ -135,7 +129,7 @@ bool setIndex(Runtime& rt, const std::vector<std::string>& indexes) {
   for (std::size_t i = 0; i < count; ++i) {
     call(rt, "ORDLISTADD", {Value::text(indexes[i])});
     if (!joined.empty()) joined += ' ';
-    joined += trim(indexes[i]);
+    joined += host::trimmed(indexes[i]);
   }
   if (count > 0) {
     call(rt, "ORDSETFOCUS", {Value::integer(1)});
@@ -170,13 +164,14 @@ bool abrir(Runtime& rt, const std::string& alias, const std::string& file, const
       if (attempt == 0) waitOneSecond();
     }
     vkBell();
-    std::string question = "FICHERO " + trim(nameOf(file)) + host::cp1252(" NO ESTA DISPONIBLE. ¿ Desea reintentar ?");
+    std::string question =
+        "FICHERO " + host::trimmed(nameOf(file)) + host::cp1252(" NO ESTA DISPONIBLE. ¿ Desea reintentar ?");
     if (decis(question) != "S") return false;
   }
 }
 
 void cerrar(Runtime& rt, const std::string& alias) {
-  if (!trim(alias).empty()) {
+  if (!host::trimmed(alias).empty()) {
     call(rt, "DBSELECTAREA", {Value::text(alias)});
     // An alias that is not open: nothing to close (never the current area).
     if (areaOfAlias(rt, alias) == 0) return;
@@ -213,8 +208,7 @@ bool recLock(Runtime& rt, int tries) {
   while (unlimited || tries > 0) {
     if (truthy(call(rt, "RLOCK"))) return true;
     std::string alias = call(rt, "ALIAS").asText();
-    kit::ALERT("Registro bloqueado en " + alias + ". Por favor espere ...", {"&Aceptar"},
-               host::cp1252("Atención....."));
+    kit::ALERT("Registro bloqueado en " + alias + ". Por favor espere ...", {"&Aceptar"}, base::noticeTitle());
     if (!unlimited) --tries;
   }
   pare(host::cp1252("Registro no está disponible."));

@@ -20,7 +20,7 @@ using xb::Value;
 
 namespace detail {
 
-UtilState& utilState(Runtime& rt) { return rt.extension<UtilState>("base.util"); }
+UtilState& utilState(Runtime& rt) { return rt.extension<UtilState>(); }
 
 }  // namespace detail
 

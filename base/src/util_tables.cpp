@@ -512,7 +512,9 @@ Value fnCheckUseArea(Runtime& rt, Args& a) {
   for (int n = 1; n <= 20; ++n) {
     std::string alias = xb::upperName(areas.workspace().alias(n));
     if (alias.empty() || alias.compare(0, prefix.size(), prefix) != 0) continue;
-    areas.workspace().close(n);
+    // A failed last write is the runtime's error, as DBCLOSEAREA's is; the
+    // area is closed either way.
+    if (dbf::Status st = areas.workspace().close(n); !st) xb::raiseEngineError(rt, st, "CHECKUSEAREA");
     areas.layoutChanged();
   }
   if (areas.workspace().area(before)) areas.selectArea(before);

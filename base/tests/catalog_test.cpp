@@ -42,7 +42,7 @@ class CatalogTest : public TablesTest {
 // What the meter must see in a pass: the total, then each step in turn.
 std::vector<std::string> meterSteps() {
   std::vector<std::string> out{"SETTOTAL 21"};
-  for (int i = 1; i <= kCatalogSteps; ++i) out.push_back("SET " + std::to_string(i));
+  for (int i = 1; i <= 21; ++i) out.push_back("SET " + std::to_string(i));
   return out;
 }
 
@@ -56,7 +56,7 @@ TEST_F(CatalogTest, PubliBasesNamesEveryTableThroughItsVariable) {
   eval("G_CAMINO := \"DATA\\00000001\\\"");
   call("NOMBBASES");
   EXPECT_EQ(str("PARMFOR1"), "DATA\\00000001\\ParmFor1.dbf");
-  EXPECT_EQ(catalogTables().size(), static_cast<size_t>(kCatalogSteps));
+  EXPECT_EQ(catalogTables().size(), 21u);
 }
 
 TEST_F(CatalogTest, ThePassesCreateIndexAndPackEveryTable) {

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "base/maint.h"
+#include "ui/meter_dialog.h"
 #include "base/program_runtime.h"
 #include "gui/responder.h"
 #include "gui_test.h"
@@ -128,6 +129,7 @@ class MaintTest : public kit::test::GuiTest {
     paths.emplace(host::PathConfig{folder, {}, {}});
     rt = std::make_unique<xb::Runtime>();
     areas = startRuntime(*rt);
+    ui::registerMeter(*rt);  // the passes' progress dialog
     rt->setErrorBlock(Value::block(xb::makeNativeBlock([this](xb::Runtime&, std::vector<Value>& args) {
       xb::ErrorRef e = xb::asError(args.at(0));
       errors.push_back(std::to_string(e->genCode) + " " + e->operation);

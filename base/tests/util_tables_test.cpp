@@ -179,7 +179,9 @@ TEST_F(OlderTables, LocksAskWhileAnotherWorkstationHoldsTheRecord) {
     int asked = 0;
     AnswerWith answer([&](const kit::ModalRequest& r) {
       EXPECT_TRUE(r.text.contains(c.what)) << r.text.toStdString();
-      if (++asked == 2) other->unlockAll();
+      if (++asked == 2) {
+        EXPECT_TRUE(other->unlockAll().ok());
+      }
       return kit::ModalAnswer::pressButton(1);
     });
     EXPECT_TRUE(call(c.fn).asLogical());

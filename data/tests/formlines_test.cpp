@@ -1,7 +1,7 @@
 // The forms' line definitions held against what each form's arithmetic and
 // grid rely on, and the reader of their source.
 #include "formlines.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 
 #include <gtest/gtest.h>
 

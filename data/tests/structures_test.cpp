@@ -2,7 +2,7 @@
 // and index keys of the program rely on, and the reader of their source.
 
 #include "structures.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 
 #include <gtest/gtest.h>
 

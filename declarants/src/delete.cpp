@@ -14,7 +14,10 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
@@ -26,9 +29,9 @@ using ReturnTable = forms::FormConstants;
 
 // The returns deleted with their declarant (forms 1 to 6), in form order,
 // which is the order they are opened and emptied.
-std::vector<ReturnTable> returnTables() {
+std::vector<ReturnTable> returnTables(xb::Runtime& rt) {
   std::vector<ReturnTable> out;
-  for (const forms::FormConstants& f : forms::allForms())
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
     if (f.deletedWithSubject() && f.subject.kind == forms::SubjectKind::Declarant) out.push_back(f);
   return out;
 }
@@ -37,21 +40,17 @@ using xb::call;
 
 using xb::truthy;
 
-std::string variableText(xb::Runtime& rt, const char* name) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
 void select(xb::Runtime& rt, const std::string& alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
 
 // "Impuesto sobre las Ventas I.V.A. año 2011 período 03" for a return that stays.
 std::string describe(xb::Runtime& rt, const ReturnTable& t) {
   std::string line = host::cp1252(t.panelPrompt);
   Value year = aliasField(rt, t.deleteAlias, "ANIO");
-  if (year.isText() && !allTrim(year.asText()).empty()) line += host::cp1252(" año ") + allTrim(year.asText());
+  if (year.isText() && !host::trimmed(year.asText()).empty())
+    line += host::cp1252(" año ") + host::trimmed(year.asText());
   Value period = aliasField(rt, t.deleteAlias, "PER");
-  if (period.isText() && !allTrim(period.asText()).empty())
-    line += host::cp1252(" período ") + allTrim(period.asText());
+  if (period.isText() && !host::trimmed(period.asText()).empty())
+    line += host::cp1252(" período ") + host::trimmed(period.asText());
   return line;
 }
 
@@ -82,16 +81,16 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
   const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
   const Value name = aliasField(rt, kAlias, "NOMBREFORM");
   const std::string question =
-      "Seguro desea borrar datos del declarante;" + (name.isText() ? allTrim(name.asText()) : std::string());
-  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, host::cp1252("Atención.....")) != 2) return;
+      "Seguro desea borrar datos del declarante;" + (name.isText() ? host::trimmed(name.asText()) : std::string());
+  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, base::noticeTitle()) != 2) return;
 
-  const std::vector<ReturnTable> returns = returnTables();
+  const std::vector<ReturnTable> returns = returnTables(rt);
   std::size_t opened = 0;
   for (const ReturnTable& t : returns) {
-    if (!base::abrir(rt, t.deleteAlias, variableText(rt, t.tableVar), "S", {variableText(rt, t.indexVar)})) {
+    if (!base::abrir(rt, t.deleteAlias, xb::textVariable(rt, t.tableVar), "S", {xb::textVariable(rt, t.indexVar)})) {
       closeReturns(rt, returns, opened);
       select(rt, kAlias);
-      kit::MsgStop("Error en la apertura de Base de Datos. Por favor reintente.", host::cp1252("Atención....."));
+      kit::MsgStop("Error en la apertura de Base de Datos. Por favor reintente.", base::noticeTitle());
       return;
     }
     ++opened;
@@ -137,7 +136,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
         "No se pudieron borrar las siguientes declaraciones del declarante,\r\n"
         "en uso en otra terminal:\r\n";
     for (const std::string& line : kept) text += "\r\n" + line;
-    kit::MsgStop(text, host::cp1252("Atención....."));
+    kit::MsgStop(text, base::noticeTitle());
   }
   if (grid) repositionAfterDelete(*grid, keyNo);
 }

@@ -23,6 +23,9 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
@@ -182,7 +185,7 @@ std::string debtorDocumentCode(const std::string& text) {
 
 int kindOfCode(const Value& v, int highest) {
   if (!v.isText()) return 1;
-  const std::string c = allTrim(v.asText());
+  const std::string c = host::trimmed(v.asText());
   return c.size() == 1 && c[0] >= '1' && c[0] < '1' + highest ? c[0] - '0' : 1;
 }
 
@@ -193,7 +196,7 @@ void fillDigitsOnLeave(xb::Runtime& rt, kit::TDialog& dlg, std::span<const Numbe
     if (kit::Control* number = dlg.control(n.numberId))
       number->bLostFocus = [&rt, &dlg, n, before = editNumber(rt, n.numberField)](kit::Control&) mutable {
         const double now = editNumber(rt, n.numberField);
-        const std::string digit = allTrim(editText(rt, n.digitField));
+        const std::string digit = host::trimmed(editText(rt, n.digitField));
         if (now != before && before != 0 && digit == std::string(1, checkDigit(before)))
           setEditVar(rt, n.digitField, Value::text(" "));
         before = now;
@@ -207,8 +210,7 @@ bool digitsRight(xb::Runtime& rt, std::span<const NumberWithDigit> numbers) {
     const std::string typed = editText(rt, n.digitField);
     const DigitCheck c = checkTypedDigit(editNumber(rt, n.numberField), typed);
     if (c.result == DigitCheck::Result::Wrong) {
-      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected),
-                   host::cp1252("Atención....."));
+      kit::MsgStop(wrongDigitNotice(n.whose, editNumber(rt, n.numberField), typed, c.expected), base::noticeTitle());
       return false;
     }
     fillDigitWhenBlank(rt, n);
@@ -236,10 +238,7 @@ kit::Binding bindEditVar(xb::Runtime& rt, const std::string& field) {
             Value x = kit::toXb(nv);
             Value* v = rt.findVariable(name);
             if (v && v->isNumber() && x.isNumber()) x = x.withFormat(v->width(), v->decimals());
-            if (v)
-              *v = std::move(x);
-            else
-              rt.declarePublic(name, std::move(x));
+            xb::setVariable(rt, name, std::move(x));
           }};
 }
 
@@ -259,10 +258,10 @@ std::vector<std::string> missingItems(int kind, double docNum, const std::string
   std::vector<std::string> out;
   if (docNum == 0) out.push_back(host::cp1252("- Número de documento"));
   if (kind == 1) {
-    if (allTrim(razonSoc).empty()) out.push_back(host::cp1252("- Razón Social"));
+    if (host::trimmed(razonSoc).empty()) out.push_back(host::cp1252("- Razón Social"));
   } else {
-    if (allTrim(apellid1).empty()) out.push_back("- Primer apellido");
-    if (allTrim(nombre1).empty()) out.push_back("- Primer nombre");
+    if (host::trimmed(apellid1).empty()) out.push_back("- Primer apellido");
+    if (host::trimmed(nombre1).empty()) out.push_back("- Primer nombre");
   }
   return out;
 }
@@ -290,9 +289,9 @@ bool numberUsable(xb::Runtime& rt, char mode) {
   base::cerrar(rt, "DatDeclnit");
   selectArea(rt, previous);
   if (found)
-    kit::MsgInfo(
-        "\r\n*** Documento  " + allTrim(number) + "  ya existe. ***\r\n\r\nPor favor verifique sus datos.\r\n\r\n",
-        host::cp1252("Atención....."));
+    kit::MsgInfo("\r\n*** Documento  " + host::trimmed(number) +
+                     "  ya existe. ***\r\n\r\nPor favor verifique sus datos.\r\n\r\n",
+                 base::noticeTitle());
   return !found;
 }
 
@@ -303,7 +302,7 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
   if (!missing.empty()) {
     std::string text = "Debe ingresar los siguientes datos:\r\n";
     for (const std::string& m : missing) text += "\r\n" + m;
-    kit::MsgStop(text, host::cp1252("Atención....."));
+    kit::MsgStop(text, base::noticeTitle());
     return false;
   }
   if (!digitsRight(rt, kDeclarantDigits)) return false;
@@ -319,11 +318,11 @@ bool saveDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid, const Dialog
       kit::MsgStop(
           host::cp1252(
               "No se pudo agregar el declarante: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
-          host::cp1252("Atención....."));
+          base::noticeTitle());
       return false;
     }
   }
-  setEditVar(rt, "DOC_T", Value::text(idTypeCode(allTrim(editText(rt, "DOC_T")))));
+  setEditVar(rt, "DOC_T", Value::text(idTypeCode(host::trimmed(editText(rt, "DOC_T")))));
   setEditVar(rt, "TIP_SIG", Value::text(c.signatoryKind == 2 ? "R" : "C"));
   setEditVar(rt, "TIP_DOCD", Value::text(documentKindCode(c.representativeDocument)));
   setEditVar(rt, "TIP_DOCS", Value::text(documentKindCode(c.signatoryDocument)));
@@ -346,7 +345,7 @@ void editDebtor(xb::Runtime& rt, char mode) {
   if (mode == 'M') {
     debtorKind = kindOfCode(aliasField(rt, kAlias, "COD_DEU"), 3);
     personKind = kindOfCode(aliasField(rt, kAlias, "TIP_DEU"), 2);
-    const std::string code = allTrim(editText(rt, "TIP_DOCDEU"));
+    const std::string code = host::trimmed(editText(rt, "TIP_DOCDEU"));
     document = code.size() == 1 && code[0] >= '1' && code[0] <= '6' ? documentKindText(code) : "NIT";
   }
   // What the dialog opened with, for "Ca&ncelar".
@@ -423,11 +422,11 @@ void editDeclarant(xb::Runtime& rt, char mode, kit::TSBrowse* grid) {
     c.representativeDocument = c.signatoryDocument = documentKinds()[1];
   } else {
     base::igualVar(rt);
-    setEditVar(rt, "DOC_T", Value::text(idTypeText(allTrim(editText(rt, "DOC_T")))));
-    c.signatoryKind = allTrim(editText(rt, "TIP_SIG")) == "R" ? 2 : 1;
-    c.declarantKind = allTrim(editText(rt, "TIP_DECLA")) == "N" ? 2 : 1;
-    c.representativeDocument = documentKindText(allTrim(editText(rt, "TIP_DOCD")));
-    c.signatoryDocument = documentKindText(allTrim(editText(rt, "TIP_DOCS")));
+    setEditVar(rt, "DOC_T", Value::text(idTypeText(host::trimmed(editText(rt, "DOC_T")))));
+    c.signatoryKind = host::trimmed(editText(rt, "TIP_SIG")) == "R" ? 2 : 1;
+    c.declarantKind = host::trimmed(editText(rt, "TIP_DECLA")) == "N" ? 2 : 1;
+    c.representativeDocument = documentKindText(host::trimmed(editText(rt, "TIP_DOCD")));
+    c.signatoryDocument = documentKindText(host::trimmed(editText(rt, "TIP_DOCS")));
   }
   double declarantKind = c.declarantKind, signatoryKind = c.signatoryKind;
   // Set when leaving the number field was refused: the click on "&Grabar"

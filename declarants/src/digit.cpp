@@ -6,18 +6,13 @@
 #include <cstdio>
 
 #include "host/codepage.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
 namespace {
 constexpr std::array<int, 15> kWeights = {71, 67, 59, 53, 47, 43, 41, 37, 29, 23, 19, 17, 13, 7, 3};
 
-std::string trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
 }  // namespace
 
 char checkDigit(std::string_view number) {
@@ -54,7 +49,7 @@ DigitCheck checkTypedDigit(double number, std::string_view typed) {
   DigitCheck c;
   if (std::floor(std::fabs(number)) == 0) return c;
   c.expected = checkDigit(number);
-  const std::string digit = trimmed(typed);
+  const std::string digit = host::trimmed(typed);
   if (digit.empty())
     c.result = DigitCheck::Result::Empty;
   else
@@ -64,7 +59,7 @@ DigitCheck checkTypedDigit(double number, std::string_view typed) {
 
 std::string wrongDigitNotice(std::string_view whose, double number, std::string_view typed, char expected) {
   return host::cp1252("El dígito de verificación del número ") + groupedNumber(number) + " " + std::string(whose) +
-         " es " + expected + ", no " + trimmed(typed) + host::cp1252(".\r\n\r\nCorríjalo antes de grabar.");
+         " es " + expected + ", no " + host::trimmed(typed) + host::cp1252(".\r\n\r\nCorríjalo antes de grabar.");
 }
 
 }  // namespace declarants

@@ -24,6 +24,7 @@
 #include "xb/lib_areas.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
 
 namespace declarants {
 
@@ -225,7 +226,7 @@ void MasterWindow::buildPanel() {
     b->bClrPane = [](const kit::TSButton& s) {
       return s.lMouseOver() ? kit::nRGB(255, 238, 194) : kit::nRGB(235, 235, 250);
     };
-    b->setObjectName(QString::fromStdString(f.entry));
+    b->setObjectName(QString::fromStdString(f.name));
   }
 }
 
@@ -301,12 +302,10 @@ void MasterWindow::chooseOrder(const std::string& item) {
 }
 
 void MasterWindow::openForm(const PanelButton& f) {
-  if (!rt_.functions().contains(f.entry)) {
+  if (!f.run || !f.run(rt_)) {
     shell::notAvailableYet(f.prompt);
     return;
   }
-  std::vector<Value> args = f.args;
-  rt_.callFunction(f.entry, args);
   refreshGrid(true);
 }
 
@@ -317,11 +316,6 @@ void MasterWindow::onClose() {
   rt_.declarePublic("G_CAMINO", Value::text(""));
 }
 
-std::string variableOr(xb::Runtime& rt, const char* name, const char* fallback) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : fallback;
-}
-
 }  // namespace
 
 void openMasterWindow(xb::Runtime& rt, MasterWindowSetup setup) {
@@ -330,8 +324,8 @@ void openMasterWindow(xb::Runtime& rt, MasterWindowSetup setup) {
   if (shell::existsWindow(setup.title)) return;
   kit::TMdiFrame* frame = shell::mainWindow();
   if (!frame) return;
-  if (!base::abrir(rt, setup.alias, variableOr(rt, setup.tableVar, setup.defaultTable), "S",
-                   {variableOr(rt, setup.indexVar, setup.defaultIndex)}))
+  if (!base::abrir(rt, setup.alias, xb::textVariable(rt, setup.tableVar, setup.defaultTable), "S",
+                   {xb::textVariable(rt, setup.indexVar, setup.defaultIndex)}))
     return;
   const std::string title = setup.title;
   auto* w = new MasterWindow(rt, frame, std::move(setup));
@@ -358,6 +352,19 @@ kit::TSBrowse* masterGrid(const std::string& title) {
 std::string fieldText(dbf::WorkArea& area, const char* field) {
   const int i = area.fieldIndex(field);
   return i < 0 ? std::string() : area.getString(i);
+}
+
+std::vector<PanelButton> formButtons(xb::Runtime& rt, forms::SubjectKind subject, int width) {
+  std::vector<PanelButton> out;
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
+    if (f.subject.kind == subject)
+      out.push_back({f.panelRow, 4, width, 28, host::cp1252(f.panelPrompt), f.formular(), [n = f.number](xb::Runtime& rt) {
+                       const forms::FormCommands* commands = forms::registry(rt).findCommands(n);
+                       if (!commands || !commands->open) return false;
+                       commands->open(rt);
+                       return true;
+                     }});
+  return out;
 }
 
 }  // namespace declarants

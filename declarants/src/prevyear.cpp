@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/foreign.h"
 #include "base/opener.h"
 #include "declarants/record.h"
 #include "gui/services.h"
@@ -18,6 +19,10 @@
 #include "xb/runtime.h"
 #include "xb/value.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "base/maint.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
@@ -85,15 +90,10 @@ Value call(xb::Runtime& rt, std::string_view name, std::vector<Value> args = {})
 bool truthy(const Value& v) { return v.isLogical() && v.asLogical(); }
 void select(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
 
-std::string variableText(xb::Runtime& rt, const char* name) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
 std::string fieldText(xb::Runtime& rt, const char* alias, const char* field) {
   const Value v = aliasField(rt, alias, field);
-  if (v.isText()) return allTrim(v.asText());
-  if (v.isNumber()) return allTrim(xb::numberToStr(v));
+  if (v.isText()) return host::trimmed(v.asText());
+  if (v.isNumber()) return host::trimmed(xb::numberToStr(v));
   return {};
 }
 
@@ -131,6 +131,34 @@ bool appendCopy(xb::Runtime& rt, const Table& t, const char* const* fields, std:
   return true;
 }
 
+// How the closing notice names a source record: a declarant by its number
+// and check digit as the program shows them, and its name.
+std::string recordName(xb::Runtime& rt, const Table& t, const std::string& key) {
+  if (&t != &kDeclarants) return host::trimmed(key);
+  const std::string number =
+      host::trimmed(formatDocument(fieldText(rt, t.source, "DOC_NUM"), fieldText(rt, t.source, "DIGV")));
+  const std::string name = fieldText(rt, t.source, "NOMBREFORM");
+  return "Declarante " + number + (name.empty() ? "" : " " + name);
+}
+
+// The folder of the declarant just appended (COPIACARPETSUNIONES): copied
+// only when it had an import context; a name that could leave the
+// installation is not followed, and the notice says so.
+void copyFolderOf(xb::Runtime& rt, PrevYearResult& result) {
+  const char* source = kDeclarants.source;
+  if (fieldText(rt, source, "IMPORT1").empty() || fieldText(rt, source, "IMPORT2").empty()) return;
+  const std::string carpeta = fieldText(rt, source, "CARPETA");
+  const std::optional<std::string> folder =
+      declarantFolder(carpeta, fieldText(rt, source, "CPATHPROG"), fieldText(rt, source, "IMPORT2"));
+  if (!folder) {
+    result.folderNotCopied.push_back(recordName(rt, kDeclarants, {}) + host::cp1252(": carpeta no válida (\"") +
+                                     carpeta + "\")");
+    return;
+  }
+  copyDeclarantFolder(std::string(kPreviousInstallation) + "\\" + *folder, *folder, *folder, result.notCopied,
+                      result.kept);
+}
+
 struct Progress {
   const std::function<void(double)>& advance;
   double done = 0;
@@ -151,23 +179,11 @@ int copyTable(xb::Runtime& rt, const Table& t, const char* const* fields, std::s
     select(rt, t.target);
     const bool present = truthy(call(rt, "DBSEEK", {Value::text(key)}));
     if (!present) {
-      std::optional<std::string> folder;
-      if (&t == &kDeclarants) {
-        folder = declarantFolder(fieldText(rt, t.source, "CARPETA"), fieldText(rt, t.source, "CPATHPROG"),
-                                 fieldText(rt, t.source, "IMPORT2"));
-        if (!folder) {
-          result.refused.push_back(host::cp1252("Declarante ") + allTrim(key) + " " +
-                                   fieldText(rt, t.source, "NOMBREFORM") + host::cp1252(": carpeta no válida"));
-          progress.step();
-          continue;
-        }
-      }
       if (appendCopy(rt, t, fields, count)) {
         ++taken;
-        if (folder && !fieldText(rt, t.source, "IMPORT1").empty() && !fieldText(rt, t.source, "IMPORT2").empty())
-          copyDeclarantFolder(std::string(kPreviousInstallation) + "\\" + *folder, *folder, *folder, result.notCopied);
+        if (&t == &kDeclarants) copyFolderOf(rt, result);
       } else {
-        result.refused.push_back(allTrim(key) + host::cp1252(": no se pudo agregar"));
+        result.refused.push_back(recordName(rt, t, key) + host::cp1252(": no se pudo agregar"));
       }
     }
     progress.step();
@@ -186,24 +202,16 @@ bool openTables(xb::Runtime& rt, std::vector<const char*>& opened) {
     return true;
   };
   auto target = [&](const Table& t) {
-    return open(t.target, variableText(rt, t.fileVar), variableText(rt, t.indexVar), t.order);
+    return open(t.target, xb::textVariable(rt, t.fileVar), xb::textVariable(rt, t.indexVar), t.order);
   };
   auto source = [&](const Table& t) { return open(t.source, t.sourceFile, t.sourceIndex, t.order); };
   return target(kDeclarants) && target(kProperties) && target(kVehicles) && source(kProperties) && source(kVehicles) &&
          source(kDeclarants);
 }
 
-bool anyTableOpen(xb::Runtime& rt) {
-  for (int area = 1; area <= 15; ++area) {
-    const Value alias = call(rt, "ALIAS", {Value::integer(area)});
-    if (alias.isText() && !allTrim(alias.asText()).empty()) return true;
-  }
-  return false;
-}
-
 bool previousInstalled() {
   auto root = host::resolve(kPreviousInstallation);
-  auto exe = host::resolve(std::string(kPreviousInstallation) + "\\VKIMPR10.EXE");
+  auto exe = host::resolve(std::string(kPreviousInstallation) + "\\" + kPreviousProgram);
   std::error_code ec;
   return root && exe && fs::is_directory(*root, ec) && fs::is_regular_file(*exe, ec);
 }
@@ -217,7 +225,7 @@ Value fnImporFich(xb::Runtime& rt, xb::Args&) {
 }  // namespace
 
 std::optional<std::string> checkedFolder(std::string_view carpeta) {
-  std::string f = allTrim(carpeta);
+  std::string f = host::trimmed(carpeta);
   if (f.size() != 8) return std::nullopt;
   for (char c : f)
     if (c < '0' || c > '9') return std::nullopt;
@@ -225,7 +233,7 @@ std::optional<std::string> checkedFolder(std::string_view carpeta) {
 }
 
 std::optional<std::string> checkedRelative(std::string_view name) {
-  std::string n = allTrim(name);
+  std::string n = host::trimmed(name);
   if (n.empty()) return std::string();
   for (char& c : n)
     if (c == '/') c = '\\';
@@ -237,7 +245,7 @@ std::optional<std::string> checkedRelative(std::string_view name) {
   while (start <= n.size()) {
     std::size_t end = n.find('\\', start);
     if (end == std::string::npos) end = n.size();
-    const std::string part = allTrim(std::string_view(n).substr(start, end - start));
+    const std::string part = host::trimmed(std::string_view(n).substr(start, end - start));
     if (part == "..") return std::nullopt;
     for (unsigned char c : part)
       if (c < 32 || std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
@@ -262,7 +270,7 @@ std::optional<std::string> declarantFolder(std::string_view carpeta, std::string
 
 bool skippedFileName(std::string_view name) {
   if (!name.empty() && name.front() == '.') return true;
-  const std::string n = upper(allTrim(name));
+  const std::string n = upper(host::trimmed(name));
   return n == "ERROR" || n == "DATA" || n == "FORMS" || n == "JPG";
 }
 
@@ -271,14 +279,16 @@ std::string prevYearNotice(const PrevYearResult& r) {
                      std::to_string(r.properties) + " predios, " + std::to_string(r.vehicles) +
                      " veh\xED"
                      "culos.";
-  if (!r.refused.empty()) {
-    text += "\r\n\r\nNo se importaron:";
-    for (const std::string& line : r.refused) text += "\r\n- " + line;
-  }
-  if (!r.notCopied.empty()) {
-    text += "\r\n\r\nNo se pudieron copiar " + std::to_string(r.notCopied.size()) + " archivos o carpetas:";
-    for (const std::string& line : r.notCopied) text += "\r\n- " + line;
-  }
+  auto section = [&](const std::vector<std::string>& lines, const std::string& heading) {
+    if (lines.empty()) return;
+    text += "\r\n\r\n" + heading;
+    for (const std::string& line : lines) text += "\r\n- " + line;
+  };
+  section(r.refused, "No se importaron:");
+  section(r.folderNotCopied, host::cp1252("Se importaron sin copiar su carpeta del año anterior:"));
+  section(r.notCopied, "No se pudieron copiar " + std::to_string(r.notCopied.size()) + " archivos o carpetas:");
+  section(r.kept, host::cp1252("Se conservaron estos archivos de este año, que ya existían (los del año anterior ") +
+                      "siguen en " + kPreviousInstallation + "):");
   if (r.declarants + r.properties + r.vehicles > 0)
     text +=
         "\r\n\r\nPara completar adecuadamente el proceso ejecute Automantenimiento.\r\n"
@@ -290,7 +300,7 @@ std::string prevYearNotice(const PrevYearResult& r) {
 }
 
 void copyDeclarantFolder(const std::string& sourceWin, const std::string& targetWin, const std::string& relative,
-                         std::vector<std::string>& failures) {
+                         std::vector<std::string>& failures, std::vector<std::string>& kept) {
   std::error_code ec;
   auto source = host::resolve(sourceWin);
   auto target = host::resolve(targetWin);
@@ -312,7 +322,18 @@ void copyDeclarantFolder(const std::string& sourceWin, const std::string& target
     std::error_code e;
     const std::string name = host::fileNameToRuntime(entry.path().filename().string());
     if (!entry.is_regular_file(e) || skippedFileName(name)) continue;
-    fs::copy_file(entry.path(), *target / entry.path().filename(), fs::copy_options::overwrite_existing, e);
+    // A file of this year's folder (found as the program finds its files,
+    // without regard to case) stays: its parameters are this year's work.
+    auto there = host::resolve(targetWin + "\\" + name);
+    if (!there) {
+      failures.push_back(relative + "\\" + name);
+      continue;
+    }
+    if (fs::exists(*there, e)) {
+      kept.push_back(relative + "\\" + name);
+      continue;
+    }
+    fs::copy_file(entry.path(), *there, fs::copy_options::none, e);
     if (e) failures.push_back(relative + "\\" + name);
   }
 }
@@ -335,15 +356,25 @@ PrevYearResult copyPreviousYear(xb::Runtime& rt, const std::function<void(double
 }
 
 void importPreviousYear(xb::Runtime& rt) {
-  const std::string title = host::cp1252("Atención.....");
-  if (anyTableOpen(rt)) {
+  const std::string title = base::noticeTitle();
+  if (base::anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para importar Fichas."), title);
     return;
   }
   if (!previousInstalled()) {
-    kit::MsgStop(host::cp1252("No se encuentra instalada una versión anterior de Dornavelle Tributario"), title);
+    kit::MsgStop(host::cp1252("No se encuentra instalada una versión anterior de Dornavelle Tributario") +
+                     "\r\n(falta " + kPreviousInstallation + "\\" + kPreviousProgram + ")",
+                 title);
     return;
   }
+  // Last year's files, then this year's, as the copy opens them: one that
+  // cannot be read stops the import before anything changes.
+  std::vector<base::ForeignTable> tables;
+  for (const Table* t : {&kDeclarants, &kProperties, &kVehicles})
+    tables.push_back({t->sourceFile, {t->sourceIndex}, {t->order}, true});
+  for (const Table* t : {&kDeclarants, &kProperties, &kVehicles})
+    tables.push_back({xb::textVariable(rt, t->fileVar), {xb::textVariable(rt, t->indexVar)}, {t->order}, true});
+  if (!base::foreignTablesReadable(rt, tables, title, host::cp1252("No se importó nada."))) return;
   std::vector<const char*> opened;
   const bool ok = openTables(rt, opened);
   PrevYearResult result;

@@ -12,22 +12,17 @@
 #include "xb/areas.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
 using xb::Value;
 
-std::string allTrim(std::string_view text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const std::size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
 std::string displayName(std::string_view kind, const NameParts& p) {
-  if (kind == "J") return allTrim(p.razonSoc);
+  if (kind == "J") return host::trimmed(p.razonSoc);
   if (kind == "N")
-    return allTrim(p.apellid1) + " " + allTrim(p.apellid2) + " " + allTrim(p.nombre1) + " " + allTrim(p.nombre2);
+    return host::trimmed(p.apellid1) + " " + host::trimmed(p.apellid2) + " " + host::trimmed(p.nombre1) + " " +
+           host::trimmed(p.nombre2);
   return {};
 }
 
@@ -44,7 +39,7 @@ std::string grouped(const std::string& digits) {
 }
 
 std::string groupIf(std::string_view number, std::size_t maxGrouped) {
-  std::string t = allTrim(number);
+  std::string t = host::trimmed(number);
   return t.size() >= 4 && t.size() <= maxGrouped ? grouped(t) : t;
 }
 
@@ -52,7 +47,7 @@ std::string groupIf(std::string_view number, std::size_t maxGrouped) {
 
 std::string formatDocument(std::string_view number, std::string_view digit, int maxGrouped) {
   std::string out = groupIf(number, static_cast<std::size_t>(maxGrouped));
-  if (!allTrim(digit).empty()) out += " - " + std::string(digit);
+  if (!host::trimmed(digit).empty()) out += " - " + std::string(digit);
   return out + "  ";
 }
 
@@ -158,7 +153,7 @@ std::string poneNombre(xb::Runtime& rt, std::string_view alias) {
   p.apellid2 = textField(rt, alias, "APELLID2");
   p.nombre1 = textField(rt, alias, "NOMBRE1");
   p.nombre2 = textField(rt, alias, "NOMBRE2");
-  return allTrim(displayName(allTrim(textField(rt, alias, "TIP_DECLA")), p));
+  return host::trimmed(displayName(host::trimmed(textField(rt, alias, "TIP_DECLA")), p));
 }
 
 std::string formatDocumentOf(xb::Runtime& rt, std::string_view alias, std::string_view number) {
@@ -177,7 +172,7 @@ std::string assignFolderName(xb::Runtime& rt) {
         const int field = t->fieldIndex("CARPETA");
         const std::uint32_t count = t->recCount();
         for (std::uint32_t n = 1; field >= 0 && n <= count; ++n)
-          if (t->go(n).ok()) inTable.insert(allTrim(t->getString(field)));
+          if (t->go(n).ok()) inTable.insert(host::trimmed(t->getString(field)));
       }
     }
   }

@@ -23,6 +23,7 @@
 #include "xb/lib_date.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
@@ -66,7 +67,7 @@ bool searchTable(xb::Runtime& rt, const std::string& alias, const std::string& f
   if (field < 0) return false;
   areas->syncSettings();
   const std::uint32_t before = area->recno();
-  const auto holds = fieldHolds(rt, area->field(field), host::upper1252(allTrim(typed)));
+  const auto holds = fieldHolds(rt, area->field(field), host::upper1252(host::trimmed(typed)));
 
   // From the current record itself, so a second search for the same text
   // finds the same record again; then from the top.

@@ -1,7 +1,8 @@
 // The declarants window (see declarants/window.h).
 #include "declarants/window.h"
 
-#include "engine/registry.h"
+#include <algorithm>
+
 #include "dbf/workarea.h"
 #include "declarants/dialog.h"
 #include "declarants/master_window.h"
@@ -11,6 +12,8 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
 
 namespace declarants {
 
@@ -18,10 +21,11 @@ namespace {
 
 using xb::Value;
 
-bool flagOn(xb::Runtime& rt, const char* name) {
-  const Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
+// The import's parameter screen, handed over by the import module.
+struct ImportParametersSlot {
+  ImportParameters open;
+};
+ImportParameters& importParameters(xb::Runtime& rt) { return rt.extension<ImportParametersSlot>().open; }
 
 MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
   MasterWindowSetup s;
@@ -36,22 +40,27 @@ MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
                   host::cp1252("Dígito verificador")};
   s.orderOf = orderOfChoice;
   s.columns = {
-      {"Tipo\r\nDeclar.", [](dbf::WorkArea& a) { return kindShort(allTrim(fieldText(a, "TIP_DECLA"))); },
+      {"Tipo\r\nDeclar.", [](dbf::WorkArea& a) { return kindShort(host::trimmed(fieldText(a, "TIP_DECLA"))); },
        kit::Align::Center, 40},
-      {"Tipo\r\nDoc.", [](dbf::WorkArea& a) { return idTypeText(allTrim(fieldText(a, "DOC_T"))); }, kit::Align::Center,
-       35},
+      {"Tipo\r\nDoc.", [](dbf::WorkArea& a) { return idTypeText(host::trimmed(fieldText(a, "DOC_T"))); },
+       kit::Align::Center, 35},
       {host::cp1252("Número  "), documentCell, kit::Align::Right, 120},
       {"Nombre", personOrCompany, kit::Align::Left, 445},
   };
   s.gradeTo = kit::nRGB(220, 220, 255);
-  // A button for each form of a declarant, as the forms' registry places it.
-  for (const forms::FormConstants& f : forms::allForms())
-    if (f.subject.kind == forms::SubjectKind::Declarant)
-      s.buttons.push_back({f.panelRow, 4, 216, 28, host::cp1252(f.panelPrompt), f.formular(), {Value::text("2")}});
-  // The import parameters, when an accounting edition was installed as the
-  // window opened.
-  if (flagOn(rt, "LHAYQUADRANT") || flagOn(rt, "LHAYCONTABLE"))
-    s.buttons.push_back({298, 12, 190, 28, host::cp1252("Parametrizar importación de datos"), "PARAMFORMU1", {}});
+  s.buttons = formButtons(rt, forms::SubjectKind::Declarant, 216);
+  // The import parameters below the last form, when an accounting edition
+  // was installed as the window opened.
+  if (xb::logicalVariable(rt, "LHAYQUADRANT") || xb::logicalVariable(rt, "LHAYCONTABLE")) {
+    int below = 0;
+    for (const PanelButton& b : s.buttons) below = std::max(below, b.row + 47);
+    s.buttons.push_back({below, 12, 190, 28, host::cp1252("Parametrizar importación de datos"), "PARAMFORMU1",
+                         [](xb::Runtime& rt) {
+                           const ImportParameters& open = importParameters(rt);
+                           if (open) open(rt);
+                           return static_cast<bool>(open);
+                         }});
+  }
   s.edit = [&rt](char mode, kit::TSBrowse* grid) { editDeclarant(rt, mode, grid); };
   return s;
 }
@@ -61,7 +70,7 @@ MasterWindowSetup declarantsSetup(xb::Runtime& rt) {
 std::string personOrCompany(dbf::WorkArea& a) {
   NameParts p{fieldText(a, "RAZONSOC"), fieldText(a, "APELLID1"), fieldText(a, "APELLID2"), fieldText(a, "NOMBRE1"),
               fieldText(a, "NOMBRE2")};
-  return displayName(allTrim(fieldText(a, "TIP_DECLA")), p);
+  return displayName(host::trimmed(fieldText(a, "TIP_DECLA")), p);
 }
 
 std::string documentCell(dbf::WorkArea& a) {
@@ -81,6 +90,8 @@ int orderOfChoice(const std::string& item) {
 }
 
 void openDeclarantsWindow(xb::Runtime& rt) { openMasterWindow(rt, declarantsSetup(rt)); }
+
+void setImportParameters(xb::Runtime& rt, ImportParameters open) { importParameters(rt) = std::move(open); }
 
 kit::TMdiChild* declarantsWindow() { return masterWindow(host::cp1252(kWindowTitle)); }
 kit::TSBrowse* declarantsGrid() { return masterGrid(host::cp1252(kWindowTitle)); }

@@ -17,6 +17,7 @@
 #include "gui/window.h"
 #include "host/codepage.h"
 #include "host/fake_services.h"
+#include "host/blanks.h"
 
 namespace declarants::test {
 namespace {
@@ -293,7 +294,7 @@ TEST_F(DialogTest, EditingWhenEveryRecordIsDeletedShowsEmptyFieldsAndWritesNothi
   open();
   modal.on(ModalKind::Dialog).withTitle(kTitle).drive([](QWidget* w) {
     activate(w);
-    EXPECT_EQ(declarants::allTrim(shown(w, 204)), "");
+    EXPECT_EQ(host::trimmed(shown(w, 204)), "");
     clickItem(w, 401);
   });
   press("Modificar ficha");

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "decl_fixture.h"
+#include "forms/registry.h"
 #include "declarants/record.h"
 #include "gui/browse.h"
 #include "gui/controls.h"
@@ -22,6 +23,7 @@
 #include "dbf/workarea.h"
 #include "xb/lib_areas.h"
 #include "xb/areas.h"
+#include "host/blanks.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ class WindowTest : public declarants::test::DeclarantsTest {
   std::vector<std::string> column(int nCol) { return declarants::test::column(grid(), nCol); }
   std::string cursorName() {
     kit::GridValue v = grid()->model()->value(grid()->nAt(), 4);
-    return declarants::allTrim(std::get<std::string>(v));
+    return host::trimmed(std::get<std::string>(v));
   }
   kit::TBtnBmp* barButton(const char* tooltipUtf8) {
     return declarants::test::barButton(declarants::declarantsWindow(), tooltipUtf8);
@@ -125,21 +127,19 @@ TEST_F(WindowTest, AnInstalledAccountingEditionAddsTheImportButton) {
   QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
 }
 
-TEST_F(WindowTest, FormButtonsCallTheirFormOnTheDeclarantUnderTheCursor) {
+TEST_F(WindowTest, FormButtonsOpenTheirFormOnTheDeclarantUnderTheCursor) {
   addDeclarant(55, "9", "N", "MEDIO ANA");
   addDeclarant(900123456, "1", "J", "ZETA LTDA");
   std::vector<std::string> seen;
-  rt->functions().add("FORMULAR1", [&](xb::Runtime& r, xb::Args& a) {
-    seen.push_back(a.text(1) + " " +
-                   declarants::allTrim(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
-    return Value();
-  });
+  forms::registry(*rt).commands(1).open = [&](xb::Runtime& r) {
+    seen.push_back(host::trimmed(xb::numberToStr(declarants::aliasField(r, "DatosDecl", "DOC_NUM"))));
+  };
   open();
   grid()->widget()->setFocus();
   QTest::keyClick(grid()->view(), Qt::Key_Down);
   auto* form1 = declarants::declarantsWindow()->findChild<kit::TSButton*>("FORMULAR1");
   QTest::mouseClick(form1, Qt::LeftButton, {}, form1->rect().center());
-  EXPECT_EQ(seen, (std::vector<std::string>{"2 900123456"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"900123456"}));
   // A form not built yet says so.
   modal.on(ModalKind::MsgInfo, "Impuesto sobre las Ventas I.V.A.\" aún no está disponible").press(1);
   auto* form2 = declarants::declarantsWindow()->findChild<kit::TSButton*>("FORMULAR2");

@@ -13,6 +13,7 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
+#include "base/notice.h"
 
 namespace imp {
 
@@ -40,7 +41,7 @@ void collisionNotice(const std::string& file) {
   kit::MsgStop("La copia del plan de cuentas " + file + host::cp1252(" está en uso en otra terminal ") +
                    host::cp1252("(importación o parametrización del mismo declarante y empresa).") +
                    "\r\nIntente de nuevo en unos momentos.",
-               d::noticeTitle());
+               base::noticeTitle());
 }
 
 bool heldElsewhere(const dbf::Status& st) {
@@ -53,12 +54,7 @@ bool heldElsewhere(const dbf::Status& st) {
 bool readChart(xb::Runtime& rt, const Context& ctx, std::vector<Account>* out) {
   const std::string mae = ctx.cLaRuta + "vkMae.dbf", nom = ctx.cLaRuta + "vkNom.dbf";
   const std::string maeIndex = ctx.cLaRuta + "VKMAEX1.cdx", nomIndex = ctx.cLaRuta + "VKNOMX1.cdx";
-  for (const std::string& f : {mae, maeIndex, nom, nomIndex}) {
-    if (!host::fileExists(f)) {
-      d::fileNotice(dbf::Status::make(dbf::Errc::notFound, f, "open"), f);
-      return false;
-    }
-  }
+  if (!d::readable(rt, mae, {maeIndex}) || !d::readable(rt, nom, {nomIndex})) return false;
   d::OpenOptions o;
   o.readOnly = true;
   o.bags = {maeIndex};
@@ -264,6 +260,7 @@ PeriodBalances::PeriodBalances(xb::Runtime& rt, const std::string& period) : rt_
                  "Error......");
     return;
   }
+  if (!d::readable(rt, file)) return;
   d::OpenOptions o;
   o.readOnly = true;
   if (dbf::Status st = d::openTable(rt, "daa", file, o, &table_); !st.ok()) {
@@ -295,7 +292,7 @@ double previewValue(xb::Runtime& rt, const std::string& code) {
   LineParameters p = readParameters(*params);
   std::string error;
   if (!formulaAcceptable(p.formula, &error)) {
-    kit::MsgStop(lineNotice(code, p.formula, error), d::noticeTitle());
+    kit::MsgStop(lineNotice(code, p.formula, error), base::noticeTitle());
     return 0;
   }
   PeriodBalances balances(rt, currentContext(rt).cPeriodo);
@@ -322,7 +319,7 @@ std::optional<std::vector<ComputedLine>> computeImport(xb::Runtime& rt, const st
   if (!openChartCopy(rt)) return std::nullopt;
   if (!host::fileExists(parmFile)) {
     kit::MsgStop(host::cp1252("No se encuentra la tabla de parámetros de importación ") + parmFile + ".",
-                 d::noticeTitle());
+                 base::noticeTitle());
     return std::nullopt;
   }
   dbf::WorkArea* params = nullptr;
@@ -351,7 +348,7 @@ std::optional<std::vector<ComputedLine>> computeImport(xb::Runtime& rt, const st
     own[i] = j;
     std::string error;
     if (!formulaAcceptable(records[j].formula, &error)) {
-      kit::MsgStop(lineNotice(code, records[j].formula, error), d::noticeTitle());
+      kit::MsgStop(lineNotice(code, records[j].formula, error), base::noticeTitle());
       return std::nullopt;
     }
   }

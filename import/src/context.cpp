@@ -28,7 +28,9 @@
 #include "widgets.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
+#include "xb/vars.h"
+#include "base/notice.h"
 
 namespace imp {
 
@@ -47,11 +49,6 @@ std::string upper(std::string_view s) { return host::upper1252(s); }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string globalText(xb::Runtime& rt, const std::string& name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
 // The components of a folder text, without empty ones at the end.
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
@@ -69,16 +66,11 @@ std::vector<std::string> components(std::string_view path) {
   return out;
 }
 
-bool flagOn(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
-
 // The edition the first choice starts on: Quadrantis, unless only the
 // Dozireda edition is installed.
 const Edition& defaultEdition(xb::Runtime& rt) {
-  bool quadrantis = flagOn(rt, kEditions[0].flag);
-  bool dozireda = flagOn(rt, kEditions[1].flag);
+  bool quadrantis = xb::logicalVariable(rt, kEditions[0].flag);
+  bool dozireda = xb::logicalVariable(rt, kEditions[1].flag);
   return dozireda && !quadrantis ? kEditions[1] : kEditions[0];
 }
 
@@ -101,12 +93,12 @@ namespace {
 std::vector<forms::FormConstants> importForms() {
   std::vector<forms::FormConstants> out;
   for (const forms::FormConstants& f : forms::allForms())
-    if (f.hasImport() && f.number <= static_cast<int>(std::tuple_size_v<decltype(Context::parmFor)>)) out.push_back(f);
+    if (f.hasImport()) out.push_back(f);
   return out;
 }
 
 // PARMFOR1 ..: the program-wide variable naming a form's parameter table.
-std::string parmForVariable(const forms::FormConstants& f) { return xb::upperName(f.importParm); }
+std::string parmForVariable(const forms::FormConstants& f) { return xb::upperName(f.import.parm); }
 
 }  // namespace
 
@@ -130,7 +122,7 @@ Context contextOf(const SourceChoice& choice) {
     c.gCamino = c.cLaCarpeta + (c.cPathOrigen.empty() ? "" : c.cPathOrigen.substr(1)) + folder;
   }
   for (const forms::FormConstants& f : importForms())
-    c.parmFor[static_cast<std::size_t>(f.number - 1)] = c.gCamino + f.importParm + ".dbf";
+    c.parmFor[f.number] = c.gCamino + f.import.parm + ".dbf";
   return c;
 }
 
@@ -145,22 +137,22 @@ void publish(xb::Runtime& rt, const Context& c) {
   d::setGlobal(rt, "CLARUTA", c.cLaRuta);
   d::setGlobal(rt, "G_CAMINO", c.gCamino);
   for (const forms::FormConstants& f : importForms())
-    d::setGlobal(rt, parmForVariable(f), c.parmFor[static_cast<std::size_t>(f.number - 1)]);
+    d::setGlobal(rt, parmForVariable(f), c.parmFor.count(f.number) ? c.parmFor.at(f.number) : std::string());
 }
 
 Context currentContext(xb::Runtime& rt) {
   Context c;
-  c.cEmpresa = globalText(rt, "CEMPRESA");
-  c.cElPath = globalText(rt, "CELPATH");
-  c.cPathOrigen = globalText(rt, "CPATHORIGEN");
-  c.cPathEmpr = globalText(rt, "CPATHEMPR");
-  c.cPrograma = globalText(rt, "CPROGRAMA");
-  c.cPeriodo = globalText(rt, "CPERIODO");
-  c.cLaCarpeta = globalText(rt, "CLACARPETA");
-  c.cLaRuta = globalText(rt, "CLARUTA");
-  c.gCamino = globalText(rt, "G_CAMINO");
+  c.cEmpresa = xb::textVariable(rt, "CEMPRESA");
+  c.cElPath = xb::textVariable(rt, "CELPATH");
+  c.cPathOrigen = xb::textVariable(rt, "CPATHORIGEN");
+  c.cPathEmpr = xb::textVariable(rt, "CPATHEMPR");
+  c.cPrograma = xb::textVariable(rt, "CPROGRAMA");
+  c.cPeriodo = xb::textVariable(rt, "CPERIODO");
+  c.cLaCarpeta = xb::textVariable(rt, "CLACARPETA");
+  c.cLaRuta = xb::textVariable(rt, "CLARUTA");
+  c.gCamino = xb::textVariable(rt, "G_CAMINO");
   for (const forms::FormConstants& f : importForms())
-    c.parmFor[static_cast<std::size_t>(f.number - 1)] = globalText(rt, parmForVariable(f));
+    c.parmFor[f.number] = xb::textVariable(rt, parmForVariable(f));
   return c;
 }
 
@@ -198,7 +190,7 @@ void noticeRefusedFolder(const std::string& name) {
                                         host::cp1252(
                                             "\" no es válida.\r\nSolo se aceptan nombres de carpeta "
                                             "relativos, sin unidad ni \"..\".");
-  kit::MsgStop(text, d::noticeTitle());
+  kit::MsgStop(text, base::noticeTitle());
 }
 
 std::vector<std::string> folderTree(const Context& ctx) {
@@ -223,6 +215,7 @@ std::vector<std::string> folderTree(const Context& ctx) {
 std::vector<Company> readRegister(xb::Runtime& rt, const std::string& root) {
   std::vector<Company> out;
   const std::string file = root + "vkCtl.org";
+  if (!d::readable(rt, file)) return out;
   d::OpenOptions o;
   o.readOnly = true;
   dbf::WorkArea* a = nullptr;
@@ -257,9 +250,9 @@ void loadContext(xb::Runtime& rt) {
 
 void createParameterTables(xb::Runtime& rt, const Context& ctx, bool eraseTemplate) {
   bool missing = false;
-  for (const std::string& file : ctx.parmFor) missing = missing || !host::fileExists(file);
+  for (const auto& [form, file] : ctx.parmFor) missing = missing || !host::fileExists(file);
   if (!missing) return;
-  for (const std::string& file : ctx.parmFor) base::creaFic(rt, Value::text("ParmFor1.INI"), file, "");
+  for (const auto& [form, file] : ctx.parmFor) base::creaFic(rt, Value::text("ParmFor1.INI"), file, "");
   if (eraseTemplate) {
     if (auto p = host::resolve("ParmFor1.INI"); p.isOk()) (void)host::eraseFile(p.value());
   }
@@ -316,7 +309,7 @@ bool storeChoice(xb::Runtime& rt, const Edition& edition, const Company& company
   publish(rt, ctx);
   bool createdLast = false;
   if (!makeTree(folderTree(ctx), &createdLast)) {
-    kit::MsgStop(host::cp1252("Error en la creación de la carpeta ") + ctx.cLaCarpeta, d::noticeTitle());
+    kit::MsgStop(host::cp1252("Error en la creación de la carpeta ") + ctx.cLaCarpeta, base::noticeTitle());
     return true;
   }
   createParameterTables(rt, ctx, true);
@@ -344,8 +337,8 @@ struct CompanyList {
 
 void chooseCompany(xb::Runtime& rt, const ChoiceScreen& screen) {
   xb::KeepArea keep(rt);
-  const bool quadrantis = flagOn(rt, kEditions[0].flag);
-  const bool dozireda = flagOn(rt, kEditions[1].flag);
+  const bool quadrantis = xb::logicalVariable(rt, kEditions[0].flag);
+  const bool dozireda = xb::logicalVariable(rt, kEditions[1].flag);
   const Edition* edition = &defaultEdition(rt);
   if (screen.mode == 'M') {
     dbf::WorkArea* decl = d::area(rt, "DatosDecl");

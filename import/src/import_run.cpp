@@ -23,6 +23,7 @@
 #include "xb/registry.h"
 #include "xb/areas.h"
 #include "engine/engine.h"
+#include "base/notice.h"
 
 namespace imp {
 
@@ -110,15 +111,15 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
   Context ctx = currentContext(rt);
   if (trimmed(ctx.cEmpresa).empty() || trimmed(ctx.cElPath).empty() || trimmed(ctx.cPathOrigen).empty() ||
       trimmed(ctx.cPeriodo).empty()) {
-    kit::MsgInfo("No ha parametrizado empresa de donde importar datos", d::noticeTitle());
+    kit::MsgInfo("No ha parametrizado empresa de donde importar datos", base::noticeTitle());
     return;
   }
   if (trimmed(ctx.gCamino).empty()) {
     noticeRefusedFolder("");
     return;
   }
-  Value list = openLineList(rt, form);
-  if (!list.isArray() || formLines(form) == 0) return;
+  forms::FormSession* session = openSession(rt, form);
+  if (!session || formLines(form) == 0) return;
 
   // The default period is the company's last period when it was chosen.
   std::string period = ctx.cPeriodo;
@@ -140,18 +141,17 @@ void importIntoForm(xb::Runtime& rt, const Value& dialog, const Value& grid, int
   std::optional<std::vector<ComputedLine>> lines;
   {
     ImportMeter meter(openFormBar(rt, form), period);
-    lines = computeImport(rt, parmFile->asText(), period, static_cast<int>(list.items().size()),
+    lines = computeImport(rt, parmFile->asText(), period, static_cast<int>(session->lines.items().size()),
                           [&](int i, int n) { meter.step(i, n); });
   }
   if (!lines) return;
-  std::vector<Value>& rows = list.items();
-  const forms::FormConstants& constants = forms::formConstants(form);
+  forms::Lines values = session->values();
   for (const ComputedLine& l : *lines) {
     // A choice line ("S"/"N") takes no imported amount.
-    if (constants.kindOf(l.line, false) == forms::LineKind::Choice) continue;
-    Value& row = rows[static_cast<std::size_t>(l.line - 1)];
-    if (row.isArray() && row.items().size() >= 3) row.items()[2] = Value::number(l.value);
+    if (session->constants().kindOf(l.line, false) == forms::LineKind::Choice) continue;
+    if (l.line >= 1 && static_cast<std::size_t>(l.line) < values.size()) values[static_cast<std::size_t>(l.line)] = l.value;
   }
+  session->setValues(values);
   recomputeOpenForm(rt, form, dialog, grid);
 }
 
@@ -161,10 +161,13 @@ namespace {
 
 Value fnImportaDatos2(xb::Runtime& rt, xb::Args& a) {
   xb::Frame frame(rt, "IMPORTADATOS2");
-  std::string form = trimmed(a.optText(3, ""));
-  int n = form.size() == 1 && form[0] >= '1' && form[0] <= '6' ? form[0] - '0' : 0;
-  if (n == 0) return {};
-  importIntoForm(rt, a[1], a[2], n, a.optText(4, "ParmFor" + form));
+  // The form by its import code ("1" .. "6").
+  const std::string code = trimmed(a.optText(3, ""));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    if (!f.hasImport() || code != f.import.code) continue;
+    importIntoForm(rt, a[1], a[2], f.number, a.optText(4, f.import.parm));
+    break;
+  }
   return {};
 }
 
@@ -179,7 +182,7 @@ void registerImport(xb::Runtime& rt) {
   forms::ImportService service;
   service.importInto = [](forms::FormWindow& w) {
     const forms::FormConstants& c = w.constants();
-    importIntoForm(w.rt(), kit::objectOf(w.dialog()), kit::browseObject(*w.grid()), c.number, c.importParm);
+    importIntoForm(w.rt(), kit::objectOf(w.dialog()), kit::browseObject(*w.grid()), c.number, c.import.parm);
   };
   service.loadContext = loadContext;
   forms::setImportService(rt, std::move(service));

@@ -32,6 +32,7 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
+#include "base/notice.h"
 
 namespace imp {
 
@@ -41,11 +42,6 @@ namespace d = detail;
 // --- the screen's rules -----------------------------------------------------------
 
 namespace {
-
-const char* const kForm4Totals[] = {"BT", "BE", "FU", "TI", "HA", "TP", "  ", "  ", "TA"};
-const char* const kForm5Totals[] = {"BH", "HA", "TP"};
-const int kForm4Refused[] = {3, 6, 10, 12, 13, 14, 17, 18, 19, 20, 21};
-const int kForm5Refused[] = {4, 6, 7, 10};
 
 std::string blanks20() { return std::string(20, ' '); }
 
@@ -72,14 +68,9 @@ void ScreenLines::markTotals() {
   totalCodes.clear();
   totalTexts.clear();
   refusedRows.clear();
-  if (form == 4 || form == 5) {
-    if (form == 4) {
-      totalTexts.assign(std::begin(kForm4Totals), std::end(kForm4Totals));
-      refusedRows.assign(std::begin(kForm4Refused), std::end(kForm4Refused));
-    } else {
-      totalTexts.assign(std::begin(kForm5Totals), std::end(kForm5Totals));
-      refusedRows.assign(std::begin(kForm5Refused), std::end(kForm5Refused));
-    }
+  if (const forms::FormConstants* f = d::importForm(form); f && !f->import.totalCodes.empty()) {
+    totalTexts.assign(f->import.totalCodes.begin(), f->import.totalCodes.end());
+    refusedRows.assign(f->import.refusedRows.begin(), f->import.refusedRows.end());
     return;
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -92,7 +83,7 @@ void ScreenLines::markTotals() {
 bool ScreenLines::shaded(int row) const {
   if (row < 1 || row > static_cast<int>(lines.size())) return false;
   const std::string& item = lines[static_cast<std::size_t>(row - 1)].item;
-  if (form == 4 || form == 5) {
+  if (const forms::FormConstants* f = d::importForm(form); f && !f->import.totalCodes.empty()) {
     // The two-blank entries of form 4 match no trimmed code.
     const std::string code = trimmed(item);
     return std::find(totalTexts.begin(), totalTexts.end(), code) != totalTexts.end();
@@ -105,15 +96,8 @@ bool ScreenLines::refused(int row) const {
 }
 
 std::string formTitle(int form) {
-  static const char* const kTitles[] = {
-      "Declaración de Renta y Complementarios  -  Jurídicas",
-      "Impuesto sobre las Ventas - I.V.A.",
-      "Retenciones en la Fuente",
-      "Impuesto Industria y Comercio",
-      "Retenciones Impuesto Industria y Comercio",
-      "Declaración de Renta y Complementarios  -  Naturales",
-  };
-  return form >= 1 && form <= 6 ? host::cp1252(kTitles[form - 1]) : std::string();
+  const forms::FormConstants* f = d::importForm(form);
+  return f ? host::cp1252(f->import.title) : std::string();
 }
 
 EditorBuffer EditorBuffer::blank() {
@@ -229,7 +213,11 @@ class ParameterScreen {
 
  private:
   Value& lineList() { return *rt_.findVariable("ABDFORM1"); }
-  std::string parmFile() { return currentContext(rt_).parmFor[static_cast<std::size_t>(lines_.form - 1)]; }
+  std::string parmFile() {
+    const Context ctx = currentContext(rt_);
+    auto it = ctx.parmFor.find(lines_.form);
+    return it == ctx.parmFor.end() ? std::string() : it->second;
+  }
   std::vector<std::string> codes() const {
     std::vector<std::string> out;
     for (const ScreenLine& l : lines_.lines) out.push_back(l.item);
@@ -460,7 +448,7 @@ bool LineEditor::save() {
   if (!formulaAcceptable(buffer_.formula, &error)) {
     kit::MsgStop(host::cp1252("La fórmula no es válida: ") + error + ".\r\n" +
                      host::cp1252("Use números, C1 a C18, + - * / y paréntesis."),
-                 d::noticeTitle());
+                 base::noticeTitle());
     return false;
   }
   {
@@ -567,7 +555,7 @@ bool chooseForm(xb::Runtime& rt, double& option) {
 bool declarantPresent(xb::Runtime& rt) {
   dbf::WorkArea* decl = d::area(rt, "DatosDecl");
   if (decl && !decl->eof()) return true;
-  kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), d::noticeTitle());
+  kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
   return false;
 }
 
@@ -610,7 +598,13 @@ bool parameterScreen(xb::Runtime& rt) {
   const bool chosen = declarantPresent(rt) && chooseForm(rt, option);
   *rt.findVariable("NOPCIONRAD") = Value::number(option);
   if (!chosen) return true;
-  const int form = std::clamp(static_cast<int>(option), 1, 6);
+  // The options are the forms with an import button, in registry order.
+  std::vector<int> importing;
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
+    if (f.hasImport()) importing.push_back(f.number);
+  if (importing.empty()) return true;
+  const int form = importing[static_cast<std::size_t>(
+      std::clamp(static_cast<int>(option), 1, static_cast<int>(importing.size())) - 1)];
 
   if (!openChartCopy(rt)) return true;
   // The chart copy closes when the screen goes.
@@ -664,6 +658,10 @@ const xb::FunctionEntry kParameterFunctions[] = {
 
 }  // namespace
 
-void registerParameters(xb::Runtime& rt) { rt.functions().add(kParameterFunctions); }
+void registerParameters(xb::Runtime& rt) {
+  rt.functions().add(kParameterFunctions);
+  // The declarants window's button opens the screen through this.
+  declarants::setImportParameters(rt, [](xb::Runtime& rt) { parameterScreen(rt); });
+}
 
 }  // namespace imp

@@ -1,10 +1,13 @@
 #include "tables.h"
 
+#include "base/foreign.h"
 #include "dbf/value.h"
 #include "gui/services.h"
 #include "host/codepage.h"
 #include "host/paths.h"
 #include "xb/lib_areas.h"
+#include "xb/vars.h"
+#include "base/notice.h"
 
 namespace imp::detail {
 
@@ -41,10 +44,7 @@ bool putText(dbf::WorkArea& a, std::string_view field, std::string_view value) {
 }
 
 void setGlobal(xb::Runtime& rt, const std::string& name, const std::string& value) {
-  if (xb::Value* v = rt.findVariable(name))
-    *v = xb::Value::text(value);
-  else
-    rt.declarePublic(name, xb::Value::text(value));
+  xb::setVariable(rt, name, xb::Value::text(value));
 }
 
 std::string hostPath(const std::string& windowsPath) {
@@ -92,8 +92,6 @@ void closeTable(xb::Runtime& rt, std::string_view alias) {
   }
 }
 
-std::string noticeTitle() { return host::cp1252("Atención....."); }
-
 void fileNotice(const dbf::Status& st, const std::string& windowsPath) {
   std::string text;
   switch (st.code) {
@@ -103,14 +101,24 @@ void fileNotice(const dbf::Status& st, const std::string& windowsPath) {
       text = "El archivo " + windowsPath + host::cp1252(" está en uso en otra terminal.") +
              "\r\nIntente de nuevo en unos momentos.";
       break;
-    case dbf::Errc::notFound:
-      text = "No se encuentra el archivo " + windowsPath + ".";
-      break;
     default:
-      text = "No se pudo usar el archivo " + windowsPath + ".\r\n" + st.message();
+      text = base::unreadableText(windowsPath, st);
       break;
   }
-  kit::MsgStop(text, noticeTitle());
+  kit::MsgStop(text, base::noticeTitle());
+}
+
+bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector<std::string>& bags) {
+  std::string name;
+  dbf::Status st = base::checkForeign(rt, {windowsPath, bags, {}, false}, &name);
+  if (!st) fileNotice(st, name);
+  return st.ok();
+}
+
+const forms::FormConstants* importForm(int form) {
+  for (const forms::FormConstants& f : forms::allForms())
+    if (f.number == form) return f.hasImport() ? &f : nullptr;
+  return nullptr;
 }
 
 }  // namespace imp::detail

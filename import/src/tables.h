@@ -9,6 +9,7 @@
 
 #include "dbf/status.h"
 #include "dbf/workarea.h"
+#include "forms/registry.h"
 #include "xb/runtime.h"
 
 namespace imp::detail {
@@ -46,8 +47,13 @@ std::string hostPath(const std::string& windowsPath);
 // The notice for a file of the import that could not be used: held by
 // another workstation (try again), missing, or damaged.
 void fileNotice(const dbf::Status& st, const std::string& windowsPath);
+// The accounting product's files are not the program's own: a table is
+// checked with its index files before it is read (base::checkForeign), and
+// one that cannot be read is told in that notice. False then.
+bool readable(xb::Runtime& rt, const std::string& windowsPath, const std::vector<std::string>& bags = {});
 
-// Titles of the program's notices.
-std::string noticeTitle();  // "Atención....."
+// The registry row of form n when it has an import button; null for any
+// other form.
+const forms::FormConstants* importForm(int form);
 
 }  // namespace imp::detail

@@ -18,9 +18,9 @@ namespace imp {
 
 using xb::Value;
 
-Value openLineList(xb::Runtime& rt, int form) {
+forms::FormSession* openSession(xb::Runtime& rt, int form) {
   forms::FormWindow* w = forms::openFormWindow(rt, form);
-  return w ? w->lineList() : Value();
+  return w ? &w->session() : nullptr;
 }
 
 QWidget* openFormBar(xb::Runtime& rt, int form) {
@@ -29,14 +29,14 @@ QWidget* openFormBar(xb::Runtime& rt, int form) {
 }
 
 int formLines(int form) {
-  return form >= 1 && form <= forms::kFormCount && forms::formConstants(form).hasImport()
-             ? forms::formConstants(form).values
-             : 0;
+  const forms::FormConstants* f = detail::importForm(form);
+  return f ? f->values : 0;
 }
 
 void recomputeOpenForm(xb::Runtime& rt, int form, const Value& dialog, const Value& grid) {
-  Value list = openLineList(rt, form);
-  if (!list.isArray()) return;
+  forms::FormSession* session = openSession(rt, form);
+  if (!session) return;
+  const Value list = session->lines;
   // Each form recomputes its own totals (the engine's import hook).
   forms::recomputeImportedLines(rt, form);
 
@@ -46,7 +46,7 @@ void recomputeOpenForm(xb::Runtime& rt, int form, const Value& dialog, const Val
     browse->Refresh();
     if (QWidget* w = browse->widget()) w->setFocus();
   }
-  if (form == 4 || form == 5) {
+  if (const forms::FormConstants* f = detail::importForm(form); f && f->import.refreshesHeader) {
     if (auto* dlg = qobject_cast<kit::TDialog*>(kit::widgetOf(dialog)))
       for (QWidget* w : dlg->findChildren<QWidget*>())
         if (kit::Control* c = kit::Control::of(w)) c->Refresh();
@@ -55,20 +55,21 @@ void recomputeOpenForm(xb::Runtime& rt, int form, const Value& dialog, const Val
 
 namespace {
 
-template <int N>
-Value fnCuadraSumas(xb::Runtime& rt, xb::Args& a) {
-  xb::Frame frame(rt, "CUADRASUMAS" + std::to_string(N));
-  recomputeOpenForm(rt, N, a[1], a[2]);
-  return {};
-}
-
-const xb::FunctionEntry kTotalsFunctions[] = {
-    {"CUADRASUMAS1", fnCuadraSumas<1>}, {"CUADRASUMAS2", fnCuadraSumas<2>}, {"CUADRASUMAS3", fnCuadraSumas<3>},
-    {"CUADRASUMAS4", fnCuadraSumas<4>}, {"CUADRASUMAS5", fnCuadraSumas<5>}, {"CUADRASUMAS6", fnCuadraSumas<6>},
-};
+std::string cuadraSumas(int form) { return "CUADRASUMAS" + std::to_string(form); }
 
 }  // namespace
 
-void registerTotals(xb::Runtime& rt) { rt.functions().add(kTotalsFunctions); }
+void registerTotals(xb::Runtime& rt) {
+  // CUADRASUMASn for each form with an import button.
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    if (!f.hasImport()) continue;
+    const int n = f.number;
+    rt.functions().add(cuadraSumas(n), [n](xb::Runtime& rt, xb::Args& a) {
+      xb::Frame frame(rt, cuadraSumas(n));
+      recomputeOpenForm(rt, n, a[1], a[2]);
+      return Value();
+    });
+  }
+}
 
 }  // namespace imp

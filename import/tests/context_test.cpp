@@ -59,8 +59,8 @@ TEST(ImportContext, FollowsTheDeclarantsStoredChoice) {
     EXPECT_EQ(ctx.cPrograma, c.programa) << c.choice.company;
     EXPECT_EQ(ctx.cLaCarpeta, c.carpeta) << c.choice.company;
     EXPECT_EQ(ctx.cPathEmpr, ctx.cPathOrigen);
-    EXPECT_EQ(ctx.parmFor[0], std::string(c.camino) + "ParmFor1.dbf");
-    EXPECT_EQ(ctx.parmFor[5], std::string(c.camino) + "ParmFor6.dbf");
+    EXPECT_EQ(ctx.parmFor.at(1), std::string(c.camino) + "ParmFor1.dbf");
+    EXPECT_EQ(ctx.parmFor.at(6), std::string(c.camino) + "ParmFor6.dbf");
   }
   Context ctx = contextOf(cases[0].choice);
   EXPECT_EQ(ctx.cEmpresa, "COMERCIAL ANDINA S.A.");

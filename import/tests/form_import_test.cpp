@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "dbf/workarea.h"
 #include "form_fixture.h"
 #include "fixture_drive.h"
@@ -251,6 +255,46 @@ TEST_F(FormImportTest, AnImportThatCannotRunChangesNothing) {
     closeWithoutSaving();
   });
   EXPECT_DOUBLE_EQ(storedLineValue(*areas, kParameters, code(1)), 0);
+}
+
+TEST_F(FormImportTest, ADamagedFileOfTheAccountingProductIsToldAndChangesNothing) {
+  parametrize();
+  const std::filesystem::path company = folder / "drive" / "DRNVS" / "EMPRESA1";
+  struct Case {
+    const char* file;
+    std::function<std::string(std::string)> damage;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"VKMAEX1.cdx", [](std::string b) { return std::string(b.size(), 'Z'); },
+       "\\EMPRESA1\\VKMAEX1.cdx está dañado (cabecera)."},
+      // The header and the tag directory whole, the last page of the tree not.
+      {"VKMAEX1.cdx", [](std::string b) { return b.replace(b.size() - 512, 512, 512, 'Z'); },
+       "\\EMPRESA1\\VKMAEX1.cdx está dañado ("},
+      {"VKdaacon.03", [](std::string b) { return b.substr(0, b.size() - 20); },
+       "\\EMPRESA1\\VKdaacon.03 está cortado: termina antes de su último registro."},
+  };
+  withForm(1, [&](QWidget*) {
+    typeLine(1, 4, "5000");
+    const forms::Lines before = values();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file);
+      const std::filesystem::path f = company / c.file;
+      std::ifstream in(f, std::ios::binary);
+      const std::string whole((std::istreambuf_iterator<char>(in)), {});
+      in.close();
+      std::ofstream(f, std::ios::binary | std::ios::trunc) << c.damage(whole);
+      expectPeriod("3");
+      modal.on(kit::ModalKind::MsgStop, c.notice).press(1);
+      pressImport();
+      modal.verify();
+      EXPECT_EQ(values(), before);
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      std::ofstream(f, std::ios::binary) << whole;
+    }
+    EXPECT_TRUE(window(1)->dialog()->isVisible()) << "the form stays open with its tables";
+    closeWithoutSaving();
+  });
 }
 
 TEST_F(FormImportTest, WithoutAChosenCompanyThereIsNothingToImport) {

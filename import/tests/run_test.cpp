@@ -31,7 +31,7 @@ class ImportRunTest : public forms::test::IcaFormTest {
                        {"TI", "DE", "BT", "EX", "NS", "BE", "IC", "AT", "UF", "FU", "VE",
                         "VS", "CS", "HA", "VP", "IM", "TP", "SV", "PY", "AV", "TA"});
   }
-  const Value& cell(int row) { return rt->variable("ABDFORM4").items()[static_cast<std::size_t>(row - 1)].items()[2]; }
+  const Value& cell(int row) { return window(4)->lineList().items()[static_cast<std::size_t>(row - 1)].items()[2]; }
 };
 
 TEST_F(ImportRunTest, Form4KeepsItsContributionChoiceOnLine18) {

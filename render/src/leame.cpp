@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QTableView>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -32,13 +34,13 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
+#include "xb/vars.h"
 
 namespace render {
 namespace {
 
 using xb::Value;
 
-constexpr const char* kFontFace = "COURIER NEW";
 constexpr int kPenWidth = 3;
 constexpr const char* kViewerTitle = "Informes Dornavelle";
 
@@ -76,12 +78,7 @@ struct ProgramRendering {
   std::unique_ptr<Renderer> renderer;
 };
 
-ProgramRendering& programRendering(xb::Runtime& rt) { return rt.extension<ProgramRendering>("render.program"); }
-
-std::string textVar(xb::Runtime& rt, const char* name) {
-  Value* v = variable(rt, name);
-  return v && v->isText() ? v->asText() : std::string();
-}
+ProgramRendering& programRendering(xb::Runtime& rt) { return rt.extension<ProgramRendering>(); }
 
 using host::trimmed;
 
@@ -287,7 +284,7 @@ Value fnPoneLaFont(xb::Runtime& rt, xb::Args& a) {
   rec->add("lBold", Value::logical(f.bold));
   rec->add("lItalic", Value::logical(f.italic));
   rec->add("lUnderline", Value::logical(f.underline));
-  rec->add("cFaceName", Value::text(kFontFace));
+  rec->add("cFaceName", Value::text(f.face));
   return Value::object(rec);
 }
 
@@ -332,7 +329,7 @@ Value fnLeame(xb::Runtime& rt, xb::Args& a) {
 Value fnCheckWinInf(xb::Runtime& rt, xb::Args&) {
   kit::TMdiFrame* frame = mainFrame(rt);
   if (!frame) return Value::logical(false);
-  const std::string wanted = textVar(rt, "G_CAMINO") + textVar(rt, "USER");
+  const std::string wanted = xb::textVariable(rt, "G_CAMINO") + xb::textVariable(rt, "USER");
   for (kit::TMdiChild* c : kit::mdiChildren(*frame))
     if (c->cTitle().find(wanted) != std::string::npos) return Value::logical(true);
   return Value::logical(false);
@@ -390,24 +387,33 @@ Device deviceOf(const kit::TPrinter& p) {
   // less a quarter inch on each side. The renderer's own 0.62 cm stands
   // for that edge, so places stay measured from the page's corner.
   const int edgePx = p.nLogPixelX() / 4;
-  constexpr double kEdgeMm = 25.4 / 4;
+  constexpr double kEdgeMm = kUnprintableEdgeCm * 10;
   return Device{p.nHorzRes() - 2 * edgePx, p.nVertRes() - 2 * edgePx, p.nHorzSize() - 2 * kEdgeMm,
                 p.nVertSize() - 2 * kEdgeMm};
 }
 
+QFont textFont(const kit::TPrinter& device, const TextOp& t) {
+  const Font& f = t.font;
+  QFont font = device.MakeFont(f.face, f.height, f.width, f.bold, f.italic, f.underline);
+  if (t.lineHeight <= 0 || t.lineHeight >= f.height) return font;
+  const QFontMetricsF m(font);
+  const double tall = m.ascent() + m.descent();
+  if (tall <= t.lineHeight) return font;
+  const int fitting = std::max(1, static_cast<int>(f.height * t.lineHeight / tall));
+  return device.MakeFont(f.face, fitting, f.width, f.bold, f.italic, f.underline);
+}
+
 void playPage(const Page& page, kit::TReport& report) {
   kit::TPrinter& device = report.oDevice();
-  std::map<std::tuple<int, int, bool, bool, bool>, QFont> fonts;
+  std::map<std::tuple<int, int, bool, bool, bool, std::string, int>, QFont> fonts;
   const QPen pen = device.MakePen(kPenWidth);
   for (const Op& op : page.ops) {
     if (const auto* t = std::get_if<TextOp>(&op)) {
-      auto key = std::make_tuple(t->font.height, t->font.width, t->font.bold, t->font.italic, t->font.underline);
+      const Font& f = t->font;
+      auto key =
+          std::make_tuple(f.height, f.width, f.bold, f.italic, f.underline, f.face, std::min(t->lineHeight, f.height));
       auto it = fonts.find(key);
-      if (it == fonts.end())
-        it = fonts
-                 .emplace(key, device.MakeFont(kFontFace, t->font.height, t->font.width, t->font.bold, t->font.italic,
-                                               t->font.underline))
-                 .first;
+      if (it == fonts.end()) it = fonts.emplace(key, textFont(device, *t)).first;
       auto [row, col] = device.Cmtr2Pix(t->row, t->col);
       device.Say(row, col, t->text, &it->second);
     } else if (const auto* l = std::get_if<LineOp>(&op)) {
@@ -426,7 +432,7 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   // The preview opens whatever printers there are; the stored printer
   // counts only when it is installed here, and without one the pages can
   // still be saved as a PDF file from the preview.
-  const std::string printer = printerFor(textVar(rt, "lParmImpNr"));
+  const std::string printer = printerFor(xb::textVariable(rt, "lParmImpNr"));
   if (!print) {
     kit::MsgInfo(host::cp1252("Impresión terminada..."), host::cp1252("Información"));
     return;
@@ -451,6 +457,8 @@ void printClose(xb::Runtime& rt, int width, bool print, const std::string& file,
   rt.declarePublic("nHorResol", Value::integer(page.horzRes));
   std::unique_ptr<Renderer>& renderer = programRendering(rt).renderer;
   renderer = std::make_unique<Renderer>(page, stampOf(rt));
+  // The printer settings' font.
+  renderer->setFace(xb::textVariable(rt, "lParmFuent"));
   renderInto(*renderer, source, width, codes, [] { kit::SysRefresh(); });
   const Document& doc = renderer->document();
   if (doc.landscape) device.SetLandscape();

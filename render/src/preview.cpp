@@ -41,6 +41,7 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
 
 namespace render {
 namespace {
@@ -120,11 +121,6 @@ QString qtext(int n) { return kit::toQt(text(n)); }
 // Makes a program-wide flag when it does not exist.
 void ensureFlag(xb::Runtime& rt, const char* name, Value v) {
   if (!rt.findVariable(name)) rt.declarePublic(name, std::move(v));
-}
-
-bool logicalVar(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
 }
 
 int printMode(xb::Runtime& rt) {
@@ -784,7 +780,8 @@ std::vector<int> TMultiPreview::chosenPages(int option, int first, int last) con
 }
 
 void TMultiPreview::markPrinted() {
-  if (logicalVar(rt_, "lEsFacNor") || logicalVar(rt_, "lEsFacPos")) rt_.assign("lImprimio", Value::logical(true));
+  if (xb::logicalVariable(rt_, "lEsFacNor") || xb::logicalVariable(rt_, "lEsFacPos"))
+    rt_.assign("lImprimio", Value::logical(true));
 }
 
 bool TMultiPreview::PrintPrv(const std::vector<int>& pages, int copies, const std::string& target) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gui/text.h"  // the code-page display rule
+#include "host/blanks.h"
 #include "host/codepage.h"
 
 namespace render {
@@ -99,6 +100,13 @@ int spacingOf(const std::string& expr) {
 
 }  // namespace
 
+std::string printFace(std::string_view setting) {
+  std::string face = host::trimmed(std::string(setting));
+  for (char& c : face)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return face == kLucidaConsole ? kLucidaConsole : kCourierNew;
+}
+
 Renderer::Renderer(const Device& device, const Stamp& stamp) : dev_(device), stamp_(stamp) {
   doc_.pages.emplace_back();
 }
@@ -183,6 +191,7 @@ const Font& Renderer::selectFont(const Element& token) {
   w *= doc_.landscape ? kLandscapeFontWidth : kPortraitFontWidth;
   f.width = static_cast<int>(w);
   f.height = dev_.vertRes / doc_.linesPerPage;
+  f.face = face_;
   font_ = f;
   return font_;
 }
@@ -198,8 +207,16 @@ void Renderer::newPage() {
   row_ = 0;
 }
 
+double Renderer::rowStep() const {
+  double step = kRowPerSpacing * spacing_;
+  if (doc_.landscape) step *= kLandscapeRows;
+  if (spacing_ != kDefaultSpacing) step *= kOtherSpacing;
+  return step;
+}
+
 void Renderer::say(double row, double col, std::string text) {
-  doc_.pages.back().ops.push_back(TextOp{row, col, std::move(text), font_});
+  const int linePx = static_cast<int>(rowStep() * 10 / dev_.heightMm * dev_.vertRes);
+  doc_.pages.back().ops.push_back(TextOp{row, col, std::move(text), font_, linePx});
 }
 
 void Renderer::drawLine(double r1, double c1, double r2, double c2) {
@@ -237,12 +254,7 @@ void Renderer::drawLine(const Elements& elements, std::uint64_t after, std::uint
     }
     const std::string& text = e.kind == Element::Kind::Text ? e.text : std::string();
     previousWidth = static_cast<double>(text.size()) * cmPerChar() * (doc_.landscape ? kLandscapeColumns : 1);
-    if (run == 1) {
-      double step = kRowPerSpacing * spacing_;
-      if (doc_.landscape) step *= kLandscapeRows;
-      if (spacing_ != kDefaultSpacing) step *= kOtherSpacing;
-      row_ += step;
-    }
+    if (run == 1) row_ += rowStep();
     if (e.kind == Element::Kind::Text && !text.empty()) {
       if (hasBoxCharacters(text))
         drawBoxRun(text, column + offset);
@@ -416,6 +428,37 @@ void renderInto(Renderer& r, const ByteSource& file, int width, const CodeTable&
         r.drawLine(r.prepare(codes, clean), after, size);
       },
       pump);
+}
+
+Extent extentOf(const Page& page, const Device& dev) {
+  Extent e{1e9, 1e9, -1e9, -1e9};
+  const double cmPerPixelX = dev.widthMm / 10 / dev.horzRes, cmPerPixelY = dev.heightMm / 10 / dev.vertRes;
+  auto take = [&](double top, double left, double bottom, double right) {
+    e.top = std::min(e.top, top);
+    e.left = std::min(e.left, left);
+    e.bottom = std::max(e.bottom, bottom);
+    e.right = std::max(e.right, right);
+  };
+  for (const Op& op : page.ops) {
+    if (const auto* t = std::get_if<TextOp>(&op)) {
+      const int tall = t->lineHeight > 0 ? std::min(t->lineHeight, t->font.height) : t->font.height;
+      take(t->row, t->col, t->row + tall * cmPerPixelY,
+           t->col + static_cast<double>(t->text.size()) * t->font.width * cmPerPixelX);
+    } else if (const auto* l = std::get_if<LineOp>(&op)) {
+      take(std::min(l->row1, l->row2), std::min(l->col1, l->col2), std::max(l->row1, l->row2),
+           std::max(l->col1, l->col2));
+    } else {
+      const auto& b = std::get<BitmapOp>(op);
+      take(b.row * 2.54, b.col * 2.54, (b.row + b.height) * 2.54, (b.col + b.width) * 2.54);
+    }
+  }
+  if (e.top > e.bottom) return {};
+  return e;
+}
+
+bool withinPrintable(const Extent& e, const Device& dev) {
+  return e.top >= kUnprintableEdgeCm && e.left >= kUnprintableEdgeCm &&
+         e.bottom <= kUnprintableEdgeCm + dev.heightMm / 10 && e.right <= kUnprintableEdgeCm + dev.widthMm / 10;
 }
 
 std::string describe(const Op& op) {

@@ -53,6 +53,9 @@ class FormScriptTest : public RenderTest {
     shell::registerGlobals(*rt);
     services.defaultPrinterName = "PDF";  // not installed here: graphic prints go to a PDF file
     shell::createProgramWideVariables(*rt);
+    // Amounts with thousands separators, as the forms' grids show them.
+    rt->declarePublic("lParmSepDc", Value::logical(true));
+    shell::deriveMargins(*rt);
     loadCodes();  // after the program-wide variables, as start-up does
     for (const char* name : {"VKIMRTJR", "VKIMRTNT", "VKIMPPR", "VKIMPVH"}) install(name, std::string("FORMS/") + name);
     for (const char* name : {"VKHEADER.VK", "VKCABEZA.VK", "VKFORMUL.VK"}) install(name, name);

@@ -1,5 +1,7 @@
 #include "render/leame.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 #include "dbf/table.h"
 #include "gui/dialog.h"
+#include "gui/gdi.h"
 #include "gui/printer.h"
 #include "gui/text.h"
 #include "gui/window.h"
@@ -378,6 +381,45 @@ TEST_F(ViewerTest, CheckWinInfLooksForTheDeclarantsWindow) {
   child->Activate();
   EXPECT_TRUE(eval("CheckWinInf()").asLogical());
   child->End();
+}
+
+}  // namespace
+}  // namespace render::test
+
+namespace render::test {
+namespace {
+
+// Lines set closer than their font (the forms' 25/216 inch) and lines at the
+// usual 1/6 inch: the accented capitals of one line and the descenders of
+// the line above never reach each other, in either face.
+TEST_F(LeameTest, AccentsAndDescendersOfNeighbouringLinesNeverMeet) {
+  kit::TPrinter printer;
+  const Device device = deviceOf(printer);
+  const CodeTable codes = CodeTable::fromRows({{"CHR(13)+CHR(10)", "CNT"}, {"CHR(15)", "FNT"},
+                                               {"CHR(27)+CHR(51)+CHR(25)", "VSP"}});
+  for (const char* face : {kCourierNew, kLucidaConsole}) {
+    for (const char* spacing : {"", "\x1b" "3\x19"}) {
+      SCOPED_TRACE(std::string(face) + (*spacing ? " at 25/216 inch" : " at 1/6 inch"));
+      Renderer r(device);
+      r.setFace(face);
+      const std::string text = std::string("\x0f") + spacing + "\r\nANGULO gjpqy\r\nEXITO\r\n";
+      renderInto(r, StringSource(text), 80, codes);
+      std::vector<TextOp> lines;
+      for (const Op& op : r.document().pages[0].ops)
+        if (const auto* t = std::get_if<TextOp>(&op)) lines.push_back(*t);
+      ASSERT_EQ(lines.size(), 2u);
+      const TextOp& first = lines[0];
+      const QFont font = textFont(printer, first);
+      EXPECT_EQ(QFontInfo(font).family(), kit::mapFontFamily(face));
+      const QFontMetricsF m(font);
+      // In pixels from the top of a line's cell: where its letters start
+      // (the accents) and where they end (the descenders).
+      const double accents = m.ascent() + m.tightBoundingRect(QString::fromLatin1("\xc1\xc9\xd1\xda")).top();
+      const double descenders = m.ascent() + m.tightBoundingRect(QStringLiteral("gjpqy,")).bottom();
+      const double step = (lines[1].row - first.row) / (device.heightMm / 10) * device.vertRes;
+      EXPECT_LE(descenders + 1, step + accents) << "descenders reach the next line's accents";
+    }
+  }
 }
 
 }  // namespace

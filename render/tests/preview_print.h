@@ -19,7 +19,10 @@
 #include "gui_test.h"
 #include "modules.h"
 #include "pdf_text.h"
+#include "render/leame.h"
 #include "render/preview.h"
+#include "render/textpage.h"
+#include "shell/printer_settings.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
 
@@ -46,6 +49,30 @@ class ProgramPrintTest : public declarants::test::DeclarantsTest {
     shell::createProgramWideVariables(*rt);
     ASSERT_TRUE(shell::loadConversionTable(*rt));
     rt->declarePublic("oWin", kit::objectOf(frame));
+    // Every form prints at the largest margin corrections the printer
+    // settings take, which must still leave it whole on the page; amounts
+    // with separators, as the forms' grids show them.
+    shell::PrinterChoice choice = shell::currentChoice(*rt);
+    for (int form = 1; form <= 9; ++form) {
+      const shell::CorrectionLimits limits = shell::largestCorrections(form);
+      choice.top[static_cast<std::size_t>(form - 1)] = limits.top;
+      choice.left[static_cast<std::size_t>(form - 1)] = limits.left;
+    }
+    choice.separators = true;
+    shell::applyChoice(*rt, choice);
+  }
+  // The page last printed lies whole on the printable page, and one line
+  // lower or one column further right it would not: its corrections are the
+  // largest that fit.
+  void expectPageFitsAtLargestCorrections() {
+    const Renderer& r = programRenderer(*rt);
+    ASSERT_FALSE(r.document().pages.empty());
+    const Device& dev = r.device();
+    const Extent e = extentOf(r.document().pages[0], dev);
+    EXPECT_TRUE(withinPrintable(e, dev)) << "top " << e.top << " left " << e.left << " bottom " << e.bottom
+                                         << " right " << e.right;
+    EXPECT_LT(kUnprintableEdgeCm + dev.heightMm / 10 - e.bottom, 0.4248) << "a line more would fit";
+    EXPECT_LT(kUnprintableEdgeCm + dev.widthMm / 10 - e.right, dev.widthMm / 137 / 10) << "a column more would fit";
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

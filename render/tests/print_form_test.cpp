@@ -7,11 +7,19 @@
 #include <QApplication>
 #include <QTableView>
 #include <QTest>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <regex>
+#include <sstream>
 
 #include "decl_fixture.h"
 #include "declarants/window.h"
@@ -19,6 +27,7 @@
 #include "gui/browse.h"
 #include "gui/dialog.h"
 #include "gui/sbutton.h"
+#include "gui/services.h"
 #include "gui/window.h"
 #include "gui/xbase_bridge.h"
 #include "modules.h"
@@ -26,6 +35,7 @@
 #include "preview_print.h"
 #include "render/preview.h"
 #include "shell/globals.h"
+#include "shell/printer_settings.h"
 #include "shell/startup.h"
 
 namespace render::test {
@@ -34,7 +44,26 @@ namespace {
 using kit::ModalKind;
 using xb::Value;
 
-using PrintFormTest = ProgramPrintTest;
+class PrintFormTest : public ProgramPrintTest {
+ protected:
+  // Form 1 of the one declarant printed from the declarants window, a value
+  // typed into its line 4 (box 33); print prints the preview.
+  void printForm1(const std::function<void(TMultiPreview&)>& print) {
+    modal.on(ModalKind::Dialog, "DLG_FORMUL1").drive([&](QWidget*) {
+      forms::test::goToLine(*rt, 1, 4);
+      forms::test::typeIntoCell(*rt, 1, "1234567");
+      forms::test::pressBarButton(*rt, 1, "Imprimir Formulario");
+      QApplication::processEvents();
+      TMultiPreview* preview = openPreview();
+      ASSERT_NE(preview, nullptr);
+      print(*preview);
+      modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
+      forms::test::pressBarButton(*rt, 1, "Cerrar Formulario");
+    });
+    QTest::mouseClick(formButton("FORMULAR1"), Qt::LeftButton);
+    modal.verify();
+  }
+};
 
 // One form printed: the declarant under the cursor, values typed into lines
 // of the grid, and what its PDF must say. A printed value is checked right
@@ -182,6 +211,7 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
       EXPECT_EQ(preview->parentWidget(), form);
       EXPECT_EQ(preview->nPages(), c.pages);
       EXPECT_TRUE(kit::test::renderToPng(preview->frameWindow(), ("preview_" + name + ".png").c_str()));
+      expectPageFitsAtLargestCorrections();
       printPreviewInto(modal, *preview, pdf);
 
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
@@ -215,6 +245,122 @@ TEST_F(PrintFormTest, EachFormGoesFromTheDeclarantsWindowThroughThePreviewIntoAP
           << text;
     }
   }
+}
+
+// The fonts a PDF carries, as pdffonts lists them: one a line, its name
+// first.
+std::vector<std::string> pdfFonts(const std::string& pdf) {
+  const std::string list = pdf + ".fonts";
+  EXPECT_EQ(std::system(("pdffonts '" + pdf + "' > '" + list + "'").c_str()), 0);
+  std::vector<std::string> fonts;
+  std::istringstream in(readFile(list));
+  std::string line;
+  for (int n = 0; std::getline(in, line); ++n)
+    if (n >= 2 && !line.empty()) fonts.push_back(line.substr(0, line.find(' ')));
+  return fonts;
+}
+
+// What the printer settings say is what prints: the font's face, bold all
+// over or only in the titles, amounts with or without thousands separators.
+TEST_F(PrintFormTest, ThePrinterSettingsChangeThePrintedForm) {
+  addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
+  call("DATOSBASEDEC");
+  QApplication::processEvents();
+  const struct {
+    const char* name;
+    const char* font;
+    bool bold;
+    bool separators;
+    const char* amount;
+    const char* otherAmount;
+    const char* face;
+  } cases[] = {
+      {"ajustes_normal", "COURIER NEW", false, false, "1235000", "1,235,000", "LiberationMono"},
+      {"ajustes_negrita", "LUCIDA CONSOLE", true, true, "1,235,000", "1235000", "DejaVuSansMono"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::PrinterChoice choice = shell::currentChoice(*rt);
+    choice.font = c.font;
+    choice.bold = c.bold;
+    choice.separators = c.separators;
+    shell::applyChoice(*rt, choice);
+    const std::string pdf = (folder / (std::string(c.name) + ".pdf")).string();
+    printForm1([&](TMultiPreview& preview) { printPreviewInto(modal, preview, pdf); });
+    const std::string text = printedPage(pdf);
+    EXPECT_TRUE(hasBox(text, 33, c.amount)) << text;
+    EXPECT_FALSE(hasBox(text, 33, c.otherAmount)) << text;
+    EXPECT_TRUE(keepPagePicture(pdf, c.name));
+    const std::vector<std::string> fonts = pdfFonts(pdf);
+    ASSERT_FALSE(fonts.empty());
+    int bold = 0, regular = 0;
+    for (const std::string& f : fonts) {
+      EXPECT_NE(f.find(c.face), std::string::npos) << f;
+      ++(f.find("Bold") != std::string::npos ? bold : regular);
+    }
+    EXPECT_GT(bold, 0) << "the titles are bold either way";
+    EXPECT_EQ(regular > 0, !c.bold) << "with Negrita nothing prints in the regular weight";
+  }
+}
+
+// The chooser that saves the pages as a PDF speaks Spanish and shows its one
+// filter once; the name typed into it is where the PDF goes.
+TEST_F(PrintFormTest, TheSaveAsPdfChooserSpeaksSpanishAndShowsItsFilterOnce) {
+  ASSERT_TRUE(kit::useSpanishQtTexts());
+  addDeclarant(900123456, "7", "J", "COMERCIALIZADORA ANDINA S.A.");
+  call("DATOSBASEDEC");
+  QApplication::processEvents();
+  // The chooser proposes the user's documents folder: here one of the test's.
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(folder.string()));
+  std::filesystem::create_directories(folder / "Documents");
+  const std::string pdf = (folder / "Documents" / "elegido.pdf").string();
+  printForm1([&](TMultiPreview& preview) {
+    QToolButton* print = nullptr;
+    for (QToolButton* b : preview.findChildren<QToolButton*>())
+      if (b->toolTip() == "Imprimir") print = b;
+    ASSERT_NE(print, nullptr);
+    modal.on(ModalKind::Dialog).withTitle("Imprimir").drive([](QWidget* w) {
+      QTest::mouseClick(static_cast<kit::TDialog*>(w)->item(120), Qt::LeftButton);
+    });
+    modal.on(ModalKind::FileSave, "PDF").drive([&](QWidget* w) {
+      auto* chooser = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(chooser, nullptr);
+      EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Guardar como PDF"));
+      auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      EXPECT_EQ(types->count(), 1);
+      EXPECT_EQ(types->itemText(0), QStringLiteral("PDF (*.pdf)"));
+      QStringList shown;
+      for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+        if (auto* l = chooser->findChild<QLabel*>(QLatin1String(label))) shown << l->text();
+      for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->text().isEmpty()) shown << b->text();
+      for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !b->toolTip().isEmpty()) shown << b->toolTip();
+      for (const char* english : {"Look in", "File name", "Files of type", "Save", "Cancel", "Back", "Forward",
+                                     "Parent Directory", "Create New Folder", "List View", "Detail View"})
+        for (QString s : shown) EXPECT_NE(s.remove(QLatin1Char('&')).remove(QLatin1Char(':')), QLatin1String(english));
+      EXPECT_TRUE(shown.contains(QStringLiteral("&Guardar")) || shown.contains(QStringLiteral("Guardar")))
+          << shown.join(QLatin1Char('|')).toStdString();
+      EXPECT_TRUE(kit::test::renderToPng(chooser, "selector_pdf.png"));
+      auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(chooser->directory().absolutePath().toStdString(), (folder / "Documents").string());
+      name->selectAll();
+      QTest::keyClicks(name, QStringLiteral("elegido.pdf"));
+      bool pressed = false;
+      for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("&Guardar")) {
+          QTest::mouseClick(b, Qt::LeftButton);
+          pressed = true;
+        }
+      EXPECT_TRUE(pressed);
+    });
+    QTest::mouseClick(print, Qt::LeftButton);
+  });
+  qputenv("HOME", home);
+  EXPECT_FALSE(printedPage(pdf).empty());
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ TEST_F(PrintFromFormTest, AnUndefinedFunctionEndsTheScriptAndTheFormKeepsItsValu
     QApplication::processEvents();
 
     stillOpen = form->isVisible();
-    line4 = eval("ABDFORM1[4][3]").asNumber();
-    line13 = eval("ABDFORM1[13][3]").asNumber();
+    const forms::Lines values = forms::openFormWindow(*rt, 1)->values();
+    line4 = values[4];
+    line13 = values[13];
     // The script's later lines never ran, and its tables are still open.
     EXPECT_EQ(eval("Type('nAntes')").asText(), "U");
     EXPECT_GT(eval("Select('DatosDecl')").asNumber(), 0);

@@ -11,7 +11,6 @@
 namespace reports::detail {
 
 inline std::string u(const char* utf8) { return host::cp1252(utf8); }
-inline constexpr const char* kNoticeTitle = "Atención.....";
 
 inline xb::Value call(xb::Runtime& rt, const char* name, std::vector<xb::Value> args = {}) {
   return rt.callFunction(name, args);

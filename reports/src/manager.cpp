@@ -21,6 +21,7 @@
 #include "xb/error.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "base/notice.h"
 
 namespace reports {
 namespace {
@@ -33,7 +34,7 @@ constexpr std::uint64_t kLeastFreeSpace = 10ull * 1024 * 1024;
 
 bool refusedWhileTablesOpen(xb::Runtime& rt, const char* message) {
   if (!base::anyTableOpen(rt)) return false;
-  kit::MsgStop(u(message), u(kNoticeTitle));
+  kit::MsgStop(u(message), base::noticeTitle());
   return true;
 }
 
@@ -66,35 +67,35 @@ void tellOutcome(const StoreResult& r, const std::string& name) {
       return;
     case StoreOutcome::NoLooseScript:
       kit::MSGBEEP();
-      kit::ALERT(u("El formato ") + name + u(" no existe"), {}, u(kNoticeTitle));
+      kit::ALERT(u("El formato ") + name + u(" no existe"), {}, base::noticeTitle());
       return;
     case StoreOutcome::NotStored:
       base::vkBell();
-      kit::ALERT(u("El formato ") + name + u(" no existe"), {}, u(kNoticeTitle));
+      kit::ALERT(u("El formato ") + name + u(" no existe"), {}, base::noticeTitle());
       return;
     case StoreOutcome::BadName:
       kit::MSGBEEP();
       kit::ALERT(u("El nombre \"") + host::rtrimmed(name) + r.detail +
                      u("\" no es válido para un formato;no puede llevar \\, /, : ni .."),
-                 {}, u(kNoticeTitle));
+                 {}, base::noticeTitle());
       return;
     case StoreOutcome::NotContiguous:
       kit::MSGBEEP();
       kit::ALERT(u("Las posiciones de los formatos en vkFuente no son consecutivas;"
                    "el Manejador no lo modifica. Por favor verifique."),
-                 {}, u(kNoticeTitle));
+                 {}, base::noticeTitle());
       return;
     case StoreOutcome::Failed:
       kit::MSGBEEP();
       kit::ALERT(u("No se pudo completar el proceso; el Manejador quedó como estaba.;") + r.detail, {},
-                 u(kNoticeTitle));
+                 base::noticeTitle());
       return;
   }
 }
 
 void emptyTheStore() {
   const std::uint64_t before = freeSpace();
-  if (kit::ALERT(u("Desea continuar ?"), {"  &No  ", "  &Si  "}, u(kNoticeTitle)) != 2) return;
+  if (kit::ALERT(u("Desea continuar ?"), {"  &No  ", "  &Si  "}, base::noticeTitle()) != 2) return;
   if (before <= kLeastFreeSpace) {
     kit::ALERT(u("Espacio insuficiente ") + grouped(before));
     throw xb::QuitException{};

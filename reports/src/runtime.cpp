@@ -21,6 +21,7 @@
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "base/notice.h"
 
 namespace reports {
 namespace {
@@ -592,7 +593,7 @@ void printFiltered(xb::Runtime& rt, const Value& params, const std::string& body
   if (!applySelection(rt, selectionFromArray(params))) {
     if (!currentArea(rt)) return;
     kit::MSGBEEP();
-    kit::ALERT(u("Condición no se cumple"), {}, u(kNoticeTitle));
+    kit::ALERT(u("Condición no se cumple"), {}, base::noticeTitle());
     return;
   }
   // The filter belongs to this print: it goes however the body ends, so

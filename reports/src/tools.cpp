@@ -27,6 +27,9 @@
 #include "reports/store.h"
 #include "scripts/runner.h"
 #include "xb/registry.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "xb/lib_areas.h"
 
 namespace reports {
 namespace {
@@ -36,11 +39,6 @@ using xb::Value;
 
 constexpr const char* kCentreTable = "VKInfPr.Ini";
 constexpr const char* kCentreIndex = "vkInfPx1.cdx";
-
-std::string textVar(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
 
 // Opens a table in a new area, alone or shared; true when that area is now
 // selected. A failed open leaves the caller's area selected, which must not
@@ -54,7 +52,7 @@ bool useInNewArea(xb::Runtime& rt, const std::string& table, const char* alias, 
 
 void refuse(const std::string& what, const std::string& text) {
   kit::MSGBEEP();
-  kit::ALERT(what + ";" + text, {}, u(kNoticeTitle));
+  kit::ALERT(what + ";" + text, {}, base::noticeTitle());
 }
 
 // ------------------------------------------------------------ print centre
@@ -62,7 +60,16 @@ void refuse(const std::string& what, const std::string& text) {
 Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
   if (!host::fileExists(kCentreTable)) {
     auto p = host::resolve(kCentreTable);
-    if (p) dbf::Table::create(p->string(), {{"POSIC", 'C', 5, 0}, {"DESCRIPC", 'C', 60, 0}, {"ACTION", 'C', 70, 0}});
+    if (p) {
+      // A centre that cannot be made is told as the engine's error, not as
+      // a missing table on the open that follows.
+      const dbf::Status st =
+          dbf::Table::create(p->string(), {{"POSIC", 'C', 5, 0}, {"DESCRIPC", 'C', 60, 0}, {"ACTION", 'C', 70, 0}});
+      if (!st) {
+        xb::raiseEngineError(rt, st, "MAKEFINFPR");
+        return {};
+      }
+    }
   }
   if (!useInNewArea(rt, kCentreTable, "VKInfPr", false)) return {};
   if (!host::fileExists(kCentreIndex))
@@ -79,7 +86,7 @@ Value fnCentroImpr(xb::Runtime& rt, xb::Args& a) {
 // ------------------------------------------------------------ additional reports
 
 Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
-  const std::string table = textVar(rt, "VKINFAD");
+  const std::string table = xb::textVariable(rt, "VKINFAD");
   if (!useInNewArea(rt, table, "INFORADIC", false)) return {};
   const Value chosen =
       browseArea(rt, Value(), {"NomInf", "Descrip"}, {"Informe", u("Descripción")}, "Informe Adicional a emitir", 40);
@@ -109,13 +116,13 @@ Value fnEmiInfAd(xb::Runtime& rt, xb::Args&) {
 // The caller goes on in the area it was in, not in the emptied one.
 Value fnIncInfAd(xb::Runtime& rt, xb::Args&) {
   const Value before = call(rt, "SELECT");
-  if (useInNewArea(rt, textVar(rt, "VKINFAD"), "INFORADIC", false)) call(rt, "DBCLOSEAREA");
+  if (useInNewArea(rt, xb::textVariable(rt, "VKINFAD"), "INFORADIC", false)) call(rt, "DBCLOSEAREA");
   call(rt, "DBSELECTAREA", {before});
   return {};
 }
 
 Value fnCabezaInf(xb::Runtime& rt, xb::Args& a) {
-  scripts::runScript(rt, textVar(rt, "CDIRRPO") + a.optText(1, ""));
+  scripts::runScript(rt, xb::textVariable(rt, "CDIRRPO") + a.optText(1, ""));
   return {};
 }
 
@@ -214,10 +221,10 @@ Value fnPoneKeyb(xb::Runtime& rt, xb::Args& a) {
     w->setFocus();
     postKeys(w->focusProxy() ? w->focusProxy() : w, text);
   };
-  const std::string k1 = textVar(rt, "CKEYINF1"), k4 = textVar(rt, "CKEYINF4");
+  const std::string k1 = xb::textVariable(rt, "CKEYINF1"), k4 = xb::textVariable(rt, "CKEYINF4");
   typeInto(15, k1);
-  if (k1.find('2') != std::string::npos) typeInto(17, textVar(rt, "CKEYINF2"));
-  if (k1.find('5') != std::string::npos) typeInto(19, textVar(rt, "CKEYINF3"));
+  if (k1.find('2') != std::string::npos) typeInto(17, xb::textVariable(rt, "CKEYINF2"));
+  if (k1.find('5') != std::string::npos) typeInto(19, xb::textVariable(rt, "CKEYINF3"));
   typeInto(21, k4.empty() ? std::string("\r") : k4);
   return {};
 }

@@ -21,6 +21,8 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/blanks.h"
+#include "xb/vars.h"
+#include "base/notice.h"
 
 namespace scripts {
 namespace {
@@ -37,17 +39,7 @@ struct ChannelState {
   std::string directText;  // printer output waiting for the port
 };
 
-ChannelState& state(xb::Runtime& rt) { return rt.extension<ChannelState>("scripts.channel"); }
-
-std::string textVar(xb::Runtime& rt, const char* name, const std::string& dflt = {}) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : dflt;
-}
-
-bool logicalVar(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
+ChannelState& state(xb::Runtime& rt) { return rt.extension<ChannelState>(); }
 
 // The caller's own variable: a script that did not create it gets the
 // runtime's "variable does not exist" error.
@@ -60,7 +52,7 @@ using host::trimmed;
 
 // The temporary print folder as a host path.
 std::optional<std::filesystem::path> tempFolder(xb::Runtime& rt) {
-  auto p = host::resolve(trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\")));
+  auto p = host::resolve(trimmed(xb::textVariable(rt, "cDirTmpImpr", "TEMP\\")));
   if (!p) return std::nullopt;
   return *p;
 }
@@ -124,7 +116,7 @@ void decide(xb::Runtime& rt, const std::string& message, bool withoutAsking) {
     return;
   }
   kit::MSGBEEP();
-  int choice = kit::ALERT(message, {"&Continuar", "Ca&ncelar"}, host::cp1252("Atención....."));
+  int choice = kit::ALERT(message, {"&Continuar", "Ca&ncelar"}, base::noticeTitle());
   assignCallers(rt, "Conforme", Value::text(choice == 1 ? "S" : "N"));
 }
 
@@ -145,13 +137,13 @@ void showInMessageBar(xb::Runtime& rt, const std::string& text) {
 // The print file named by SAL_DSK, which must lie in the temporary print
 // folder; nothing (after the error handler) otherwise.
 std::optional<std::filesystem::path> printFile(xb::Runtime& rt) {
-  const std::string name = trimmed(textVar(rt, "SAL_DSK"));
+  const std::string name = trimmed(xb::textVariable(rt, "SAL_DSK"));
   auto folder = tempFolder(rt);
   auto path = host::resolve(name);
   if (folder && path && !name.empty() && settled(path->parent_path()) == settled(*folder)) return *path;
-  auto err = std::make_shared<xb::Error>(
-      xb::kErrCreate, "VKCONFIR",
-      host::cp1252("El archivo de impresión debe estar en la carpeta ") + textVar(rt, "cDirTmpImpr", "TEMP\\"));
+  auto err = std::make_shared<xb::Error>(xb::kErrCreate, "VKCONFIR",
+                                         host::cp1252("El archivo de impresión debe estar en la carpeta ") +
+                                             xb::textVariable(rt, "cDirTmpImpr", "TEMP\\"));
   err->fileName = name;
   err->osCode = host::win::kAccessDenied;
   err->canDefault = true;
@@ -199,16 +191,16 @@ void confirm(xb::Runtime& rt, bool ask) {
   else
     assignCallers(rt, "Conforme", Value::text("S"));
   assignCallers(rt, "ReciboPV", Value::text("RPV40"));
-  const std::string conforme = textVar(rt, "Conforme");
+  const std::string conforme = xb::textVariable(rt, "Conforme");
   const bool salir = !conforme.empty() && (conforme[0] == 'N' || conforme[0] == 'n');
   assignCallers(rt, "Salir", Value::logical(salir));
   if (salir) return;
 
-  if (logicalVar(rt, "IMPRE") && !logicalVar(rt, "DISCO")) {
+  if (xb::logicalVariable(rt, "IMPRE") && !xb::logicalVariable(rt, "DISCO")) {
     while (!portReady()) {
       showInMessageBar(rt, "Impresora no esta en linea");
       decide(rt, host::cp1252(kDefaultQuestion), false);
-      if (textVar(rt, "Conforme") != "S") {
+      if (xb::textVariable(rt, "Conforme") != "S") {
         rt.assign("IMPRE", Value::logical(false));
         std::vector<Value> args{Value::integer(kSetPrintFile), Value::text("")};
         rt.callFunction("SET", args);
@@ -220,7 +212,7 @@ void confirm(xb::Runtime& rt, bool ask) {
     s.console = false;
   } else {
     s.console = true;
-    if (logicalVar(rt, "DISCO")) {
+    if (xb::logicalVariable(rt, "DISCO")) {
       rt.assign("IMPRE", Value::logical(true));
       s.console = false;
       std::optional<std::filesystem::path> file = printFile(rt);
@@ -228,15 +220,15 @@ void confirm(xb::Runtime& rt, bool ask) {
         assignCallers(rt, "Salir", Value::logical(true));
         return;
       }
-      const std::string name = printFileName(trimmed(textVar(rt, "SAL_DSK")), *file);
+      const std::string name = printFileName(trimmed(xb::textVariable(rt, "SAL_DSK")), *file);
       if (name.empty()) {
         kit::MsgStop(host::cp1252("No hay un nombre libre para el archivo de impresión en ") +
-                         textVar(rt, "cDirTmpImpr", "TEMP\\"),
-                     host::cp1252("Atención....."));
+                         xb::textVariable(rt, "cDirTmpImpr", "TEMP\\"),
+                     base::noticeTitle());
         assignCallers(rt, "Salir", Value::logical(true));
         return;
       }
-      if (name != trimmed(textVar(rt, "SAL_DSK"))) {
+      if (name != trimmed(xb::textVariable(rt, "SAL_DSK"))) {
         rt.assign("SAL_DSK", Value::text(name));
         if (auto moved = host::resolve(name)) file = *moved;
       }
@@ -319,14 +311,14 @@ std::pair<std::string, std::string> parteLinea(std::string_view text, double nMa
 }
 
 std::string ownListPath(xb::Runtime& rt) {
-  std::string folder = trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\"));
+  std::string folder = trimmed(xb::textVariable(rt, "cDirTmpImpr", "TEMP\\"));
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   return folder + workstationName() + ".IMP";
 }
 
 std::vector<std::string> deleteOwnPrintFiles(xb::Runtime& rt) {
   std::vector<std::string> erased;
-  std::string folder = trimmed(textVar(rt, "cDirTmpImpr", "TEMP\\"));
+  std::string folder = trimmed(xb::textVariable(rt, "cDirTmpImpr", "TEMP\\"));
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   const std::string list = ownListPath(rt);
   std::vector<std::string> kept;
@@ -364,8 +356,7 @@ const std::string& outermostScript(xb::Runtime& rt) { return state(rt).outermost
 
 bool sendToPrinterPort(std::string_view bytes) {
   if (host::services().printRaw(bytes)) return true;
-  kit::MsgStop(host::cp1252("No se pudo enviar la impresión al puerto de la impresora."),
-               host::cp1252("Atención....."));
+  kit::MsgStop(host::cp1252("No se pudo enviar la impresión al puerto de la impresora."), base::noticeTitle());
   return false;
 }
 

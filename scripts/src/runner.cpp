@@ -17,6 +17,8 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "xb/call.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace scripts {
 namespace {
@@ -30,13 +32,6 @@ constexpr std::size_t kStoreKeyWidth = 12;
 // Between two tries of the index creation while another workstation holds
 // the store table.
 constexpr std::chrono::milliseconds kStoreRetryPause{200};
-
-std::string trimBlanks(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
 
 using xb::call;
 
@@ -149,7 +144,7 @@ ScriptName nameScript(std::string_view name) {
   n.storeKey = dot + 1 == s.size() ? s.substr(0, dot) : s;
   std::string stem = s.substr(0, 3);
   if (dot + 1 < s.size()) stem += s[dot + 1];
-  n.stem = trimBlanks(stem);
+  n.stem = host::trimmed(stem);
   n.cacheVariable = "V" + s;
   return n;
 }
@@ -256,7 +251,7 @@ void runFormPrint(xb::Runtime& rt, std::string_view name) {
   if (runScript(rt, name)) return;
   kit::MsgStop(host::cp1252("No se encontró el formato de impresión ") + nameScript(name).storeKey +
                    host::cp1252(":\r\nno está en la carpeta FORMS del programa ni en el Manejador de Informes."),
-               host::cp1252("Atención....."));
+               base::noticeTitle());
 }
 
 namespace {

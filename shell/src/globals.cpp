@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/opener.h"
+#include "forms/registry.h"
 #include "gui/browse_object.h"
 #include "gui/gdi.h"
 #include "gui/services.h"
@@ -17,6 +18,9 @@
 #include "xb/lib.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "xb/vars.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace shell {
 namespace {
@@ -55,14 +59,13 @@ const Default kImportContext[] = {
     {"cLaCarpeta", "Space(8)"}, {"lPriVez", ".T."},
 };
 
+// The printer parameters: these, then the top and the left correction of
+// each form's margin slot (registry order, all tops first), then the
+// thousands separators.
 const Default kPrinterParameters[] = {
-    {"lParmImpNr", "\"\""}, {"lParmLaser", "1"},    {"lParmNegra", ".F."},  {"lParmFuent", "\"COURIER NEW\""},
-    {"lParmMsp01", "0.00"}, {"lParmMsp02", "0.00"}, {"lParmMsp03", "0.00"}, {"lParmMsp04", "0.00"},
-    {"lParmMsp05", "0.00"}, {"lParmMsp06", "0.00"}, {"lParmMsp07", "0.00"}, {"lParmMsp08", "0.00"},
-    {"lParmMsp09", "0.00"}, {"lParmMiz01", "0.00"}, {"lParmMiz02", "0.00"}, {"lParmMiz03", "0.00"},
-    {"lParmMiz04", "0.00"}, {"lParmMiz05", "0.00"}, {"lParmMiz06", "0.00"}, {"lParmMiz07", "0.00"},
-    {"lParmMiz08", "0.00"}, {"lParmMiz09", "0.00"}, {"lParmSepDc", ".F."},
-};
+    {"lParmImpNr", "\"\""}, {"lParmLaser", "1"}, {"lParmNegra", ".F."}, {"lParmFuent", "\"COURIER NEW\""}};
+const Default kPrinterParametersAfterMargins[] = {{"lParmSepDc", ".F."}};
+constexpr const char* kNoCorrection = "0.00";
 
 const Default kOutputVariables[] = {
     {"_FIN", nullptr},
@@ -104,28 +107,6 @@ void createAll(xb::Runtime& rt, const Default (&table)[N]) {
 }
 
 bool both(const char* a, const char* b) { return host::fileExists(a) && host::fileExists(b); }
-
-double numberOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
-bool logicalOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
-
-std::string textOf(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-std::string trimUpper(std::string s) {
-  std::size_t b = s.find_first_not_of(' ');
-  std::size_t e = s.find_last_not_of(' ');
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  return host::upper1252(s);
-}
 
 std::string fillOf(const std::vector<Value>& args, std::size_t i) {
   if (args.size() > i && args[i].isText() && !args[i].asText().empty()) return args[i].asText().substr(0, 1);
@@ -185,8 +166,10 @@ Value marIzq(xb::Runtime& rt, std::vector<Value>& args) {
 // MARIZQ([nWidth]): the page for a report width; nothing for a disk output
 // named WP*, which takes no printer sequences.
 Value marIzqFor(xb::Runtime& rt, std::vector<Value>& args) {
-  double width = !args.empty() && args[0].isNumber() ? args[0].asNumber() : numberOf(rt, "ANCHO");
-  if (logicalOf(rt, "DISCO") && trimUpper(textOf(rt, "SAL_DSK")).starts_with("WP")) return Value::integer(0);
+  double width = !args.empty() && args[0].isNumber() ? args[0].asNumber() : xb::numberVariable(rt, "ANCHO");
+  if (xb::logicalVariable(rt, "DISCO") &&
+      host::upper1252(host::trimmed(xb::textVariable(rt, "SAL_DSK"))).starts_with("WP"))
+    return Value::integer(0);
   double columns, mode;
   if (width <= 80)
     columns = 80, mode = 0;
@@ -226,7 +209,7 @@ std::vector<std::string> namesOf(std::initializer_list<const Default*> tables,
   return out;
 }
 
-std::vector<std::string> knownNames(xb::Runtime&) { return programWideNames(); }
+std::vector<std::string> knownNames(xb::Runtime& rt) { return programWideNames(rt); }
 
 Value fnVarPublicas(xb::Runtime& rt, xb::Args&) {
   createProgramWideVariables(rt);
@@ -235,26 +218,33 @@ Value fnVarPublicas(xb::Runtime& rt, xb::Args&) {
 
 }  // namespace
 
-const std::vector<std::string>& printerParameterNames() {
-  static const std::vector<std::string> names = namesOf({kPrinterParameters}, {std::size(kPrinterParameters)});
-  return names;
+MarginVariables marginVariables(const forms::FormConstants& form) {
+  const std::string nn = forms::marginSuffix(form.marginSlot);
+  return {"lParmMsp" + nn, "lParmMiz" + nn, "nMrgS" + nn, "nMrgI" + nn};
 }
 
-const std::vector<std::string>& programWideNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n =
-        namesOf({kFirstVariables, kImportContext}, {std::size(kFirstVariables), std::size(kImportContext)});
-    n.push_back("USER");
-    n.push_back("oAp99");
-    for (const Default& d : kPrinterParameters) n.push_back(d.name);
-    n.push_back("cPictDian");
-    for (const char* side : {"nMrgS", "nMrgI"})
-      for (int i = 1; i <= 9; ++i) n.push_back(side + std::string("0") + std::to_string(i));
-    for (const Default& d : kOutputVariables) n.push_back(d.name);
-    for (const Default& d : kLastVariables) n.push_back(d.name);
-    return n;
-  }();
-  return names;
+std::vector<std::string> printerParameterNames(xb::Runtime& rt) {
+  std::vector<std::string> n = namesOf({kPrinterParameters}, {std::size(kPrinterParameters)});
+  const auto rows = forms::registry(rt).rows();
+  for (const forms::FormConstants& f : rows) n.push_back(marginVariables(f).top);
+  for (const forms::FormConstants& f : rows) n.push_back(marginVariables(f).left);
+  for (const Default& d : kPrinterParametersAfterMargins) n.push_back(d.name);
+  return n;
+}
+
+std::vector<std::string> programWideNames(xb::Runtime& rt) {
+  std::vector<std::string> n =
+      namesOf({kFirstVariables, kImportContext}, {std::size(kFirstVariables), std::size(kImportContext)});
+  n.push_back("USER");
+  n.push_back("oAp99");
+  for (std::string& p : printerParameterNames(rt)) n.push_back(std::move(p));
+  n.push_back("cPictDian");
+  const auto rows = forms::registry(rt).rows();
+  for (const forms::FormConstants& f : rows) n.push_back(marginVariables(f).derivedTop);
+  for (const forms::FormConstants& f : rows) n.push_back(marginVariables(f).derivedLeft);
+  for (const Default& d : kOutputVariables) n.push_back(d.name);
+  for (const Default& d : kLastVariables) n.push_back(d.name);
+  return n;
 }
 
 void reportSkippedStep(std::string_view step) {
@@ -281,17 +271,17 @@ std::string userFolderFromIdentity(std::string_view id) {
 }
 
 void deriveMargins(xb::Runtime& rt) {
-  rt.declarePublic("cPictDian", Value::text(logicalOf(rt, "lParmSepDc") ? kPictSeparated : kPictPlain));
-  for (int i = 1; i <= 9; ++i) {
-    std::string n = "0" + std::to_string(i);
-    double top = (numberOf(rt, ("lParmMsp" + n).c_str()) + kTopOffset) / 10;
-    double left = (numberOf(rt, ("lParmMiz" + n).c_str()) + kLeftOffset) / 10;
-    rt.declarePublic("nMrgS" + n, Value::number(top, 0, 2));
-    rt.declarePublic("nMrgI" + n, Value::number(left, 0, 2));
+  rt.declarePublic("cPictDian", Value::text(xb::logicalVariable(rt, "lParmSepDc") ? kPictSeparated : kPictPlain));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    const MarginVariables v = marginVariables(f);
+    double top = (xb::numberVariable(rt, v.top) + kTopOffset) / 10;
+    double left = (xb::numberVariable(rt, v.left) + kLeftOffset) / 10;
+    rt.declarePublic(v.derivedTop, Value::number(top, 0, 2));
+    rt.declarePublic(v.derivedLeft, Value::number(left, 0, 2));
   }
 }
 
-void saveParameters(xb::Runtime& rt) { saveMem(rt, kParamFile, "LPARM*", printerParameterNames()); }
+void saveParameters(xb::Runtime& rt) { saveMem(rt, kParamFile, "LPARM*", printerParameterNames(rt)); }
 
 void restoreParameters(xb::Runtime& rt) { restoreMem(rt, kParamFile, "LPARM*"); }
 
@@ -324,6 +314,10 @@ void createProgramWideVariables(xb::Runtime& rt) {
   // 4. Printer parameters, defaulting to the desktop's default printer.
   rt.declarePublic("oAp99", newRecord({{"QuitaMrg", Value::integer(0)}}));
   createAll(rt, kPrinterParameters);
+  const auto rows = forms::registry(rt).rows();
+  for (const forms::FormConstants& f : rows) rt.declarePublic(marginVariables(f).top, rt.evalText(kNoCorrection));
+  for (const forms::FormConstants& f : rows) rt.declarePublic(marginVariables(f).left, rt.evalText(kNoCorrection));
+  createAll(rt, kPrinterParametersAfterMargins);
   rt.declarePublic("cPictDian", Value::text(kPictPlain));
   std::string printer = host::services().defaultPrinter();
   rt.assign("lParmImpNr", Value::text(printer));
@@ -331,7 +325,7 @@ void createProgramWideVariables(xb::Runtime& rt) {
     // What the program offers without a printer, so nobody looks for one.
     kit::MsgStop(host::cp1252("No hay una impresora instalada en su computador. Los formularios se verán en la vista "
                               "preliminar, desde donde se pueden guardar como archivo PDF."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
   }
 
   // 5. The stored parameters win over the defaults; the first start stores them.

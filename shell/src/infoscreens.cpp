@@ -22,6 +22,7 @@
 #include "ui/treeview.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "base/notice.h"
 
 namespace shell {
 namespace {
@@ -267,7 +268,7 @@ void showOtherProducts(xb::Runtime&) {
   try {
     d = new kit::TDialog("Dlg_Productos");
   } catch (const kit::ResourceError& e) {
-    kit::MsgStop(e.what(), host::cp1252("Atención....."));
+    kit::MsgStop(e.what(), base::noticeTitle());
     return;
   }
   kit::TBrush brick = kit::TBrush::fromResource("BlueBrick");
@@ -414,7 +415,7 @@ Value fnSoporte(xb::Runtime& rt, xb::Args& a) {
         host::cp1252("No se pudo abrir la dirección de soporte:\r\n") + address +
             host::cp1252("\r\n\r\nÁbrala en su navegador. Para que el programa abra direcciones de internet, el equipo "
                          "necesita el programa xdg-open (paquete xdg-utils)."),
-        host::cp1252("Atención....."));
+        base::noticeTitle());
   return {};
 }
 

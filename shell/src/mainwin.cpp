@@ -30,6 +30,7 @@
 #include "ui/alphabmp.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
+#include "base/notice.h"
 
 namespace shell {
 namespace {
@@ -98,7 +99,7 @@ struct HelpState {
   std::string title = kHelpTitle;
 };
 
-HelpState& helpState(xb::Runtime& rt) { return rt.extension<HelpState>("shell.help"); }
+HelpState& helpState(xb::Runtime& rt) { return rt.extension<HelpState>(); }
 
 std::string withoutAmpersand(std::string s) {
   std::erase(s, '&');
@@ -126,7 +127,7 @@ class WebLabelClick final : public QObject {
     kit::protectedCall("web label", [&] {
       if (!internetConnected()) {
         kit::MsgStop(host::cp1252("No está conectado a Internet.\r\n\r\nPor favor conéctese y vuelva a intentarlo."),
-                     host::cp1252(kNoticeTitle));
+                     base::noticeTitle());
       } else {
         kit::ShellExecute("open", webAddress(rt_));
       }
@@ -230,7 +231,7 @@ void showMessageWhileOver(QWidget* w, const std::string& message) {
 
 void notAvailableYet(const std::string& caption) {
   kit::MsgInfo(host::cp1252("La opción \"") + caption + host::cp1252("\" aún no está disponible."),
-               host::cp1252(kNoticeTitle));
+               base::noticeTitle());
 }
 
 std::string webAddress(xb::Runtime& rt) {

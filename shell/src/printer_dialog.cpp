@@ -6,9 +6,11 @@
 
 #include "gui/controls.h"
 #include "gui/dialog.h"
+#include "gui/resources.h"
 #include "gui/printers.h"
 #include "gui/responder.h"
 #include "gui/sbutton.h"
+#include "gui/services.h"
 #include "gui/text.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
@@ -23,16 +25,18 @@ namespace {
 
 using kit::nRGB;
 
-// The printer-adjustment guide.
+// The printer-adjustment guide, at its size of 550 x 475 dialog units: its
+// lines wrap within it.
 void showGuide() {
   QDialog dlg;
   dlg.setWindowTitle("Importante");
   auto* layout = new QVBoxLayout(&dlg);
-  auto* viewer = new kit::TRichEdit(&dlg, 0, 0, 700, 600, true);
-  viewer->LoadFile("JPG\\impresora01.rtf");  // a missing guide leaves the viewer empty
-  viewer->moveCursor(QTextCursor::Start);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const QRect area = kit::dialogUnitsToPixels(0, 0, 550, 475);
+  kit::TRichEdit* viewer = guideViewer(&dlg, area);
   viewer->setAccessibleName(QString::fromUtf8("Guía ajuste impresora"));
   layout->addWidget(viewer);
+  dlg.resize(area.size());
   kit::ModalRequest req;
   req.kind = kit::ModalKind::Dialog;
   req.title = dlg.windowTitle();
@@ -74,11 +78,27 @@ xb::Value fnParametriza(xb::Runtime& rt, xb::Args&) {
 
 }  // namespace
 
+kit::TRichEdit* guideViewer(QWidget* parent, const QRect& area) {
+  auto* viewer = new kit::TRichEdit(parent, area.top(), area.left(), area.width(), area.height(), true);
+  viewer->setLineWrapMode(QTextEdit::WidgetWidth);
+  viewer->LoadFile("JPG\\impresora01.rtf");  // a missing guide leaves the viewer empty
+  viewer->moveCursor(QTextCursor::Start);
+  return viewer;
+}
+
 void printerSettings(xb::Runtime& rt) {
-  if (!host::fileExists(kParamFile)) resetPrinterParameters(rt);
+  if (!host::fileExists(kParamFile)) {
+    // Without the file the settings start again from their defaults; the
+    // printer in use stays, or leaving with "&Salir" would store none.
+    const std::string inUse = currentChoice(rt).printer;
+    resetPrinterParameters(rt);
+    rt.declarePublic("lParmImpNr", xb::Value::text(inUse));
+  }
+  // No printer stored: the default printer becomes it, as at start-up.
+  if (host::trimmed(currentChoice(rt).printer).empty())
+    rt.declarePublic("lParmImpNr", xb::Value::text(kit::defaultPrinterName()));
   PrinterChoice choice = currentChoice(rt);
   const std::vector<std::string> installed = kit::installedPrinters();
-  if (host::trimmed(choice.printer).empty()) choice.printer = kit::defaultPrinterName();
   std::vector<std::string> list = printerList(installed);
   // The stored name may be cut short or belong to another workstation: it
   // shows as the printer it stands for here, else as it is stored.
@@ -104,20 +124,22 @@ void printerSettings(xb::Runtime& rt) {
   label(50, 14, 100, "Fuente:", font);
   new kit::TRadMenu(&dlg, 48, 340, 180, 22, {"Normal", "Negrita"}, kit::Binding::of(weight));
 
+  // A row of corrections for each form, in registry order.
+  std::vector<kit::TGet*> topFields, leftFields;
   label(104, 120, 120, "Margen superior", nullptr);
   label(104, 250, 120, "Margen izquierdo", nullptr);
-  for (int i = 0; i < 9; ++i) {
-    const int row = 128 + 30 * i;
-    const std::string n = std::to_string(i + 1);
-    auto* top =
-        new kit::TGet(&dlg, row, 120, 100, 24, kit::Binding::of(choice.top[static_cast<std::size_t>(i)]), "@ ###.##");
-    auto* left =
-        new kit::TGet(&dlg, row, 250, 100, 24, kit::Binding::of(choice.left[static_cast<std::size_t>(i)]), "@ ###.##");
+  for (std::size_t i = 0; i < choice.forms.size(); ++i) {
+    const int row = 128 + 30 * static_cast<int>(i);
+    const std::string n = std::to_string(choice.forms[i].number);
+    auto* top = new kit::TGet(&dlg, row, 120, 100, 24, kit::Binding::of(choice.top[i]), "@ ###.##");
+    auto* left = new kit::TGet(&dlg, row, 250, 100, 24, kit::Binding::of(choice.left[i]), "@ ###.##");
     top->setAccessibleName(kit::toQt("Margen superior formulario " + n));
     left->setAccessibleName(kit::toQt("Margen izquierdo formulario " + n));
     for (kit::TGet* g : {top, left}) g->SetToolTip(host::cp1252("Aumenta o disminuye milimetros de margen"));
-    addArrows(&dlg, top, choice.top[static_cast<std::size_t>(i)]);
-    addArrows(&dlg, left, choice.left[static_cast<std::size_t>(i)]);
+    topFields.push_back(top);
+    leftFields.push_back(left);
+    addArrows(&dlg, top, choice.top[i]);
+    addArrows(&dlg, left, choice.left[i]);
     label(row + 2, 14, 100, "Formulario " + n, top);
   }
   new kit::TCheckBox(&dlg, 128, 380, 170, 24, kit::Binding::of(choice.separators), "Separadores de miles");
@@ -128,6 +150,12 @@ void printerSettings(xb::Runtime& rt) {
   auto* help = new kit::TSButton(&dlg, 200, 400, 100, 30, "Ayuda", helpLook, showGuide);
   help->SetToolTip(host::cp1252("Guía ajuste impresora"));
   textButton(&dlg, 420, 300, "&Grabar", "Ok1", "Ok2", host::cp1252("Grabar parámetros"), [&] {
+    if (auto refused = refusedCorrection(choice)) {
+      kit::ALERT(refusalNotice(*refused), {"&Aceptar"}, host::cp1252("Atención"));
+      for (std::size_t i = 0; i < choice.forms.size(); ++i)
+        if (choice.forms[i].number == refused->form) (refused->top ? topFields : leftFields)[i]->setFocus();
+      return;
+    }
     save = true;
     dlg.End(kit::IDOK);
   });

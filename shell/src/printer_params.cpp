@@ -1,20 +1,20 @@
 // The printer settings' rules, apart from their screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "host/blanks.h"
+#include "host/codepage.h"
 #include "shell/globals.h"
 #include "shell/printer_settings.h"
 #include "xb/runtime.h"
+#include "xb/vars.h"
 
 namespace shell {
 namespace {
 
 using xb::Value;
 
-std::string suffix(int i) { return "0" + std::to_string(i + 1); }
-
-double numberVar(xb::Runtime& rt, const std::string& name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
 
 }  // namespace
 
@@ -37,9 +37,11 @@ PrinterChoice currentChoice(xb::Runtime& rt) {
   c.printer = text("lParmImpNr", "");
   c.font = host::trimmed(text("lParmFuent", "COURIER NEW"));
   c.bold = logical("lParmNegra");
-  for (int i = 0; i < 9; ++i) {
-    c.top[static_cast<std::size_t>(i)] = numberVar(rt, "lParmMsp" + suffix(i));
-    c.left[static_cast<std::size_t>(i)] = numberVar(rt, "lParmMiz" + suffix(i));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    const MarginVariables v = marginVariables(f);
+    c.forms.push_back(f);
+    c.top.push_back(xb::numberVariable(rt, v.top));
+    c.left.push_back(xb::numberVariable(rt, v.left));
   }
   c.separators = logical("lParmSepDc");
   return c;
@@ -50,11 +52,69 @@ void resetPrinterParameters(xb::Runtime& rt) {
   rt.declarePublic("lParmLaser", Value::integer(1));
   rt.declarePublic("lParmNegra", Value::logical(false));
   rt.declarePublic("lParmFuent", Value::text("COURIER NEW"));
-  for (int i = 0; i < 9; ++i) {
-    rt.declarePublic("lParmMsp" + suffix(i), Value::number(0, 0, 2));
-    rt.declarePublic("lParmMiz" + suffix(i), Value::number(0, 0, 2));
+  for (const forms::FormConstants& f : forms::registry(rt).rows()) {
+    const MarginVariables v = marginVariables(f);
+    rt.declarePublic(v.top, Value::number(0, 0, 2));
+    rt.declarePublic(v.left, Value::number(0, 0, 2));
   }
   rt.declarePublic("lParmSepDc", Value::logical(false));
+}
+
+namespace {
+
+// What a print script does with the derived margins (nMrgSnn = (mm + 10) /
+// 10, nMrgInn = (mm + 4) / 10): the nearest whole step, halves away from
+// zero, none below zero.
+int steps(double derivedFromZero, double step) {
+  return std::max(0, static_cast<int>(std::lround(derivedFromZero / step)));
+}
+
+constexpr double kLineMm = 4.248;
+constexpr double kColumnMm = 1.576;
+
+// The largest value with two decimals whose steps stay within `room`.
+double largestWithin(int room, double stepMm, int (*stepsOf)(double)) {
+  long hundredths = std::lround(std::floor((room + 0.5) * stepMm * 100));
+  while (hundredths > 0 && stepsOf(static_cast<double>(hundredths) / 100) > room) --hundredths;
+  while (stepsOf(static_cast<double>(hundredths + 1) / 100) <= room) ++hundredths;
+  return static_cast<double>(hundredths) / 100;
+}
+
+std::string twoDecimals(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+}  // namespace
+
+int topLines(double mm) { return steps((mm + 10) / 10 - 1, kLineMm / 10); }
+int leftColumns(double mm) { return steps((mm + 4) / 10 - 0.4, kColumnMm / 10); }
+
+forms::PageRoom formRoom(int form) { return forms::formConstants(std::clamp(form, 1, forms::kFormCount)).printRoom; }
+
+CorrectionLimits largestCorrections(forms::PageRoom room) {
+  return {largestWithin(room.lines, kLineMm, topLines), largestWithin(room.columns, kColumnMm, leftColumns)};
+}
+
+CorrectionLimits largestCorrections(int form) { return largestCorrections(formRoom(form)); }
+
+std::optional<RefusedCorrection> refusedCorrection(const PrinterChoice& c) {
+  for (std::size_t i = 0; i < c.forms.size() && i < c.top.size() && i < c.left.size(); ++i) {
+    const forms::FormConstants& form = c.forms[i];
+    const forms::PageRoom room = form.printRoom;
+    const CorrectionLimits limits = largestCorrections(room);
+    if (topLines(c.top[i]) > room.lines) return RefusedCorrection{form.number, true, c.top[i], limits.top};
+    if (leftColumns(c.left[i]) > room.columns) return RefusedCorrection{form.number, false, c.left[i], limits.left};
+  }
+  return std::nullopt;
+}
+
+std::string refusalNotice(const RefusedCorrection& r) {
+  return host::cp1252("El margen ") + (r.top ? "superior" : "izquierdo") + " de " + twoDecimals(r.value) +
+         " mm saca parte del formulario " + std::to_string(r.form) +
+         host::cp1252(" de la hoja: no cabe en la parte que la impresora imprime.;El mayor margen ") +
+         (r.top ? "superior" : "izquierdo") + " que cabe es " + twoDecimals(r.largest) + " mm.";
 }
 
 void applyChoice(xb::Runtime& rt, const PrinterChoice& c) {
@@ -62,9 +122,10 @@ void applyChoice(xb::Runtime& rt, const PrinterChoice& c) {
   rt.declarePublic("lParmLaser", Value::integer(1));
   rt.declarePublic("lParmNegra", Value::logical(c.bold));
   rt.declarePublic("lParmFuent", Value::text(c.font));
-  for (int i = 0; i < 9; ++i) {
-    rt.declarePublic("lParmMsp" + suffix(i), Value::number(c.top[static_cast<std::size_t>(i)], 0, 2));
-    rt.declarePublic("lParmMiz" + suffix(i), Value::number(c.left[static_cast<std::size_t>(i)], 0, 2));
+  for (std::size_t i = 0; i < c.forms.size() && i < c.top.size() && i < c.left.size(); ++i) {
+    const MarginVariables v = marginVariables(c.forms[i]);
+    rt.declarePublic(v.top, Value::number(c.top[i], 0, 2));
+    rt.declarePublic(v.left, Value::number(c.left[i], 0, 2));
   }
   rt.declarePublic("lParmSepDc", Value::logical(c.separators));
   deriveMargins(rt);

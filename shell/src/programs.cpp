@@ -7,6 +7,7 @@
 #include "host/paths.h"
 #include "host/profile.h"
 #include "shell/settings.h"
+#include "base/notice.h"
 
 namespace shell {
 namespace {
@@ -123,7 +124,7 @@ void programNotStarted(const std::string& caption, const std::string& program) {
     else
       text += host::cp1252("\r\nLa carpeta que hace de unidad C: de esta estación la indica DRN_DRIVE_C.");
   }
-  kit::MsgStop(text, host::cp1252("Atención....."));
+  kit::MsgStop(text, base::noticeTitle());
 }
 
 }  // namespace shell

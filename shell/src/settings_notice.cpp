@@ -12,16 +12,11 @@
 #include "gui/text.h"
 #include "host/codepage.h"
 #include "host/profile.h"
+#include "shell/printer_settings.h"
 #include "shell/settings.h"
 #include "xb/runtime.h"
 
 namespace shell {
-namespace {
-
-constexpr const char* kGuideFile = "JPG\\impresora01.rtf";
-
-}  // namespace
-
 void showFirstRunNotice(xb::Runtime& rt) {
   xb::Value* flag = rt.findVariable("lPriVez");
   if (!flag || !flag->isLogical() || !flag->asLogical()) return;
@@ -36,9 +31,7 @@ void showFirstRunNotice(xb::Runtime& rt) {
 
   auto* layout = new QVBoxLayout(&dlg);
   const QRect area = kit::dialogUnitsToPixels(5, 5, 418, 246);
-  auto* viewer = new kit::TRichEdit(&dlg, area.top(), area.left(), area.width(), area.height(), true);
-  viewer->LoadFile(kGuideFile);  // a missing guide leaves the viewer empty
-  viewer->moveCursor(QTextCursor::Start);
+  kit::TRichEdit* viewer = guideViewer(&dlg, area);
   viewer->setMinimumSize(area.size());
   layout->addWidget(viewer);
   auto* never = new QCheckBox(kit::toQt(host::cp1252("No volver a mostrar este cuadro")), &dlg);

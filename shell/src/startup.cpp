@@ -15,6 +15,7 @@
 #include "gui/protect.h"
 #include "gui/services.h"
 #include "gui/text.h"
+#include "host/blanks.h"
 #include "host/codepage.h"
 #include "host/dir.h"
 #include "host/file.h"
@@ -31,7 +32,9 @@
 #include "xb/lines.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
+#include "xb/vars.h"
+#include "base/notice.h"
 
 namespace shell {
 namespace {
@@ -66,7 +69,7 @@ struct StartState {
   QPointer<DiagnosticsKey> keys;
 };
 
-StartState& state(xb::Runtime& rt) { return rt.extension<StartState>("shell.startup"); }
+StartState& state(xb::Runtime& rt) { return rt.extension<StartState>(); }
 
 // The hooks with the routines of the modules below the shell and its own
 // main window in place.
@@ -78,14 +81,6 @@ struct WiredHooks : StartupHooks {
     aliasReport = base::checkAlias;
   }
 };
-
-std::string textVariable(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  if (!v || !v->isText()) return {};
-  std::string s = v->asText();
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 void makeFolderIfMissing(const char* name) {
   if (host::folderExists(name)) return;
@@ -101,8 +96,8 @@ void eraseMarker() {
 }
 
 bool anyMainTableMissing(xb::Runtime& rt) {
-  for (const std::string& var : mainTableVariables()) {
-    std::string file = textVariable(rt, var.c_str());
+  for (const std::string& var : mainTableVariables(rt)) {
+    std::string file = host::rtrimmed(xb::textVariable(rt, var));
     if (file.empty() || !host::fileExists(file)) return true;
   }
   return false;
@@ -187,18 +182,15 @@ const xb::FunctionEntry kStartupFunctions[] = {
 
 }  // namespace
 
-StartupHooks& startupHooks(xb::Runtime& rt) { return rt.extension<WiredHooks>("shell.hooks"); }
+StartupHooks& startupHooks(xb::Runtime& rt) { return rt.extension<WiredHooks>(); }
 
-const std::vector<std::string>& mainTableVariables() {
+std::vector<std::string> mainTableVariables(xb::Runtime& rt) {
   // The returns kept with their declarant, then the declarants.
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const forms::FormConstants& f : forms::allForms())
-      if (f.deletedWithSubject()) out.push_back(f.tableVar);
-    out.push_back("DATDECLA");
-    return out;
-  }();
-  return names;
+  std::vector<std::string> out;
+  for (const forms::FormConstants& f : forms::registry(rt).rows())
+    if (f.deletedWithSubject()) out.push_back(f.tableVar);
+  out.push_back("DATDECLA");
+  return out;
 }
 
 void applyGlobalSettings(xb::Runtime& rt) {
@@ -240,7 +232,7 @@ void storeDesktopSize(xb::Runtime& rt) {
 bool loadConversionTable(xb::Runtime& rt) {
   if (!host::fileExists(kCodCharFile)) {
     kit::MsgStop(host::cp1252("Falta archivo [CodChar.dbf] necesario para conversión de Informes"),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
     return false;
   }
   Value* codes = rt.findVariable("aCodigos");

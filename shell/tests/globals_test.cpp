@@ -72,17 +72,18 @@ TEST_F(ProgramWideTest, DefaultsOfAFreshStart) {
   EXPECT_EQ(test::member(rt, "oAp99", "QuitaMrg").asNumber(), 0);
   EXPECT_TRUE(test::member(rt, "oInfBmp", "lUsaBmp").isLogical());
   EXPECT_EQ(test::member(rt, "oInfBmp", "nHeiBmp").asNumber(), 0);
-  for (const std::string& n : programWideNames()) EXPECT_TRUE(rt.isVariable(n)) << n;
+  for (const std::string& n : programWideNames(rt)) EXPECT_TRUE(rt.isVariable(n)) << n;
 }
 
 TEST_F(ProgramWideTest, FirstStartWritesTheParametersAndTheNextRestoresThem) {
   ScratchFolder folder;
-  start();
+  auto first = start();
   std::vector<MemVar> file = decodeMem(ScratchFolder::read(folder.program() / "DrnParam.mem"));
   std::vector<std::string> names;
   for (const MemVar& m : file) names.push_back(m.name);
   std::vector<std::string> expected;
-  for (const std::string& n : printerParameterNames()) expected.push_back(xb::upperName(n));
+  for (const std::string& n : printerParameterNames(first->rt)) expected.push_back(xb::upperName(n));
+  first.reset();
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
   ASSERT_EQ(expected.size(), 23u);

@@ -5,12 +5,16 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "gui/controls.h"
 #include "gui/printers.h"
+#include "host/blanks.h"
 #include "gui/sbutton.h"
 #include "gui_test.h"
 #include "shell/globals.h"
@@ -82,6 +86,13 @@ class PrinterSettingsTest : public kit::test::GuiTest {
     QTest::keyClick(g, Qt::Key_Home);
     QTest::keyClicks(g, text);  // over what the field shows
     QTest::keyClick(g, Qt::Key_Tab);
+  }
+
+  // A correction as typed over the field's picture "@ ###.##".
+  static std::string typed(double mm) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%6.2f", mm);
+    return buf;
   }
 
   test::ProgramRuntime prog;
@@ -165,6 +176,110 @@ TEST_F(PrinterSettingsTest, LeavingKeepsTheOldValuesAndStillWritesTheFile) {
     restoreParameters(rt);
     EXPECT_DOUBLE_EQ(rt.variable("lParmMsp02").asNumber(), c.kept) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// A correction that would push part of a form off the printable page is
+// refused on "&Grabar" with a notice naming the largest that fits; the
+// screen stays open on that field, and the largest one itself is taken.
+TEST_F(PrinterSettingsTest, ACorrectionThatPushesTheFormOffThePageIsRefusedNamingTheLargestThatFits) {
+  ScratchFolder folder;
+  saveParameters(rt);
+  const CorrectionLimits limits = largestCorrections(8);
+  const std::string largestLeft = typed(limits.left), largestTop = typed(limits.top);
+  modal.on(kit::ModalKind::Dialog).withTitle("Configuración Impresora").drive([&](QWidget* w) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* left = named<kit::TGet>(w, "Margen izquierdo formulario 8");
+    auto* top = named<kit::TGet>(w, "Margen superior formulario 8");
+    ASSERT_TRUE(left && top);
+    const struct {
+      kit::TGet* field;
+      std::string value;
+      const char* notice;
+    } refused[] = {
+        {left, typed(20), "El margen izquierdo de 20.00 mm saca parte del formulario 8"},
+        {left, typed(limits.left + 0.01), "El mayor margen izquierdo que cabe es"},
+        {top, typed(limits.top + 0.01), "El mayor margen superior que cabe es"},
+    };
+    for (const auto& r : refused) {
+      SCOPED_TRACE(r.value);
+      typeInto(r.field, r.value.c_str());
+      modal.on(kit::ModalKind::Alert, r.notice).press(1);
+      click(w, "&Grabar");
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(QApplication::focusWidget(), r.field);
+      const std::string said = modal.seen().back().text.toStdString();
+      const std::string largest = host::trimmed(r.field == left ? largestLeft : largestTop);
+      EXPECT_NE(said.find("que cabe es " + largest + " mm"), std::string::npos) << said;
+      typeInto(r.field, (r.field == left ? largestLeft : largestTop).c_str());
+    }
+    click(w, "&Grabar");
+  });
+  printerSettings(rt);
+  modal.verify();
+  EXPECT_DOUBLE_EQ(rt.variable("lParmMiz08").asNumber(), limits.left);
+  EXPECT_DOUBLE_EQ(rt.variable("lParmMsp08").asNumber(), limits.top);
+  EXPECT_EQ(leftColumns(limits.left), formRoom(8).columns);
+  EXPECT_EQ(topLines(limits.top), formRoom(8).lines);
+}
+
+// With no parameter file the screen starts from the defaults, but leaving it
+// keeps the printer in use; with none in use the default printer is stored,
+// never an empty name.
+TEST_F(PrinterSettingsTest, LeavingWithNoFileKeepsThePrinterInUse) {
+  ScratchFolder folder;
+  const struct {
+    const char* inUse;
+    const char* stored;
+  } cases[] = {{"Epson FX-890 de la bodega", "Epson FX-890 de la bodega"}, {"", "Oficina"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inUse);
+    std::filesystem::remove(folder.program() / "DrnParam.mem");
+    rt.declarePublic("lParmImpNr", Value::text(c.inUse));
+    rt.declarePublic("lParmMsp04", Value::number(6, 0, 2));
+    modal.on(kit::ModalKind::Dialog).withTitle("Configuración Impresora").drive([](QWidget* w) {
+      w->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+      click(w, "&Salir");
+    });
+    printerSettings(rt);
+    modal.verify();
+    rt.declarePublic("lParmImpNr", Value::text("otra"));
+    restoreParameters(rt);
+    EXPECT_EQ(rt.variable("lParmImpNr").asText(), c.stored);
+    EXPECT_DOUBLE_EQ(rt.variable("lParmMsp04").asNumber(), 0) << "the other settings are the defaults";
+  }
+}
+
+// The guide opens from the screen's help button at a size where its lines
+// wrap: nothing to scroll sideways, and it starts at its first line.
+TEST_F(PrinterSettingsTest, TheGuideReadsWithoutScrollingSideways) {
+  ScratchFolder folder;
+  folder.write("JPG/impresora01.rtf", ScratchFolder::read(DRN_SOURCE_DIR "/data/impresora01.rtf"));
+  saveParameters(rt);
+  modal.on(kit::ModalKind::Dialog).withTitle("Configuración Impresora").drive([&](QWidget* w) {
+    modal.on(kit::ModalKind::Dialog).withTitle("Importante").drive([](QWidget* guide) {
+      auto* viewer = guide->findChild<kit::TRichEdit*>();
+      ASSERT_NE(viewer, nullptr);
+      QApplication::processEvents();
+      EXPECT_GE(guide->width(), 700);
+      EXPECT_EQ(viewer->horizontalScrollBar()->maximum(), 0);
+      EXPECT_EQ(viewer->verticalScrollBar()->value(), 0);
+      EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Separadores de miles")));
+      EXPECT_TRUE(kit::test::renderToPng(guide, "guia_impresora.png"));
+      guide->close();
+    });
+    click(w, "Ayuda");
+    click(w, "&Salir");
+  });
+  printerSettings(rt);
+  modal.verify();
 }
 
 }  // namespace

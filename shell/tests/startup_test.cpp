@@ -49,8 +49,8 @@ class StartupTest : public kit::test::GuiTest {
     StartupHooks& hooks = startupHooks(rt);
     hooks.tableNames = [this](xb::Runtime& r) {
       calls.push_back("PUBLIBASES");
-      for (std::size_t i = 0; i < mainTableVariables().size(); ++i)
-        r.declarePublic(mainTableVariables()[i], Value::text(kMainTables[i]));
+      const std::vector<std::string> vars = mainTableVariables(r);
+      for (std::size_t i = 0; i < vars.size(); ++i) r.declarePublic(vars[i], Value::text(kMainTables[i]));
     };
     hooks.repairTables = [this](xb::Runtime& r) {
       calls.push_back("INIARC");

@@ -20,6 +20,7 @@
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "host/codepage.h"
+#include "base/notice.h"
 
 namespace ui {
 
@@ -233,7 +234,7 @@ xb::Value miCalendar(xb::Runtime& rt) {
     months[static_cast<std::size_t>(i)] = new TMonthCal(&dlg, kFirstMonth + i);
     months[static_cast<std::size_t>(i)]->bAction = [&rt, &picked](std::int32_t day) {
       picked = day;
-      kit::MsgInfo("Fecha seleccionada:\r\n" + dateText(rt, day), host::cp1252("Atención....."));
+      kit::MsgInfo("Fecha seleccionada:\r\n" + dateText(rt, day), base::noticeTitle());
     };
   }
   auto* year = new kit::TSay(

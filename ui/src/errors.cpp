@@ -18,6 +18,7 @@
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
 #include "xb/areas.h"
+#include "base/notice.h"
 
 namespace ui {
 
@@ -40,7 +41,7 @@ struct HandlerState {
   std::function<void(xb::Runtime&)> final;
 };
 
-HandlerState& state(xb::Runtime& rt) { return rt.extension<HandlerState>("ui.errors"); }
+HandlerState& state(xb::Runtime& rt) { return rt.extension<HandlerState>(); }
 
 ProgramEndHook& endHook() {
   static ProgramEndHook hook = [](int code) { std::exit(code); };
@@ -296,7 +297,7 @@ Value handleError(xb::Runtime& rt, const xb::ErrorRef& err) {
     st.scriptFailed = true;
     kit::MsgStop(errorMessageLine(*err) + kEol + st.script->script_ + " - Lin.: " + std::to_string(st.script->line_) +
                      kEol + host::cp1252("Se suspende la ejecución del guión."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
     throw xb::BreakException{Value::object(err)};
   }
 

@@ -63,6 +63,35 @@ void fitToTexts(kit::TDialog& dlg) {
   if (needed > dlg.width()) dlg.setFixedWidth(needed);
 }
 
+// The error's name often ends in a file's whole path, which has no blanks to
+// wrap at: a break is allowed after each separator (a zero-width space the
+// label does not show).
+QString breakablePaths(const QString& text) {
+  const qsizetype from = text.indexOf(QStringLiteral(": "));
+  if (from < 0) return text;
+  QString tail = text.mid(from);
+  tail.replace(QChar('/'), QStringLiteral("/\u200B"));
+  tail.replace(QChar('\\'), QStringLiteral("\\\u200B"));
+  return text.left(from) + tail;
+}
+
+// The label gets the width of the dialog and the height its wrapped text
+// needs, and whatever lies below its top moves down so nothing covers it;
+// the dialog grows by as much.
+void makeRoomFor(kit::TDialog& dlg, QLabel* label) {
+  const int width = std::max(label->width(), dlg.width() - label->x() - 8);
+  label->resize(width, std::max(label->fontMetrics().height(), label->heightForWidth(width)));
+  const QList<QWidget*> others = dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  int firstBelow = dlg.height();
+  for (QWidget* w : others)
+    if (w != label && w->y() > label->y()) firstBelow = std::min(firstBelow, w->y());
+  const int shift = label->geometry().bottom() + 3 - firstBelow;
+  if (shift <= 0) return;
+  for (QWidget* w : others)
+    if (w != label && w->y() > label->y()) w->move(w->x(), w->y() + shift);
+  dlg.setFixedHeight(dlg.height() + shift);
+}
+
 }  // namespace
 
 int showErrorDialog(xb::Runtime& rt, const xb::Error& err, const ErrorReport& report) {
@@ -72,7 +101,9 @@ int showErrorDialog(xb::Runtime& rt, const xb::Error& err, const ErrorReport& re
   auto place = [&](QWidget* w, int row, int col, int width, int height) {
     w->setGeometry(dlg.toPixels(col, row, width, height));
   };
-  auto* name = new QLabel(kit::toQt(kit::oemToAnsi("   Nombre del error: " + errorMessageLine(err))), &dlg);
+  auto* name = new QLabel(breakablePaths(kit::toQt(kit::oemToAnsi("   Nombre del error: " + errorMessageLine(err)))),
+                          &dlg);
+  name->setObjectName("errorName");
   name->setTextFormat(Qt::PlainText);
   name->setWordWrap(true);
   place(name, 3, 22, 148 - 22, 25 - 3);
@@ -102,6 +133,7 @@ int showErrorDialog(xb::Runtime& rt, const xb::Error& err, const ErrorReport& re
   if (err.canRetry) button(105, err.canDefault ? 13 : 82, "&Reintentar", [&dlg] { dlg.End(kErrorDialogRetry); });
   if (err.canDefault) button(105, 108, "&Omitir", [&dlg] { dlg.End(kErrorDialogDefault); });
   fitToTexts(dlg);
+  makeRoomFor(dlg, name);
 
   return dlg.Activate();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -145,111 +146,7 @@ void tablesSection(xb::Runtime& rt, Lines& out) {
   }
 }
 
-// The user's words for the runtime's and the engine's standard descriptions,
-// which are the xBase family's English ones.
-const char* spanishDescription(int genCode) {
-  switch (genCode) {
-    case xb::kErrArg:
-      return "Error de argumento";
-    case xb::kErrBound:
-      return "Error de rango";
-    case xb::kErrStrOverflow:
-      return "Desbordamiento de cadena";
-    case xb::kErrNumOverflow:
-      return "Desbordamiento numérico";
-    case xb::kErrZeroDiv:
-      return "División por cero";
-    case xb::kErrNumErr:
-      return "Error numérico";
-    case xb::kErrSyntax:
-      return "Error de sintaxis";
-    case xb::kErrCompTooComplex:
-      return "Operación demasiado compleja";
-    case xb::kErrMem:
-      return "Error de memoria";
-    case xb::kErrNoFunc:
-      return "Función no definida";
-    case xb::kErrNoMethod:
-      return "Método no exportado";
-    case xb::kErrNoVar:
-      return "La variable no existe";
-    case xb::kErrNoAlias:
-      return "El alias no existe";
-    case xb::kErrNoVarMethod:
-      return "Variable no exportada";
-    case xb::kErrDupAlias:
-      return "El alias ya está en uso";
-    case xb::kErrCreate:
-      return "Error de creación";
-    case xb::kErrOpen:
-      return "Error de apertura";
-    case xb::kErrClose:
-      return "Error de cierre";
-    case xb::kErrRead:
-      return "Error de lectura";
-    case xb::kErrWrite:
-      return "Error de escritura";
-    case xb::kErrPrint:
-      return "Error de impresión";
-    case xb::kErrUnsupported:
-      return "Operación no soportada";
-    case xb::kErrLimit:
-      return "Límite excedido";
-    case xb::kErrCorruption:
-      return "Archivo dañado";
-    case xb::kErrDataType:
-      return "Tipo de dato incorrecto";
-    case xb::kErrDataWidth:
-      return "Ancho de dato incorrecto";
-    case xb::kErrNoTable:
-      return "Área de trabajo sin tabla";
-    case xb::kErrNoOrder:
-      return "Área de trabajo sin índice";
-    case xb::kErrShared:
-      return "Se requiere uso exclusivo";
-    case xb::kErrUnlocked:
-      return "Se requiere bloqueo";
-    case xb::kErrReadOnly:
-      return "Escritura no permitida";
-    case xb::kErrAppendLock:
-      return "Falló el bloqueo al agregar";
-    case xb::kErrLock:
-      return "Falló el bloqueo";
-    default:
-      return nullptr;
-  }
-}
-
-// Where in a file the engine found the damage: "(page 0x400)", "(header)".
-std::string spanishPlace(std::string place) {
-  static const std::pair<const char*, const char*> words[] = {
-      {"page", "página"}, {"header", "cabecera"}, {"record", "registro"}, {"block", "bloque"}};
-  for (const auto& [english, spanish] : words) {
-    const std::string e = english;
-    if (place.compare(0, e.size() + 1, "(" + e) == 0) return "(" + host::cp1252(spanish) + place.substr(e.size() + 1);
-  }
-  return place;
-}
-
 }  // namespace
-
-std::string shownDescription(const xb::Error& err) {
-  const std::string& d = err.description;
-  if (d.empty()) {
-    const char* spanish = spanishDescription(err.genCode);
-    return spanish ? host::cp1252(spanish) : std::string(xb::genCodeDescription(err.genCode));
-  }
-  // A standard text, maybe followed by " (where)"; the codes run to 41.
-  for (int code = 1; code <= xb::kErrLock; ++code) {
-    const char* spanish = spanishDescription(code);
-    const std::string_view english = xb::genCodeDescription(code);
-    if (!spanish || d.compare(0, english.size(), english) != 0) continue;
-    const std::string rest = d.substr(english.size());
-    if (rest.empty()) return host::cp1252(spanish);
-    if (rest.compare(0, 2, " (") == 0) return host::cp1252(spanish) + " " + spanishPlace(rest.substr(1));
-  }
-  return d;  // the program's own words
-}
 
 std::string errorMessageLine(const xb::Error& err) {
   std::string line;

@@ -11,6 +11,7 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "xb/runtime.h"
+#include "host/blanks.h"
 
 namespace ui {
 
@@ -71,12 +72,6 @@ void parentColors(QWidget* parent, Color& text, Color& pane) {
 
 kit::Binding defaultValue() {
   return {[] { return kit::Value(1.0); }, [](const kit::Value&) {}};
-}
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 }  // namespace
@@ -177,7 +172,7 @@ std::string TVMeter::caption() const {
     const double total = total_ == 0 ? 1 : total_;
     c += std::to_string(std::llround(value_ * 100.0 / total)) + "%";
   }
-  return trim(c);
+  return host::trimmed(c);
 }
 
 int TVMeter::filledExtent() const {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "base/progress.h"
 #include "gui/colors.h"
 #include "gui/controls.h"
 #include "gui/dialog.h"
@@ -164,6 +165,15 @@ const xb::FunctionEntry kMeterFunctions[] = {
 
 }  // namespace
 
-void registerMeter(xb::Runtime& rt) { rt.functions().add(kMeterFunctions); }
+void registerMeter(xb::Runtime& rt) {
+  rt.functions().add(kMeterFunctions);
+  // The tables' long passes show this dialog.
+  base::setProgressDialog(rt, [](xb::Runtime& rt, base::ProgressPlace place, const base::ProgressPass& pass,
+                                 const std::string& text, const std::string& title) {
+    const MeterPlace where = place == base::ProgressPlace::Screen ? MeterPlace::Screen : MeterPlace::MainWindow;
+    return msgMeter(
+        rt, where, [&](MeterRun& run) { return pass(meterObject(&run.meter), kit::objectOf(&run.text)); }, text, title);
+  });
+}
 
 }  // namespace ui

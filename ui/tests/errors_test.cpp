@@ -110,12 +110,17 @@ class ErrorHandlerTest : public kit::test::GuiTest {
     if (!std::filesystem::exists(scratch.program() / "Error" / "Error.Dbf")) return out;
     EXPECT_TRUE(openErrorTable(rt));
     dbf::WorkArea* a = areas->workspace().area(std::string_view("Error"));
-    for (a->goTop(); !a->eof(); a->skip(1)) {
+    EXPECT_TRUE(a->goTop().ok());
+    while (!a->eof()) {
       std::string memo;
       (void)a->getMemo(a->fieldIndex("TEXTO"), &memo);
       out.emplace_back(a->getString(a->fieldIndex("ERROR")), memo);
+      if (!a->skip(1)) {
+        ADD_FAILURE() << "the error table could not be read on";
+        break;
+      }
     }
-    areas->workspace().close(a->number());
+    EXPECT_TRUE(areas->workspace().close(a->number()).ok());
     areas->layoutChanged();
     return out;
   }
@@ -267,6 +272,39 @@ TEST_F(ErrorHandlerTest, DialogOffersOnlyTheAnswersTheErrorAllows) {
   // "Salir" is the end path each time: FINAL, then exit code 1.
   EXPECT_EQ(finalCalls, 4);
   EXPECT_EQ(endCodes, (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST_F(ErrorHandlerTest, DialogShowsAFilesWholePathAboveTheCallList) {
+  // A damaged file deep in the tree: its host path has no blank to wrap at.
+  const std::string file = "/srv/contabilidad/instalaciones/anteriores/DRNIMP10/DATA/SUBCARPETA/DatDeclx.cdx";
+  auto err = std::make_shared<xb::Error>(xb::kErrCorruption, "DBUSEAREA");
+  err->subSystem = "DBFCDX";
+  err->subCode = 1012;
+  err->fileName = file;
+  err->canDefault = true;
+  modal.on(kit::ModalKind::Dialog).drive([&](QWidget* w) {
+    auto* name = w->findChild<QLabel*>("errorName");
+    ASSERT_NE(name, nullptr);
+    QString shown = name->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, kit::toQt("   Nombre del error: " + errorMessageLine(*err)));
+    EXPECT_NE(shown.toStdString().find(file), std::string::npos);
+    // Every line of it fits in the label, the label in the dialog, and
+    // nothing lies over it.
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+    EXPECT_LE(name->geometry().bottom(), w->height());
+    for (QWidget* other : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == name || !other->isVisible()) continue;
+      EXPECT_FALSE(name->geometry().intersects(other->geometry())) << other->metaObject()->className();
+      EXPECT_LE(other->geometry().bottom(), w->height()) << other->metaObject()->className();
+    }
+    EXPECT_GE(w->width(), kit::titleTextWidth(w->windowTitle()) + 80);
+    EXPECT_TRUE(kit::test::renderToPng(w, "error_dialog_long_name.png"));
+    kit::test::pressButton(w, "Omitir");
+  });
+  xb::Frame frame(rt, "IMPORFICH2006");
+  rt.raise(err);
+  modal.verify();
 }
 
 TEST_F(ErrorHandlerTest, EndPathClosesTablesRunsFinalAndEndsWithCodeOne) {

@@ -17,8 +17,8 @@
 //   - an archive whose entries need more room than the free space.
 // A refused archive changes nothing. Entries are then written beside their
 // targets under unique names and renamed over them once all are written, so
-// an archive that fails while it is read (a damaged entry) changes nothing
-// either. Names use "/" or "\" between parts; existing folders and files are
+// an archive that fails while it is read (a damaged entry), or whose files
+// the caller's check refuses once written, changes nothing either. Names use "/" or "\" between parts; existing folders and files are
 // found without regard to letter case, as the program finds its files.
 #pragma once
 
@@ -70,7 +70,18 @@ Outcome entryTarget(const std::filesystem::path& root, const std::string& name, 
 // Progress while restoring: the entry just done (1-based), the count and its name.
 using RestoreProgress = std::function<void(std::size_t done, std::size_t count, const std::string& name)>;
 
+// A file of the archive written beside its target, before it replaces it.
+struct Landed {
+  std::string name;  // the entry's name (Windows-1252, as the archive names it)
+  std::filesystem::path target;
+  std::filesystem::path temp;  // where its bytes are until then
+};
+// Looks at the written files before any of them replaces its target; a
+// failure stops the restore.
+using CheckLanded = std::function<Outcome(const std::vector<Landed>&)>;
+
 Outcome restoreArchive(const std::filesystem::path& archive, const std::filesystem::path& root,
-                       const RestoreProgress& progress = {}, const FreeSpace& freeSpace = freeSpaceOf);
+                       const RestoreProgress& progress = {}, const FreeSpace& freeSpace = freeSpaceOf,
+                       const CheckLanded& check = {});
 
 }  // namespace backup

@@ -14,6 +14,10 @@
 #include "xb/runtime.h"
 #include "xb/value.h"
 
+namespace forms {
+class Registry;
+}
+
 namespace base {
 
 struct CatalogTag {
@@ -31,14 +35,19 @@ struct CatalogTable {
   std::vector<CatalogTag> tags;  // in creation order
 };
 
-// The 21 tables in step order.
+// The tables in step order: the returns of the forms kept with their
+// declarant, the declarants, every form's line table, the property and
+// vehicle records, the other forms' returns (21 with the program's forms).
 const std::vector<CatalogTable>& catalogTables();
-inline constexpr int kCatalogSteps = 21;
+// The same for the forms of another registry.
+std::vector<CatalogTable> catalogTables(const forms::Registry& registry);
 
 // Registers PUBLIBASES NOMBBASES INIBASES INDEXBASES PACKBASES PACA.
 void registerCatalog(xb::Runtime& rt);
 
-// Declares the table variables as program-wide and fills them.
+// Declares the table variables (and the forms' import parameter tables,
+// PARMFOR1 ..) as program-wide and fills them. These and the passes take the
+// tables of the runtime's forms (forms::registry).
 void publiBases(xb::Runtime& rt);
 void nombBases(xb::Runtime& rt);
 

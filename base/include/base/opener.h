@@ -32,6 +32,9 @@
 
 namespace base {
 
+// The work areas the registry keeps: 1..kRegistryAreas.
+inline constexpr int kRegistryAreas = 15;
+
 // Registers ABRIR CERRAR USADA SET_INDEX RECU_IND INDEXA REC_LOCK PROTEGER
 // DESPROTEGER NETERROR NAME QUITAR_CAM QUITAR_EXT.
 void registerOpener(xb::Runtime& rt);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/registry.h"
 #include "gui/colors.h"
 #include "gui/column.h"
 #include "xb/value.h"
@@ -36,14 +37,20 @@ struct MasterColumn {
   int width;
 };
 
-// A panel button that calls a registered routine (a form) with args; a
-// routine not registered yet tells the user so.
+// A panel button and its command: run returns false when the command is not
+// there yet (its module was not registered), and the button tells the user
+// so.
 struct PanelButton {
   int row, col, width, height;
   std::string prompt;  // Windows-1252
-  std::string entry;   // "FORMULAR7"; also the button's object name
-  std::vector<xb::Value> args;
+  std::string name;    // the button's object name, "FORMULAR7"
+  std::function<bool(xb::Runtime&)> run;
 };
+
+// A button for each form of the runtime's registry whose returns belong to
+// that kind of subject, where the registry places it on the panel; it opens
+// the form through the form's registry command.
+std::vector<PanelButton> formButtons(xb::Runtime& rt, forms::SubjectKind subject, int width);
 
 struct MasterWindowSetup {
   std::string title;  // Windows-1252

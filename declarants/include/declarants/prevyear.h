@@ -4,8 +4,13 @@
 //
 // A declarant's folder is named by its own fields (CARPETA, CPATHPROG,
 // IMPORT2). They come from another installation's files, so they are checked
-// before they name anything on disk: a record whose names could leave the
-// installation is not taken and is named in the closing notice.
+// before they name anything on disk: the record of a declarant whose names
+// could leave the installation is taken, its folder is not, and the closing
+// notice says so. Files this year's folder already holds are kept.
+//
+// Last year's tables and this year's are checked before anything is opened
+// or copied: a file that cannot be read is told in a notice and nothing
+// changes.
 //
 // Texts are Windows-1252 bytes.
 #pragma once
@@ -23,6 +28,8 @@ class Runtime;
 namespace declarants {
 
 inline constexpr const char* kPreviousInstallation = "\\DRNIMP10";
+// The file that tells last year's installation: its program.
+inline constexpr const char* kPreviousProgram = "VKIMPR10.EXE";
 
 // CARPETA trimmed when it is exactly 8 digits.
 std::optional<std::string> checkedFolder(std::string_view carpeta);
@@ -45,17 +52,20 @@ struct PrevYearResult {
   int declarants = 0;
   int properties = 0;
   int vehicles = 0;
-  std::vector<std::string> refused;    // records not taken, one line each
-  std::vector<std::string> notCopied;  // files or folders that failed
+  std::vector<std::string> refused;          // records not taken, one line each
+  std::vector<std::string> folderNotCopied;  // declarants taken without their folder (unsafe name)
+  std::vector<std::string> notCopied;        // files or folders that failed
+  std::vector<std::string> kept;             // this year's files left as they were
 };
 // The closing notice of a run.
 std::string prevYearNotice(const PrevYearResult& result);
 
 // The plain files of the source folder copied into the target folder (host
 // paths from Windows-style names), creating the target's folders; each
-// failure named in failures.
+// failure named in failures. A file the target already holds (in any letter
+// case) is kept and named in kept.
 void copyDeclarantFolder(const std::string& sourceWin, const std::string& targetWin, const std::string& relative,
-                         std::vector<std::string>& failures);
+                         std::vector<std::string>& failures, std::vector<std::string>& kept);
 
 // The whole run as the menu starts it (IMPORFICH2006): refuses while a table
 // is open on this workstation or when no previous installation exists, else

@@ -26,9 +26,6 @@ namespace declarants {
 
 inline constexpr const char* kAlias = "DatosDecl";
 
-// Leading and trailing blanks removed.
-std::string allTrim(std::string_view text);
-
 // --- display name -------------------------------------------------------------
 
 struct NameParts {

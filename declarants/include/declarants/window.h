@@ -3,13 +3,14 @@
 // DatosDecl for as long as the window is open, in one of four orders; a bar
 // to create, modify, delete and search them; and a panel of form buttons
 // that open the tax forms for the declarant under the cursor (each form by
-// its registered name, FORMULAR1 .. FORMULAR9; a form not built yet says so).
+// its command in the forms' registry; a form not registered yet says so).
 //
 // Also here: the text search BUSCA1/BUSCA2 that every master-data window
 // and picker shares, the deletion of a declarant with its stored returns
 // (BORRADECLA), and the grid's re-positioning after a deletion.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include "host/codepage.h"
@@ -32,6 +33,13 @@ namespace declarants {
 
 // UTF-8; the window's title in the runtime's code page is host::cp1252(kWindowTitle).
 inline constexpr const char* kWindowTitle = "Datos básicos del Declarante Impuestos Generales";
+
+// The import's parameter screen, which the window's "Parametrizar
+// importación de datos" button opens: handed over by the import module,
+// which sits above this one. Without it the button tells the user the
+// screen is not available.
+using ImportParameters = std::function<void(xb::Runtime&)>;
+void setImportParameters(xb::Runtime& rt, ImportParameters open);
 
 // DATOSBASEDEC: opens the window unless one is open (then nothing happens).
 // Nothing is built when the table cannot be opened (the opener has told the

@@ -31,6 +31,7 @@
 #include "ui/calendar.h"
 #include "ui/errors.h"
 #include "xb/lines.h"
+#include "host/blanks.h"
 
 extern char** environ;
 
@@ -186,8 +187,8 @@ std::vector<DeclarantsTest::Row> DeclarantsTest::rows(const std::string& tableVa
     for (const std::string& f : fields) {
       Value pos = call("FIELDPOS", {Value::text(f)});
       Value v = pos.asNumber() > 0 ? call("FIELDGET", {pos}) : Value();
-      r.text[f] = v.isText()      ? allTrim(v.asText())
-                  : v.isNumber()  ? allTrim(xb::numberToStr(v))
+      r.text[f] = v.isText()      ? host::trimmed(v.asText())
+                  : v.isNumber()  ? host::trimmed(xb::numberToStr(v))
                   : v.isLogical() ? (v.asLogical() ? ".T." : ".F.")
                                   : "";
     }
@@ -204,7 +205,7 @@ QWidget* item(QWidget* dialog, int id) {
   return d ? d->item(id) : nullptr;
 }
 
-std::string shown(QWidget* dialog, int id) { return allTrim(kit::Control::of(item(dialog, id))->GetText()); }
+std::string shown(QWidget* dialog, int id) { return host::trimmed(kit::Control::of(item(dialog, id))->GetText()); }
 bool checked(QWidget* dialog, int id) { return qobject_cast<QAbstractButton*>(item(dialog, id))->isChecked(); }
 bool visible(QWidget* dialog, int id) { return !item(dialog, id)->isHidden(); }
 
@@ -257,7 +258,7 @@ std::vector<std::string> column(kit::TSBrowse* grid, int nCol) {
   std::vector<std::string> out;
   for (long n = 1; n <= grid->nLen(); ++n) {
     kit::GridValue v = grid->model()->value(n, nCol);
-    out.push_back(std::holds_alternative<std::string>(v) ? allTrim(std::get<std::string>(v)) : "?");
+    out.push_back(std::holds_alternative<std::string>(v) ? host::trimmed(std::get<std::string>(v)) : "?");
   }
   return out;
 }

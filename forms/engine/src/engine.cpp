@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/editvars.h"
 #include "base/opener.h"
@@ -24,6 +25,7 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
+#include "base/notice.h"
 
 namespace forms {
 
@@ -31,18 +33,21 @@ using xb::Value;
 
 namespace {
 
-constexpr int kAreasInRegistry = 15;
 const char* const kNoDeclarant = "No hay datos básicos de Declarantes";
-const char* const kNotice = "Atención.....";
 
 // The forms open now, innermost last; modal, so at most one in practice.
 struct OpenForms {
   std::vector<FormWindow*> stack;
 };
-OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>("forms.open"); }
+OpenForms& openForms(xb::Runtime& rt) { return rt.extension<OpenForms>(); }
 
-ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>("forms.import"); }
-PrintScript& printScript(xb::Runtime& rt) { return rt.extension<PrintScript>("forms.print"); }
+ImportService& importService(xb::Runtime& rt) { return rt.extension<ImportService>(); }
+// The registered forms' definitions by number.
+struct Definitions {
+  std::map<int, const FormDefinition*> byNumber;
+};
+std::map<int, const FormDefinition*>& definitions(xb::Runtime& rt) { return rt.extension<Definitions>().byNumber; }
+PrintScript& printScript(xb::Runtime& rt) { return rt.extension<PrintScript>(); }
 
 struct OpenScope {
   OpenScope(xb::Runtime& rt, FormWindow* w) : rt_(rt) { openForms(rt).stack.push_back(w); }
@@ -50,10 +55,10 @@ struct OpenScope {
   xb::Runtime& rt_;
 };
 
-// Work areas 1 to 15 in turn: the first whose alias is the master alias.
+// The registry's work areas in turn: the first whose alias is the master alias.
 int findMasterArea(xb::Runtime& rt, const char* alias) {
   const std::string wanted = xb::upperName(alias);
-  for (int n = 1; n <= kAreasInRegistry; ++n) {
+  for (int n = 1; n <= base::kRegistryAreas; ++n) {
     Value a = call(rt, "ALIAS", {Value::integer(n)});
     if (a.isText() && xb::upperName(a.asText()) == wanted) return n;
   }
@@ -66,28 +71,16 @@ void selectArea(xb::Runtime& rt, int area) {
 
 void selectAlias(xb::Runtime& rt, const char* alias) { call(rt, "DBSELECTAREA", {Value::text(alias)}); }
 
-// The engine's variables of an open form, with their start values.
-void declareEngineVariables(xb::Runtime& rt, const FormConstants& constants) {
-  rt.declarePrivate(constants.lineList(), Value::newArray());
-  rt.declarePrivate("LSALIRF1", Value::logical(false));
-  rt.declarePrivate("ALOSCMP", Value::newArray(static_cast<size_t>(constants.values)));
-  rt.declarePrivate("CMNOMBRE", Value::text(""));
-  rt.declarePrivate("MCORRECC", Value::logical(false));
-  rt.declarePrivate("MNUMADHE", Value::text(std::string(20, ' ')));
-  rt.declarePrivate("MFECHADH", Value::emptyDate());
-  rt.declarePrivate("MCODCORR", Value::text(" "));
-  rt.declarePrivate("MSALV", Value::logical(false));
-}
-
 enum class Found { Stored, Appended, Missing, Refused };
 
 // The return found by the subject's key. A form with one return per subject
 // (forms 1 and 6) appends it, with the subject's identity, the first time it
 // opens; another form stands at the end of the table until it saves.
-Found findSubjectRecord(xb::Runtime& rt, const FormDefinition& def) {
+Found findSubjectRecord(FormSession& s, const FormDefinition& def) {
+  xb::Runtime& rt = s.rt();
   const Subject& subject = def.constants->subject;
   if (call(rt, "DBSEEK", {Value::text(subjectKey(rt, subject))}).asLogical()) {
-    loadHeader(rt, def.header);
+    loadHeader(s, def.header);
     return Found::Stored;
   }
   if (!subject.onePerSubject) return Found::Missing;
@@ -96,21 +89,29 @@ Found findSubjectRecord(xb::Runtime& rt, const FormDefinition& def) {
   std::vector<HeaderField> identity;
   for (const HeaderField& h : def.header)
     if (h.field == "ANIO" || h.field == "DOC_NUM" || h.field == "DIGV" || h.field == "NOMBRE") identity.push_back(h);
-  writeHeader(rt, identity);
+  writeHeader(s, identity);
   call(rt, "DBCOMMIT");
   call(rt, "DBUNLOCK");
   return Found::Appended;
 }
 
 // The form's rules after a typed edit, on the line list `list`.
-void applyAfterEdit(xb::Runtime& rt, const FormDefinition& def, xb::Value list, const LineKinds& kinds, int position,
+void applyAfterEdit(FormSession& s, const FormDefinition& def, xb::Value list, const LineKinds& kinds, int position,
                     double nNew, double nOld) {
   if (!list.isArray() || !def.afterEdit) return;
   Lines r = valuesOf(list);
   if (static_cast<int>(r.size()) <= def.constants->values) return;
-  def.afterEdit(rt, r, position, nNew, nOld);
+  def.afterEdit(s, r, position, nNew, nOld);
   setValues(list, r, kinds);
 }
+
+// A routine called by name acts on the session with what a running script
+// assigned, and the script sees what the routine changed.
+struct ScriptCall {
+  explicit ScriptCall(FormSession& s) : s_(s) { s_.takeFromScript(); }
+  ~ScriptCall() { s_.giveToScript(); }
+  FormSession& s_;
+};
 
 std::string joinItems(const std::vector<std::string>& items) {
   std::string out;
@@ -122,26 +123,18 @@ std::string joinItems(const std::vector<std::string>& items) {
 
 // --- bindings -----------------------------------------------------------------
 
-kit::Binding variableBinding(xb::Runtime& rt, std::string name) {
-  return {[&rt, name] {
-            Value* v = rt.findVariable(name);
-            return v ? kit::fromXb(*v) : kit::Value();
-          },
-          [&rt, name](const kit::Value& v) { rt.assign(name, kit::toXb(v)); }};
-}
-
-std::vector<std::string> stickerNumberMissing(xb::Runtime& rt) {
+std::vector<std::string> stickerNumberMissing(const FormSession& s) {
   std::vector<std::string> items;
-  std::string sticker = textVariable(rt, "MNUMADHE");
+  std::string sticker = s.common.sticker;
   sticker.erase(std::remove(sticker.begin(), sticker.end(), ' '), sticker.end());
-  if (logicalVariable(rt, "MCORRECC") && sticker.empty()) items.push_back(host::cp1252("- Núm. Autoadhesivo"));
+  if (s.common.correction && sticker.empty()) items.push_back(host::cp1252("- Núm. Autoadhesivo"));
   return items;
 }
 
 // --- the window ------------------------------------------------------------------
 
-FormWindow::FormWindow(xb::Runtime& rt, const FormDefinition& def)
-    : rt_(rt), def_(def), valueFont_("Tahoma", 0, -12, true), gridFont_("Ms Sans Serif", 0, -11, true) {}
+FormWindow::FormWindow(FormSession& session, const FormDefinition& def)
+    : rt_(session.rt()), session_(session), def_(def), valueFont_("Tahoma", 0, -12, true), gridFont_("Ms Sans Serif", 0, -11, true) {}
 
 FormWindow::~FormWindow() {
   valueFont_.End();
@@ -149,13 +142,10 @@ FormWindow::~FormWindow() {
   delete dlg_.data();
 }
 
-xb::Value FormWindow::lineList() const {
-  Value* v = rt_.findVariable(constants().lineList());
-  return v ? *v : Value();
-}
+xb::Value FormWindow::lineList() const { return session_.lines; }
 
-Lines FormWindow::values() const { return valuesOf(lineList()); }
-void FormWindow::setValues(const Lines& r) { forms::setValues(lineList(), r, kinds_); }
+Lines FormWindow::values() const { return session_.values(); }
+void FormWindow::setValues(const Lines& r) { session_.setValues(r); }
 LineKind FormWindow::kindOf(int position) const { return kindAt(kinds_, position); }
 
 kit::Control* FormWindow::value(int id, std::function<xb::Value()> text, const std::string& picture) {
@@ -167,14 +157,14 @@ kit::Control* FormWindow::value(int id, std::function<xb::Value()> text, const s
   return say;
 }
 
-kit::Control* FormWindow::field(int id, const std::string& variable, const std::string& picture, int caption) {
-  auto* get = new kit::TGet(dlg_, id, variableBinding(rt_, variable), picture);
+kit::Control* FormWindow::field(int id, kit::Binding binding, const std::string& picture, int caption) {
+  auto* get = new kit::TGet(dlg_, id, std::move(binding), picture);
   if (auto* label = qobject_cast<QLabel*>(dlg_->item(caption))) label->setBuddy(get);
   return get;
 }
 
-kit::Control* FormWindow::checkBox(int id, const std::string& variable) {
-  auto* box = new kit::TCheckBox(dlg_, id, variableBinding(rt_, variable));
+kit::Control* FormWindow::checkBox(int id, kit::Binding binding) {
+  auto* box = new kit::TCheckBox(dlg_, id, std::move(binding));
   box->SetColor(kit::nRGB(0, 0, 0), constants().background);
   return box;
 }
@@ -221,7 +211,7 @@ void FormWindow::buildSharedHeader() {
       {201, text("ANIOFISCRT")},
       {202, number("MDOC_NUM")},
       {203, text("MDIGV")},
-      {204, text("CMNOMBRE")},
+      {204, [this] { return Value::text(session_.common.name); }},
       {229, [&rt] { return Value::text(textVariable(rt, "MACTECO").substr(0, 4)); }},
       {220, number("MNUM_NITD")},
       {221, text("MDIGVD")},
@@ -246,7 +236,7 @@ void FormWindow::buildSharedHeader() {
     const std::string role = textVariable(rt, "MTIP_SIG");
     return Value::text(role == "R" ? "Revisor Fiscal" : role == "C" ? "Contador" : "");
   };
-  for (const auto& [id, fn] : def_.headerValues) blocks[id] = [&rt, fn] { return fn(rt); };
+  for (const auto& [id, fn] : def_.headerValues) blocks[id] = [this, fn] { return fn(session_); };
   const kit::DialogTemplate* t = dlg_->dialogTemplate();
   for (auto& [id, fn] : blocks)
     if (t && t->item(id)) value(id, fn);
@@ -307,20 +297,67 @@ void typedValueColumn(FormWindow& w, kit::TSBrowse& grid, kit::TSColumn& value) 
     const std::optional<LineKind> kind = kindAt();
     return kind && typedInto(*kind);
   };
-  value.bValid = [kindAt](kit::Value& v) {
+  // Why the last entry was refused when it was a line it would derive.
+  auto notStored = std::make_shared<std::string>();
+  value.bValid = [&w, &grid, kindAt, notStored](kit::Value& v) {
+    notStored->clear();
     auto* n = std::get_if<double>(&v);
     const std::optional<LineKind> kind = kindAt();
     if (!n || !kind) return true;
     // A value the cell cannot show would not fit the stored field either.
     const std::optional<double> kept = cellValue(*kind, *n);
-    if (kept) *n = *kept;
-    return kept.has_value();
+    if (!kept) return false;
+    *n = *kept;
+    // Nor may a line the form derives from it grow past its field.
+    const FormDefinition& def = w.definition();
+    const int position = static_cast<int>(grid.nAt());
+    const Lines before = w.values();
+    if (!def.afterEdit || static_cast<int>(before.size()) <= def.constants->values) return true;
+    Lines after = before;
+    after[static_cast<std::size_t>(position)] = *kept;
+    def.afterEdit(w.session(), after, position, *kept, before[static_cast<std::size_t>(position)]);
+    const int line = lineNotStored(before, after);
+    if (line == 0) return true;
+    *notStored = lineNotStoredNotice(w, line, after[static_cast<std::size_t>(line)], host::cp1252("Con este valor"),
+                                     host::cp1252("Corrija el valor digitado."));
+    return false;
   };
-  value.bRefused = [](const std::string&) {
-    kit::MsgStop(host::cp1252("El valor digitado no es válido.\r\n"
-                              "Digite un valor entero, sin puntos ni decimales, de máximo 13 dígitos."),
-                 host::cp1252(kNotice));
+  value.bRefused = [notStored](const std::string&) {
+    kit::MsgStop(!notStored->empty() ? *notStored
+                                     : host::cp1252("El valor digitado no es válido.\r\n"
+                                                    "Digite un valor entero, sin puntos ni decimales, de máximo 13 "
+                                                    "dígitos."),
+                 base::noticeTitle());
   };
+}
+
+std::string lineNotStoredNotice(const FormWindow& w, int position, double value, const std::string& cause,
+                                const std::string& fix) {
+  // The line as the grid shows it: the number a form gives its rows, else
+  // the line's code.
+  std::string line;
+  const Value list = w.lineList();
+  if (list.isArray() && position >= 1 && position <= static_cast<int>(list.items().size())) {
+    const Value& row = list.items()[static_cast<std::size_t>(position - 1)];
+    if (row.isArray() && row.items().size() >= kPosition) {
+      line = textOf(row.items()[kPosition - 1]);
+      if (!row.items()[kPosition - 1].isText() || line.find_first_not_of(' ') == std::string::npos)
+        line = textOf(row.items()[kItem - 1]);
+    }
+  }
+  line.erase(0, line.find_first_not_of(' '));
+  line.erase(line.find_last_not_of(' ') + 1);
+  if (line.empty()) line = std::to_string(position);
+  const bool over = value > 0;
+  // Grouped with points, the sign next to the digits.
+  auto grouped = [](double v) {
+    std::string t = kit::valueText(kit::Value(std::abs(v)), "@E 9,999,999,999,999,999,999");
+    t.erase(0, t.find_first_not_of(' '));
+    return (v < 0 ? "-" : "") + t;
+  };
+  return cause + host::cp1252(" el renglón ") + line + host::cp1252(" sería ") + grouped(value) +
+         host::cp1252(over ? ", más de lo que guarda la declaración (" : ", menos de lo que guarda la declaración (") +
+         grouped(over ? kLargestStored : kSmallestStored) + ").\r\n\r\n" + fix;
 }
 
 void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& g, int frozen) {
@@ -335,7 +372,7 @@ void placeLinesGrid(kit::TDialog& dialog, kit::TSBrowse& g, int frozen) {
 
 void FormWindow::build(const std::vector<LineDef>& defs) {
   totals_ = totalListsOf(defs);
-  kinds_ = lineKindsOf(constants(), defs);
+  kinds_ = session_.kinds;
   dlg_ = new kit::TDialog(constants().templ);
   dlg_->SetTitle(constants().cTitle());
   dlg_->SetColor(kit::nRGB(0, 0, 0), constants().background);
@@ -374,18 +411,21 @@ void buildBar(FormWindow& w) {
     if (kit::CommitFocusedField(w.dialog())) saveForm(w);
   });
   shell::showMessageWhileOver(save, host::cp1252("Guardar Datos ingresados"));
-  auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&rt, &constants] {
+  auto* print = button("IMPRIMIR", "Imprimir Formulario", false, [&w, &rt, &constants] {
+    if (!kit::CommitFocusedField(w.dialog())) return;
     // The print is named after the form and its declarant, not its file.
     const std::string declarant = displayName(rt);
     kit::ScopedDocumentName printed(constants.cTitle() + (declarant.empty() ? "" : " - " + declarant));
-    if (const PrintScript& print = printScript(rt))
+    if (const PrintScript& print = printScript(rt)) {
+      Publication published(w.session());
       print(rt, constants.printScript);
-    else
+    } else
       shell::notAvailableYet(host::cp1252("Imprimir Formulario"));
   });
   shell::showMessageWhileOver(print, host::cp1252("Imprimir Formulario"));
   if (constants.hasImport() && (logicalVariable(rt, "LHAYQUADRANT") || logicalVariable(rt, "LHAYCONTABLE"))) {
     button("Form32", "Importar datos desde Dornavelle", true, [&w, &rt] {
+      if (!kit::CommitFocusedField(w.dialog())) return;
       if (const ImportService& import = importService(rt); import.importInto)
         import.importInto(w);
       else
@@ -399,7 +439,7 @@ void buildBar(FormWindow& w) {
 }
 
 void afterEdit(FormWindow& w, int position, double nNew, double nOld) {
-  applyAfterEdit(w.rt(), w.definition(), w.lineList(), w.kinds(), position, nNew, nOld);
+  applyAfterEdit(w.session(), w.definition(), w.lineList(), w.kinds(), position, nNew, nOld);
 }
 
 // --- save and close --------------------------------------------------------------------
@@ -409,23 +449,23 @@ bool saveForm(FormWindow& w) {
   const FormDefinition& def = w.definition();
   xb::KeepArea keep(rt);
   if (def.refusal) {
-    const std::string why = def.refusal(rt, w.values());
+    const std::string why = def.refusal(w.session(), w.values());
     if (!why.empty()) {
-      kit::MsgStop(why, host::cp1252(kNotice));
+      kit::MsgStop(why, base::noticeTitle());
       return false;
     }
   }
-  std::vector<std::string> missing = def.missingItems ? def.missingItems(rt) : stickerNumberMissing(rt);
+  std::vector<std::string> missing = def.missingItems ? def.missingItems(w.session()) : stickerNumberMissing(w.session());
   if (!missing.empty()) {
     kit::MsgStop(host::cp1252("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing),
-                 host::cp1252(kNotice));
+                 base::noticeTitle());
     return false;
   }
   selectAlias(rt, w.constants().dataAlias);
   const bool tableLocked = static_cast<bool>(def.findForSave);
   if (tableLocked) {
     if (!base::proteger(rt, 1)) return false;
-    def.findForSave(rt);
+    def.findForSave(w.session());
   }
   // The table engine writes a shared table only under a record lock; a
   // record another workstation holds makes the save wait, then give up.
@@ -433,14 +473,14 @@ bool saveForm(FormWindow& w) {
     call(rt, "DBAPPEND");
     if (xb::lib::netErr(rt) || call(rt, "EOF").asLogical()) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
-                   host::cp1252(kNotice));
+                   base::noticeTitle());
       if (tableLocked) call(rt, "DBUNLOCK");
       return false;
     }
   } else if (!tableLocked && !base::recLock(rt)) {
     return false;
   }
-  writeHeader(rt, def.header);
+  writeHeader(w.session(), def.header);
   writeValues(rt, w.constants(), w.values());
   call(rt, "DBCOMMIT");
   call(rt, "DBUNLOCK");
@@ -451,7 +491,8 @@ bool formChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   xb::KeepArea keep(rt);
   selectAlias(rt, w.constants().dataAlias);
-  return !headerDifference(rt, w.definition().header).empty() || valuesDiffer(rt, w.constants(), w.values());
+  return !headerDifference(w.session(), w.definition().header).empty() ||
+         valuesDiffer(rt, w.constants(), w.values());
 }
 
 int askUnsavedChanges() {
@@ -461,13 +502,12 @@ int askUnsavedChanges() {
 }
 
 void closeForm(FormWindow& w) {
-  xb::Runtime& rt = w.rt();
   if (!kit::CommitFocusedField(w.dialog())) return;
   auto leave = [&] {
-    rt.assign("LSALIRF1", Value::logical(true));
+    w.session().leaving = true;
     w.dialog()->End(kit::IDOK);
   };
-  if (w.definition().closesAtOnce && w.definition().closesAtOnce(rt, w.values())) {
+  if (w.definition().closesAtOnce && w.definition().closesAtOnce(w.session(), w.values())) {
     leave();
     return;
   }
@@ -490,7 +530,7 @@ namespace {
 // individuals ("N"). Opened for the other kind, the form says which kind it
 // is for and goes on only when the user agrees.
 bool declarantKindAgreed(xb::Runtime& rt, const FormConstants& constants) {
-  const std::string wanted = constants.number == 1 ? "J" : constants.number == 6 ? "N" : "";
+  const std::string wanted = constants.declarantKind;
   std::string kind = textVariable(rt, "MTIP_DECLA");
   while (!kind.empty() && kind.back() == ' ') kind.pop_back();
   if (wanted.empty() || kind.empty() || kind == wanted) return true;
@@ -499,21 +539,21 @@ bool declarantKindAgreed(xb::Runtime& rt, const FormConstants& constants) {
           ? host::cp1252("Este formulario es para personas jurídicas y el declarante es una persona natural.")
           : host::cp1252("Este formulario es para personas naturales y el declarante es una persona jurídica.");
   return kit::ALERT(text + ";" + host::cp1252("Desea abrirlo de todos modos ?"), {"   &Si   ", "   &No   "},
-                    host::cp1252(kNotice)) == 1;
+                    base::noticeTitle()) == 1;
 }
 }  // namespace
 
 void openForm(xb::Runtime& rt, const FormDefinition& def) {
   const FormConstants& constants = *def.constants;
   xb::Frame frame(rt, constants.formular());
-  declareEngineVariables(rt, constants);
-  if (def.declareVariables) def.declareVariables(rt);
+  FormSession session(rt, constants);
+  if (def.startSession) def.startSession(session);
 
   const int master = findMasterArea(rt, constants.masterAlias());
   if (master) {
     selectArea(rt, master);
     if (call(rt, "EOF").asLogical()) {
-      kit::MsgStop(host::cp1252(kNoDeclarant), host::cp1252(kNotice));
+      kit::MsgStop(host::cp1252(kNoDeclarant), base::noticeTitle());
       return;
     }
     // The edit variables follow the declarants table, whatever was edited before.
@@ -523,7 +563,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     if (!(def.pick ? def.pick(rt) : pickDeclarant(rt))) return;
   }
   if (!declarantKindAgreed(rt, constants)) return;
-  rt.assign("CMNOMBRE", Value::text(displayName(rt)));
+  session.common.name = displayName(rt);
   // The import context belongs to the declarant of the master window.
   if (constants.hasImport() && master)
     if (const ImportService& import = importService(rt); import.loadContext) import.loadContext(rt);
@@ -540,23 +580,19 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
   }
   bool found = false;
   if (def.findRecord) {
-    found = def.findRecord(rt);
+    found = def.findRecord(session);
   } else {
-    const Found f = findSubjectRecord(rt, def);
+    const Found f = findSubjectRecord(session, def);
     if (f == Found::Refused) {
       kit::MsgStop(host::cp1252("El registro de la declaración está en uso en otra terminal.\r\nIntente de nuevo."),
-                   host::cp1252(kNotice));
+                   base::noticeTitle());
       closeData();
       return;
     }
     found = f == Found::Stored;
   }
   const Lines stored = found ? readStoredValues(rt, constants) : emptyLines(constants.values);
-  if (found) {
-    xb::Value aloscmp = rt.variable("ALOSCMP");
-    for (int i = 1; i <= constants.values && aloscmp.isArray(); ++i)
-      aloscmp.items()[static_cast<size_t>(i - 1)] = Value::number(stored[static_cast<size_t>(i)]);
-  }
+  if (found) session.loaded = stored;
   const int dataArea = rt.workAreas()->currentArea();
 
   std::optional<std::vector<LineDef>> defs = readLineTable(rt, constants);
@@ -565,14 +601,13 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     closeData();
     return;
   }
-  const LineKinds kinds = lineKindsOf(constants, *defs);
-  xb::Value list = makeLineList(*defs, kinds);
-  if (found) forms::setValues(list, stored, kinds);
-  if (def.shapeLines) def.shapeLines(rt, list);
-  rt.assign(constants.lineList(), list);
+  session.kinds = lineKindsOf(constants, *defs);
+  session.lines = makeLineList(*defs, session.kinds);
+  if (found) session.setValues(stored);
+  if (def.shapeLines) def.shapeLines(session);
   selectArea(rt, master ? master : dataArea);
 
-  FormWindow w(rt, def);
+  FormWindow w(session, def);
   OpenScope open(rt, &w);
   w.build(*defs);
   buildBar(w);
@@ -584,7 +619,7 @@ void openForm(xb::Runtime& rt, const FormDefinition& def) {
     if (w.definition().init) w.definition().init(w);
   };
   // The close button is the only way out.
-  how.valid = [&rt](kit::TDialog&) { return logicalVariable(rt, "LSALIRF1"); };
+  how.valid = [&session](kit::TDialog&) { return session.leaving; };
   w.dialog()->Activate(std::move(how));
   closeData();
 }
@@ -602,15 +637,27 @@ bool recomputeImportedLines(xb::Runtime& rt, int form) {
   FormWindow* w = openFormWindow(rt, form);
   if (!w || !w->definition().afterImport) return false;
   Lines r = w->values();
-  w->definition().afterImport(rt, r);
+  w->definition().afterImport(w->session(), r);
   w->setValues(r);
   if (w->grid()) w->grid()->Refresh();
   return true;
 }
 
+const FormDefinition* definition(xb::Runtime& rt, int form) {
+  const auto& defs = definitions(rt);
+  auto it = defs.find(form);
+  return it == defs.end() ? nullptr : it->second;
+}
+
 void registerForm(xb::Runtime& rt, const FormDefinition& def) {
   const FormConstants& constants = *def.constants;
   const int n = constants.number;
+  definitions(rt)[n] = &def;
+  // The master windows' buttons open the form through its registry command;
+  // the names below are for the print scripts.
+  registry(rt).commands(n).open = [n](xb::Runtime& rt) {
+    if (const FormDefinition* d = definition(rt, n)) openForm(rt, *d);
+  };
   xb::FunctionRegistry& r = rt.functions();
   r.add(constants.formular(), [&def](xb::Runtime& rt, xb::Args&) {
     openForm(rt, def);
@@ -621,25 +668,36 @@ void registerForm(xb::Runtime& rt, const FormDefinition& def) {
     return Value();
   });
   // (aLines, oBrw, nNew, nOld): the grid's row is the line just edited.
+  // Without the form open the rules run over fields at their start values.
   r.add(constants.sumalineas(), [&def, n](xb::Runtime& rt, xb::Args& a) {
     kit::TSBrowse* grid = kit::browseOf(a[2]);
     const int position = grid ? static_cast<int>(grid->nAt()) : 0;
     FormWindow* w = openFormWindow(rt, n);
-    applyAfterEdit(rt, def, a[1], w ? w->kinds() : LineKinds(), position, a.optNumber(3, 0), a.optNumber(4, 0));
+    std::optional<FormSession> closed;
+    FormSession& s = w ? w->session() : closed.emplace(rt, *def.constants);
+    if (!w && def.startSession) def.startSession(s);
+    ScriptCall call(s);
+    applyAfterEdit(s, def, a[1], w ? w->kinds() : LineKinds(), position, a.optNumber(3, 0), a.optNumber(4, 0));
     return Value();
   });
   r.add(constants.guardaform(), [n](xb::Runtime& rt, xb::Args&) {
     FormWindow* w = openFormWindow(rt, n);
-    return Value::logical(w && saveForm(*w));
+    if (!w) return Value::logical(false);
+    ScriptCall call(w->session());
+    return Value::logical(saveForm(*w));
   });
   r.add(constants.saleformu(), [n](xb::Runtime& rt, xb::Args&) {
-    if (FormWindow* w = openFormWindow(rt, n)) closeForm(*w);
+    if (FormWindow* w = openFormWindow(rt, n)) {
+      ScriptCall call(w->session());
+      closeForm(*w);
+    }
     return Value();
   });
   // Against the current record of the form's data table.
   r.add(constants.checkcambfield(), [n](xb::Runtime& rt, xb::Args&) {
     FormWindow* w = openFormWindow(rt, n);
     if (!w) return Value::logical(false);
+    ScriptCall call(w->session());
     xb::KeepArea keep(rt);
     selectAlias(rt, w->constants().dataAlias);
     return Value::logical(valuesDiffer(rt, w->constants(), w->values()));

@@ -8,9 +8,11 @@
 #include "gui/services.h"
 #include "gui/text.h"
 #include "engine/runtime_access.h"
+#include "engine/session.h"
 #include "xb/lib_format.h"
 #include "host/blanks.h"
 #include "host/codepage.h"
+#include "base/notice.h"
 
 namespace forms {
 
@@ -19,11 +21,6 @@ using xb::Value;
 namespace {
 
 using host::rtrimmed;
-
-std::string alltrim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : rtrimmed(s.substr(b));
-}
 
 bool isEmptyValue(const Value& v) {
   switch (v.type()) {
@@ -123,7 +120,7 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
   while (!call(rt, "EOF").asLogical()) {
     LineDef d;
     d.concepto = rtrimmed(textOf(areas.fieldGet(rt, area, concepto)));
-    d.item = alltrim(textOf(areas.fieldGet(rt, area, item)));
+    d.item = host::trimmed(textOf(areas.fieldGet(rt, area, item)));
     d.color = textOf(areas.fieldGet(rt, area, color));
     Value t = areas.fieldGet(rt, area, total);
     d.total = t.isLogical() && t.asLogical();
@@ -135,7 +132,7 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
     kit::MsgStop(host::cp1252("La tabla de líneas ") + file + host::cp1252(" tiene ") + std::to_string(defs.size()) +
                      host::cp1252(" líneas y el formulario necesita ") + std::to_string(constants.values) +
                      host::cp1252(".\r\n\r\nEl formulario no se puede abrir."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
     return std::nullopt;
   }
   return defs;
@@ -170,18 +167,6 @@ bool valuesDiffer(xb::Runtime& rt, const FormConstants& constants, const Lines& 
 
 // --- header fields ---------------------------------------------------------------
 
-HeaderField fromVariable(std::string field, std::string variable, bool load, bool trimmed) {
-  HeaderField h;
-  h.field = std::move(field);
-  h.value = [variable](xb::Runtime& rt) {
-    Value* v = rt.findVariable(variable);
-    return v ? *v : Value();
-  };
-  if (load) h.loadInto = std::move(variable);
-  h.trimmed = trimmed;
-  return h;
-}
-
 namespace {
 Value loadedValue(xb::Runtime& rt, const HeaderField& h) {
   Value stored = fieldByName(rt, h.field);
@@ -189,20 +174,27 @@ Value loadedValue(xb::Runtime& rt, const HeaderField& h) {
 }
 }  // namespace
 
-void loadHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
-  for (const HeaderField& h : fields)
-    if (!h.loadInto.empty()) rt.assign(h.loadInto, loadedValue(rt, h));
+HeaderField fromEditVariable(std::string field, std::string variable) {
+  return HeaderField(std::move(field), [variable](const FormSession& s) {
+    Value* v = s.rt().findVariable(variable);
+    return v ? *v : Value();
+  });
 }
 
-void writeHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
-  xb::WorkAreas& areas = *rt.workAreas();
+void loadHeader(FormSession& s, const std::vector<HeaderField>& fields) {
+  for (const HeaderField& h : fields)
+    if (h.load) h.load(s, loadedValue(s.rt(), h));
+}
+
+void writeHeader(const FormSession& s, const std::vector<HeaderField>& fields) {
+  xb::WorkAreas& areas = *s.rt().workAreas();
   const int area = areas.currentArea();
-  for (const HeaderField& h : fields) areas.fieldPut(rt, area, areas.fieldPos(area, h.field), h.value(rt));
+  for (const HeaderField& h : fields) areas.fieldPut(s.rt(), area, areas.fieldPos(area, h.field), h.value(s));
 }
 
-std::string headerDifference(xb::Runtime& rt, const std::vector<HeaderField>& fields) {
+std::string headerDifference(const FormSession& s, const std::vector<HeaderField>& fields) {
   for (const HeaderField& h : fields)
-    if (!sameStored(h.value(rt), loadedValue(rt, h), h.trimmed)) return h.field;
+    if (!sameStored(h.value(s), loadedValue(s.rt(), h), h.trimmed)) return h.field;
   return {};
 }
 
@@ -211,7 +203,8 @@ bool sameStored(const xb::Value& a, const xb::Value& b, bool trimmed) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
     case xb::Type::Text:
-      return trimmed ? alltrim(a.asText()) == alltrim(b.asText()) : rtrimmed(a.asText()) == rtrimmed(b.asText());
+      return trimmed ? host::trimmed(a.asText()) == host::trimmed(b.asText())
+                     : rtrimmed(a.asText()) == rtrimmed(b.asText());
     case xb::Type::Number:
       return a.asNumber() == b.asNumber();
     case xb::Type::Date:
@@ -238,7 +231,7 @@ std::string displayName(xb::Runtime& rt) {
   declarants::NameParts parts{textVariable(rt, "MRAZONSOC"), textVariable(rt, "MAPELLID1"),
                               textVariable(rt, "MAPELLID2"), textVariable(rt, "MNOMBRE1"),
                               textVariable(rt, "MNOMBRE2")};
-  return declarants::displayName(declarants::allTrim(textVariable(rt, "MTIP_DECLA")), parts);
+  return declarants::displayName(host::trimmed(textVariable(rt, "MTIP_DECLA")), parts);
 }
 
 std::string declarantKey(xb::Runtime& rt) {
@@ -250,9 +243,9 @@ std::string declarantKey(xb::Runtime& rt) {
 std::string subjectKey(xb::Runtime& rt, const Subject& subject) {
   switch (subject.kind) {
     case SubjectKind::Property:
-      return alltrim(textVariable(rt, "MMATINM"));
+      return host::trimmed(textVariable(rt, "MMATINM"));
     case SubjectKind::Vehicle:
-      return alltrim(textVariable(rt, "MPLACA"));
+      return host::trimmed(textVariable(rt, "MPLACA"));
     default:
       return declarantKey(rt);
   }

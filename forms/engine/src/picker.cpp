@@ -24,6 +24,8 @@
 #include "xb/lib_format.h"
 #include "xb/registry.h"
 #include "host/codepage.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace forms {
 
@@ -38,7 +40,7 @@ bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker) {
   call(rt, "ORDSETFOCUS", {Value::text(picker.order)});
   call(rt, "DBGOTOP");
   if (call(rt, "EOF").asLogical()) {
-    kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), host::cp1252("Atención....."));
+    kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
     base::cerrar(rt, picker.alias);
     return false;
   }
@@ -108,9 +110,8 @@ class EnterTakes : public QObject {
 
 }  // namespace
 
-std::optional<std::string> pickYear(const std::vector<std::string>& years, const std::string& current,
-                                    QWidget* parent, std::optional<QPoint> at,
-                                    const std::function<void(const std::string&)>& moved) {
+std::optional<std::string> pickYear(const std::vector<std::string>& years, const std::string& current, QWidget* parent,
+                                    std::optional<QPoint> at, const std::function<void(const std::string&)>& moved) {
   const std::string title = host::cp1252("Seleccione año");
   kit::TDialog dlg(0, 0, 112, 113, title, parent, true);
   dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
@@ -124,7 +125,8 @@ std::optional<std::string> pickYear(const std::vector<std::string>& years, const
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   int textWidth = 0;
-  for (const std::string& y : years) textWidth = std::max(textWidth, list->fontMetrics().horizontalAdvance(kit::toQt(y)));
+  for (const std::string& y : years)
+    textWidth = std::max(textWidth, list->fontMetrics().horizontalAdvance(kit::toQt(y)));
   const int frame = 2 * list->frameWidth();
   const int rows = std::max(1, static_cast<int>(years.size())) * std::max(1, list->sizeHintForRow(0));
   list->setGeometry(9, 8, std::max(40, textWidth + frame + 16), std::max(45, rows + frame));
@@ -161,8 +163,8 @@ bool pickDeclarant(xb::Runtime& rt) {
   p.columns = {
       {host::cp1252("Nombre"), [&rt] { return declarants::poneNombre(rt, kAlias); }, kit::Align::Left, 415},
       {host::cp1252("Tipo Doc."),
-       [&rt] { return declarants::idTypeText(declarants::allTrim(textOf(fieldByName(rt, "DOC_T")))); },
-       kit::Align::Center, 63},
+       [&rt] { return declarants::idTypeText(host::trimmed(textOf(fieldByName(rt, "DOC_T")))); }, kit::Align::Center,
+       63},
       {host::cp1252("Número  "),
        [&rt] {
          Value n = fieldByName(rt, "DOC_NUM");

@@ -16,6 +16,7 @@
 #include "engine/picker.h"
 #include "gui/services.h"
 #include "gui/browse_xbase.h"
+#include "host/blanks.h"
 #include "income/income.h"
 #include "xb/lib_format.h"
 
@@ -296,7 +297,7 @@ TEST_F(EngineTest, ValuesAreReadByPositionAndWrittenByName) {
     Lines r = window(1)->values();
     EXPECT_EQ(r[1], 1000);
     EXPECT_EQ(r[59], 59000);
-    EXPECT_EQ(rt->variable("ALOSCMP").items()[58].asNumber(), 59000);
+    EXPECT_EQ(window(1)->session().loaded[59], 59000);
     r[2] = 2000;
     window(1)->setValues(r);
     EXPECT_TRUE(call("CHECKCAMBFIELD").asLogical());
@@ -307,6 +308,38 @@ TEST_F(EngineTest, ValuesAreReadByPositionAndWrittenByName) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->getNumber(t->fieldIndex("F31")), 2000);
   EXPECT_EQ(storedValue(*t, formConstants(1), 2), 2000);
+}
+
+TEST_F(EngineTest, WhatAPrintScriptAssignsToTheFormIsKeptAndARoutineItCallsSeesIt) {
+  std::vector<std::string> seen;
+  setPrintScript(*rt, [&](xb::Runtime& r, const std::string&) {
+    seen.push_back(r.variable("MNUMADHE").asText() + "|" + (r.variable("MCORRECC").asLogical() ? "T" : "F"));
+    r.assign("MNUMADHE", Value::text("X1"));
+    r.assign("MCORRECC", Value::text("not a logical"));  // a field keeps its type
+    r.variable("ABDFORM1").items()[3].items()[2] = Value::number(4000);
+    // A routine the script calls acts on what it assigned so far.
+    r.assign("MCODCORR", Value::text("Z"));
+    std::vector<Value> none;
+    seen.push_back(r.callFunction("GUARDAFORM1", none).asLogical() ? "saved" : "refused");
+  });
+  openDeclarants(900123456);
+  openAndClose(1, [this] {
+    FormSession& s = window(1)->session();
+    s.common.correction = true;
+    s.common.sticker = "S-1";
+    pressBarButton(1, "Imprimir Formulario");
+    EXPECT_EQ(s.common.sticker, "X1");
+    EXPECT_TRUE(s.common.correction);
+    EXPECT_EQ(s.common.correctionCode, "Z");
+    EXPECT_EQ(window(1)->values()[4], 4000);
+    EXPECT_FALSE(rt->isVariable("MNUMADHE")) << "published only while the script runs";
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"S-1|T", "saved"}));
+  auto t = storedReturn("DATA/DatRtaJr.dbf", 900123456);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->getString(t->fieldIndex("CODCORR")), "Z");
+  EXPECT_EQ(host::rtrimmed(t->getString(t->fieldIndex("AUTOADH"))), "X1");
+  EXPECT_EQ(storedValue(*t, formConstants(1), 4), 4000);
 }
 
 TEST_F(EngineTest, EveryHeaderFieldTheSaveWritesCountsAsAChangeAtClosing) {
@@ -331,9 +364,10 @@ TEST_F(EngineTest, EveryHeaderFieldTheSaveWritesCountsAsAChangeAtClosing) {
     modal.on(ModalKind::Dialog, formConstants(c.form).templ).drive([&](QWidget*) {
       const FormDefinition& def = c.form == 1 ? form1Definition() : form6Definition();
       eval(std::string("DbSelectArea(\"DatRenta\")"));
-      EXPECT_EQ(headerDifference(*rt, def.header), "");
-      rt->assign(c.variable, c.changed);
-      EXPECT_EQ(headerDifference(*rt, def.header), c.field);
+      FormSession& s = window(c.form)->session();
+      EXPECT_EQ(headerDifference(s, def.header), "");
+      ASSERT_TRUE(s.setPublished(c.variable, c.changed));
+      EXPECT_EQ(headerDifference(s, def.header), c.field);
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones al formulario").press(2);
       pressBarButton(c.form, "Cerrar Formulario");
     });

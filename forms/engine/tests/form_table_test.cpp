@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -539,6 +540,88 @@ TEST_P(FormScenario, ClosingWithChangesPendingAsksWhatToDo) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->getNumber(t->fieldIndex(field)), c.stored);
   }
+}
+
+// The variables each print script has always read of its form: the
+// engine's and the form's own.
+std::vector<std::string> printedNames(int form) {
+  std::vector<std::string> names = {"ABDFORM" + std::to_string(form), "LSALIRF1", "ALOSCMP", "CMNOMBRE", "MCORRECC",
+                                    "MNUMADHE", "MFECHADH", "MCODCORR", "MSALV"};
+  const std::vector<std::string> ica = {"AVAR",     "OAGET",     "MPER",     "MTIP_DECL", "MANIO_ANTRS", "MANIO_ANTDA",
+                                        "MOPCION",  "MUSO_DECL", "MFEC_ACT", "MTP_ACT",   "MCOD_SAN",    "MNUM_PROY",
+                                        "MNUM_ACT", "MLPAG_VOL", "MLCORR"};
+  const std::vector<std::string> propveh = {
+      "AVAR",     "OAGET",   "MUSO_DECL", "MTIP_DECL", "MOPCION",   "MLCORR",      "MNUMADHESP",  "MTP_ACT",
+      "MNUM_ACT", "MFEC_ACT", "MLPAG_VOL", "MNUM_PROY", "MCOD_SAN", "MTIPCONT",    "MCLADECL",    "MELTIPDEC",
+      "MNUM_ESTB", "MPRCTRANS", "MANIO_ANTRS", "MANIO_ANTDA", "MACTECON", "MTARIFPLE"};
+  std::vector<std::string> own;
+  switch (form) {
+    case 1:
+    case 6:
+      own = {"MPRCTRANS", "MCLADECL", "MFRACCANIO", "MBENEFAUDI", "MCAMBTITUL"};
+      break;
+    case 2:
+    case 3:
+      own = {"MANIOIVA", "MPER", "AVAR", "OAGET"};
+      break;
+    case 4:
+      own = ica;
+      for (const char* n : {"CANIOFORM4", "MTIPCONT", "MCLADECL", "MELTIPDEC", "MNUM_ESTB", "MCOD_ACTI01",
+                            "MCOD_ACTI02", "MCOD_ACTI03", "MCOD_ACTI04", "MBAS_GRAV01", "MBAS_GRAV02", "MBAS_GRAV03",
+                            "MBAS_GRAV04", "MPRCTRANS", "MACTECON"})
+        own.push_back(n);
+      break;
+    case 5:
+      own = ica;
+      own.push_back("MANIOFORM5");
+      own.push_back("MNUMADHESP");
+      break;
+    case 7:
+      own = propveh;
+      for (const char* n : {"MANIOFORM7", "MMMATINMOB", "MAJTARIF", "MPORCEXEN"}) own.push_back(n);
+      break;
+    case 8:
+      own = propveh;
+      for (const char* n : {"MANIOFORM8", "MMPLACA"}) own.push_back(n);
+      break;
+    case 9:
+      own = {"MANIOIVA",   "MCONCEPTO",  "MPER",        "MNO_TITJUD",  "MFEC_JUD",  "MCUOT_NO",
+             "MTOT_CUOT",  "MNO_FORMUL", "MNO_ACTOFI",  "MFEC_ACTOF",  "AVAR",      "OAGET",
+             "CMTIPDOCDEU", "CMNOMBREDEU", "CMCOD_DEU", "MNUM_DOCDEU", "MDIGV_DEU", "MDIREC_DEU",
+             "MTELEF_DEU", "MCOD_DPTDEU", "MCOD_CIUDEU"};
+      break;
+  }
+  names.insert(names.end(), own.begin(), own.end());
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+TEST_P(FormScenario, ThePrintScriptSeesTheFormUnderTheNamesItKnows) {
+  // The open form's fields are no runtime variables; while its print script
+  // runs they are, with the session's values.
+  std::vector<std::string> visible, differing;
+  setPrintScript(*rt, [&](xb::Runtime& r, const std::string&) {
+    const FormSession& s = window(form())->session();
+    for (const std::string& name : printedNames(form())) {
+      if (!r.isVariable(name)) continue;
+      visible.push_back(name);
+      const Value v = r.variable(name);
+      if (!v.isArray() && !sameStored(v, s.published(name))) differing.push_back(name);
+    }
+  });
+  // Nothing chosen or typed: the form closes without asking.
+  FormTest::withForm(form(), [&](QWidget*) {
+    std::vector<std::string> published = window(form())->session().publishedNames();
+    std::sort(published.begin(), published.end());
+    EXPECT_EQ(published, printedNames(form()));
+    for (const std::string& name : {std::string("MCORRECC"), std::string("ALOSCMP"), row().constants().lineList()})
+      EXPECT_FALSE(rt->isVariable(name)) << name << " outside the print";
+    pressBarButton(form(), "Imprimir Formulario");
+    close();
+  });
+  EXPECT_EQ(visible, printedNames(form()));
+  EXPECT_TRUE(differing.empty()) << differing.front();
 }
 
 TEST_P(FormScenario, EscAndTheCloseBoxLeaveTheFormOpen) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "formlines.h"
 #include "install.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/catalog.h"
 #include "engine/form_data.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 
 namespace forms {
 namespace {
@@ -43,7 +43,8 @@ TEST(FormRegistry, EveryFormsTablesAreInTheCatalogue) {
 }
 
 TEST(FormRegistry, RowsAgreeWithThemselves) {
-  std::set<std::string> deleteAliases, buttons;
+  std::set<std::string> deleteAliases, buttons, files;
+  std::set<int> slots;
   for (const FormConstants& f : allForms()) {
     SCOPED_TRACE("form " + std::to_string(f.number));
     // Form n's routines and line list carry its number.
@@ -53,7 +54,7 @@ TEST(FormRegistry, RowsAgreeWithThemselves) {
     // The import's parameter table is ParmForn of the same form.
     EXPECT_EQ(f.hasImport(), f.number <= 6);
     if (f.hasImport()) {
-      EXPECT_EQ(std::string(f.importParm), "ParmFor" + std::string(f.importCode));
+      EXPECT_EQ(std::string(f.import.parm), "ParmFor" + std::string(f.import.code));
     }
     for (const LineKindAt& k : f.kinds) {
       if (k.position != 0) {
@@ -65,6 +66,16 @@ TEST(FormRegistry, RowsAgreeWithThemselves) {
     }
     // Each master window's buttons stand on rows of their own.
     EXPECT_TRUE(buttons.insert(std::string(f.masterAlias()) + std::to_string(f.panelRow)).second);
+    // Each form has margins and files of its own.
+    EXPECT_TRUE(slots.insert(f.marginSlot).second) << f.marginSlot;
+    EXPECT_TRUE(f.marginSlot >= 1 && f.marginSlot <= 99);
+    for (const char* file : {f.dataFile, f.indexFile, f.lineFile}) EXPECT_TRUE(files.insert(file).second) << file;
+    // A fixed list of import totals only where the line table's total flags
+    // decide nothing, and its refused rows are lines of the form.
+    if (!f.import.totalCodes.empty()) {
+      EXPECT_TRUE(f.fixesKinds());
+    }
+    for (int row : f.import.refusedRows) EXPECT_TRUE(row >= 1 && row <= f.values) << row;
   }
   EXPECT_STREQ(formConstants(1).sumalineas().c_str(), "SUMALINEAS");
   EXPECT_STREQ(formConstants(6).checkcambfield().c_str(), "CHECKCAMBFIELD6");

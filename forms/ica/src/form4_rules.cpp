@@ -62,12 +62,6 @@ void form4AfterImport(Lines& r, const TaxableBases& bases) {
   derive(r, 0);
 }
 
-int form4RowNotStored(const Lines& r) {
-  for (std::size_t i = 1; i < r.size(); ++i)
-    if (r[i] > kForm4LargestRow || r[i] < kForm4SmallestRow) return static_cast<int>(i);
-  return 0;
-}
-
 bool form4ActivityCodeValid(std::string_view code) {
   if (code.find_first_not_of(" -") == std::string_view::npos) return true;
   while (!code.empty() && code.back() == ' ') code.remove_suffix(1);

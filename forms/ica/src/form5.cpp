@@ -7,6 +7,7 @@
 #include "ica/ica.h"
 #include "ica_screen.h"
 #include "engine/runtime_access.h"
+#include "engine/year_field.h"
 
 namespace forms {
 
@@ -15,76 +16,65 @@ using xb::Value;
 
 namespace {
 
-void declareVariables(xb::Runtime& rt) {
-  const std::string year = textVariable(rt, "ANIOFISCIV");
-  const std::string before = std::to_string(std::atoi(year.c_str()) - 1);
-  auto text = [&rt](const char* name, std::string v) { rt.declarePrivate(name, Value::text(std::move(v))); };
-  text("MANIOFORM5", year);
-  Value avar = Value::newArray(10);
-  avar.items()[0] = Value::text(year);
-  rt.declarePrivate("AVAR", avar);
-  Value oaget = Value::newArray(30);
-  oaget.items()[2] = Value::integer(1);
-  rt.declarePrivate("OAGET", oaget);
-  text("MPER", ica::periodItems().front());
-  text("MTIP_DECL", "RC");
-  text("MANIO_ANTRS", before);
-  text("MANIO_ANTDA", before);
-  text("MOPCION", "DI");
-  rt.declarePrivate("MUSO_DECL", Value::integer(1));
-  text("MNUMADHESP", std::string(20, ' '));
-  rt.declarePrivate("MFEC_ACT", Value::emptyDate());
-  for (const char* two : {"MTP_ACT", "MCOD_SAN", "MNUM_PROY"}) text(two, std::string(2, ' '));
-  text("MNUM_ACT", std::string(10, ' '));
-  for (const char* flag : {"MLPAG_VOL", "MLCORR"}) rt.declarePrivate(flag, Value::logical(false));
-}
+using ica::fieldsOf;
+using ica::IcaFields;
 
 std::vector<HeaderField> header() {
-  return {
-      fromVariable("ANIO", "MANIOFORM5", false),
-      fromVariable("DOC_NUM", "MDOC_NUM", false),
-      fromVariable("DIGV", "MDIGV", false),
-      fromVariable("NOMBRE", "CMNOMBRE", false, true),
-      HeaderField{"LCORR", [](xb::Runtime&) { return Value::logical(false); }, "MLCORR", false},
-      fromVariable("AUTOADH", "MNUMADHE"),
-      {"PER", [](xb::Runtime& rt) { return Value::text(ica::chosenPeriod(rt)); }, "", false},
-      {"TIP_DECL", [](xb::Runtime&) { return Value::text("RC"); }, "", false},
-      {"OPCION", [](xb::Runtime&) { return Value::text("DI"); }, "MOPCION", false},
-      fromVariable("TP_ACT", "MTP_ACT"),
-      fromVariable("NUM_ACT", "MNUM_ACT"),
-      fromVariable("FEC_ACT", "MFEC_ACT"),
-      fromVariable("COD_SAN", "MCOD_SAN"),
-      fromVariable("AUTOADHSP", "MNUMADHESP"),
-      fromVariable("USO_DECL", "MUSO_DECL", false),
+  HeaderField option{"OPCION", [](const FormSession&) { return Value::text("DI"); }};
+  option.load = [](FormSession& s, const Value& v) { fromValue(fieldsOf(s).option, v); };
+  std::vector<HeaderField> h = ica::headerStart();
+  const std::vector<HeaderField> more = {
+      {"PER", [](const FormSession& s) { return Value::text(ica::chosenPeriod(s)); }},
+      {"TIP_DECL", [](const FormSession&) { return Value::text("RC"); }},
+      std::move(option),
+      saved("TP_ACT", &IcaFields::actType),
+      saved("NUM_ACT", &IcaFields::actNumber),
+      saved("FEC_ACT", &IcaFields::actDate),
+      saved("COD_SAN", &IcaFields::sanctionCode),
+      saved("AUTOADHSP", &IcaFields::withholdingSticker),
+      saved("USO_DECL", &IcaFields::use, false),
   };
+  h.insert(h.end(), more.begin(), more.end());
+  return h;
 }
 
-void clearMissing(xb::Runtime& rt) {
-  rt.assign("MNUMADHE", Value::text(std::string(20, ' ')));
-  rt.assign("MNUMADHESP", Value::text(std::string(20, ' ')));
-  rt.assign("MCOD_SAN", Value::text(std::string(2, ' ')));
-  rt.assign("MTP_ACT", Value::text(std::string(2, ' ')));
-  rt.assign("MNUM_ACT", Value::text(std::string(10, ' ')));
-  rt.assign("MFEC_ACT", Value::emptyDate());
-  rt.assign("MLCORR", Value::logical(false));
+void clearMissing(FormSession& s) {
+  IcaFields& f = fieldsOf(s);
+  s.common.sticker = std::string(20, ' ');
+  f.withholdingSticker = std::string(20, ' ');
+  f.sanctionCode = std::string(2, ' ');
+  f.actType = std::string(2, ' ');
+  f.actNumber = std::string(10, ' ');
+  f.actDate = Date{};
+  f.correction = false;
 }
 
 const ica::IcaSetup kSetup{5, "MANIOFORM5", false, form5Row, form5DarkerCodes, nullptr, clearMissing, nullptr};
+
+void startSession(FormSession& s) {
+  const std::string year = textVariable(s.rt(), "ANIOFISCIV");
+  const std::string before = std::to_string(std::atoi(year.c_str()) - 1);
+  IcaFields& f = ica::startIcaSession(s, kSetup, year);
+  f.previousYear = before;
+  f.previousYearDa = before;
+  s.publish("MNUMADHESP", f.withholdingSticker);
+}
 
 void buildChoices(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   Screen& s = ica::screenOf(rt);
   s = Screen{};
   s.setup = &kSetup;
-  s.loaded = ica::currentChoice(rt, kSetup);
+  s.loaded = ica::currentChoice(w.session(), kSetup);
   s.page1 = s.page2 = w.dialog();
-  auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, variableBinding(rt, "MUSO_DECL"));
+  IcaFields& f = fieldsOf(w.session());
+  auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, bind(f.use));
   use->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
-  auto* period = new kit::TComboBox(w.dialog(), 209, variableBinding(rt, "MPER"), ica::periodItems());
+  auto* period = new kit::TComboBox(w.dialog(), 209, bind(f.period), ica::periodItems());
   period->bChange = [&w](kit::Control&) { ica::choiceChanged(w); };
-  auto* year = ica::pageField(w.dialog(), 240, rt, "MANIOFORM5", "@ 9999");
-  year->bValid = [&w, &rt](kit::Control& c) {
-    ica::yearLeft(w, c, "MANIOFORM5", ica::yearList(std::atoi(textVariable(rt, "ANIOFISCIV").c_str()), 10));
+  auto* year = ica::pageField(w.dialog(), 240, bind(f.year), "@ 9999");
+  year->bValid = [&w, &rt, &f](kit::Control& c) {
+    ica::yearLeft(w, c, f.year, yearList(std::atoi(textVariable(rt, "ANIOFISCIV").c_str()), 10));
     return true;
   };
   s.controls = {use, period, year};
@@ -95,10 +85,10 @@ void buildChoices(FormWindow& w) {
 const FormDefinition& form5Definition() {
   static const FormDefinition def = [] {
     FormDefinition d = ica::icaDefinition(kSetup);
-    d.declareVariables = declareVariables;
+    d.startSession = startSession;
     d.header = header();
-    d.afterEdit = [](xb::Runtime&, Lines& r, int row, double, double) { form5AfterEdit(r, row); };
-    d.afterImport = [](xb::Runtime&, Lines& r) { form5AfterImport(r); };
+    d.afterEdit = [](FormSession&, Lines& r, int row, double, double) { form5AfterEdit(r, row); };
+    d.afterImport = [](FormSession&, Lines& r) { form5AfterImport(r); };
     d.missingItems = ica::periodMissing;
     d.buildHeader = buildChoices;
     d.buildGrid = [](FormWindow& w) {

@@ -15,6 +15,10 @@
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
 #include "host/codepage.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
+#include "engine/year_field.h"
+#include "engine/pending_changes.h"
 
 namespace forms::ica {
 
@@ -38,31 +42,19 @@ class OnData {
   int area_;
 };
 
-std::string trimmedRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+Value element(const Value& a, int i) {
+  if (!a.isArray() || static_cast<int>(a.items().size()) < i) return {};
+  return a.items()[static_cast<size_t>(i - 1)];
 }
 
-double numberVariable(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
-Value element(xb::Runtime& rt, const char* array, int i) {
-  Value* a = rt.findVariable(array);
-  if (!a || !a->isArray() || static_cast<int>(a->items().size()) < i) return {};
-  return a->items()[static_cast<size_t>(i - 1)];
-}
-
-void setElement(xb::Runtime& rt, const char* array, int i, Value v) {
-  Value* a = rt.findVariable(array);
-  if (a && a->isArray() && static_cast<int>(a->items().size()) >= i) a->items()[static_cast<size_t>(i - 1)] = v;
+void setElement(const Value& a, int i, Value v) {
+  if (a.isArray() && static_cast<int>(a.items().size()) >= i) a.items()[static_cast<size_t>(i - 1)] = v;
 }
 
 // Moves the data table onto the declarant's return of choice c; at end of
 // file when there is none.
 bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
-  const double number = numberVariable(rt, "MDOC_NUM");
+  const double number = xb::numberVariable(rt, "MDOC_NUM");
   const std::string digit = textVariable(rt, "MDIGV");
   const std::string period = c.period.empty() ? std::string(2, ' ') : c.period;
   if (call(rt, "DBSEEK", {Value::text(declarantKey(rt))}).asLogical()) {
@@ -95,7 +87,7 @@ void refreshAll(FormWindow& w) {
   for (kit::Control* c : s.controls) c->Refresh();
   if (kit::Control* year = w.dialog()->control(201)) year->Refresh();
   if (s.setup->returnTypes && s.page1) {
-    const bool rs = currentChoice(w.rt(), *s.setup).type == "RS";
+    const bool rs = currentChoice(w.session(), *s.setup).type == "RS";
     for (int id : {110, 209, 92, 93})
       if (QWidget* it = s.page1->item(id)) it->setVisible(!rs);
     for (int id : {140, 240})
@@ -115,42 +107,84 @@ bool changesPending(FormWindow& w) {
     atEnd = call(rt, "EOF").asLogical();
   }
   if (!atEnd) return formChanged(w);
-  return anyEntered(w.values()) || (setup.headerEntered && setup.headerEntered(rt));
+  return anyEntered(w.values()) || (setup.headerEntered && setup.headerEntered(w.session()));
 }
 
 }  // namespace
 
-Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>("forms.ica.screen"); }
+Screen& screenOf(xb::Runtime& rt) { return rt.extension<Screen>(); }
 
-std::string chosenPeriod(xb::Runtime& rt) { return periodCode(textVariable(rt, "MPER")); }
+IcaFields& fieldsOf(FormSession& s) { return s.own<IcaFields>(); }
+const IcaFields& fieldsOf(const FormSession& s) { return s.own<IcaFields>(); }
 
-std::vector<std::string> periodMissing(xb::Runtime& rt) {
-  if (!chosenPeriod(rt).empty()) return {};
+IcaFields& startIcaSession(FormSession& s, const IcaSetup& setup, const std::string& year) {
+  IcaFields& f = s.own(IcaFields{});
+  f.year = year;
+  f.avar = Value::newArray(10);
+  f.avar.items()[0] = Value::text(year);
+  f.choices = Value::newArray(30);
+  f.choices.items()[2] = Value::integer(1);
+  f.period = periodItems().front();
+  s.publish(setup.yearVar, f.year);
+  s.publish("AVAR", f.avar);
+  s.publish("OAGET", f.choices);
+  s.publish("MPER", f.period);
+  s.publish("MTIP_DECL", f.returnType);
+  s.publish("MANIO_ANTRS", f.previousYear);
+  s.publish("MANIO_ANTDA", f.previousYearDa);
+  s.publish("MOPCION", f.option);
+  s.publish("MUSO_DECL", f.use);
+  s.publish("MFEC_ACT", f.actDate);
+  s.publish("MTP_ACT", f.actType);
+  s.publish("MCOD_SAN", f.sanctionCode);
+  s.publish("MNUM_PROY", f.projectNumber);
+  s.publish("MNUM_ACT", f.actNumber);
+  s.publish("MLPAG_VOL", f.voluntaryPayment);
+  s.publish("MLCORR", f.correction);
+  return f;
+}
+
+std::vector<HeaderField> headerStart() {
+  HeaderField correction{"LCORR", [](const FormSession&) { return Value::logical(false); }};
+  correction.load = [](FormSession& s, const Value& v) { fromValue(fieldsOf(s).correction, v); };
+  return {saved("ANIO", &IcaFields::year, false),
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
+          saved("NOMBRE", &CommonFields::name, false, true),
+          std::move(correction),
+          saved("AUTOADH", &CommonFields::sticker)};
+}
+
+std::string chosenPeriod(const FormSession& s) { return periodCode(fieldsOf(s).period); }
+
+std::vector<std::string> periodMissing(const FormSession& s) {
+  if (!chosenPeriod(s).empty()) return {};
   return {host::cp1252("- Debe seleccionar período")};
 }
 
-ReturnChoice currentChoice(xb::Runtime& rt, const IcaSetup& setup) {
+ReturnChoice currentChoice(const FormSession& s, const IcaSetup& setup) {
+  const IcaFields& f = fieldsOf(s);
   ReturnChoice c;
-  c.year = textVariable(rt, setup.yearVar);
-  const Value type = element(rt, "OAGET", 1);
+  c.year = f.year;
+  const Value type = element(f.choices, 1);
   c.type = setup.returnTypes && type.isNumber() && type.asNumber() == 2 ? "RS" : "RC";
-  c.period = c.type == "RS" ? "07" : chosenPeriod(rt);
-  const double use = numberVariable(rt, "MUSO_DECL");
+  c.period = c.type == "RS" ? "07" : chosenPeriod(s);
+  const double use = f.use;
   c.use = use >= 1 && use <= 3 ? static_cast<int>(use) : 1;
   return c;
 }
 
 void putChoice(FormWindow& w, const ReturnChoice& c) {
-  xb::Runtime& rt = w.rt();
-  const IcaSetup& setup = *screenOf(rt).setup;
-  rt.assign(setup.yearVar, Value::text(c.year));
-  setElement(rt, "AVAR", 1, Value::text(c.year));
-  rt.assign("MPER", Value::text(c.type == "RS" ? std::string("07") : periodItem(c.period)));
-  rt.assign("MUSO_DECL", Value::integer(c.use));
+  const IcaSetup& setup = *screenOf(w.rt()).setup;
+  IcaFields& f = fieldsOf(w.session());
+  f.year = c.year;
+  setElement(f.avar, 1, Value::text(c.year));
+  f.period = c.type == "RS" ? std::string("07") : periodItem(c.period);
+  f.use = Number{static_cast<double>(c.use)};
   if (setup.returnTypes) {
-    rt.assign("MTIP_DECL", Value::text(c.type));
-    setElement(rt, "OAGET", 1, Value::integer(c.type == "RS" ? 2 : 1));
-    rt.assign("MANIO_ANTRS", Value::text(c.type == "RS" ? c.year : std::string(4, ' ')));
+    f.returnType = c.type;
+    setElement(f.choices, 1, Value::integer(c.type == "RS" ? 2 : 1));
+    f.previousYear = c.type == "RS" ? c.year : std::string(4, ' ');
   }
   refreshAll(w);
 }
@@ -163,14 +197,11 @@ void reload(FormWindow& w, const ReturnChoice& c) {
   {
     OnData on(rt, constants);
     if (findReturn(rt, c)) {
-      loadHeader(rt, w.definition().header);
+      loadHeader(w.session(), w.definition().header);
       r = readStoredValues(rt, constants);
-      Value* aloscmp = rt.findVariable("ALOSCMP");
-      for (int i = 1; i <= constants.values && aloscmp && aloscmp->isArray(); ++i)
-        if (static_cast<size_t>(i) <= aloscmp->items().size())
-          aloscmp->items()[static_cast<size_t>(i - 1)] = Value::number(r[static_cast<size_t>(i)]);
+      w.session().loaded = r;
     } else if (s.setup->clearMissing) {
-      s.setup->clearMissing(rt);
+      s.setup->clearMissing(w.session());
     }
   }
   if (s.setup->afterLoad) s.setup->afterLoad(r);
@@ -182,37 +213,24 @@ void reload(FormWindow& w, const ReturnChoice& c) {
 void choiceChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   Screen& s = screenOf(rt);
-  const ReturnChoice chosen = currentChoice(rt, *s.setup);
+  const ReturnChoice chosen = currentChoice(w.session(), *s.setup);
   if (chosen == s.loaded) return;
   // The pending changes belong to the return loaded: compare, and save,
   // under its choice.
   putChoice(w, s.loaded);
-  const ChoiceStep step = stepFor(s.loaded, chosen, changesPending(w));
-  if (step == ChoiceStep::Ask) {
-    switch (pendingAnswer(askUnsavedChanges())) {
-      case PendingAnswer::Keep:
-        return;
-      case PendingAnswer::Save: {
-        if (!saveForm(w)) return;
-        break;
-      }
-      case PendingAnswer::Discard:
-        break;
-    }
-  }
+  if (stepFor(s.loaded, chosen, changesPending(w)) == ChoiceStep::Ask && !pendingChangesSettled(w)) return;
   reload(w, chosen);
 }
 
-void yearLeft(FormWindow& w, kit::Control& field, const std::string& variable, const std::vector<std::string>& years) {
-  xb::Runtime& rt = w.rt();
-  Screen& s = screenOf(rt);
-  const std::string typed = trimmedRight(textVariable(rt, variable));
+void yearLeft(FormWindow& w, kit::Control& field, std::string& year, const std::vector<std::string>& years) {
+  Screen& s = screenOf(w.rt());
+  const std::string typed = host::rtrimmed(year);
   QWidget* beside = field.widget();
   const std::string kept = yearOnLeaving(years, typed, s.loaded.year, [&] {
     return pickYear(years, s.loaded.year, nullptr, beside->mapToGlobal(QPoint(beside->width(), 0)));
   });
-  rt.assign(variable, Value::text(kept));
-  rt.assign(s.setup->yearVar, Value::text(kept));
+  year = kept;
+  fieldsOf(w.session()).year = kept;
   field.Refresh();
   choiceChanged(w);
 }
@@ -284,7 +302,8 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host) {
 FormDefinition icaDefinition(const IcaSetup& setup) {
   FormDefinition d;
   d.constants = &formConstants(setup.number);
-  d.findRecord = [](xb::Runtime& rt) {
+  d.findRecord = [](FormSession& s) {
+    xb::Runtime& rt = s.rt();
     call(rt, "DBGOBOTTOM");
     call(rt, "DBSKIP", {Value::integer(1)});
     return false;
@@ -293,43 +312,45 @@ FormDefinition icaDefinition(const IcaSetup& setup) {
   // writes under the choice the screen was loaded for, even when a choice
   // typed and not yet left says otherwise (the bar's buttons leave the
   // field first; a script's GUARDAFORMn does not).
-  d.findForSave = [&setup](xb::Runtime& rt) {
+  d.findForSave = [&setup](FormSession& session) {
+    xb::Runtime& rt = session.rt();
     const Screen& s = screenOf(rt);
-    if (currentChoice(rt, setup) != s.loaded)
+    if (currentChoice(session, setup) != s.loaded)
       if (FormWindow* w = openFormWindow(rt, setup.number)) putChoice(*w, s.loaded);
     findReturn(rt, s.loaded);
   };
-  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return chosenPeriod(rt).empty() && !anyEntered(r); };
+  d.closesAtOnce = [](const FormSession& s, const Lines& r) { return chosenPeriod(s).empty() && !anyEntered(r); };
   d.headerValues = declarantBlocks();
-  d.headerValues[201] = [year = setup.yearVar](xb::Runtime& rt) { return Value::text(textVariable(rt, year)); };
+  d.headerValues[201] = [](const FormSession& s) { return Value::text(fieldsOf(s).year); };
   return d;
 }
 
-std::map<int, std::function<Value(xb::Runtime&)>> declarantBlocks() {
+std::map<int, std::function<Value(const FormSession&)>> declarantBlocks() {
   auto text = [](const char* name) {
-    return [name](xb::Runtime& rt) {
-      Value* v = rt.findVariable(name);
+    return [name](const FormSession& s) {
+      Value* v = s.rt().findVariable(name);
       return v ? *v : Value();
     };
   };
   auto joined = [](std::vector<const char*> parts) {
-    return [parts](xb::Runtime& rt) {
+    return [parts](const FormSession& s) {
       std::string out;
-      for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + trimmedRight(textVariable(rt, parts[i]));
+      for (size_t i = 0; i < parts.size(); ++i) out += (i ? " " : "") + host::rtrimmed(textVariable(s.rt(), parts[i]));
       return Value::text(out);
     };
   };
   // A document number with thousands points, empty when 0.
   auto number = [](const char* name) {
-    return [name](xb::Runtime& rt) {
-      const double n = numberVariable(rt, name);
+    return [name](const FormSession& s) {
+      xb::Runtime& rt = s.rt();
+      const double n = xb::numberVariable(rt, name);
       if (n == 0) return Value::text("");
       return call(rt, "TRANSFORM", {Value::number(n), Value::text("@RE 99,999,999,999")});
     };
   };
   auto signer = joined({"MAPELL1_S", "MAPELL2_S", "MNOMBR1_S", "MNOMBR2_S"});
   return {
-      {205, [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MDIRECC").substr(0, 55)); }},
+      {205, [](const FormSession& s) { return Value::text(textVariable(s.rt(), "MDIRECC").substr(0, 55)); }},
       {206, text("MTELEF")},
       {207, text("MCODCIU")},
       {225, number("MNUM_NITD")},
@@ -340,19 +361,21 @@ std::map<int, std::function<Value(xb::Runtime&)>> declarantBlocks() {
       {230, signer},
       // The signer's role: empty without a signer.
       {231,
-       [signer](xb::Runtime& rt) {
-         const std::string who = signer(rt).asText();
-         if (who.find_first_not_of(' ') == std::string::npos || numberVariable(rt, "MNUM_NITC") == 0)
+       [signer](const FormSession& s) {
+         xb::Runtime& rt = s.rt();
+         const std::string who = signer(s).asText();
+         if (who.find_first_not_of(' ') == std::string::npos || xb::numberVariable(rt, "MNUM_NITC") == 0)
            return Value::text("");
          const std::string role = textVariable(rt, "MTIP_SIG");
          return Value::text(role == "R" ? "Revisor Fiscal" : role == "C" ? "Contador" : "");
        }},
-      {232, [](xb::Runtime& rt) { return Value::text(trimmedRight(textVariable(rt, "MTARJ_PROF"))); }},
+      {232, [](const FormSession& s) { return Value::text(host::rtrimmed(textVariable(s.rt(), "MTARJ_PROF"))); }},
   };
 }
 
-kit::Control* pageValue(kit::TDialog* page, int id, std::function<Value(xb::Runtime&)> text, xb::Runtime& rt) {
-  auto* say = new kit::TSay(page, id, [&rt, text = std::move(text)] { return kit::fromXb(text(rt)); });
+kit::Control* pageValue(kit::TDialog* page, int id, std::function<Value(const FormSession&)> text,
+                        const FormSession& s) {
+  auto* say = new kit::TSay(page, id, [&s, text = std::move(text)] { return kit::fromXb(text(s)); });
   say->SetColor(kit::nRGB(0, 0, 128), kit::nRGB(255, 247, 223));
   QFont f(QStringLiteral("Tahoma"), 9, QFont::Bold);
   say->setFont(f);
@@ -360,10 +383,8 @@ kit::Control* pageValue(kit::TDialog* page, int id, std::function<Value(xb::Runt
   return say;
 }
 
-kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::string& variable,
-                     const std::string& picture) {
-  return new kit::TGet(page, id, variableBinding(rt, variable), picture);
+kit::TGet* pageField(kit::TDialog* page, int id, kit::Binding binding, const std::string& picture) {
+  return new kit::TGet(page, id, std::move(binding), picture);
 }
 
 }  // namespace forms::ica
-

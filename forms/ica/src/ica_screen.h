@@ -16,18 +16,53 @@
 
 namespace forms::ica {
 
+// The header fields forms 4 and 5 add to the engine's; each form publishes
+// those its print script knows, under their names (MPER ...).
+struct IcaFields {
+  std::string year;                                 // the form year: CANIOFORM4, MANIOFORM5
+  xb::Value avar;                                   // AVAR: element 1 follows the year
+  xb::Value choices;                                // OAGET: element 1 form 4's return type, 1 "RC" or 2 "RS"
+  std::string period;                               // MPER: the period combo's entry
+  std::string returnType = "RC";                    // MTIP_DECL
+  std::string previousYear;                         // MANIO_ANTRS: the year of a previous-year return
+  std::string previousYearDa;                       // MANIO_ANTDA
+  std::string option = "DI";                        // MOPCION
+  Number use = Number{1};                           // MUSO_DECL: 1 .. 3
+  Date actDate;                                     // MFEC_ACT
+  std::string actType = std::string(2, ' ');        // MTP_ACT
+  std::string sanctionCode = std::string(2, ' ');   // MCOD_SAN
+  std::string projectNumber = std::string(2, ' ');  // MNUM_PROY
+  std::string actNumber = std::string(10, ' ');     // MNUM_ACT
+  bool voluntaryPayment = false;                    // MLPAG_VOL
+  bool correction = false;                          // MLCORR
+  // Form 4.
+  std::string contributorType = std::string(2, ' ');  // MTIPCONT
+  std::string declarantClass = std::string(2, ' ');   // MCLADECL
+  std::string declarationKind = std::string(2, ' ');  // MELTIPDEC
+  Number establishments;                              // MNUM_ESTB
+  std::string activities[4] = {std::string(6, ' '), std::string(6, ' '), std::string(6, ' '),
+                               std::string(6, ' ')};  // MCOD_ACTI01 .. 04
+  Number bases[4];                                    // MBAS_GRAV01 .. 04
+  bool transfer = false;                              // MPRCTRANS
+  std::string activityCode = std::string(4, ' ');     // MACTECON
+  // Form 5.
+  std::string withholdingSticker = std::string(20, ' ');  // MNUMADHESP
+};
+IcaFields& fieldsOf(FormSession& s);
+const IcaFields& fieldsOf(const FormSession& s);
+
 // What differs between the two forms.
 struct IcaSetup {
   int number;           // 4 or 5
-  const char* yearVar;  // the form year: "CANIOFORM4", "MANIOFORM5"
+  const char* yearVar;  // the form year's published name: "CANIOFORM4", "MANIOFORM5"
   bool returnTypes;     // form 4 tells RC from RS
   const RowSetup& (*row)(int);
   const std::vector<std::string>& (*darkerCodes)();
   void (*afterLoad)(Lines&);  // rows that follow others once loaded, or null
-  // Resets the variables a missing return leaves blank.
-  std::function<void(xb::Runtime&)> clearMissing;
+  // Resets the fields a missing return leaves blank.
+  std::function<void(FormSession&)> clearMissing;
   // Typed header data that counts as a change while no return is loaded.
-  std::function<bool(xb::Runtime&)> headerEntered;
+  std::function<bool(const FormSession&)> headerEntered;
   // The value column's picture: wide enough for every row the form's
   // arithmetic can store.
   const char* valuePicture = "@) 9,999,999,999,999";
@@ -44,9 +79,9 @@ struct Screen {
 };
 Screen& screenOf(xb::Runtime& rt);
 
-// The choice the form's variables hold now, and putting one into them
+// The choice the form's fields hold now, and putting one into them
 // (the controls are refreshed).
-ReturnChoice currentChoice(xb::Runtime& rt, const IcaSetup& setup);
+ReturnChoice currentChoice(const FormSession& s, const IcaSetup& setup);
 void putChoice(FormWindow& w, const ReturnChoice& c);
 
 // Loads the return of choice c (or blanks when there is none) and makes it
@@ -59,11 +94,11 @@ void reload(FormWindow& w, const ReturnChoice& c);
 // ("Cancelar" puts the loaded choice back).
 void choiceChanged(FormWindow& w);
 
-// Leaving a year field bound to `variable`: a year not in `years` shows the
+// Leaving a year field bound to `year`: a year not in `years` shows the
 // year list beside the field; the field keeps its year when the list is
 // closed without a choice. Then the form year follows and the choice is
 // checked.
-void yearLeft(FormWindow& w, kit::Control& field, const std::string& variable, const std::vector<std::string>& years);
+void yearLeft(FormWindow& w, kit::Control& field, std::string& year, const std::vector<std::string>& years);
 
 // The rows as the grid shows them: concept padded, element 4 the line
 // number text; with `rowElement`, a seventh element holds the row number.
@@ -73,21 +108,29 @@ kit::TSBrowse* buildRowGrid(FormWindow& w, kit::TDialog* host);
 
 // The value blocks the two forms show by id: 205 .. 207 (address, phone,
 // town) and 225 .. 232 (representative and signer).
-std::map<int, std::function<xb::Value(xb::Runtime&)>> declarantBlocks();
+std::map<int, std::function<xb::Value(const FormSession&)>> declarantBlocks();
 // A value label on a page, as the engine's on the dialog.
-kit::Control* pageValue(kit::TDialog* page, int id, std::function<xb::Value(xb::Runtime&)> text, xb::Runtime& rt);
-// An entry field on a page bound to a form variable.
-kit::TGet* pageField(kit::TDialog* page, int id, xb::Runtime& rt, const std::string& variable,
-                     const std::string& picture);
+kit::Control* pageValue(kit::TDialog* page, int id, std::function<xb::Value(const FormSession&)> text,
+                        const FormSession& s);
+// An entry field on a page bound to a field of the session.
+kit::TGet* pageField(kit::TDialog* page, int id, kit::Binding binding, const std::string& picture);
 
 // What the two definitions share: no return current at opening (the
 // choices pick one), the close at once while no period is chosen and nothing
 // entered, the header's year and the declarant's blocks.
 FormDefinition icaDefinition(const IcaSetup& setup);
 
+// Makes the fields in the session for a form year and publishes those both
+// forms know; each form publishes its own after.
+IcaFields& startIcaSession(FormSession& s, const IcaSetup& setup, const std::string& year);
+
+// The header fields both forms save first: ANIO, DOC_NUM, DIGV, NOMBRE,
+// LCORR (saved false, loaded) and AUTOADH.
+std::vector<HeaderField> headerStart();
+
 // "- Debe seleccionar período" while no period is chosen.
-std::vector<std::string> periodMissing(xb::Runtime& rt);
-// The period code of MPER ("" when none is chosen).
-std::string chosenPeriod(xb::Runtime& rt);
+std::vector<std::string> periodMissing(const FormSession& s);
+// The period code of the period chosen ("" when none is).
+std::string chosenPeriod(const FormSession& s);
 
 }  // namespace forms::ica

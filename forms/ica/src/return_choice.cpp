@@ -1,7 +1,5 @@
 #include "ica/return_choice.h"
 
-#include <algorithm>
-
 #include "host/codepage.h"
 
 namespace forms::ica {
@@ -37,23 +35,5 @@ ChoiceStep stepFor(const ReturnChoice& loaded, const ReturnChoice& chosen, bool 
   return changesPending ? ChoiceStep::Ask : ChoiceStep::Reload;
 }
 
-PendingAnswer pendingAnswer(int alertChoice) {
-  if (alertChoice == 1) return PendingAnswer::Save;
-  if (alertChoice == 2) return PendingAnswer::Discard;
-  return PendingAnswer::Keep;
-}
-
-std::vector<std::string> yearList(int newest, int count) {
-  std::vector<std::string> years;
-  for (int i = 0; i < count; ++i) years.push_back(std::to_string(newest - i));
-  return years;
-}
-
-std::string yearOnLeaving(const std::vector<std::string>& list, const std::string& typed, const std::string& previous,
-                          const std::function<std::optional<std::string>()>& pick) {
-  if (std::find(list.begin(), list.end(), typed) != list.end()) return typed;
-  std::optional<std::string> picked = pick();
-  return picked ? *picked : previous;
-}
 
 }  // namespace forms::ica

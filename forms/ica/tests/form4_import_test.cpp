@@ -67,7 +67,7 @@ TEST_F(Form4ImportTest, ImportedRowsGiveTheFormsTotalsAndRow18KeepsItsChoice) {
                                                            {14, "15,525,000"}, {15, "15,525,000"}, {18, "S"},
                                                            {20, "1,553,000"},  {21, "17,078,000"}};
     for (auto [row, text] : rows) EXPECT_EQ(cell(4, row, 3), QString::fromUtf8(text)) << "row " << row;
-    const Value list = rt->variable("ABDFORM4");
+    const Value list = window(4)->lineList();
     EXPECT_EQ(list.items()[17].items()[2].asText(), "S");
     modal.on(kit::ModalKind::Alert, "Ha efectuado modificaciones").press(2);
     pressBarButton(4, "Cerrar Formulario");

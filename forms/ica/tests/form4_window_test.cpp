@@ -218,6 +218,40 @@ TEST_F(Form4WindowTest, TheHeaderRefusesWhatDoesNotFitAndEveryStoredTotalShowsWh
   EXPECT_EQ(t->getString(t->fieldIndex("COD_ACTI02")), "4711-1");
 }
 
+// A grid entry that would make a row the form derives larger than the return
+// stores is refused with a notice naming that row, as a base is: the row
+// is never stored cut.
+TEST_F(Form4WindowTest, AGridEntryThatWouldMakeARowTooLargeIsRefusedNamingTheRow) {
+  withForm([this](QWidget*) {
+    choosePeriod(4, 1);
+    turnTo(2);
+    typeField(4, 2, 205, "999999999999999");
+    // Row 3 (line 13) is row 1 less row 2.
+    goToLine(4, 2);
+    modal
+        .on(ModalKind::MsgStop,
+            "Con este valor el renglón 13 sería 1.000.000.000.000.999, más de lo que guarda "
+            "la declaración (999.999.999.999.999).")
+        .withTitle("Atención")
+        .press(1);
+    typeIntoCell(4, "-1000");
+    kit::TSBrowse* grid = window(4)->grid();
+    ASSERT_NE(grid->editor(), nullptr) << "the entry waits to be mended";
+    EXPECT_EQ(grid->nAt(), 2);
+    QTest::keyClick(grid->editor(), Qt::Key_Escape);
+    EXPECT_EQ(cell(2), QStringLiteral("0"));
+    EXPECT_EQ(cell(3), QStringLiteral("999,999,999,999,999"));
+    type(2, "1000");
+    EXPECT_EQ(cell(3), QStringLiteral("999,999,999,998,999"));
+    save();
+    close();
+  });
+  auto t = storedPeriod("DATA/DatImpIC.dbf", "01");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->getNumber(t->fieldIndex("F2")), 1000);
+  EXPECT_EQ(t->getNumber(t->fieldIndex("F3")), 999'999'999'998'999.0);
+}
+
 // Closing the contribution dialog without a choice keeps row 18 and gives
 // rows 20 and 21 their values by it again.
 TEST_F(Form4WindowTest, TheContributionDialogClosedWithoutAChoiceRecomputesItsRows) {

@@ -65,6 +65,7 @@ class IcaPrintTest : public render::test::ProgramPrintTest {
       // Beside the test build, wherever the test was started from.
       const std::string png = std::string(DRN_TEST_BINARY_DIR) + "/preview_ica" + std::to_string(form) + ".png";
       EXPECT_TRUE(kit::test::renderToPng(preview->frameWindow(), png));
+      expectPageFitsAtLargestCorrections();
       render::test::printPreviewInto(modal, *preview, pdf);
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
       forms::test::pressBarButton(*rt, form, "Cerrar Formulario");
@@ -129,7 +130,7 @@ TEST_F(IcaPrintTest, Form4PrintsTheLargestStoredRowWhole) {
     forms::test::goToLine(*rt, 4, 7);
     forms::test::typeIntoCell(*rt, 4, "9999999999000");
   });
-  EXPECT_NE(text.find("999.999.999.999.999"), std::string::npos) << "the base:\n" << text;
+  EXPECT_NE(text.find("4659-1\n999,999,999,999,999 0 0 0"), std::string::npos) << "the base:\n" << text;
   for (auto [box, value] : {std::pair{11, "999,999,999,999,999"},
                             {13, "999,999,999,999,999"},
                             {16, "999,999,999,999,999"},
@@ -148,6 +149,13 @@ TEST_F(IcaPrintTest, Form5GoesThroughThePreviewIntoAPdfWithEveryRow) {
   });
   for (const char* part : {"2011 02 1 900.123.456-7", "COMERCIALIZADORA ANDINA S.A.", "retenciones"})
     EXPECT_NE(text.find(part), std::string::npos) << part << " is not in the PDF:\n" << text;
+  // The header's boxes follow their numbers, left to right and down.
+  const std::string header = text.substr(0, text.find("Retenciones"));
+  std::vector<int> numbers;
+  const std::regex box(R"((^|\s)(\d+)\. \S)");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), box); it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stoi((*it)[2]));
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7})) << header;
   const std::vector<std::pair<int, const char*>> boxes = {{9, "5,000,000"},  {10, "1,000,000"}, {11, "4,000,000"},
                                                           {13, "4,250,000"}, {14, "4,250,000"}, {16, "4,250,000"}};
   for (auto [box, value] : boxes)

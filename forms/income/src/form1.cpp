@@ -55,12 +55,12 @@ void setIncomeAndAssetsOnly(xb::Runtime& rt, bool on) {
 }
 
 void applyDeclarationType(xb::Runtime& rt, int type, kit::TSBrowse* grid) {
-  Value* list = rt.findVariable("ABDFORM1");
-  if (!list || !list->isArray()) return;
-  Lines r = valuesOf(*list);
+  FormWindow* w = openFormWindow(rt, 1);
+  if (!w) return;
+  Lines r = w->values();
   if (static_cast<int>(r.size()) <= kForm1Lines) return;
   form1ApplyType(r, type);
-  setValues(*list, r);
+  w->setValues(r);
   if (grid) grid->Refresh();
 }
 
@@ -73,8 +73,7 @@ void chooseDeclarationType(xb::Runtime& rt, kit::TSBrowse* grid, kit::Control* b
     const int chosen = radio->nOption();
     setIncomeAndAssetsOnly(rt, chosen == 2);
     if (button) button->SetText(host::cp1252(chosen == 2 ? kTypeAssets : kTypeIncome));
-    std::vector<Value> args{Value::integer(chosen), grid ? kit::browseObject(*grid) : Value()};
-    rt.callFunction("ACTUASUMAS1", args);
+    applyDeclarationType(rt, chosen, grid);
   };
   new kit::TSButton(&dlg, 200, host::cp1252("&Salir"), {"OK1", "OK2", {}}, [&dlg] { dlg.End(kit::IDOK); });
   kit::TDialog::Activation how;
@@ -87,26 +86,28 @@ const FormDefinition& form1Definition() {
   static const FormDefinition def = [] {
     FormDefinition d;
     d.constants = &formConstants(1);
-    d.declareVariables = declareIncomeTaxVariables;
+    d.startSession = startIncomeTaxSession;
     // The name is saved as the declarant's display name now; the opening
     // shows the stored one until then.
-    d.header =
-        incomeTaxHeader({"NOMBRE", [](xb::Runtime& rt) { return Value::text(displayName(rt)); }, "CMNOMBRE", true});
-    d.header.push_back(fromVariable("SALV", "MSALV"));
-    d.afterEdit = [](xb::Runtime& rt, Lines& r, int position, double nNew, double nOld) {
-      form1AfterEdit(r, position, nNew, nOld, incomeAndAssetsOnly(rt));
+    HeaderField name{"NOMBRE", [](const FormSession& s) { return Value::text(displayName(s.rt())); }, true};
+    name.load = [](FormSession& s, const Value& v) { fromValue(s.common.name, v); };
+    d.header = incomeTaxHeader(std::move(name));
+    d.header.push_back(saved("SALV", &CommonFields::salv));
+    d.afterEdit = [](FormSession& s, Lines& r, int position, double nNew, double nOld) {
+      form1AfterEdit(r, position, nNew, nOld, incomeAndAssetsOnly(s.rt()));
     };
-    d.afterImport = [](xb::Runtime& rt, Lines& r) { form1Recompute(r, incomeAndAssetsOnly(rt)); };
+    d.afterImport = [](FormSession& s, Lines& r) { form1Recompute(r, incomeAndAssetsOnly(s.rt())); };
     // The name of the declarants window's current record.
-    d.headerValues[204] = [](xb::Runtime& rt) {
+    d.headerValues[204] = [](const FormSession& s) {
+      xb::Runtime& rt = s.rt();
       return Value::text(masterArea(rt) ? declarants::poneNombre(rt, "DatosDecl") : displayName(rt));
     };
-    d.headerValues[214] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MTIP_CNTY")); };
+    d.headerValues[214] = [](const FormSession& s) { return Value::text(textVariable(s.rt(), "MTIP_CNTY")); };
     d.buildHeader = [](FormWindow& w) {
       xb::Runtime& rt = w.rt();
       buildCorrectionBlock(w);
-      w.field(216, "MCLADECL", "@ 99", 114);
-      w.checkBox(231, "MSALV");
+      w.field(216, bind(w.session().own<IncomeTaxFields>().declarantClass), "@ 99", 114);
+      w.checkBox(231, bind(w.session().common.salv));
       kit::TSButton::Look look{"Bombi1", "Bombi2", {}};
       auto* type = new kit::TSButton(w.dialog(), 300, host::cp1252(incomeAndAssetsOnly(rt) ? kTypeAssets : kTypeIncome),
                                      look, nullptr);
@@ -115,15 +116,11 @@ const FormDefinition& form1Definition() {
       };
       type->SetToolTip(
           host::cp1252("Define tipo de Declaración:\r\nRenta y Complementarios\r\nó\r\nIngresos y Patrimonio"));
-      type->bAction = [&w, &rt, type] {
-        std::vector<Value> args{kit::browseObject(*w.grid()), kit::objectOf(type)};
-        rt.callFunction("CAMBTIPODEC", args);
-      };
+      type->bAction = [&w, &rt, type] { chooseDeclarationType(rt, w.grid(), type); };
     };
+    // The boxes form 1 keeps but never shows.
     d.init = [](FormWindow& w) {
-      std::vector<Value> args{objectOfItem(w, 114),
-                              xb::arrayOf({objectOfItem(w, 216), objectOfItem(w, 218), objectOfItem(w, 215)})};
-      w.rt().callFunction("ESCONDE1_2008", args);
+      hideObjects(w.rt(), {objectOfItem(w, 114), objectOfItem(w, 216), objectOfItem(w, 218), objectOfItem(w, 215)});
       showCorrection(w);
     };
     d.refreshAfterEdit = true;

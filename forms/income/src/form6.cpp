@@ -27,15 +27,15 @@ const FormDefinition& form6Definition() {
   static const FormDefinition def = [] {
     FormDefinition d;
     d.constants = &formConstants(6);
-    d.declareVariables = declareIncomeTaxVariables;
+    d.startSession = startIncomeTaxSession;
     // The display name is built afresh at every opening, never loaded.
-    d.header = incomeTaxHeader(fromVariable("NOMBRE", "CMNOMBRE", false, true));
-    d.afterEdit = [](xb::Runtime&, Lines& r, int, double, double) { form6Recompute(r); };
-    d.afterImport = [](xb::Runtime&, Lines& r) { form6Recompute(r); };
+    d.header = incomeTaxHeader(saved("NOMBRE", &CommonFields::name, false, true));
+    d.afterEdit = [](FormSession&, Lines& r, int, double, double) { form6Recompute(r); };
+    d.afterImport = [](FormSession&, Lines& r) { form6Recompute(r); };
     d.buildHeader = buildCorrectionBlock;
+    // The boxes form 6 keeps but never shows.
     d.init = [](FormWindow& w) {
-      std::vector<Value> args{xb::arrayOf({objectOfItem(w, 215), objectOfItem(w, 218)})};
-      w.rt().callFunction("ESCONDE2_2008", args);
+      hideObjects(w.rt(), {objectOfItem(w, 215), objectOfItem(w, 218)});
       showCorrection(w);
     };
     d.positionColumn = true;

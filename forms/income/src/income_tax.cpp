@@ -8,41 +8,45 @@ namespace forms {
 
 using xb::Value;
 
-void declareIncomeTaxVariables(xb::Runtime& rt) {
-  rt.declarePrivate("MPRCTRANS", Value::logical(false));
-  rt.declarePrivate("MCLADECL", Value::text("  "));
-  rt.declarePrivate("MFRACCANIO", Value::logical(false));
-  rt.declarePrivate("MBENEFAUDI", Value::logical(false));
-  rt.declarePrivate("MCAMBTITUL", Value::logical(false));
+void startIncomeTaxSession(FormSession& s) {
+  IncomeTaxFields& f = s.own(IncomeTaxFields{});
+  s.publish("MPRCTRANS", f.transfer);
+  s.publish("MCLADECL", f.declarantClass);
+  s.publish("MFRACCANIO", f.fraction);
+  s.publish("MBENEFAUDI", f.auditBenefit);
+  s.publish("MCAMBTITUL", f.titleChange);
 }
 
 std::vector<HeaderField> incomeTaxHeader(HeaderField name) {
-  HeaderField year{"ANIO", [](xb::Runtime& rt) { return Value::text(textVariable(rt, "ANIOFISCRT")); }, "", false};
+  HeaderField year{"ANIO", [](const FormSession& s) { return Value::text(textVariable(s.rt(), "ANIOFISCRT")); }};
   return {year,
-          fromVariable("DOC_NUM", "MDOC_NUM", false),
-          fromVariable("DIGV", "MDIGV", false),
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
           std::move(name),
-          fromVariable("LCORR", "MCORRECC"),
-          fromVariable("AUTOADH", "MNUMADHE"),
-          fromVariable("FECHADH", "MFECHADH"),
-          fromVariable("LTRA", "MPRCTRANS"),
-          fromVariable("CLADEC", "MCLADECL"),
-          fromVariable("LFRACC", "MFRACCANIO"),
-          fromVariable("LAUD", "MBENEFAUDI"),
-          fromVariable("LEXT", "MCAMBTITUL"),
-          fromVariable("CODCORR", "MCODCORR")};
+          saved("LCORR", &CommonFields::correction),
+          saved("AUTOADH", &CommonFields::sticker),
+          saved("FECHADH", &CommonFields::stickerDate),
+          saved("LTRA", &IncomeTaxFields::transfer),
+          saved("CLADEC", &IncomeTaxFields::declarantClass),
+          saved("LFRACC", &IncomeTaxFields::fraction),
+          saved("LAUD", &IncomeTaxFields::auditBenefit),
+          saved("LEXT", &IncomeTaxFields::titleChange),
+          saved("CODCORR", &CommonFields::correctionCode)};
 }
 
-void showCorrection(FormWindow& w) { w.show({125, 110, 230, 211}, logicalVariable(w.rt(), "MCORRECC")); }
+void showCorrection(FormWindow& w) { w.show({125, 110, 230, 211}, w.session().common.correction); }
 
 void buildCorrectionBlock(FormWindow& w) {
-  kit::Control* correction = w.checkBox(210, "MCORRECC");
+  CommonFields& common = w.session().common;
+  IncomeTaxFields& own = w.session().own<IncomeTaxFields>();
+  kit::Control* correction = w.checkBox(210, bind(common.correction));
   correction->bChange = [&w](kit::Control&) { showCorrection(w); };
-  w.field(211, "MNUMADHE", "@!", 110);
-  w.field(230, "MCODCORR", "@!", 125);
-  for (auto [id, variable] :
-       {std::pair{215, "MPRCTRANS"}, {217, "MFRACCANIO"}, {218, "MBENEFAUDI"}, {219, "MCAMBTITUL"}})
-    w.checkBox(id, variable);
+  w.field(211, bind(common.sticker), "@!", 110);
+  w.field(230, bind(common.correctionCode), "@!", 125);
+  w.checkBox(215, bind(own.transfer));
+  w.checkBox(217, bind(own.fraction));
+  w.checkBox(218, bind(own.auditBenefit));
+  w.checkBox(219, bind(own.titleChange));
 }
 
 Value objectOfItem(FormWindow& w, int id) { return kit::objectOf(w.dialog()->item(id)); }

@@ -3,6 +3,7 @@
 // without showing.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -11,8 +12,17 @@
 
 namespace forms {
 
-// MPRCTRANS, MCLADECL, MFRACCANIO, MBENEFAUDI, MCAMBTITUL with their start values.
-void declareIncomeTaxVariables(xb::Runtime& rt);
+// The header fields forms 1 and 6 add to the engine's, as their print
+// scripts know them.
+struct IncomeTaxFields {
+  bool transfer = false;           // MPRCTRANS
+  std::string declarantClass = "  ";  // MCLADECL
+  bool fraction = false;           // MFRACCANIO
+  bool auditBenefit = false;       // MBENEFAUDI
+  bool titleChange = false;        // MCAMBTITUL
+};
+// Makes them in the session and publishes them.
+void startIncomeTaxSession(FormSession& s);
 // ANIO, DOC_NUM, DIGV, the given NOMBRE, then LCORR .. CODCORR.
 std::vector<HeaderField> incomeTaxHeader(HeaderField name);
 // The correction box 210 with its fields 211 and 230 (shown only while it

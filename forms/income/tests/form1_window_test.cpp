@@ -64,7 +64,7 @@ TEST_F(Form1WindowTest, ChangingOnlyTheCorrectionCodeOrTheReservationsIsNotLost)
        }},
       {"reservations box 231", [this] { QTest::mouseClick(window(1)->dialog()->item(231), Qt::LeftButton); },
        [](dbf::Table& t) { return t.getLogical(t.fieldIndex("SALV")); }},
-      {"date of the corrected form", [this] { rt->assign("MFECHADH", Value::date(2455200)); },
+      {"date of the corrected form", [this] { window(1)->session().common.stickerDate = kit::Date{2455200}; },
        [](dbf::Table& t) { return t.getDate(t.fieldIndex("FECHADH")) == 2455200; }},
   };
   for (const auto& c : cases) {
@@ -144,7 +144,7 @@ TEST_F(Form1WindowTest, PrintButtonRunsItsScriptByNameAndImportButtonTheImport) 
   });
   ImportService import;
   import.importInto = [&](FormWindow & w) {
-    seen.push_back(std::string(w.constants().importCode) + " " + w.constants().importParm + " " +
+    seen.push_back(std::string(w.constants().import.code) + " " + w.constants().import.parm + " " +
                    (w.dialog() ? "dlg" : "-") + " " + (w.grid() ? "grid" : "-"));
   xb::Value list = w.lineList();
   list.items()[3].items()[2] = Value::number(4000);   // line 4
@@ -164,6 +164,41 @@ withForm([&, this](QWidget*) {
 });
 EXPECT_EQ(seen, (std::vector<std::string>{"vkImRtJr 59 F", "1 ParmFor1 dlg grid"}));
 }  // namespace
+
+// Print and import act on a value typed and not left, as Save does: the
+// cell is left first, and a text it refuses is told and nothing runs.
+TEST_F(Form1WindowTest, PrintAndImportTakeTheCellStillInEdit) {
+  std::vector<std::string> seen;
+  setPrintScript(*rt, [&](xb::Runtime&, const std::string&) {
+    seen.push_back("print " + std::to_string(static_cast<long>(value(4))));
+  });
+  ImportService import;
+  import.importInto = [&](FormWindow&) { seen.push_back("import " + std::to_string(static_cast<long>(value(4)))); };
+  setImportService(*rt, std::move(import));
+  rt->assign("LHAYQUADRANT", Value::logical(true));
+  withForm([&, this](QWidget*) {
+    kit::TSBrowse* grid = window(1)->grid();
+    const struct {
+      const char* button;
+      const char* typed;
+    } cases[] = {{"Imprimir Formulario", "5000"}, {"Importar datos desde Dornavelle", "7000"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.button);
+      goToLine(1, 4);
+      QTest::keyClicks(gridView(1), "x");
+      ASSERT_NE(grid->editor(), nullptr);
+      modal.on(ModalKind::MsgStop, "Digite un valor entero").press(1);
+      pressBarButton(1, c.button);
+      ASSERT_NE(grid->editor(), nullptr) << "the text waits to be mended";
+      QTest::keyClicks(grid->editor(), c.typed);
+      pressBarButton(1, c.button);
+      EXPECT_EQ(grid->editor(), nullptr);
+    }
+    modal.on(ModalKind::Alert, kQuestion).press(2);
+    close();
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"print 5000", "import 7000"}));
+}
 
 TEST_F(Form1WindowTest, AScreenReaderFindsEachLinesConceptAndValueAndEveryControlsName) {
   withForm([this](QWidget* dlg) {

@@ -10,7 +10,7 @@
 #include "income/form1_rules.h"
 #include "income/form6_rules.h"
 #include "engine/form_data.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "structures.h"
 
 namespace forms {

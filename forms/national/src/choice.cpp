@@ -18,31 +18,20 @@ using xb::call;
 
 }  // namespace
 
-std::string textOf(xb::Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-bool flagOf(xb::Runtime& rt, std::string_view name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
-
 bool allZero(const Lines& r) {
   for (size_t i = 1; i < r.size(); ++i)
     if (r[i] != 0) return false;
   return true;
 }
 
-void findAgain(xb::Runtime& rt) { call(rt, "DBGOTOP"); }
+void findAgain(FormSession& s) { call(s.rt(), "DBGOTOP"); }
 
 void filterNothing(xb::Runtime& rt) {
   if (dbf::WorkArea* area = xb::dbfAreas(rt)->area()) area->setFilter([](dbf::WorkArea&) { return false; }, "");
   call(rt, "DBGOTOP");
 }
 
-bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice,
-                const std::vector<std::pair<const char*, xb::Value>>& blanks) {
+bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::function<void(FormSession&)>& blank) {
   xb::Runtime& rt = w.rt();
   const FormConstants& constants = w.constants();
   const int remembered = rt.workAreas()->currentArea();
@@ -62,13 +51,11 @@ bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice,
   Lines values = emptyLines(constants.values);
   if (found) {
     values = readStoredValues(rt, constants);
-    loadHeader(rt, w.definition().header);
+    loadHeader(w.session(), w.definition().header);
   } else {
-    for (const auto& [name, blank] : blanks) rt.assign(name, blank);
+    blank(w.session());
   }
-  Value aloscmp = rt.variable("ALOSCMP");
-  for (int i = 1; i <= constants.values && aloscmp.isArray() && i <= static_cast<int>(aloscmp.items().size()); ++i)
-    aloscmp.items()[static_cast<size_t>(i - 1)] = Value::number(values[static_cast<size_t>(i)]);
+  w.session().loaded = values;
   w.setValues(values);
   rt.workAreas()->selectArea(remembered);
   if (w.grid()) w.grid()->Refresh();
@@ -82,7 +69,7 @@ bool settleEdits(FormWindow& w, const std::function<void()>& putBack, const std:
   putBack();
   const int remembered = rt.workAreas()->currentArea();
   call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
-  const bool edited = unsavedEdits(rt, w.definition().header, w.constants(), w.values());
+  const bool edited = unsavedEdits(w.session(), w.definition().header, w.constants(), w.values());
   rt.workAreas()->selectArea(remembered);
   if (edited) {
     const int answer = askUnsavedChanges();

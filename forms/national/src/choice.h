@@ -10,27 +10,23 @@
 
 #include "engine/engine.h"
 #include "national/periodic_return.h"
+#include "xb/vars.h"
 
 namespace forms {
 
-// The visible variable's text, "" when missing or no text.
-std::string textOf(xb::Runtime& rt, std::string_view name);
-bool flagOf(xb::Runtime& rt, std::string_view name);
-
 // Loads into the open form the declarant's first record whose fields hold
 // the choice (the data table stays filtered to it, standing on it or at
-// end of file): its values, ALOSCMP and the header variables the form
-// loads; with none, every value 0 and each of `blanks` takes its value.
-// Then redraws the grid and refreshes the header controls.
-bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice,
-                const std::vector<std::pair<const char*, xb::Value>>& blanks);
+// end of file): its values, as the values last loaded too, and the header
+// fields the form loads; with none, every value 0 and `blank` empties the
+// header fields. Then redraws the grid and refreshes the header controls.
+bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::function<void(FormSession&)>& blank);
 
 // True when every value is 0.
 bool allZero(const Lines& r);
 
 // FormDefinition::findForSave of these forms: the data table is filtered
 // to the present choice, so its first record is the one to write.
-void findAgain(xb::Runtime& rt);
+void findAgain(FormSession& s);
 
 // A filter passing no record: the form opens on no return.
 void filterNothing(xb::Runtime& rt);

@@ -2,30 +2,14 @@
 
 #include "host/codepage.h"
 #include "national/periodic_return.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
 
 namespace forms {
 
 using xb::Value;
 
-namespace {
-
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
-std::string text(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isText() ? v->asText() : std::string();
-}
-
-double number(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0.0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const std::string& receiptPlaceholder() {
   static const std::string placeholder = "Seleccione.....";
@@ -33,7 +17,7 @@ const std::string& receiptPlaceholder() {
 }
 
 bool receiptChosen(std::string_view entry) {
-  const std::string t = trimmed(entry);
+  const std::string t = host::trimmed(entry);
   return !t.empty() && t != receiptPlaceholder();
 }
 
@@ -107,59 +91,81 @@ std::string receiptRefusal(const Lines& r, std::string_view taxConcept, std::str
 }
 
 std::vector<HeaderField> receiptHeader() {
-  HeaderField taxConcept{"CONCEP", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MCONCEPTO"))); }, "",
-                         false};
-  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(text(rt, "MPER"))); }, "", false};
-  return {fromVariable("ANIO", "MANIOIVA", false),
+  HeaderField taxConcept{
+      "CONCEP", [](const FormSession& s) { return Value::text(choiceCode(s.own<ReceiptFields>().taxConcept)); }};
+  HeaderField period{"PER",
+                     [](const FormSession& s) { return Value::text(choiceCode(s.own<ReceiptFields>().period)); }};
+  return {saved("ANIO", &ReceiptFields::year, false),
           std::move(taxConcept),
           std::move(period),
-          fromVariable("DOC_NUM", "MDOC_NUM", false),
-          fromVariable("DIGV", "MDIGV", false),
-          fromVariable("NOMBRE", "CMNOMBRE", false, true),
-          fromVariable("NO_TITJUD", "MNO_TITJUD"),
-          fromVariable("FEC_JUD", "MFEC_JUD"),
-          fromVariable("CUOT_NO", "MCUOT_NO"),
-          fromVariable("TOT_CUOT", "MTOT_CUOT"),
-          fromVariable("NO_FORMUL", "MNO_FORMUL"),
-          fromVariable("NO_ACTOFI", "MNO_ACTOFI"),
-          fromVariable("FEC_ACTOF", "MFEC_ACTOF")};
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
+          saved("NOMBRE", &CommonFields::name, false, true),
+          saved("NO_TITJUD", &ReceiptFields::judicialTitle),
+          saved("FEC_JUD", &ReceiptFields::judicialDate),
+          saved("CUOT_NO", &ReceiptFields::instalment),
+          saved("TOT_CUOT", &ReceiptFields::instalments),
+          saved("NO_FORMUL", &ReceiptFields::formNumber),
+          saved("NO_ACTOFI", &ReceiptFields::officialAct),
+          saved("FEC_ACTOF", &ReceiptFields::officialActDate)};
+}
+
+void startReceiptSession(FormSession& s, const std::string& year) {
+  Value avar = Value::newArray(10);
+  avar.items()[0] = Value::text(year);
+  ReceiptFields& f = s.own(ReceiptFields{});
+  f.year = year;
+  f.avar = avar;
+  f.controls = Value::newArray(10);
+  s.publish("MANIOIVA", f.year);
+  s.publish("MCONCEPTO", f.taxConcept);
+  s.publish("MPER", f.period);
+  s.publish("MNO_TITJUD", f.judicialTitle);
+  s.publish("MFEC_JUD", f.judicialDate);
+  s.publish("MCUOT_NO", f.instalment);
+  s.publish("MTOT_CUOT", f.instalments);
+  s.publish("MNO_FORMUL", f.formNumber);
+  s.publish("MNO_ACTOFI", f.officialAct);
+  s.publish("MFEC_ACTOF", f.officialActDate);
+  s.publish("AVAR", f.avar);
+  s.publish("OAGET", f.controls);
+  PayerBlock& p = f.payer;
+  s.publish("CMTIPDOCDEU", p.documentType);
+  s.publish("MNUM_DOCDEU", p.documentNumber);
+  s.publish("MDIGV_DEU", p.checkDigit);
+  s.publish("CMNOMBREDEU", p.name);
+  s.publish("MDIREC_DEU", p.address);
+  s.publish("MTELEF_DEU", p.phone);
+  s.publish("MCOD_DPTDEU", p.department);
+  s.publish("MCOD_CIUDEU", p.city);
+  s.publish("CMCOD_DEU", p.debtorCode);
 }
 
 PayerBlock payerBlock(xb::Runtime& rt) {
   PayerBlock p;
-  const std::string code = text(rt, "MCOD_DEU");
+  const std::string code = xb::textVariable(rt, "MCOD_DEU");
   if (code == "1") return p;
   static const char* const kDocumentTypes[] = {"31", "13", "22", "21", "41", "42"};
-  const std::string type = text(rt, "MTIP_DOCDEU");
+  const std::string type = xb::textVariable(rt, "MTIP_DOCDEU");
   p.documentType = "31";
   if (type.size() == 1 && type[0] >= '1' && type[0] <= '6') p.documentType = kDocumentTypes[type[0] - '1'];
-  p.documentNumber = number(rt, "MNUM_DOCDEU");
-  p.checkDigit = text(rt, "MDIGV_DEU");
-  const std::string kind = text(rt, "MTIP_DEU");
+  p.documentNumber = xb::numberVariable(rt, "MNUM_DOCDEU");
+  p.checkDigit = xb::textVariable(rt, "MDIGV_DEU");
+  const std::string kind = xb::textVariable(rt, "MTIP_DEU");
   if (kind == "1") {
-    p.name = trimmed(text(rt, "MRAZ_SOCDEU"));
+    p.name = host::trimmed(xb::textVariable(rt, "MRAZ_SOCDEU"));
   } else if (kind == "2") {
-    p.name = trimmed(text(rt, "MAPELL1DEU")) + " " + trimmed(text(rt, "MAPELL2DEU")) + " " +
-             trimmed(text(rt, "MNOMBR1DEU")) + " " + trimmed(text(rt, "MNOMBR2DEU"));
+    p.name = host::trimmed(xb::textVariable(rt, "MAPELL1DEU")) + " " +
+             host::trimmed(xb::textVariable(rt, "MAPELL2DEU")) + " " +
+             host::trimmed(xb::textVariable(rt, "MNOMBR1DEU")) + " " +
+             host::trimmed(xb::textVariable(rt, "MNOMBR2DEU"));
   }
-  p.address = text(rt, "MDIREC_DEU");
-  p.phone = text(rt, "MTELEF_DEU");
-  p.department = text(rt, "MCOD_DPTDEU");
-  p.city = text(rt, "MCOD_CIUDEU");
+  p.address = xb::textVariable(rt, "MDIREC_DEU");
+  p.phone = xb::textVariable(rt, "MTELEF_DEU");
+  p.department = xb::textVariable(rt, "MCOD_DPTDEU");
+  p.city = xb::textVariable(rt, "MCOD_CIUDEU");
   p.debtorCode = code == "2" ? "1" : code == "3" ? "2" : " ";
   return p;
-}
-
-void assignPayerBlock(xb::Runtime& rt, const PayerBlock& p) {
-  rt.assign("CMTIPDOCDEU", Value::text(p.documentType));
-  rt.assign("MNUM_DOCDEU", Value::number(p.documentNumber));
-  rt.assign("MDIGV_DEU", Value::text(p.checkDigit));
-  rt.assign("CMNOMBREDEU", Value::text(p.name));
-  rt.assign("MDIREC_DEU", Value::text(p.address));
-  rt.assign("MTELEF_DEU", Value::text(p.phone));
-  rt.assign("MCOD_DPTDEU", Value::text(p.department));
-  rt.assign("MCOD_CIUDEU", Value::text(p.city));
-  rt.assign("CMCOD_DEU", Value::text(p.debtorCode));
 }
 
 }  // namespace forms

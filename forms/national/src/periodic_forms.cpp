@@ -1,6 +1,6 @@
 // Forms 2 and 3, the sales-tax and withholding returns: one design over
-// their own periods and arithmetic. The choice is the year (MANIOIVA), the
-// period (MPER) and the correction box (MCORRECC); ticking the box asks for
+// their own periods and arithmetic. The choice is the year, the period and
+// the correction box; ticking the box asks for
 // the year being corrected.
 #include "choice.h"
 #include "engine/picker.h"
@@ -20,16 +20,18 @@ using xb::Value;
 
 namespace {
 
+PeriodicFields& fieldsOf(FormWindow& w) { return w.session().own<PeriodicFields>(); }
+
 // The six correction controls: captions 114, 125, 111 and their 215, 230, 212.
 void showCorrection(FormWindow& w) {
-  w.show({114, 125, 111, 215, 230, 212}, flagOf(w.rt(), "MCORRECC"));
-  if (QWidget* previous = w.dialog()->item(212)) previous->setEnabled(flagOf(w.rt(), "MCORRECC"));
+  const bool ticked = w.session().common.correction;
+  w.show({114, 125, 111, 215, 230, 212}, ticked);
+  if (QWidget* previous = w.dialog()->item(212)) previous->setEnabled(ticked);
 }
 
-void setYear(xb::Runtime& rt, const std::string& year) {
-  rt.assign("MANIOIVA", Value::text(year));
-  Value avar = rt.variable("AVAR");
-  if (avar.isArray() && !avar.items().empty()) avar.items()[0] = Value::text(year);
+void setYear(PeriodicFields& f, const std::string& year) {
+  f.year = year;
+  if (f.avar.isArray() && !f.avar.items().empty()) f.avar.items()[0] = Value::text(year);
 }
 
 std::string fiscalYear(xb::Runtime& rt) {
@@ -40,12 +42,13 @@ std::string fiscalYear(xb::Runtime& rt) {
 
 // CAMBIAPERIODO: the return of the present year, period and flag.
 void reload(FormWindow& w) {
-  xb::Runtime& rt = w.rt();
-  loadChoice(w, returnChoice(textOf(rt, "MANIOIVA"), choiceCode(textOf(rt, "MPER")), flagOf(rt, "MCORRECC")),
-             {{"MNUMADHE", Value::text(std::string(20, ' '))},
-              {"MFECHADH", Value::emptyDate()},
-              {"MCODCORR", Value::text(" ")},
-              {"MSALV", Value::logical(false)}});
+  const PeriodicFields& f = fieldsOf(w);
+  loadChoice(w, returnChoice(f.year, choiceCode(f.period), w.session().common.correction), [](FormSession& s) {
+    s.common.sticker = std::string(20, ' ');
+    s.common.stickerDate = Date{};
+    s.common.correctionCode = " ";
+    s.common.salv = false;
+  });
   showCorrection(w);
 }
 
@@ -54,116 +57,114 @@ struct Choice {
   std::string year, period;
   bool correction;
 };
-Choice choiceNow(xb::Runtime& rt) { return {textOf(rt, "MANIOIVA"), textOf(rt, "MPER"), flagOf(rt, "MCORRECC")}; }
-void putChoice(xb::Runtime& rt, const Choice& c) {
-  setYear(rt, c.year);
-  rt.assign("MPER", Value::text(c.period));
-  rt.assign("MCORRECC", Value::logical(c.correction));
+Choice choiceNow(FormWindow& w) {
+  const PeriodicFields& f = fieldsOf(w);
+  return {f.year, f.period, w.session().common.correction};
+}
+void putChoice(FormWindow& w, const Choice& c) {
+  PeriodicFields& f = fieldsOf(w);
+  setYear(f, c.year);
+  f.period = c.period;
+  w.session().common.correction = c.correction;
 }
 
-// The combo's new entry is in MPER; `before` is what the form showed.
+// The combo's new entry is in the period field; `before` is what the form showed.
 void periodChanged(FormWindow& w, const Choice& before) {
-  xb::Runtime& rt = w.rt();
-  const Choice after{fiscalYear(rt), textOf(rt, "MPER"), false};
+  const Choice after{fiscalYear(w.rt()), fieldsOf(w).period, false};
   if (!settleEdits(
-          w, [&] { putChoice(rt, before); }, [&] { putChoice(rt, after); }))
+          w, [&] { putChoice(w, before); }, [&] { putChoice(w, after); }))
     return;
-  putChoice(rt, after);
+  putChoice(w, after);
   reload(w);
 }
 
 // "Seleccione año": the year whose return the correction corrects. Moving
-// in the list sets MANIOIVA; a double click or Enter takes the year.
+// in the list sets the year; a double click or Enter takes it.
 void chooseCorrectionYear(FormWindow& w) {
-  xb::Runtime& rt = w.rt();
+  PeriodicFields& f = fieldsOf(w);
   QWidget* box = w.dialog()->item(211);
   const std::optional<std::string> year =
-      pickYear(correctionYears(), textOf(rt, "MANIOIVA"), w.dialog(),
+      pickYear(correctionYears(), f.year, w.dialog(),
                box ? std::optional<QPoint>(box->mapToGlobal(QPoint(30, -60))) : std::nullopt,
-               [&rt](const std::string& highlighted) { setYear(rt, highlighted); });
-  if (year) setYear(rt, *year);
+               [&f](const std::string& highlighted) { setYear(f, highlighted); });
+  if (year) setYear(f, *year);
 }
 
-// CAMBIACHECKBOX: MCORRECC holds the box's new state.
+// CAMBIACHECKBOX: the correction field holds the box's new state.
 void correctionChanged(FormWindow& w) {
-  xb::Runtime& rt = w.rt();
-  const bool ticked = flagOf(rt, "MCORRECC");
-  const Choice before{textOf(rt, "MANIOIVA"), textOf(rt, "MPER"), !ticked};
-  Choice after{ticked ? before.year : fiscalYear(rt), before.period, ticked};
+  PeriodicFields& f = fieldsOf(w);
+  const bool ticked = w.session().common.correction;
+  const Choice before{f.year, f.period, !ticked};
+  Choice after{ticked ? before.year : fiscalYear(w.rt()), before.period, ticked};
   if (!settleEdits(
-          w, [&] { putChoice(rt, before); }, [&] { putChoice(rt, after); }))
+          w, [&] { putChoice(w, before); }, [&] { putChoice(w, after); }))
     return;
-  putChoice(rt, after);
+  putChoice(w, after);
   if (ticked) {
     chooseCorrectionYear(w);
-    setYear(rt, textOf(rt, "MANIOIVA"));
+    setYear(f, f.year);
   } else {
-    rt.assign("MFECHADH", Value::emptyDate());
+    w.session().common.stickerDate = Date{};
   }
   reload(w);
 }
 
-std::vector<std::string> missingItems(xb::Runtime& rt) {
-  std::vector<std::string> items = stickerNumberMissing(rt);
-  if (!periodChosen(textOf(rt, "MPER"))) items.push_back(host::cp1252("- Debe seleccionar período"));
+std::vector<std::string> missingItems(const FormSession& s) {
+  std::vector<std::string> items = stickerNumberMissing(s);
+  if (!periodChosen(s.own<PeriodicFields>().period)) items.push_back(host::cp1252("- Debe seleccionar período"));
   return items;
 }
 
 void buildHeader(FormWindow& w, const std::vector<std::string>& periods) {
-  xb::Runtime& rt = w.rt();
-  auto* period = new kit::TComboBox(w.dialog(), 210, variableBinding(rt, "MPER"), periods);
+  PeriodicFields& f = fieldsOf(w);
+  CommonFields& common = w.session().common;
+  auto* period = new kit::TComboBox(w.dialog(), 210, bind(f.period), periods);
   period->setAccessibleName(kit::toQt(host::cp1252("Período")));
   // The choice the form shows, kept for the period combo: its binding has
   // taken the new entry by the time the change block runs.
-  auto shown = std::make_shared<Choice>(choiceNow(rt));
+  auto shown = std::make_shared<Choice>(choiceNow(w));
   period->bChange = [&w, shown](kit::Control&) {
     periodChanged(w, *shown);
-    *shown = choiceNow(w.rt());
+    *shown = choiceNow(w);
   };
-  kit::Control* correction = w.checkBox(211, "MCORRECC");
+  kit::Control* correction = w.checkBox(211, bind(common.correction));
   correction->bChange = [&w, shown](kit::Control&) {
     correctionChanged(w);
-    *shown = choiceNow(w.rt());
+    *shown = choiceNow(w);
   };
-  w.value(215, [&rt] { return Value::text(textOf(rt, "MANIOIVA")); });
+  w.value(215, [&f] { return Value::text(f.year); });
+  xb::Runtime& rt = w.rt();
   w.value(214, [&rt] {
     Value* v = rt.findVariable("MTIP_CNTY");
     return v ? *v : Value::text("");
   });
-  w.field(230, "MCODCORR", "@!", 125);
-  w.field(212, "MNUMADHE", "@!", 111);
-  w.checkBox(231, "MSALV");
-  // OAGET: the header controls, for the routines and scripts that take them.
-  Value controls = rt.variable("OAGET");
+  w.field(230, bind(common.correctionCode), "@!", 125);
+  w.field(212, bind(common.sticker), "@!", 111);
+  w.checkBox(231, bind(common.salv));
   const std::pair<int, int> places[] = {{1, 210}, {2, 211}, {3, 212}, {5, 214}, {6, 215}, {7, 230}, {8, 231}};
   for (auto [slot, id] : places)
-    if (controls.isArray() && static_cast<int>(controls.items().size()) >= slot)
-      controls.items()[static_cast<size_t>(slot - 1)] = kit::objectOf(w.dialog()->item(id));
+    if (f.controls.isArray() && static_cast<int>(f.controls.items().size()) >= slot)
+      f.controls.items()[static_cast<size_t>(slot - 1)] = kit::objectOf(w.dialog()->item(id));
 }
 
 FormDefinition periodicDefinition(int number, const std::vector<std::string>& periods,
                                   std::function<void(Lines&, int)> afterEdit, std::function<void(Lines&)> recompute) {
   FormDefinition d;
   d.constants = &formConstants(number);
-  d.declareVariables = [](xb::Runtime& rt) {
-    rt.declarePrivate("MANIOIVA", Value::text(fiscalYear(rt)));
-    rt.declarePrivate("MPER", Value::text(periodPlaceholder()));
-    Value avar = Value::newArray(10);
-    avar.items()[0] = Value::text(fiscalYear(rt));
-    rt.declarePrivate("AVAR", avar);
-    rt.declarePrivate("OAGET", Value::newArray(10));
-  };
+  d.startSession = [](FormSession& s) { startPeriodicSession(s, fiscalYear(s.rt())); };
   d.header = periodicReturnHeader();
-  d.findRecord = [](xb::Runtime& rt) {
-    filterNothing(rt);
+  d.findRecord = [](FormSession& s) {
+    filterNothing(s.rt());
     return false;
   };
   d.findForSave = findAgain;
-  d.afterEdit = [afterEdit](xb::Runtime&, Lines& r, int position, double, double) { afterEdit(r, position); };
-  d.afterImport = [recompute](xb::Runtime&, Lines& r) { recompute(r); };
+  d.afterEdit = [afterEdit](FormSession&, Lines& r, int position, double, double) { afterEdit(r, position); };
+  d.afterImport = [recompute](FormSession&, Lines& r) { recompute(r); };
   d.missingItems = missingItems;
-  d.closesAtOnce = [](xb::Runtime& rt, const Lines& r) { return !periodChosen(textOf(rt, "MPER")) && allZero(r); };
-  d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textOf(rt, "MANIOIVA")); };
+  d.closesAtOnce = [](const FormSession& s, const Lines& r) {
+    return !periodChosen(s.own<PeriodicFields>().period) && allZero(r);
+  };
+  d.headerValues[201] = [](const FormSession& s) { return Value::text(s.own<PeriodicFields>().year); };
   d.buildHeader = [&periods](FormWindow& w) { buildHeader(w, periods); };
   d.init = showCorrection;
   return d;

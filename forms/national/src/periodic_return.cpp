@@ -5,17 +5,13 @@
 #include "choice.h"
 #include "dbf/workarea.h"
 #include "host/codepage.h"
+#include "host/blanks.h"
 
 namespace forms {
 
 using xb::Value;
 
 namespace {
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::string strDocNumber(double n) {
   char buf[64];
@@ -74,7 +70,7 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
   for (FieldMatch& m : matches) {
     const int i = area.fieldIndex(m.field);
     if (i < 0) complete = false;
-    if (auto* text = std::get_if<std::string>(&m.value)) *text = rtrim(*text);
+    if (auto* text = std::get_if<std::string>(&m.value)) *text = host::rtrimmed(*text);
     fields.push_back({i, std::move(m.value)});
   }
   if (!complete) return [](dbf::WorkArea&) { return false; };
@@ -82,7 +78,7 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
     if (strDocNumber(a.getNumber(docNum)) + a.getString(digv) != key) return false;
     for (const Resolved& f : fields) {
       if (auto* text = std::get_if<std::string>(&f.value)) {
-        if (rtrim(a.getString(f.index)) != *text) return false;
+        if (host::rtrimmed(a.getString(f.index)) != *text) return false;
       } else if (a.getLogical(f.index) != std::get<bool>(f.value)) {
         return false;
       }
@@ -91,30 +87,41 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
   };
 }
 
+void startPeriodicSession(FormSession& s, const std::string& year) {
+  Value avar = Value::newArray(10);
+  avar.items()[0] = Value::text(year);
+  PeriodicFields& f = s.own(PeriodicFields{year, periodPlaceholder(), avar, Value::newArray(10)});
+  s.publish("MANIOIVA", f.year);
+  s.publish("MPER", f.period);
+  s.publish("AVAR", f.avar);
+  s.publish("OAGET", f.controls);
+}
+
 std::vector<HeaderField> periodicReturnHeader() {
-  HeaderField correctionCode{
-      "CODCORR",
-      [](xb::Runtime& rt) { return flagOf(rt, "MCORRECC") ? Value::text(textOf(rt, "MCODCORR")) : Value::text(""); },
-      "MCODCORR", false};
-  HeaderField period{"PER", [](xb::Runtime& rt) { return Value::text(choiceCode(textOf(rt, "MPER"))); }, "", false};
-  return {fromVariable("ANIO", "MANIOIVA", false),
-          fromVariable("DOC_NUM", "MDOC_NUM", false),
-          fromVariable("DIGV", "MDIGV", false),
-          fromVariable("NOMBRE", "CMNOMBRE", false, true),
-          fromVariable("LCORR", "MCORRECC", false),
-          fromVariable("AUTOADH", "MNUMADHE"),
-          fromVariable("FECHADH", "MFECHADH"),
+  HeaderField correctionCode{"CODCORR", [](const FormSession& s) {
+                               return Value::text(s.common.correction ? s.common.correctionCode : std::string());
+                             }};
+  correctionCode.load = [](FormSession& s, const Value& v) { fromValue(s.common.correctionCode, v); };
+  HeaderField period{"PER",
+                     [](const FormSession& s) { return Value::text(choiceCode(s.own<PeriodicFields>().period)); }};
+  return {saved("ANIO", &PeriodicFields::year, false),
+          fromEditVariable("DOC_NUM", "MDOC_NUM"),
+          fromEditVariable("DIGV", "MDIGV"),
+          saved("NOMBRE", &CommonFields::name, false, true),
+          saved("LCORR", &CommonFields::correction, false),
+          saved("AUTOADH", &CommonFields::sticker),
+          saved("FECHADH", &CommonFields::stickerDate),
           std::move(correctionCode),
-          fromVariable("SALV", "MSALV"),
+          saved("SALV", &CommonFields::salv),
           std::move(period)};
 }
 
-bool unsavedEdits(xb::Runtime& rt, const std::vector<HeaderField>& header, const FormConstants& constants,
+bool unsavedEdits(const FormSession& s, const std::vector<HeaderField>& header, const FormConstants& constants,
                   const Lines& values) {
   std::vector<HeaderField> loaded;
   for (const HeaderField& h : header)
-    if (!h.loadInto.empty()) loaded.push_back(h);
-  return !headerDifference(rt, loaded).empty() || valuesDiffer(rt, constants, values);
+    if (h.load) loaded.push_back(h);
+  return !headerDifference(s, loaded).empty() || valuesDiffer(s.rt(), constants, values);
 }
 
 }  // namespace forms

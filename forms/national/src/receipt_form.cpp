@@ -28,158 +28,139 @@ struct ReceiptControls {
   QPointer<kit::TComboBox> periods;
   Choice shown;
 };
-ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>("forms.national.receipt"); }
+ReceiptControls& controls(xb::Runtime& rt) { return rt.extension<ReceiptControls>(); }
 
-Choice choiceNow(xb::Runtime& rt) {
-  ReceiptControls& c = controls(rt);
-  return {textOf(rt, "MANIOIVA"), textOf(rt, "MCONCEPTO"), textOf(rt, "MPER"),
-          c.periods ? c.periods->aItems() : receiptPeriods(ReceiptPeriods::Bimonthly)};
+ReceiptFields& fieldsOf(FormWindow& w) { return w.session().own<ReceiptFields>(); }
+
+Choice choiceNow(FormWindow& w) {
+  const ReceiptFields& f = fieldsOf(w);
+  ReceiptControls& c = controls(w.rt());
+  return {f.year, f.taxConcept, f.period, c.periods ? c.periods->aItems() : receiptPeriods(ReceiptPeriods::Bimonthly)};
 }
 
-void putChoice(xb::Runtime& rt, const Choice& c) {
-  rt.assign("MANIOIVA", Value::text(c.year));
-  Value avar = rt.variable("AVAR");
-  if (avar.isArray() && !avar.items().empty()) avar.items()[0] = Value::text(c.year);
-  rt.assign("MCONCEPTO", Value::text(c.taxConcept));
-  rt.assign("MPER", Value::text(c.period));
-  ReceiptControls& controls = forms::controls(rt);
+void putChoice(FormWindow& w, const Choice& c) {
+  ReceiptFields& f = fieldsOf(w);
+  f.year = c.year;
+  if (f.avar.isArray() && !f.avar.items().empty()) f.avar.items()[0] = Value::text(c.year);
+  f.taxConcept = c.taxConcept;
+  f.period = c.period;
+  ReceiptControls& controls = forms::controls(w.rt());
   if (controls.periods && controls.periods->aItems() != c.periods) controls.periods->SetItems(c.periods);
 }
 
 // CHECACAMBIO: the receipt of the present year, concept and period.
 void load(FormWindow& w) {
-  xb::Runtime& rt = w.rt();
-  loadChoice(w,
-             receiptChoice(textOf(rt, "MANIOIVA"), choiceCode(textOf(rt, "MCONCEPTO")), choiceCode(textOf(rt, "MPER"))),
-             {{"MNO_TITJUD", Value::text(std::string(20, ' '))},
-              {"MFEC_JUD", Value::emptyDate()},
-              {"MCUOT_NO", Value::number(0)},
-              {"MTOT_CUOT", Value::number(0)},
-              {"MNO_FORMUL", Value::text(std::string(20, ' '))},
-              {"MNO_ACTOFI", Value::text(std::string(20, ' '))},
-              {"MFEC_ACTOF", Value::emptyDate()}});
-  controls(rt).shown = choiceNow(rt);
+  const ReceiptFields& f = fieldsOf(w);
+  loadChoice(w, receiptChoice(f.year, choiceCode(f.taxConcept), choiceCode(f.period)), [](FormSession& s) {
+    ReceiptFields& f = s.own<ReceiptFields>();
+    f.judicialTitle = std::string(20, ' ');
+    f.judicialDate = Date{};
+    f.instalment = Number{};
+    f.instalments = Number{};
+    f.formNumber = std::string(20, ' ');
+    f.officialAct = std::string(20, ' ');
+    f.officialActDate = Date{};
+  });
+  controls(w.rt()).shown = choiceNow(w);
 }
 
-// A combo's variable holds its new entry; `after` is the whole new choice.
+// A combo's field holds its new entry; `after` is the whole new choice.
 void choiceChanged(FormWindow& w, const Choice& after) {
-  xb::Runtime& rt = w.rt();
-  const Choice before = controls(rt).shown;
+  const Choice before = controls(w.rt()).shown;
   if (!settleEdits(
-          w, [&] { putChoice(rt, before); }, [&] { putChoice(rt, after); }))
+          w, [&] { putChoice(w, before); }, [&] { putChoice(w, after); }))
     return;
-  putChoice(rt, after);
+  putChoice(w, after);
   load(w);
 }
 
 // CAMBIAPERXCON: the period list of the chosen concept, showing its first
 // entry. A concept that names no list leaves the list and the period.
-Choice withConcept(xb::Runtime& rt) {
-  Choice c = choiceNow(rt);
+Choice withConcept(FormWindow& w) {
+  Choice c = choiceNow(w);
   if (auto list = receiptPeriodsFor(choiceCode(c.taxConcept))) {
     c.periods = receiptPeriods(*list);
     c.period = c.periods.front();
   } else {
-    c.period = controls(rt).shown.period;
+    c.period = controls(w.rt()).shown.period;
   }
   return c;
 }
 
 void buildHeader(FormWindow& w) {
   xb::Runtime& rt = w.rt();
+  ReceiptFields& f = fieldsOf(w);
   ReceiptControls& c = controls(rt);
   c = ReceiptControls{};
-  auto combo = [&](int id, const char* variable, const std::vector<std::string>& items, const char* name) {
-    auto* box = new kit::TComboBox(w.dialog(), id, variableBinding(rt, variable), items);
+  auto combo = [&](int id, std::string& field, const std::vector<std::string>& items, const char* name) {
+    auto* box = new kit::TComboBox(w.dialog(), id, bind(field), items);
     box->setAccessibleName(kit::toQt(host::cp1252(name)));
     return box;
   };
-  combo(206, "MANIOIVA", receiptYears(), "Año")->bChange = [&w](kit::Control&) { choiceChanged(w, choiceNow(w.rt())); };
-  combo(207, "MCONCEPTO", receiptConcepts(), "Concepto")->bChange = [&w](kit::Control&) {
-    choiceChanged(w, withConcept(w.rt()));
+  combo(206, f.year, receiptYears(), "Año")->bChange = [&w](kit::Control&) { choiceChanged(w, choiceNow(w)); };
+  combo(207, f.taxConcept, receiptConcepts(), "Concepto")->bChange = [&w](kit::Control&) {
+    choiceChanged(w, withConcept(w));
   };
-  c.periods = combo(208, "MPER", receiptPeriods(ReceiptPeriods::Bimonthly), "Período");
-  c.periods->bChange = [&w](kit::Control&) { choiceChanged(w, choiceNow(w.rt())); };
-  c.shown = choiceNow(rt);
-  w.field(209, "MNO_TITJUD", "@!", 109);
-  w.field(210, "MFEC_JUD", "@! 99-99-9999", 110);
-  w.field(211, "MCUOT_NO", "@! ###", 111);
-  w.field(212, "MTOT_CUOT", "@! ###", 112);
-  w.field(213, "MNO_FORMUL", "@!", 113);
-  w.field(214, "MNO_ACTOFI", "@!", 114);
-  w.field(215, "MFEC_ACTOF", "@! 99-99-9999", 115);
-  auto variable = [&rt](const char* name) {
-    return [&rt, name] {
-      Value* v = rt.findVariable(name);
-      return v ? *v : Value::text("");
-    };
-  };
-  w.value(205, variable("MCODADM"));
-  w.value(216, variable("CMTIPDOCDEU"));
+  c.periods = combo(208, f.period, receiptPeriods(ReceiptPeriods::Bimonthly), "Período");
+  c.periods->bChange = [&w](kit::Control&) { choiceChanged(w, choiceNow(w)); };
+  c.shown = choiceNow(w);
+  w.field(209, bind(f.judicialTitle), "@!", 109);
+  w.field(210, bind(f.judicialDate), "@! 99-99-9999", 110);
+  w.field(211, bind(f.instalment), "@! ###", 111);
+  w.field(212, bind(f.instalments), "@! ###", 112);
+  w.field(213, bind(f.formNumber), "@!", 113);
+  w.field(214, bind(f.officialAct), "@!", 114);
+  w.field(215, bind(f.officialActDate), "@! 99-99-9999", 115);
+  w.value(205, [&rt] {
+    Value* v = rt.findVariable("MCODADM");
+    return v ? *v : Value::text("");
+  });
+  const PayerBlock& payer = f.payer;
+  w.value(216, [&payer] { return Value::text(payer.documentType); });
   w.value(
-      217,
-      [&rt] {
-        Value* v = rt.findVariable("MNUM_DOCDEU");
-        return v && v->isNumber() && v->asNumber() != 0 ? *v : Value::text("");
-      },
+      217, [&payer] { return payer.documentNumber != 0 ? Value::number(payer.documentNumber) : Value::text(""); },
       "@RE 99,999,999,999");
-  w.value(218, variable("MDIGV_DEU"));
-  w.value(219, variable("CMNOMBREDEU"));
-  // OAGET: the ten header controls 206 .. 215, for the routines and scripts that take them.
-  Value controls = rt.variable("OAGET");
-  for (int i = 0; i < 10 && controls.isArray() && i < static_cast<int>(controls.items().size()); ++i)
-    controls.items()[static_cast<size_t>(i)] = kit::objectOf(w.dialog()->item(206 + i));
+  w.value(218, [&payer] { return Value::text(payer.checkDigit); });
+  w.value(219, [&payer] { return Value::text(payer.name); });
+  for (int i = 0; i < 10 && f.controls.isArray() && i < static_cast<int>(f.controls.items().size()); ++i)
+    f.controls.items()[static_cast<size_t>(i)] = kit::objectOf(w.dialog()->item(206 + i));
+}
+
+std::string fiscalYear(xb::Runtime& rt) {
+  Value* fiscal = rt.findVariable("ANIOFISCIV");
+  return fiscal && fiscal->isNumber() ? std::to_string(static_cast<int>(fiscal->asNumber()))
+         : fiscal && fiscal->isText() ? fiscal->asText()
+                                      : std::string();
 }
 
 FormDefinition receiptDefinition() {
   FormDefinition d;
   d.constants = &formConstants(9);
-  d.declareVariables = [](xb::Runtime& rt) {
-    Value* fiscal = rt.findVariable("ANIOFISCIV");
-    const std::string year = fiscal && fiscal->isNumber() ? std::to_string(static_cast<int>(fiscal->asNumber()))
-                             : fiscal && fiscal->isText() ? fiscal->asText()
-                                                          : std::string();
-    rt.declarePrivate("MANIOIVA", Value::text(year));
-    rt.declarePrivate("MCONCEPTO", Value::text(receiptPlaceholder()));
-    rt.declarePrivate("MPER", Value::text(receiptPlaceholder()));
-    rt.declarePrivate("MNO_TITJUD", Value::text(std::string(20, ' ')));
-    rt.declarePrivate("MFEC_JUD", Value::emptyDate());
-    rt.declarePrivate("MCUOT_NO", Value::number(0));
-    rt.declarePrivate("MTOT_CUOT", Value::number(0));
-    rt.declarePrivate("MNO_FORMUL", Value::text(std::string(20, ' ')));
-    rt.declarePrivate("MNO_ACTOFI", Value::text(std::string(20, ' ')));
-    rt.declarePrivate("MFEC_ACTOF", Value::emptyDate());
-    Value avar = Value::newArray(10);
-    avar.items()[0] = Value::text(year);
-    rt.declarePrivate("AVAR", avar);
-    rt.declarePrivate("OAGET", Value::newArray(10));
-    for (const char* name : {"CMTIPDOCDEU", "CMNOMBREDEU", "CMCOD_DEU"}) rt.declarePrivate(name, Value::text(""));
-  };
+  d.startSession = [](FormSession& s) { startReceiptSession(s, fiscalYear(s.rt())); };
   d.header = receiptHeader();
   // Opening: the declarant is settled; the receipt shows its debtor data
   // and no receipt until one is chosen.
-  d.findRecord = [](xb::Runtime& rt) {
-    assignPayerBlock(rt, payerBlock(rt));
-    filterNothing(rt);
+  d.findRecord = [](FormSession& s) {
+    s.own<ReceiptFields>().payer = payerBlock(s.rt());
+    filterNothing(s.rt());
     return false;
   };
   d.findForSave = findAgain;
-  d.afterEdit = [](xb::Runtime&, Lines& r, int, double, double) { form9Recompute(r); };
-  d.refusal = [](xb::Runtime& rt, const Lines& r) {
-    return receiptRefusal(r, textOf(rt, "MCONCEPTO"), textOf(rt, "MPER"));
+  d.afterEdit = [](FormSession&, Lines& r, int, double, double) { form9Recompute(r); };
+  d.refusal = [](const FormSession& s, const Lines& r) {
+    const ReceiptFields& f = s.own<ReceiptFields>();
+    return receiptRefusal(r, f.taxConcept, f.period);
   };
-  d.missingItems = [](xb::Runtime&) { return std::vector<std::string>{}; };
+  d.missingItems = [](const FormSession&) { return std::vector<std::string>{}; };
   // No amount: there is nothing the save would take (it refuses a receipt
   // without values to pay), so there is nothing to ask about.
-  d.closesAtOnce = [](xb::Runtime&, const Lines& r) { return allZero(r); };
-  d.headerValues[201] = [](xb::Runtime& rt) { return Value::text(textOf(rt, "MANIOIVA")); };
-  const std::pair<int, const char*> payer[] = {
-      {220, "MDIREC_DEU"}, {221, "MTELEF_DEU"}, {222, "MCOD_DPTDEU"}, {223, "MCOD_CIUDEU"}, {224, "CMCOD_DEU"}};
-  for (auto [id, name] : payer)
-    d.headerValues[id] = [name](xb::Runtime& rt) {
-      Value* v = rt.findVariable(name);
-      return v ? *v : Value::text("");
-    };
+  d.closesAtOnce = [](const FormSession&, const Lines& r) { return allZero(r); };
+  d.headerValues[201] = [](const FormSession& s) { return Value::text(s.own<ReceiptFields>().year); };
+  d.headerValues[220] = [](const FormSession& s) { return Value::text(s.own<ReceiptFields>().payer.address); };
+  d.headerValues[221] = [](const FormSession& s) { return Value::text(s.own<ReceiptFields>().payer.phone); };
+  d.headerValues[222] = [](const FormSession& s) { return Value::text(s.own<ReceiptFields>().payer.department); };
+  d.headerValues[223] = [](const FormSession& s) { return Value::text(s.own<ReceiptFields>().payer.city); };
+  d.headerValues[224] = [](const FormSession& s) { return Value::text(s.own<ReceiptFields>().payer.debtorCode); };
   d.buildHeader = buildHeader;
   return d;
 }

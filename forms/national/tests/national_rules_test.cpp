@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "national/form2_rules.h"
 #include "national/form3_rules.h"
 #include "national/form9_rules.h"

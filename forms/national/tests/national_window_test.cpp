@@ -121,7 +121,7 @@ TEST_F(NationalFormTest, SalesTaxAPeriodsReturnIsSavedAndComesBack) {
     EXPECT_EQ(combo(2, 210)->currentText(), QString::fromUtf8("Seleccione período"));
     EXPECT_EQ(label(2, 201), QStringLiteral("2011"));
     EXPECT_FALSE(window(2)->visible(212));
-    EXPECT_EQ(kit::widgetOf(eval("OAGET[1]")), combo(2, 210));
+    EXPECT_EQ(kit::widgetOf(window(2)->session().published("OAGET").items()[0]), combo(2, 210));
     choose(2, 210, 3);
     EXPECT_EQ(combo(2, 210)->currentText(), QStringLiteral("03  Mayo-Junio"));
     typeLines(2, {{1, "10000"}, {16, "9400"}, {26, "12000"}});
@@ -253,11 +253,40 @@ TEST_F(NationalFormTest, WithholdingSuggestionsMayBeTypedOver) {
   expectFields(records[0], {{"PER", "12"}, {"F57", "3000"}});
 }
 
+// An entry that would make a total line past what the return stores is
+// refused with a notice naming that line: ten withholdings of thirteen
+// digits fit line 18 (code 44), an eleventh would not.
+TEST_F(NationalFormTest, AnEntryThatWouldMakeATotalTooLargeIsRefusedNamingTheLine) {
+  withForm(3, [this](QWidget*) {
+    choose(3, 210, 3);
+    for (int line = 1; line <= 10; ++line) typeLine(3, line, "-9999999999000");
+    EXPECT_EQ(window(3)->values()[18], -99'999'999'990'000.0);
+    modal
+        .on(ModalKind::MsgStop,
+            "Con este valor el renglón 44 sería -109.999.999.989.000, menos de lo que guarda "
+            "la declaración (-99.999.999.999.999).")
+        .withTitle("Atención")
+        .press(1);
+    typeLine(3, 11, "-9999999999000");
+    kit::TSBrowse* grid = window(3)->grid();
+    ASSERT_NE(grid->editor(), nullptr) << "the entry waits to be mended";
+    QTest::keyClick(grid->editor(), Qt::Key_Escape);
+    typeLine(3, 11, "-5000");
+    expectShown(3, {{11, "(5,000)"}});
+    EXPECT_EQ(window(3)->values()[18], -99'999'999'995'000.0);
+    save(3);
+    close(3);
+  });
+  auto records = stored("DATA/DatRetFt.dbf");
+  ASSERT_EQ(records.size(), 1u);
+  expectFields(records[0], {{"F37", "-5000"}, {"F44", "-99999999995000"}});
+}
+
 TEST_F(NationalFormTest, AReceiptPerConceptAndPeriod) {
   withForm(9, [this](QWidget* dlg) {
     EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("Formulario Recibo Oficial Pago Impuestos Nacionales"));
     EXPECT_EQ(combo(9, 208)->count(), 7);
-    EXPECT_EQ(kit::widgetOf(eval("OAGET[3]")), combo(9, 208));
+    EXPECT_EQ(kit::widgetOf(window(9)->session().published("OAGET").items()[2]), combo(9, 208));
     // Nothing to pay: refused with a notice, the form stays open.
     modal.on(ModalKind::MsgStop, "El recibo no tiene valores a pagar").press(1);
     save(9);

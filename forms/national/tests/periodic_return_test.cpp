@@ -10,7 +10,7 @@
 #include "dbf/table.h"
 #include "dbf/workarea.h"
 #include "host/codepage.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "national/form2_rules.h"
 #include "national/form3_rules.h"
 #include "national/form9_rules.h"
@@ -204,25 +204,21 @@ TEST_F(ReturnTableTest, AChoiceLoadsOnlyItsDeclarantsRecordOfThatYearPeriodAndFl
 
 TEST_F(ReturnTableTest, TheClosingComparesEveryHeaderFieldTheSaveWrites) {
   open(salesTax());
-  rt.declarePublic("MANIOIVA", Value::text("2011"));
   rt.declarePublic("MDOC_NUM", Value::number(800197268));
   rt.declarePublic("MDIGV", Value::text("1"));
-  rt.declarePublic("CMNOMBRE", Value::text("ACME LTDA"));
-  rt.declarePublic("MCORRECC", Value::logical(true));
-  rt.declarePublic("MNUMADHE", Value::text("9100012345"));
-  rt.declarePublic("MFECHADH", Value::date(2455600));
-  rt.declarePublic("MCODCORR", Value::text("A"));
-  rt.declarePublic("MSALV", Value::logical(false));
-  rt.declarePublic("MPER", Value::text("03  Mayo-Junio"));
+  FormSession s(rt, formConstants(2));
+  startPeriodicSession(s, "2011");
+  s.common = {"ACME LTDA", true, "9100012345", Date{2455600}, "A", false};
+  s.own<PeriodicFields>().period = "03  Mayo-Junio";
   const std::vector<HeaderField> header = periodicReturnHeader();
   std::vector<std::string> fields;
   for (const HeaderField& h : header) fields.push_back(h.field);
   EXPECT_EQ(fields, (std::vector<std::string>{"ANIO", "DOC_NUM", "DIGV", "NOMBRE", "LCORR", "AUTOADH", "FECHADH",
                                               "CODCORR", "SALV", "PER"}));
   ASSERT_TRUE(areas_->area()->appendBlank().ok());
-  writeHeader(rt, header);
+  writeHeader(s, header);
   EXPECT_EQ(field("PER"), "03");
-  EXPECT_EQ(headerDifference(rt, header), "");
+  EXPECT_EQ(headerDifference(s, header), "");
 
   struct Change {
     const char* variable;
@@ -241,16 +237,16 @@ TEST_F(ReturnTableTest, TheClosingComparesEveryHeaderFieldTheSaveWrites) {
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.variable);
-    Value before = *rt.findVariable(c.variable);
-    rt.assign(c.variable, c.value);
-    EXPECT_EQ(headerDifference(rt, header), c.differs);
-    rt.assign(c.variable, before);
+    Value before = s.published(c.variable);
+    ASSERT_TRUE(s.setPublished(c.variable, c.value));
+    EXPECT_EQ(headerDifference(s, header), c.differs);
+    s.setPublished(c.variable, before);
   }
-  rt.assign("MCORRECC", Value::logical(false));
-  writeHeader(rt, header);
+  s.common.correction = false;
+  writeHeader(s, header);
   EXPECT_EQ(rtrimmed(field("CODCORR")), "");
-  rt.assign("MCODCORR", Value::text("C"));
-  EXPECT_EQ(headerDifference(rt, header), "");
+  s.common.correctionCode = "C";
+  EXPECT_EQ(headerDifference(s, header), "");
 }
 
 TEST_F(ReturnTableTest, TheReceiptsClosingComparesItsHeaderToo) {
@@ -261,45 +257,41 @@ TEST_F(ReturnTableTest, TheReceiptsClosingComparesItsHeaderToo) {
                       {"FEC_ACTOF", 'D', 8, 0}};
   for (int i = 34; i <= 37; ++i) s.push_back({"F" + std::to_string(i), 'N', 15, 0});
   open(s);
-  for (auto [name, v] : std::map<std::string, Value>{{"MANIOIVA", Value::text("2011")},
-                                                     {"MCONCEPTO", Value::text("04 - Renta")},
+  rt.declarePublic("MDOC_NUM", Value::number(800197268));
+  rt.declarePublic("MDIGV", Value::text("1"));
+  FormSession session(rt, formConstants(9));
+  startReceiptSession(session, "2011");
+  session.common.name = "ACME LTDA";
+  for (auto [name, v] : std::map<std::string, Value>{{"MCONCEPTO", Value::text("04 - Renta")},
                                                      {"MPER", Value::text("01")},
-                                                     {"MDOC_NUM", Value::number(800197268)},
-                                                     {"MDIGV", Value::text("1")},
-                                                     {"CMNOMBRE", Value::text("ACME LTDA")},
                                                      {"MNO_TITJUD", Value::text("TJ-1")},
-                                                     {"MFEC_JUD", Value::emptyDate()},
                                                      {"MCUOT_NO", Value::number(1)},
                                                      {"MTOT_CUOT", Value::number(3)},
                                                      {"MNO_FORMUL", Value::text("4910001")},
-                                                     {"MNO_ACTOFI", Value::text("")},
-                                                     {"MFEC_ACTOF", Value::emptyDate()}})
-    rt.declarePublic(name, v);
+                                                     {"MNO_ACTOFI", Value::text("")}})
+    ASSERT_TRUE(session.setPublished(name, v)) << name;
   const std::vector<HeaderField> header = receiptHeader();
   ASSERT_EQ(header.size(), 13u);
   ASSERT_TRUE(areas_->area()->appendBlank().ok());
-  writeHeader(rt, header);
+  writeHeader(session, header);
   EXPECT_EQ(field("CONCEP"), "04");
-  EXPECT_EQ(headerDifference(rt, header), "");
-  rt.assign("MNO_TITJUD", Value::text("TJ-2"));
-  EXPECT_EQ(headerDifference(rt, header), "NO_TITJUD");
-  rt.assign("MNO_TITJUD", Value::text("TJ-1"));
-  rt.assign("MTOT_CUOT", Value::number(4));
-  EXPECT_EQ(headerDifference(rt, header), "TOT_CUOT");
+  EXPECT_EQ(headerDifference(session, header), "");
+  ReceiptFields& f = session.own<ReceiptFields>();
+  f.judicialTitle = "TJ-2";
+  EXPECT_EQ(headerDifference(session, header), "NO_TITJUD");
+  f.judicialTitle = "TJ-1";
+  f.instalments = 4;
+  EXPECT_EQ(headerDifference(session, header), "TOT_CUOT");
 }
 
 TEST_F(ReturnTableTest, EditsNotStoredAreWhatAReloadAsksAbout) {
   open(salesTax());
-  rt.declarePublic("MANIOIVA", Value::text("2011"));
   rt.declarePublic("MDOC_NUM", Value::number(800197268));
   rt.declarePublic("MDIGV", Value::text("1"));
-  rt.declarePublic("CMNOMBRE", Value::text("ACME LTDA"));
-  rt.declarePublic("MNUMADHE", Value::text(std::string(20, ' ')));
-  rt.declarePublic("MFECHADH", Value::emptyDate());
-  rt.declarePublic("MCODCORR", Value::text(" "));
-  rt.declarePublic("MSALV", Value::logical(false));
-  rt.declarePublic("MCORRECC", Value::logical(false));
-  rt.declarePublic("MPER", Value::text("03  Mayo-Junio"));
+  FormSession s(rt, formConstants(2));
+  startPeriodicSession(s, "2011");
+  s.common.name = "ACME LTDA";
+  s.own<PeriodicFields>().period = "03  Mayo-Junio";
   const std::vector<HeaderField> header = periodicReturnHeader();
   const FormConstants& constants = formConstants(2);
   Lines values = emptyLines(formConstants(2).values);
@@ -307,21 +299,21 @@ TEST_F(ReturnTableTest, EditsNotStoredAreWhatAReloadAsksAbout) {
   // its year and name differ from the blank fields.
   ASSERT_TRUE(areas_->area()->goTop().ok());
   ASSERT_TRUE(areas_->area()->eof());
-  EXPECT_FALSE(unsavedEdits(rt, header, constants, values));
-  rt.assign("MSALV", Value::logical(true));
-  EXPECT_TRUE(unsavedEdits(rt, header, constants, values));
-  rt.assign("MSALV", Value::logical(false));
+  EXPECT_FALSE(unsavedEdits(s, header, constants, values));
+  s.common.salv = true;
+  EXPECT_TRUE(unsavedEdits(s, header, constants, values));
+  s.common.salv = false;
   values[16] = 1000;
-  EXPECT_TRUE(unsavedEdits(rt, header, constants, values));
+  EXPECT_TRUE(unsavedEdits(s, header, constants, values));
   // Once stored, nothing is pending; another period chosen is no edit.
   ASSERT_TRUE(areas_->area()->appendBlank().ok());
-  writeHeader(rt, header);
+  writeHeader(s, header);
   writeValues(rt, constants, values);
-  EXPECT_FALSE(unsavedEdits(rt, header, constants, values));
-  rt.assign("MPER", Value::text("04  Julio-Agosto"));
-  EXPECT_FALSE(unsavedEdits(rt, header, constants, values));
+  EXPECT_FALSE(unsavedEdits(s, header, constants, values));
+  s.own<PeriodicFields>().period = "04  Julio-Agosto";
+  EXPECT_FALSE(unsavedEdits(s, header, constants, values));
   values[1] = 2000;
-  EXPECT_TRUE(unsavedEdits(rt, header, constants, values));
+  EXPECT_TRUE(unsavedEdits(s, header, constants, values));
 }
 
 TEST_F(ReturnTableTest, ThePayerBlockShowsTheDebtorOrNothing) {
@@ -361,7 +353,7 @@ TEST_F(ReturnTableTest, ThePayerBlockShowsTheDebtorOrNothing) {
   };
   for (const char* n : {"MCOD_DEU", "MTIP_DEU", "MTIP_DOCDEU", "MNUM_DOCDEU", "MDIGV_DEU", "MRAZ_SOCDEU", "MAPELL1DEU",
                         "MAPELL2DEU", "MNOMBR1DEU", "MNOMBR2DEU", "MDIREC_DEU", "MTELEF_DEU", "MCOD_DPTDEU",
-                        "MCOD_CIUDEU", "CMTIPDOCDEU", "CMNOMBREDEU", "CMCOD_DEU"})
+                        "MCOD_CIUDEU"})
     rt.declarePublic(n, Value::text(""));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -374,9 +366,12 @@ TEST_F(ReturnTableTest, ThePayerBlockShowsTheDebtorOrNothing) {
     EXPECT_EQ(p.debtorCode, r.code);
     EXPECT_EQ(p.documentNumber, r.number);
     EXPECT_EQ(p.address, r.number ? "CALLE 1" : "");
-    assignPayerBlock(rt, p);
-    EXPECT_EQ(rt.findVariable("CMNOMBREDEU")->asText(), r.name);
-    EXPECT_EQ(rt.findVariable("MNUM_DOCDEU")->asNumber(), r.number);
+    // The print script sees the block under the names it knows.
+    FormSession s(rt, formConstants(9));
+    startReceiptSession(s, "2011");
+    s.own<ReceiptFields>().payer = p;
+    EXPECT_EQ(s.published("CMNOMBREDEU").asText(), r.name);
+    EXPECT_EQ(s.published("MNUM_DOCDEU").asNumber(), r.number);
     for (const char* n : {"MRAZ_SOCDEU", "MAPELL1DEU", "MAPELL2DEU", "MNOMBR1DEU", "MNOMBR2DEU", "MTIP_DEU"})
       rt.assign(n, Value::text(""));
   }

@@ -2,16 +2,11 @@
 
 #include "host/codepage.h"
 #include "xb/value.h"
+#include "host/blanks.h"
 
 namespace propveh {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 std::string codeOf(const std::vector<std::string>& texts, std::string_view text) {
   for (std::size_t i = 0; i < texts.size(); ++i)
@@ -20,14 +15,14 @@ std::string codeOf(const std::vector<std::string>& texts, std::string_view text)
 }
 
 std::string textOf(const std::vector<std::string>& texts, std::string_view code) {
-  const std::string_view c = trimmed(code);
+  const std::string c = host::trimmed(code);
   if (c.size() == 1 && c[0] >= '1' && static_cast<std::size_t>(c[0] - '0') <= texts.size())
     return texts[static_cast<std::size_t>(c[0] - '1')];
   return texts.front();
 }
 
 bool filled(const xb::Value& v) {
-  if (v.isText()) return !trimmed(v.asText()).empty();
+  if (v.isText()) return !host::trimmed(v.asText()).empty();
   if (v.isNumber()) return v.asNumber() != 0;
   if (v.isNil()) return false;
   return true;
@@ -35,11 +30,14 @@ bool filled(const xb::Value& v) {
 
 }  // namespace
 
-bool sameSubject(std::string_view stored, std::string_view subject) { return trimmed(stored) == trimmed(subject); }
+bool sameSubject(std::string_view stored, std::string_view subject) {
+  return host::trimmed(stored) == host::trimmed(subject);
+}
 
 bool returnMatches(const ReturnKey& key, std::string_view storedSubject, std::string_view storedYear,
                    double storedUse) {
-  return sameSubject(storedSubject, key.subject) && storedYear == key.year && (key.use == 0 || storedUse == key.use);
+  return sameSubject(storedSubject, key.subject) && storedYear == key.year &&
+         (key.use == 0 || useOption(storedUse) == key.use);
 }
 
 int useOption(double storedUse) { return storedUse == 0 ? 1 : static_cast<int>(storedUse); }
@@ -65,9 +63,9 @@ const std::vector<std::string>& vehicleClasses() {
 std::string classCode(std::string_view text) { return codeOf(vehicleClasses(), text); }
 std::string classText(std::string_view code) { return textOf(vehicleClasses(), code); }
 
-int ownerKindOf(std::string_view code) { return trimmed(code) == "J" ? 2 : 1; }
+int ownerKindOf(std::string_view code) { return host::trimmed(code) == "J" ? 2 : 1; }
 std::string ownerKindCode(int kind) { return kind == 2 ? "J" : "N"; }
-int choiceOf(std::string_view code) { return trimmed(code) == "2" ? 2 : 1; }
+int choiceOf(std::string_view code) { return host::trimmed(code) == "2" ? 2 : 1; }
 std::string choiceCode(int choice) { return choice == 2 ? "2" : "1"; }
 
 const std::vector<std::string>& requiredFields(Subject s) {

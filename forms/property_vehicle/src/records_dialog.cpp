@@ -21,12 +21,13 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace propveh {
 
 namespace {
 
-using declarants::allTrim;
 using declarants::bindEditVar;
 using declarants::editText;
 using declarants::editVar;
@@ -161,7 +162,7 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
   setEditVar(rt, "NOMBREFORM", Value::text(declarants::displayName(kind, parts)));
   if (!firstMissing(s, [&rt](const std::string& f) { return editVar(rt, f); }).empty()) {
     kit::MsgStop(host::cp1252("Información incompleta.\r\n\r\nPor favor ingrese todos los datos solicitados."),
-                 host::cp1252("Atención....."));
+                 base::noticeTitle());
     return false;
   }
   if (!declarants::digitsRight(rt, {&layoutOf(s).owner, 1})) return false;
@@ -174,12 +175,12 @@ bool saveRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid, cons
       // Nothing was added: writing now would overwrite another record.
       kit::MsgStop(
           host::cp1252("No se pudo agregar la ficha: la tabla está en uso en otra terminal.\r\nPor favor reintente."),
-          host::cp1252("Atención....."));
+          base::noticeTitle());
       return false;
     }
   }
-  setEditVar(rt, "DOC_T", Value::text(declarants::idTypeCode(allTrim(editText(rt, "DOC_T")))));
-  setEditVar(rt, "DOC_TF", Value::text(declarants::idTypeCode(allTrim(editText(rt, "DOC_TF")))));
+  setEditVar(rt, "DOC_T", Value::text(declarants::idTypeCode(host::trimmed(editText(rt, "DOC_T")))));
+  setEditVar(rt, "DOC_TF", Value::text(declarants::idTypeCode(host::trimmed(editText(rt, "DOC_TF")))));
   setEditVar(rt, "TIP_DECLA", Value::text(kind));
   if (s == Subject::Property) {
     setEditVar(rt, "CALIDCNT", Value::text(standingCode(editText(rt, "CALIDCNT"))));
@@ -206,7 +207,7 @@ void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
   if (mode == 'M' && (call(rt, "EOF").asLogical() || call(rt, "DELETED").asLogical())) {
     // No record is shown (the table holds only deleted ones): there is
     // nothing to modify, and a dialog would write nothing.
-    kit::MsgInfo("No hay fichas para modificar.", host::cp1252("Atención....."));
+    kit::MsgInfo("No hay fichas para modificar.", base::noticeTitle());
     return;
   }
   const Layout& l = layoutOf(s);
@@ -223,8 +224,8 @@ void editRecord(xb::Runtime& rt, Subject s, char mode, kit::TSBrowse* grid) {
       setEditVar(rt, "CLASE", Value::text("AUTOMOVIL"));
   } else {
     base::igualVar(rt);
-    setEditVar(rt, "DOC_T", Value::text(declarants::idTypeText(allTrim(editText(rt, "DOC_T")))));
-    setEditVar(rt, "DOC_TF", Value::text(declarants::idTypeText(allTrim(editText(rt, "DOC_TF")))));
+    setEditVar(rt, "DOC_T", Value::text(declarants::idTypeText(host::trimmed(editText(rt, "DOC_T")))));
+    setEditVar(rt, "DOC_TF", Value::text(declarants::idTypeText(host::trimmed(editText(rt, "DOC_TF")))));
     c.ownerKind = ownerKindOf(editText(rt, "TIP_DECLA"));
     if (s == Subject::Property) {
       setEditVar(rt, "CALIDCNT", Value::text(standingText(editText(rt, "CALIDCNT"))));

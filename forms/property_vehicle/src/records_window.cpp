@@ -2,7 +2,7 @@
 // property_vehicle/records.h).
 #include "base/opener.h"
 #include "dbf/workarea.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "declarants/master_window.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
@@ -14,22 +14,23 @@
 #include "xb/runtime.h"
 #include "host/codepage.h"
 #include "xb/call.h"
+#include "base/notice.h"
+#include "host/blanks.h"
 
 namespace propveh {
 
 namespace {
 
-using declarants::allTrim;
 using declarants::fieldText;
 using xb::Value;
 
 using xb::call;
 
-std::string textOf(const Value& v) { return v.isText() ? allTrim(v.asText()) : std::string(); }
+std::string textOf(const Value& v) { return v.isText() ? host::trimmed(v.asText()) : std::string(); }
 
 std::string title(Subject s) { return host::cp1252(s == Subject::Property ? kPropertyTitle : kVehicleTitle); }
 
-std::string documentKind(dbf::WorkArea& a) { return declarants::idTypeText(allTrim(fieldText(a, "DOC_T"))); }
+std::string documentKind(dbf::WorkArea& a) { return declarants::idTypeText(host::trimmed(fieldText(a, "DOC_T"))); }
 
 declarants::MasterWindowSetup setup(xb::Runtime& rt, Subject s) {
   declarants::MasterWindowSetup w;
@@ -70,13 +71,7 @@ declarants::MasterWindowSetup setup(xb::Runtime& rt, Subject s) {
   w.gradeTo = kit::nRGB(128, 128, 192);
   w.gridLeft = 225;
   w.splitterLeft = 220;
-  w.buttons = {{65,
-                4,
-                212,
-                28,
-                host::cp1252(property ? "Impuesto Predial Unificado" : "Impuesto Vehículos Automotores"),
-                property ? "FORMULAR7" : "FORMULAR8",
-                {Value::text("2")}}};
+  w.buttons = declarants::formButtons(rt, property ? forms::SubjectKind::Property : forms::SubjectKind::Vehicle, 212);
   w.edit = [&rt, s](char mode, kit::TSBrowse* g) { editRecord(rt, s, mode, g); };
   return w;
 }
@@ -117,7 +112,7 @@ void deleteRecord(xb::Runtime& rt, Subject s, kit::TSBrowse* grid) {
                                          textOf(declarants::aliasField(rt, alias, "NOMBREFORM"))
                                    : host::cp1252("Seguro desea borrar datos del vehículo placas  ") +
                                          textOf(declarants::aliasField(rt, alias, "PLACA"));
-  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, host::cp1252("Atención.....")) != 2) return;
+  if (kit::ALERT(question, {"   &No   ", "   &Si   "}, base::noticeTitle()) != 2) return;
   const long keyNo = static_cast<long>(call(rt, "ORDKEYNO").asNumber());
   // REC_LOCK tells the user when the record stays held elsewhere; nothing
   // is deleted then.

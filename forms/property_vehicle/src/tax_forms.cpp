@@ -11,7 +11,7 @@
 #include "base/opener.h"
 #include "declarants/record.h"
 #include "engine/engine.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/form_data.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
@@ -26,22 +26,31 @@
 #include "gui/text.h"
 #include "gui/xbase_bridge.h"
 #include "host/codepage.h"
-#include "ica/ica.h"
-#include "ica/return_choice.h"
+#include "engine/contribution.h"
+#include "engine/year_field.h"
 #include "property_vehicle/form_rules.h"
 #include "property_vehicle/records.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
 #include "xb/registry.h"
+#include "xb/vars.h"
+#include "host/blanks.h"
+#include "engine/pending_changes.h"
 
 namespace propveh {
 
 namespace {
 
+using forms::bind;
 using forms::call;
+using forms::CommonFields;
+using forms::Date;
 using forms::FormDefinition;
+using forms::FormSession;
 using forms::FormWindow;
 using forms::HeaderField;
+using forms::Number;
+using forms::saved;
 using forms::textOf;
 using forms::textVariable;
 using host::cp1252;
@@ -49,6 +58,37 @@ using xb::Value;
 
 constexpr int kNewestYear = 2011;
 constexpr int kYears = 10;
+
+// The header fields the two forms add to the engine's, as their print
+// scripts know them.
+struct TaxFields {
+  std::string year;               // the form year: MANIOFORM7, MANIOFORM8
+  xb::Value avar;                 // AVAR: element 1 the year the form opened with
+  xb::Value controls;             // OAGET
+  std::string subject;            // MMMATINMOB, MMPLACA: the registration number or plate, trimmed
+  Number rates[3];                // the rate fields of the form (RateField::variable)
+  Number use = Number{1};         // MUSO_DECL
+  std::string returnType = "RC";  // MTIP_DECL
+  std::string option = "DI";      // MOPCION
+  bool correction = false;        // MLCORR
+  std::string withholdingSticker = std::string(20, ' ');  // MNUMADHESP
+  std::string actType = std::string(2, ' ');              // MTP_ACT
+  std::string actNumber = std::string(15, ' ');           // MNUM_ACT
+  Date actDate;                                           // MFEC_ACT
+  bool voluntaryPayment = false;                          // MLPAG_VOL
+  std::string projectNumber = std::string(2, ' ');        // MNUM_PROY
+  std::string sanctionCode = std::string(2, ' ');         // MCOD_SAN
+  std::string contributorType = std::string(2, ' ');      // MTIPCONT
+  std::string declarantClass = std::string(2, ' ');       // MCLADECL
+  std::string declarationKind = std::string(2, ' ');      // MELTIPDEC
+  Number establishments;                                  // MNUM_ESTB
+  bool transfer = false;                                  // MPRCTRANS
+  std::string previousYear;                               // MANIO_ANTRS
+  std::string previousYearDa;                             // MANIO_ANTDA
+  std::string activityCode = std::string(4, ' ');         // MACTECON
+};
+TaxFields& fieldsOf(FormSession& s) { return s.own<TaxFields>(); }
+const TaxFields& fieldsOf(const FormSession& s) { return s.own<TaxFields>(); }
 
 struct RateField {
   int id;
@@ -62,7 +102,7 @@ struct RateField {
 struct TaxForm {
   int number;
   Subject subject;
-  const char* yearVar;     // the form year, "MANIOFORM7"
+  const char* yearVar;     // the form year's published name, "MANIOFORM7"
   const char* subjectVar;  // the edit variable of the registration number or plate
   const RowLayout& (*layout)();
   std::vector<RateField> rates;
@@ -89,21 +129,15 @@ const TaxForm& vehicleForm() {
 // The return's field holding the registration number or plate.
 const char* keyField(const TaxForm& f) { return forms::formConstants(f.number).subject.keyField; }
 
-double number(xb::Runtime& rt, const char* name) {
-  Value* v = rt.findVariable(name);
-  return v && v->isNumber() ? v->asNumber() : 0;
-}
-
-std::string trimmed(const std::string& s) { return declarants::allTrim(s); }
-
 // --- the return -----------------------------------------------------------------------
 
 // Moves the return table (current) onto the first return of the subject
 // for the form year and use option (0: any); at end of file when there is
 // none, so that a save appends. The index leads to the first key starting
 // with the subject; only a whole match counts.
-bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
-  const ReturnKey key{trimmed(textVariable(rt, f.subjectVar)), textVariable(rt, f.yearVar), use};
+bool findReturn(const FormSession& s, const TaxForm& f, int use) {
+  xb::Runtime& rt = s.rt();
+  const ReturnKey key{host::trimmed(textVariable(rt, f.subjectVar)), fieldsOf(s).year, use};
   if (!key.subject.empty()) {
     // A soft seek: the first key not below the subject.
     call(rt, "DBSEEK", {Value::text(key.subject), Value::logical(true)});
@@ -122,80 +156,72 @@ bool findReturn(xb::Runtime& rt, const TaxForm& f, int use) {
   return false;
 }
 
-// The start values of the header variables the form carries from a stored
-// return to the next save without a control of its own (a return not yet
-// stored starts with them).
-struct Carried {
-  const char* variable;
-  Value start;
-};
-const std::vector<Carried>& carried() {
-  static const std::vector<Carried> c = {
-      {"MTIP_DECL", Value::text("RC")},
-      {"MOPCION", Value::text("DI")},
-      {"MLCORR", Value::logical(false)},
-      {"MNUMADHE", Value::text(std::string(20, ' '))},
-      {"MNUMADHESP", Value::text(std::string(20, ' '))},
-      {"MTP_ACT", Value::text(std::string(2, ' '))},
-      {"MNUM_ACT", Value::text(std::string(15, ' '))},
-      {"MFEC_ACT", Value::emptyDate()},
-      {"MLPAG_VOL", Value::logical(false)},
-      {"MNUM_PROY", Value::text(std::string(2, ' '))},
-  };
-  return c;
-}
-
 // Every header field the save writes that the form does not choose itself
 // is loaded from the stored return and written back as it was, so a second
 // save keeps what the first stored. A blank return type or option stands
 // for the form's only one, a stored use option 0 for option 1.
 std::vector<HeaderField> header(const TaxForm& f) {
   auto blankIs = [](const char* start) {
-    return [start](const Value& stored) { return trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
+    return [start](const Value& stored) { return host::trimmed(textOf(stored)).empty() ? Value::text(start) : stored; };
   };
-  auto loaded = [](std::string field, const char* variable, bool trim = false) {
-    return forms::fromVariable(std::move(field), variable, true, trim);
-  };
-  HeaderField type = loaded("TIP_DECL", "MTIP_DECL");
+  HeaderField type = saved("TIP_DECL", &TaxFields::returnType);
   type.asLoaded = blankIs("RC");
-  HeaderField option = loaded("OPCION", "MOPCION");
+  HeaderField option = saved("OPCION", &TaxFields::option);
   option.asLoaded = blankIs("DI");
-  HeaderField use = loaded("USO_DECL", "MUSO_DECL");
+  HeaderField use = saved("USO_DECL", &TaxFields::use);
   use.asLoaded = [](const Value& stored) {
     return Value::integer(useOption(stored.isNumber() ? stored.asNumber() : 0));
   };
   std::vector<HeaderField> h = {
-      forms::fromVariable(keyField(f), f.subjectVar, false),
-      forms::fromVariable("ANIO", f.yearVar, false),
+      forms::fromEditVariable(keyField(f), f.subjectVar),
+      saved("ANIO", &TaxFields::year, false),
       type,
       option,
-      loaded("LCORR", "MLCORR"),
-      loaded("AUTOADH", "MNUMADHE", true),
-      loaded("AUTOADHSP", "MNUMADHESP", true),
-      loaded("TP_ACT", "MTP_ACT"),
-      loaded("NUM_ACT", "MNUM_ACT"),
-      loaded("FEC_ACT", "MFEC_ACT"),
-      loaded("LPAG_VOL", "MLPAG_VOL"),
+      saved("LCORR", &TaxFields::correction),
+      saved("AUTOADH", &CommonFields::sticker, true, true),
+      saved("AUTOADHSP", &TaxFields::withholdingSticker, true, true),
+      saved("TP_ACT", &TaxFields::actType),
+      saved("NUM_ACT", &TaxFields::actNumber),
+      saved("FEC_ACT", &TaxFields::actDate),
+      saved("LPAG_VOL", &TaxFields::voluntaryPayment),
   };
   if (f.number == 8) h.push_back(use);
-  h.push_back(loaded("NUM_PROY", "MNUM_PROY"));
-  for (const RateField& r : f.rates) h.push_back(forms::fromVariable(r.field, r.variable));
+  h.push_back(saved("NUM_PROY", &TaxFields::projectNumber));
+  for (std::size_t i = 0; i < f.rates.size(); ++i) {
+    HeaderField rate{f.rates[i].field, [i](const FormSession& s) { return forms::toValue(fieldsOf(s).rates[i]); }};
+    rate.load = [i](FormSession& s, const Value& v) { forms::fromValue(fieldsOf(s).rates[i], v); };
+    h.push_back(std::move(rate));
+  }
   if (f.number == 7) h.push_back(use);
   return h;
 }
 
-void clearMissing(xb::Runtime& rt, const TaxForm& f) {
-  for (const Carried& c : carried()) rt.assign(c.variable, c.start);
-  rt.assign("MCOD_SAN", Value::text(std::string(2, ' ')));
-  for (const RateField& r : f.rates) rt.assign(r.variable, Value::number(0));
+// A return not stored yet starts the fields the form carries from a stored
+// return to the next save without a control of its own, and the rates, anew.
+void clearMissing(FormSession& s) {
+  TaxFields& f = fieldsOf(s);
+  const TaxFields blank;
+  f.returnType = blank.returnType;
+  f.option = blank.option;
+  f.correction = blank.correction;
+  s.common.sticker = CommonFields{}.sticker;
+  f.withholdingSticker = blank.withholdingSticker;
+  f.actType = blank.actType;
+  f.actNumber = blank.actNumber;
+  f.actDate = blank.actDate;
+  f.voluntaryPayment = blank.voluntaryPayment;
+  f.projectNumber = blank.projectNumber;
+  f.sanctionCode = blank.sanctionCode;
+  for (Number& rate : f.rates) rate = Number{0};
 }
 
-void recompute(xb::Runtime& rt, const TaxForm& f, Lines& r, Edit e) {
+void recompute(const FormSession& s, const TaxForm& f, Lines& r, Edit e) {
+  const TaxFields& t = fieldsOf(s);
   const bool contribution = r[static_cast<std::size_t>(choiceRow(f.number))] != 0;
   if (f.number == 7)
-    form7Recompute(r, {number(rt, "MTARIFPLE"), number(rt, "MAJTARIF"), number(rt, "MPORCEXEN")}, contribution, e);
+    form7Recompute(r, {t.rates[0], t.rates[1], t.rates[2]}, contribution, e);
   else
-    form8Recompute(r, number(rt, "MTARIFPLE"), dailyMinimumWage(textVariable(rt, "MANIOFORM8")), contribution, e);
+    form8Recompute(r, t.rates[0], dailyMinimumWage(t.year), contribution, e);
 }
 
 // --- the open form ----------------------------------------------------------------------
@@ -213,26 +239,70 @@ void refreshAll(FormWindow& w, Loaded& loaded) {
   if (w.grid()) w.grid()->Refresh();
 }
 
-// CAMBIAPERIODOn: the return of the form year and the use option chosen,
-// or zeros; what was typed and not saved is replaced.
-void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
+// Puts the year and use option the screen was loaded for back into the
+// form's fields.
+void putLoaded(FormSession& s, const Loaded& loaded) {
+  fieldsOf(s).year = loaded.year;
+  fieldsOf(s).use = Number{static_cast<double>(loaded.use)};
+}
+
+// Changes not saved: against the return loaded, or, with none stored,
+// any row or rate entered. The return table is left on the loaded return
+// (at end of file when there is none), where a save writes.
+bool changesPending(FormWindow& w, const TaxForm& f, const Loaded& loaded) {
   xb::Runtime& rt = w.rt();
   {
     xb::KeepArea keep(rt);
     call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
-    const int use = static_cast<int>(number(rt, "MUSO_DECL"));
+    if (findReturn(w.session(), f, loaded.use)) return forms::formChanged(w);
+  }
+  const Lines r = w.values();
+  for (std::size_t i = 1; i < r.size(); ++i)
+    if (r[i] != 0) return true;
+  for (std::size_t i = 0; i < f.rates.size(); ++i)
+    if (fieldsOf(w.session()).rates[i] != 0) return true;
+  return false;
+}
+
+// CAMBIAPERIODOn: the return of the form year and the use option chosen,
+// or zeros; what was typed and not saved is replaced.
+void reload(FormWindow& w, const TaxForm& f, Loaded& loaded) {
+  xb::Runtime& rt = w.rt();
+  TaxFields& t = fieldsOf(w.session());
+  {
+    xb::KeepArea keep(rt);
+    call(rt, "DBSELECTAREA", {Value::text(w.constants().dataAlias)});
+    const int use = static_cast<int>(t.use);
     Lines r = emptyRows(f.number);
-    if (findReturn(rt, f, use)) {
-      forms::loadHeader(rt, w.definition().header);
+    if (findReturn(w.session(), f, use)) {
+      forms::loadHeader(w.session(), w.definition().header);
       r = forms::readStoredValues(rt, w.constants());
     } else {
-      clearMissing(rt, f);
+      clearMissing(w.session());
     }
     w.setValues(r);
   }
-  loaded.year = textVariable(rt, f.yearVar);
-  loaded.use = static_cast<int>(number(rt, "MUSO_DECL"));
+  loaded.year = t.year;
+  loaded.use = static_cast<int>(t.use);
   refreshAll(w, loaded);
+}
+
+// After a change of year or use option: reloads when the choice really
+// changed. Pending changes belong to the return loaded: the user is asked
+// first, and they are saved under its choice ("Cancelar" puts it back).
+void choiceChanged(FormWindow& w, const TaxForm& f, Loaded& loaded) {
+  TaxFields& t = fieldsOf(w.session());
+  const std::string year = t.year;
+  const int use = static_cast<int>(t.use);
+  if (year == loaded.year && use == loaded.use) return;
+  putLoaded(w.session(), loaded);
+  if (changesPending(w, f, loaded) && !forms::pendingChangesSettled(w)) {
+    refreshAll(w, loaded);
+    return;
+  }
+  t.year = year;
+  t.use = Number{static_cast<double>(use)};
+  reload(w, f, loaded);
 }
 
 // HACEDLGVOLPRED / HACEDLGVOLVEH: the contribution's "S"/"N" on row 11;
@@ -261,7 +331,7 @@ kit::Color darker(kit::Color c) {
 }
 
 std::string padLeft(std::string s, std::size_t width) {
-  s = trimmed(s);
+  s = host::trimmed(s);
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
@@ -292,7 +362,7 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   value->bPostEdit = [&w, &f, g](const kit::Value& v, bool) {
     const double typed = std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
     Lines r = w.values();
-    recompute(w.rt(), f, r, {static_cast<int>(g->nAt()), typed});
+    recompute(w.session(), f, r, {static_cast<int>(g->nAt()), typed});
     w.setValues(r);
     g->Refresh();
   };
@@ -321,39 +391,37 @@ void buildGrid(FormWindow& w, const TaxForm& f) {
   g->GoTop();
 }
 
+// An edit variable of the owner's or the subject's record.
+Value recordValue(const FormSession& s, const char* name) {
+  Value* v = s.rt().findVariable(name);
+  return v ? *v : Value();
+}
+
 // The owner's and signer's blocks, with the document numbers grouped.
-std::map<int, std::function<Value(xb::Runtime&)>> ownerBlocks() {
-  auto var = [](const char* name) {
-    return [name](xb::Runtime& rt) {
-      Value* v = rt.findVariable(name);
-      return v ? *v : Value();
-    };
-  };
+std::map<int, std::function<Value(const FormSession&)>> ownerBlocks() {
+  auto var = [](const char* name) { return [name](const FormSession& s) { return recordValue(s, name); }; };
   auto document = [](const char* name) {
-    return [name](xb::Runtime& rt) {
-      Value* v = rt.findVariable(name);
-      return v && v->isNumber() && v->asNumber() != 0 ? *v : Value::text("");
+    return [name](const FormSession& s) {
+      Value v = recordValue(s, name);
+      return v.isNumber() && v.asNumber() != 0 ? v : Value::text("");
     };
   };
   return {{225, document("MDOC_NUM")},  {226, var("MDIGV")}, {227, var("MNOMBREFORM")},
           {228, document("MDOC_NUMF")}, {229, var("MDIGV")}, {230, var("MNOMBRE_F")}};
 }
 
-std::map<int, std::function<Value(xb::Runtime&)>> subjectBlocks(const TaxForm& f) {
-  auto var = [](const char* name) {
-    return [name](xb::Runtime& rt) {
-      Value* v = rt.findVariable(name);
-      return v ? *v : Value();
-    };
-  };
-  std::map<int, std::function<Value(xb::Runtime&)>> b = ownerBlocks();
-  b[201] = var(f.yearVar);
+std::map<int, std::function<Value(const FormSession&)>> subjectBlocks(const TaxForm& f) {
+  auto var = [](const char* name) { return [name](const FormSession& s) { return recordValue(s, name); }; };
+  std::map<int, std::function<Value(const FormSession&)>> b = ownerBlocks();
+  b[201] = [](const FormSession& s) { return Value::text(fieldsOf(s).year); };
   if (f.number == 7) {
-    b[202] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MCHIP1") + " " + textVariable(rt, "MCHIP2")); };
+    b[202] = [](const FormSession& s) {
+      return Value::text(textVariable(s.rt(), "MCHIP1") + " " + textVariable(s.rt(), "MCHIP2"));
+    };
     b[203] = var("MMATINM");
     b[204] = var("MCEDCAT");
     b[233] = var("MESTRT");
-    b[205] = [](xb::Runtime& rt) { return Value::text(textVariable(rt, "MDIRECC").substr(0, 55)); };
+    b[205] = [](const FormSession& s) { return Value::text(textVariable(s.rt(), "MDIRECC").substr(0, 55)); };
     b[207] = var("MCODMUNIC");
     b[241] = var("MDEST");
   } else {
@@ -370,8 +438,8 @@ std::map<int, std::function<Value(xb::Runtime&)>> subjectBlocks(const TaxForm& f
 }
 
 void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>& loaded) {
-  xb::Runtime& rt = w.rt();
-  *loaded = Loaded{textVariable(rt, f.yearVar), static_cast<int>(number(rt, "MUSO_DECL")), {}};
+  TaxFields& t = fieldsOf(w.session());
+  *loaded = Loaded{t.year, static_cast<int>(t.use), {}};
   for (int id : {201, 202, 203, 204, 225, 226, 227, 228, 229, 230})
     if (kit::Control* c = w.dialog()->control(id)) loaded->controls.push_back(c);
   // The plate or the C.H.I.P. is text; the owner's and signer's numbers are
@@ -385,33 +453,32 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
     if (w.dialog()->dialogTemplate() && w.dialog()->dialogTemplate()->item(id) && !w.dialog()->control(id)) {
       const auto blocks = subjectBlocks(f);
       if (auto it = blocks.find(id); it != blocks.end())
-        loaded->controls.push_back(w.value(id, [&rt, fn = it->second] { return fn(rt); }));
+        loaded->controls.push_back(w.value(id, [&w, fn = it->second] { return fn(w.session()); }));
     }
 
-  auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, forms::variableBinding(rt, "MUSO_DECL"));
-  use->bChange = [&w, &f, loaded, &rt](kit::Control&) {
-    if (static_cast<int>(number(rt, "MUSO_DECL")) != loaded->use) reload(w, f, *loaded);
-  };
+  auto* use = new kit::TRadMenu(w.dialog(), {250, 251, 252}, bind(t.use));
+  use->bChange = [&w, &f, loaded](kit::Control&) { choiceChanged(w, f, *loaded); };
   loaded->controls.push_back(use);
 
-  kit::Control* year = w.field(240, f.yearVar, "@ 9999", 141);
-  year->bValid = [&w, &f, loaded, &rt](kit::Control& c) {
-    const std::vector<std::string> years = forms::ica::yearList(kNewestYear, kYears);
-    const std::string chosen =
-        forms::ica::yearOnLeaving(years, trimmed(c.GetText()), loaded->year,
-                                  [&] { return forms::pickYear(years, loaded->year, nullptr, std::nullopt); });
-    rt.assign(f.yearVar, Value::text(chosen));
+  kit::Control* year = w.field(240, bind(t.year), "@ 9999", 141);
+  year->bValid = [&w, &f, loaded, &t](kit::Control& c) {
+    const std::vector<std::string> years = forms::yearList(kNewestYear, kYears);
+    const std::string chosen = forms::yearOnLeaving(years, host::trimmed(c.GetText()), loaded->year, [&] {
+      return forms::pickYear(years, loaded->year, nullptr, std::nullopt);
+    });
+    t.year = chosen;
+    choiceChanged(w, f, *loaded);
     c.Refresh();
-    if (chosen != loaded->year) reload(w, f, *loaded);
     return true;
   };
   loaded->controls.push_back(year);
 
-  for (const RateField& r : f.rates) {
-    kit::Control* rate = w.field(r.id, r.variable, r.picture, r.caption);
+  for (std::size_t i = 0; i < f.rates.size(); ++i) {
+    const RateField& r = f.rates[i];
+    kit::Control* rate = w.field(r.id, bind(t.rates[i]), r.picture, r.caption);
     rate->bValid = [&w, &f](kit::Control&) {
       Lines rows = w.values();
-      recompute(w.rt(), f, rows, Edit{});
+      recompute(w.session(), f, rows, Edit{});
       w.setValues(rows);
       if (w.grid()) w.grid()->Refresh();
       return true;
@@ -420,53 +487,79 @@ void buildHeader(FormWindow& w, const TaxForm& f, const std::shared_ptr<Loaded>&
   }
 }
 
-void declareVariables(xb::Runtime& rt, const TaxForm& f) {
-  const std::string year = textVariable(rt, "ANIOFISCIV");
-  auto text = [&rt](const char* name, std::string v) { rt.declarePrivate(name, Value::text(std::move(v))); };
-  text(f.yearVar, year);
-  Value avar = Value::newArray(10);
-  avar.items()[0] = Value::text(year);
-  rt.declarePrivate("AVAR", avar);
-  rt.declarePrivate("OAGET", Value::newArray(30));
-  text(f.number == 7 ? "MMMATINMOB" : "MMPLACA", "");
-  for (const RateField& r : f.rates) rt.declarePrivate(r.variable, Value::number(0));
-  rt.declarePrivate("MUSO_DECL", Value::integer(1));
-  for (const Carried& c : carried()) rt.declarePrivate(c.variable, c.start);
-  for (const char* two : {"MCOD_SAN", "MTIPCONT", "MCLADECL", "MELTIPDEC"}) text(two, std::string(2, ' '));
-  rt.declarePrivate("MNUM_ESTB", Value::integer(0));
-  rt.declarePrivate("MPRCTRANS", Value::logical(false));
+void startSession(FormSession& s, const TaxForm& f) {
+  const std::string year = textVariable(s.rt(), "ANIOFISCIV");
+  TaxFields& t = s.own(TaxFields{});
+  t.year = year;
+  t.avar = Value::newArray(10);
+  t.avar.items()[0] = Value::text(year);
+  t.controls = Value::newArray(30);
   const int fiscal = std::atoi(year.c_str());
-  text("MANIO_ANTRS", std::to_string(fiscal - 1));
-  text("MANIO_ANTDA", std::to_string(fiscal - 1));
-  text("MACTECON", std::string(4, ' '));
+  t.previousYear = t.previousYearDa = std::to_string(fiscal - 1);
+  s.publish(f.yearVar, t.year);
+  s.publish("AVAR", t.avar);
+  s.publish("OAGET", t.controls);
+  s.publish(f.number == 7 ? "MMMATINMOB" : "MMPLACA", t.subject);
+  for (std::size_t i = 0; i < f.rates.size(); ++i) s.publish(f.rates[i].variable, t.rates[i]);
+  s.publish("MUSO_DECL", t.use);
+  s.publish("MTIP_DECL", t.returnType);
+  s.publish("MOPCION", t.option);
+  s.publish("MLCORR", t.correction);
+  s.publish("MNUMADHESP", t.withholdingSticker);
+  s.publish("MTP_ACT", t.actType);
+  s.publish("MNUM_ACT", t.actNumber);
+  s.publish("MFEC_ACT", t.actDate);
+  s.publish("MLPAG_VOL", t.voluntaryPayment);
+  s.publish("MNUM_PROY", t.projectNumber);
+  s.publish("MCOD_SAN", t.sanctionCode);
+  s.publish("MTIPCONT", t.contributorType);
+  s.publish("MCLADECL", t.declarantClass);
+  s.publish("MELTIPDEC", t.declarationKind);
+  s.publish("MNUM_ESTB", t.establishments);
+  s.publish("MPRCTRANS", t.transfer);
+  s.publish("MANIO_ANTRS", t.previousYear);
+  s.publish("MANIO_ANTDA", t.previousYearDa);
+  s.publish("MACTECON", t.activityCode);
 }
 
 FormDefinition definition(const TaxForm& f) {
   FormDefinition d;
   d.constants = &forms::formConstants(f.number);
-  d.declareVariables = [&f](xb::Runtime& rt) { declareVariables(rt, f); };
+  d.startSession = [&f](FormSession& s) { startSession(s, f); };
   d.header = header(f);
-  d.findRecord = [&f](xb::Runtime& rt) {
-    rt.assign(f.number == 7 ? "MMMATINMOB" : "MMPLACA", Value::text(trimmed(textVariable(rt, f.subjectVar))));
+  d.findRecord = [&f](FormSession& s) {
+    xb::Runtime& rt = s.rt();
+    fieldsOf(s).subject = host::trimmed(textVariable(rt, f.subjectVar));
+    // The vehicle record's class code shows, and prints, as its text.
     if (f.number == 8) rt.assign("MCLASE", Value::text(classText(textVariable(rt, "MCLASE"))));
-    rt.assign("CMNOMBRE", Value::text(declarants::allTrim(textVariable(rt, "MNOMBREFORM"))));
-    if (!findReturn(rt, f, 0)) return false;
-    forms::loadHeader(rt, header(f));
+    s.common.name = host::trimmed(textVariable(rt, "MNOMBREFORM"));
+    if (!findReturn(s, f, 0)) return false;
+    forms::loadHeader(s, header(f));
     return true;
   };
   d.pick = [&f](xb::Runtime& rt) { return pickRecord(rt, f.subject); };
-  d.afterEdit = [&f](xb::Runtime& rt, forms::Lines& r, int row, double nNew, double) {
-    recompute(rt, f, r, {row, nNew});
+  d.afterEdit = [&f](FormSession& s, forms::Lines& r, int row, double nNew, double) {
+    recompute(s, f, r, {row, nNew});
   };
-  d.missingItems = [](xb::Runtime&) { return std::vector<std::string>{}; };
+  d.missingItems = [](const FormSession&) { return std::vector<std::string>{}; };
   // Nothing entered (every row 0, "N" on row 11): the form closes at once.
-  d.closesAtOnce = [](xb::Runtime&, const forms::Lines& r) {
+  d.closesAtOnce = [](const FormSession&, const forms::Lines& r) {
     for (std::size_t i = 1; i < r.size(); ++i)
       if (r[i] != 0) return false;
     return true;
   };
   auto loaded = std::make_shared<Loaded>();
   d.buildHeader = [&f, loaded](FormWindow& w) { buildHeader(w, f, loaded); };
+  // The save writes under the year and use option the screen was loaded
+  // for, even when a year typed and not yet left says otherwise (the bar's
+  // buttons leave the field first; a script's GUARDAFORMn does not), and
+  // finds that return again, so two workstations saving the same new return
+  // keep one record.
+  d.findForSave = [&f, loaded](FormSession& s) {
+    putLoaded(s, *loaded);
+    if (FormWindow* w = forms::openFormWindow(s.rt(), f.number)) refreshAll(*w, *loaded);
+    findReturn(s, f, loaded->use);
+  };
   for (auto& [id, fn] : subjectBlocks(f))
     if (id == 201 || id == 202 || id == 203 || id == 204 || (id >= 225 && id <= 230)) d.headerValues[id] = fn;
   d.buildGrid = [&f](FormWindow& w) { buildGrid(w, f); };

@@ -43,6 +43,7 @@ class TaxFormPrintTest : public PropertyVehicleTest<render::test::ProgramPrintTe
       QApplication::processEvents();
       render::TMultiPreview* preview = render::test::openPreview();
       ASSERT_NE(preview, nullptr);
+      this->expectPageFitsAtLargestCorrections();
       render::test::printPreviewInto(modal, *preview, pdf);
       modal.on(ModalKind::Alert, "Ha efectuado modificaciones").press(2);
       forms::test::pressBarButton(*rt, form, "Cerrar Formulario");

@@ -40,6 +40,8 @@ TEST(ReturnMatching, YearAndUseOption) {
   const ReturnKey second{"123", "2011", 2};
   EXPECT_TRUE(returnMatches(second, "123", "2011", 2));
   EXPECT_FALSE(returnMatches(second, "123", "2011", 1));
+  EXPECT_TRUE(returnMatches({"123", "2011", 1}, "123", "2011", 0)) << "a stored 0 is option 1";
+  EXPECT_FALSE(returnMatches(second, "123", "2011", 0));
   EXPECT_EQ(useOption(0), 1);
   EXPECT_EQ(useOption(3), 3);
 }

@@ -6,9 +6,11 @@
 #include "property_vehicle/tax_forms.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
+#include "dbf/table.h"
 #include "declarants/record.h"
 #include "engine/engine.h"
 #include "income/income.h"
@@ -17,6 +19,7 @@
 #include "gui/window.h"
 #include "property_vehicle/records.h"
 #include "propveh_fixture.h"
+#include "host/blanks.h"
 
 namespace propveh::test {
 namespace {
@@ -29,6 +32,7 @@ using xb::Value;
 
 constexpr const char* kForm7 = "Formulario Unico del Impuesto Predial Unificado";
 constexpr const char* kForm8 = "Formulario Unico del Impuesto Vehículos Automotores";
+constexpr const char* kQuestion = "Ha efectuado modificaciones al formulario. Desea guardarlas ?";
 
 class TaxFormsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest> {
  protected:
@@ -68,6 +72,14 @@ class TaxFormsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest
   }
   // Records of a return table as trimmed texts.
   std::vector<Row> returns(const char* tableVar, std::vector<std::string> fields) { return rows(tableVar, fields); }
+  // The bytes of the first stored return of a year in a return table ("" when none).
+  std::string storedBytes(const char* file, const std::string& year) {
+    std::unique_ptr<dbf::Table> t;
+    if (!dbf::Table::open((folder / "DATA" / file).string(), dbf::OpenOptions{}, &t).ok()) return {};
+    for (uint32_t r = 1; r <= t->recCount(); ++r)
+      if (t->go(r).ok() && t->getString(t->fieldIndex("ANIO")) == year) return std::string(t->recordBytes());
+    return {};
+  }
 };
 
 TEST_F(TaxFormsTest, APropertyTaxIsComputedSavedAndOpenedAgain) {
@@ -152,13 +164,19 @@ TEST_F(TaxFormsTest, AReturnBelongsToTheWholeRegistrationNumber) {
 }
 
 TEST_F(TaxFormsTest, AVehicleTaxFollowsTheYearAndTheUseOption) {
+  // A return as the form stores it: its rows computed from row 1 and the rate.
   addRecord("DATIMVEH", "DATIMVHX",
             {{"PLACA", Value::text("ABC123")},
              {"ANIO", Value::text("2011")},
              {"USO_DECL", Value::number(2)},
              {"TARIFPLE", Value::number(1.5)},
              {"F1", Value::number(50'000'000)},
-             {"F2", Value::number(750'000)}});
+             {"F2", Value::number(750'000)},
+             {"F4", Value::number(750'000)},
+             {"F6", Value::number(750'000)},
+             {"F7", Value::number(36'000)},
+             {"F10", Value::number(786'000)},
+             {"F14", Value::number(786'000)}});
   addVehicle("ABC123", "3");
   withForm(Subject::Vehicle, [this](QWidget* d) {
     activate(d);
@@ -183,8 +201,15 @@ TEST_F(TaxFormsTest, AVehicleTaxFollowsTheYearAndTheUseOption) {
     typeInto(d, 240, "1999");
     EXPECT_EQ(shown(d, 240), "2011");
     EXPECT_EQ(values(8)[5], 2'000);
-    // Another year: no return there.
+    // Another year with changes pending asks first: "Cancelar" keeps the
+    // year and the rows, "No" lets them go. No return there.
+    modal.on(ModalKind::Alert, kQuestion).press(3);
     typeInto(d, 240, "2003");
+    EXPECT_EQ(shown(d, 240), "2011");
+    EXPECT_EQ(values(8)[5], 2'000);
+    modal.on(ModalKind::Alert, kQuestion).press(2);
+    typeInto(d, 240, "2003");
+    EXPECT_EQ(shown(d, 240), "2003");
     EXPECT_EQ(values(8)[1], 0);
     goToLine(*rt, 8, 1);
     typeIntoCell(*rt, 8, "1000000");
@@ -266,10 +291,11 @@ TEST_F(TaxFormsTest, ASecondSaveKeepsEveryFieldTheReturnHeld) {
   withForm(Subject::Property, [this](QWidget* d) {
     activate(d);
     // The print script reads them as the return holds them.
-    EXPECT_EQ(rt->findVariable("MOPCION")->asText(), "CO");
-    EXPECT_TRUE(rt->findVariable("MLCORR")->asLogical());
-    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHE")->asText()), "91000012345");
-    EXPECT_EQ(declarants::allTrim(rt->findVariable("MNUMADHESP")->asText()), "91000067890");
+    const forms::FormSession& s = forms::openFormWindow(*rt, 7)->session();
+    EXPECT_EQ(s.published("MOPCION").asText(), "CO");
+    EXPECT_TRUE(s.published("MLCORR").asLogical());
+    EXPECT_EQ(host::trimmed(s.published("MNUMADHE").asText()), "91000012345");
+    EXPECT_EQ(host::trimmed(s.published("MNUMADHESP").asText()), "91000067890");
     // Nothing changed: no question (an unexpected one fails the test).
     pressBarButton(*rt, 7, "Cerrar Formulario");
   });
@@ -351,31 +377,117 @@ TEST_F(TaxFormsTest, TheCloseAsksOnlyAboutWhatTheSaveWouldChange) {
 }
 
 // Closing the contribution dialog without a choice keeps row 11 and gives
-// rows 13 and 14 their values by it again.
+// rows 13 and 14 their values by it again, on both forms.
 TEST_F(TaxFormsTest, TheContributionDialogClosedWithoutAChoiceRecomputesItsRows) {
   addProperty("050N123");
-  withForm(Subject::Property, [this](QWidget* d) {
-    activate(d);
-    typeInto(d, 242, "8.0");
-    goToLine(*rt, 7, 1);
-    typeIntoCell(*rt, 7, "100000000");
-    goToLine(*rt, 7, 11);
-    modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").drive([](QWidget* v) { clickItem(v, 201); });
-    QTest::keyClick(forms::openFormWindow(*rt, 7)->grid()->view(), Qt::Key_Return);
-    ASSERT_EQ(values(7)[13], 80'000);
-    goToLine(*rt, 7, 13);
-    typeIntoCell(*rt, 7, "5000");
-    ASSERT_EQ(values(7)[13], 5'000);
-    goToLine(*rt, 7, 11);
-    modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").cancel();
-    QTest::keyClick(forms::openFormWindow(*rt, 7)->grid()->view(), Qt::Key_Return);
-    const forms::Lines r = values(7);
-    EXPECT_EQ(r[11], 1) << "the choice stays";
-    EXPECT_EQ(r[13], 80'000);
-    EXPECT_EQ(r[14], r[10] + 80'000);
-    modal.on(ModalKind::Alert, "Ha efectuado modificaciones al formulario").press(2);
-    pressBarButton(*rt, 7, "Cerrar Formulario");
-  });
+  addVehicle("ABC123");
+  const struct {
+    Subject subject;
+    int form;
+    const char* rate;
+    double contribution;  // 10 % of row 5 (form 7) or row 2 (form 8)
+  } cases[] = {{Subject::Property, 7, "8.0", 80'000}, {Subject::Vehicle, 8, "1.5", 150'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("form " + std::to_string(c.form));
+    withForm(c.subject, [&](QWidget* d) {
+      activate(d);
+      auto pressEnterOnRow11 = [&] {
+        goToLine(*rt, c.form, 11);
+        QTest::keyClick(forms::openFormWindow(*rt, c.form)->grid()->view(), Qt::Key_Return);
+      };
+      typeInto(d, 242, c.rate);
+      goToLine(*rt, c.form, 1);
+      typeIntoCell(*rt, c.form, "100000000");
+      modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").drive([](QWidget* v) { clickItem(v, 201); });
+      pressEnterOnRow11();
+      ASSERT_EQ(values(c.form)[13], c.contribution);
+      goToLine(*rt, c.form, 13);
+      typeIntoCell(*rt, c.form, "5000");
+      ASSERT_EQ(values(c.form)[13], 5'000);
+      modal.on(ModalKind::Dialog).withTitle("Aporte voluntario").cancel();
+      pressEnterOnRow11();
+      const forms::Lines r = values(c.form);
+      EXPECT_EQ(r[11], 1) << "the choice stays";
+      EXPECT_EQ(r[13], c.contribution);
+      EXPECT_EQ(r[14], r[10] + c.contribution);
+      modal.on(ModalKind::Alert, kQuestion).press(2);
+      pressBarButton(*rt, c.form, "Cerrar Formulario");
+    });
+    modal.verify();
+  }
+}
+
+// The screen holds the return of one year. A year typed into the year
+// field and not left is left first when the user saves (the changes are
+// asked about and saved under the year they were typed under, then the
+// other year loads), and a script's save writes under the year the screen
+// was loaded for: the other year's stored return is never written over.
+TEST_F(TaxFormsTest, AYearTypedAndNotLeftNeverWritesOverThatYearsReturn) {
+  addProperty("050N123");
+  addVehicle("ABC123");
+  enum class Act { Save, ScriptSave };
+  const struct {
+    Subject subject;
+    Act act;
+    const char* what;
+  } cases[] = {{Subject::Property, Act::Save, "form 7, Guardar"},
+               {Subject::Property, Act::ScriptSave, "form 7, GUARDAFORM7"},
+               {Subject::Vehicle, Act::Save, "form 8, Guardar"},
+               {Subject::Vehicle, Act::ScriptSave, "form 8, GUARDAFORM8"}};
+  int year = 2011;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool property = c.subject == Subject::Property;
+    const int form = property ? 7 : 8;
+    const char* file = property ? "DatImPre.dbf" : "DatImVeh.dbf";
+    // Each case on a year of its own (the form opens on the fiscal year);
+    // the year before holds a return the form stored.
+    const std::string shownYear = std::to_string(year), otherYear = std::to_string(year - 1);
+    year -= 2;
+    rt->declarePublic("ANIOFISCIV", Value::text(shownYear));
+    withForm(c.subject, [&](QWidget* d) {
+      activate(d);
+      typeInto(d, 240, otherYear.c_str());
+      goToLine(*rt, form, 3);
+      typeIntoCell(*rt, form, "111000");
+      pressBarButton(*rt, form, "Guardar Datos ingresados");
+      pressBarButton(*rt, form, "Cerrar Formulario");
+    });
+    const std::string before = storedBytes(file, otherYear);
+    ASSERT_FALSE(before.empty());
+    withForm(c.subject, [&](QWidget* d) {
+      activate(d);
+      ASSERT_EQ(shown(d, 240), shownYear);
+      goToLine(*rt, form, 3);
+      typeIntoCell(*rt, form, "5000");
+      auto* field = qobject_cast<QLineEdit*>(item(d, 240));
+      ASSERT_NE(field, nullptr);
+      field->setFocus();
+      QTest::keyClicks(field, QString::fromStdString(otherYear));
+      if (c.act == Act::Save) {
+        modal.on(ModalKind::Alert, kQuestion).press(1);
+        pressBarButton(*rt, form, "Guardar Datos ingresados");
+        EXPECT_EQ(shown(d, 240), otherYear);
+        EXPECT_EQ(values(form)[3], 111'000) << "the year left loaded its return";
+      } else {
+        EXPECT_TRUE(call("GUARDAFORM" + std::to_string(form)).asLogical());
+        EXPECT_EQ(field->text().trimmed().toStdString(), shownYear) << "the year the screen was loaded for";
+        EXPECT_EQ(values(form)[3], 5'000);
+      }
+      pressBarButton(*rt, form, "Cerrar Formulario");  // nothing left to ask about
+      EXPECT_FALSE(d->isVisible());
+    });
+    modal.verify();
+    EXPECT_EQ(storedBytes(file, otherYear), before) << "the other year's return is as it was";
+    const auto stored = returns(property ? "DATIMPRE" : "DATIMVEH", {"ANIO", "F3"});
+    bool found = false;
+    for (const Row& r : stored)
+      if (r.text.at("ANIO") == shownYear) {
+        found = true;
+        EXPECT_EQ(r.text.at("F3"), "5000") << "the values went to the year they were typed under";
+      }
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST_F(TaxFormsTest, ThePickerWithoutAWindowClosesOnlyItsOwnTable) {

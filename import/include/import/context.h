@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,7 +59,8 @@ struct Context {
   std::string cLaCarpeta;  // CARPETA + "\", "" without a folder
   std::string cLaRuta;     // the company's accounting files
   std::string gCamino;     // the declarant's parameter folder for the company
-  std::array<std::string, 6> parmFor;
+  // The parameter table of each form with an import button, by form number.
+  std::map<int, std::string> parmFor;
 
   bool hasCompany() const;  // company, its folder and the edition known
 };

@@ -9,23 +9,26 @@
 
 class QWidget;
 
+namespace forms {
+class FormSession;
+}
+
 namespace imp {
 
-// The line list of the open form n, as its window on the engine keeps it,
-// and the bar the import shows its progress on; NIL and null when form n is
-// not open.
-xb::Value openLineList(xb::Runtime& rt, int form);
+// The session of the open form n (its header fields and lines), and the bar
+// the import shows its progress on; null when form n is not open.
+forms::FormSession* openSession(xb::Runtime& rt, int form);
 QWidget* openFormBar(xb::Runtime& rt, int form);
 
 // The number of lines of forms 1 to 6 (0 for any other form).
 int formLines(int form);
 
-// CUADRASUMAS1 .. CUADRASUMAS6 (oDlg, oBrw): recompute the open form's line
-// list ABDFORMn (with the form's own recomputation when it has one), then
-// refresh its grid (forms 4 and 5: the dialog too).
+// CUADRASUMAS1 .. CUADRASUMAS6 (oDlg, oBrw): recompute the open form's
+// lines (with the form's own recomputation when it has one), then refresh
+// its grid (forms 4 and 5: the dialog too).
 void registerTotals(xb::Runtime& rt);
-// The same from C++: recomputes ABDFORMn, refreshes the grid and dialog
-// when given (xBase objects or NIL).
+// The same from C++: recomputes the open form's lines, refreshes the grid
+// and dialog when given (xBase objects or NIL).
 void recomputeOpenForm(xb::Runtime& rt, int form, const xb::Value& dialog, const xb::Value& grid);
 
 }  // namespace imp

@@ -209,8 +209,7 @@ void BagState::takeLock(bool write, bool wait) {
 
 void BagState::releaseLock(bool /*write*/) {
   ++lockEpoch;
-  Status s = file->unlock(kCdxLockByte, 1);
-  (void)s;  // an unlock only fails on a closed descriptor; nothing to undo
+  releaseRange(*file, kCdxLockByte, 1);
 }
 
 BagState::Scope::Scope(BagState& bag, TagState* tag, bool write, bool fresh) : bag_(bag), tag_(tag), write_(write) {

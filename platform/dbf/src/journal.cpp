@@ -170,7 +170,7 @@ Status Journal::holdForOpen() {
   if (s && got == sizeof b && (host::loadBe32(b + 4) & kActive))
     s = Status::make(Errc::sharing, path_, "open", "a change left half done is undone first");
   if (!s) {
-    file_->unlock(0, 1);
+    releaseRange(*file_, 0, 1);
     exclusive_ = false;
   }
   return s;
@@ -180,7 +180,7 @@ Status Journal::holdForOpen() {
 // other open holds it); one a dead owner left active stays to be undone.
 Journal::~Journal() {
   if (!file_) return;
-  if (exclusive_) file_->unlock(0, 1);
+  if (exclusive_) releaseRange(*file_, 0, 1);
   uint8_t b[kHeaderSize] = {};
   size_t got = 0;
   bool idle = file_->read(0, b, sizeof b, &got).ok() && (got < 8 || host::loadBe32(b + 4) == kIdle);
@@ -238,7 +238,7 @@ Status Journal::recover(bool wait) {
   if (!s) return s.code == Errc::lockRefused ? Status{} : s;
   // Read again under the lock: the owner may have ended its change between.
   s = undoLeftover();
-  file_->unlock(0, 1);
+  releaseRange(*file_, 0, 1);
   return s;
 }
 
@@ -256,7 +256,7 @@ Status Journal::checkUnwritable() {
   if (got < 8 || !(host::loadBe32(b + 4) & (kActive | kRebuild))) return {};
   Status s = f->lock(0, 1, false, false);
   if (!s) return s.code == Errc::lockRefused ? Status{} : s;
-  f->unlock(0, 1);
+  releaseRange(*f, 0, 1);
   return Status::make(Errc::corrupt, path_, "open",
                       "a writer that died left a change half done; open the table with write access to undo it");
 }
@@ -292,7 +292,7 @@ Status Journal::begin() {
   if (s && whole && (host::loadBe32(h + 4) & kActive) && !exclusive_) s = undo();
   if (s && whole && !rebuild_) rebuildLeft_ = (host::loadBe32(h + 4) & kRebuild) != 0;
   if (!s) {
-    if (!exclusive_) file_->unlock(0, 1);
+    if (!exclusive_) releaseRange(*file_, 0, 1);
     depth_ = 0;
     return s;
   }
@@ -326,7 +326,7 @@ Status Journal::end() {
   }
   written_ = false;
   releaseLocks();
-  if (!exclusive_) file_->unlock(0, 1);
+  if (!exclusive_) releaseRange(*file_, 0, 1);
   return s;
 }
 
@@ -342,7 +342,7 @@ Status Journal::abort() {
   Status s = written_ ? undo() : Status{};
   written_ = false;
   releaseLocks();
-  if (!exclusive_) file_->unlock(0, 1);
+  if (!exclusive_) releaseRange(*file_, 0, 1);
   return s;
 }
 
@@ -421,7 +421,7 @@ bool Journal::reclaim(File& f, uint64_t off, uint64_t len, bool exclusive, bool*
 // After the change's writes landed (or were undone): the locks it let go.
 void Journal::releaseLocks() {
   for (const Lock& l : locks_)
-    if (l.released) (void)l.file->unlock(l.off, l.len);
+    if (l.released) releaseRange(*l.file, l.off, l.len);
   locks_.clear();
 }
 

@@ -237,7 +237,7 @@ Status MemoFile::write(std::string_view text, uint32_t* block) {
     s = file_->write(0, nb, 4);
   }
   if (s) *block = next;
-  file_->unlock(kFptAllocLockOffset, 1);
+  releaseRange(*file_, kFptAllocLockOffset, 1);
   return s;
 }
 

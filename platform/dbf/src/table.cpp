@@ -46,7 +46,9 @@ std::string indexPathFor(const std::string& table) { return withExtension(table,
 
 Table::Table() = default;
 
-Table::~Table() { close(); }
+// A table closed by its owner going away has nobody to tell of a failed last
+// write; owners that care close() first and look at the status.
+Table::~Table() { (void)close(); }
 
 bool Table::hasMemo() const { return memo_ != nullptr; }
 
@@ -97,7 +99,10 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   if (h.hasMemo) {
     bool anyMemo = std::any_of(t->fields_.begin(), t->fields_.end(), [](const Field& f) { return f.type == 'M'; });
     if (anyMemo) {
-      if (Status s = detail::MemoFile::open(memoPathFor(path), access, share, &t->memo_); !s) return s;
+      if (Status s =
+              detail::MemoFile::open(opt.memoPath.empty() ? memoPathFor(path) : opt.memoPath, access, share, &t->memo_);
+          !s)
+        return s;
     }
   }
   t->scheme_ = detail::env().exists(indexPathFor(path)) ? LockScheme::Cdx : LockScheme::Plain;
@@ -122,7 +127,9 @@ Status Table::close() {
   if (!file_) return {};
   Status s;
   if (!readOnly_) s = commit(false);
-  if (shared_) unlockAll();
+  if (shared_) {
+    if (Status u = unlockAll(); s && !u) s = u;
+  }
   memo_.reset();
   file_.reset();
   journal_.reset();
@@ -628,7 +635,7 @@ Status Table::lockHeader() {
 }
 
 void Table::unlockHeader() {
-  if (shared_) file_->unlock(headerLockOffset(), 1);
+  if (shared_) releaseRange(*file_, headerLockOffset(), 1);
 }
 
 Status Table::appendBlank() {
@@ -702,7 +709,7 @@ Status Table::appendBlank() {
     if (!s) count_ = count;
   }
   if (s && recordLocked) locks_.insert(n);
-  if (!s && recordLocked) file_->unlock(recordLockOffset(n), 1);
+  if (!s && recordLocked) releaseRange(*file_, recordLockOffset(n), 1);
   if (headerLocked) unlockHeader();
   if (!s) return s;
   phantom_ = false;
@@ -743,8 +750,12 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
         ++it;
         continue;
       }
-      if (recno_ == *it) flush();
-      file_->unlock(recordLockOffset(*it), 1);
+      // The record let go of keeps its pending change: a failed write
+      // leaves it locked and current, and the new lock is not taken.
+      if (recno_ == *it) {
+        if (Status s = flush(); !s) return s;
+      }
+      releaseRange(*file_, recordLockOffset(*it), 1);
       if (*it == imageRec_) imageRec_ = 0;
       it = locks_.erase(it);
     }
@@ -768,13 +779,13 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
   // done, and the change is undone before the record is read.
   if (Status s = recoverJournal(); !s) {
     locks_.erase(n);
-    file_->unlock(recordLockOffset(n), 1);
+    releaseRange(*file_, recordLockOffset(n), 1);
     return s;
   }
   if (n > recCount()) {
     // The count fell back: an append whose writer died was undone.
     locks_.erase(n);
-    file_->unlock(recordLockOffset(n), 1);
+    releaseRange(*file_, recordLockOffset(n), 1);
     return noSuchRecord();
   }
   if (n == recno_ && !dirty_) return reload();
@@ -799,7 +810,7 @@ Status Table::lockFile() {
   if (Status s = file_->lock(off, len, true, false); !s) return s;
   // As for a record lock: looked at once the lock is ours.
   if (Status s = recoverJournal(); !s) {
-    file_->unlock(off, len);
+    releaseRange(*file_, off, len);
     return s;
   }
   fileLocked_ = true;
@@ -811,13 +822,13 @@ Status Table::lockFile() {
 Status Table::unlockAll() {
   Status s = flush();
   if (!shared_) return s;
-  for (uint32_t n : locks_) file_->unlock(recordLockOffset(n), 1);
+  for (uint32_t n : locks_) releaseRange(*file_, recordLockOffset(n), 1);
   locks_.clear();
   imageRec_ = 0;
   if (fileLocked_) {
     uint64_t off, len;
     fileLockRange(&off, &len);
-    file_->unlock(off, len);
+    releaseRange(*file_, off, len);
     fileLocked_ = false;
   }
   return s;
@@ -836,7 +847,9 @@ Status Table::pack() {
   std::string memoTmp;
   if (memo_) {
     memoTmp = memo_->path() + ".pk";
-    if (detail::env().exists(memoTmp)) detail::env().erase(memoTmp);
+    if (detail::env().exists(memoTmp)) {
+      if (Status s = detail::env().erase(memoTmp); !s) return s;
+    }
     if (Status s = detail::MemoFile::create(memoTmp, memo_->blockSize()); !s) return s;
     if (Status s = detail::MemoFile::open(memoTmp, Access::ReadWrite, Share::Exclusive, &newMemo); !s) return s;
   }
@@ -869,7 +882,8 @@ Status Table::pack() {
   if (s && newMemo) s = newMemo->flush();
   if (!s) {
     newMemo.reset();
-    detail::env().erase(memoTmp);
+    // The pack failed already; a leftover copy is replaced by the next pack.
+    (void)detail::env().erase(memoTmp);
     (void)go(0);
     return s;
   }
@@ -884,7 +898,8 @@ Status Table::pack() {
   }
   if (!s) {
     newMemo.reset();
-    if (!memoTmp.empty()) detail::env().erase(memoTmp);
+    // The pack failed already; a leftover copy is replaced by the next pack.
+    if (!memoTmp.empty()) (void)detail::env().erase(memoTmp);
     return s;
   }
   if (Status w = flushTail(); !w) return w;
@@ -971,7 +986,9 @@ Status Table::appendFrom(const std::string& path) {
       if (!s) return s;
     }
     if (Status s = flush(); !s) return s;
-    if (shared_ && !fileLocked_) unlockRecord(recno_);
+    if (shared_ && !fileLocked_) {
+      if (Status s = unlockRecord(recno_); !s) return s;
+    }
   }
   return commit(false);
 }

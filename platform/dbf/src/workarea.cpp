@@ -14,13 +14,15 @@ using detail::keyTypeOf;
 
 WorkArea::WorkArea() = default;
 
+// An area going away with its owner has nobody to tell of a failed last
+// write; owners that care close() first and look at the status.
 WorkArea::~WorkArea() {
   if (table_) {
-    flushRecord();
+    (void)flushRecord();
     cursor_.reset();
     orders_.clear();
     bags_.clear();
-    table_->close();
+    (void)table_->close();
   }
 }
 

@@ -10,7 +10,9 @@ namespace dbf {
 
 Workspace::Workspace(ExprCompiler* compiler) : compiler_(compiler), areas_(size_t(kMaxAreas) + 1) {}
 
-Workspace::~Workspace() { closeAll(); }
+// Areas closed by the workspace going away have nobody to tell of a failed
+// last write; owners that care call closeAll() first.
+Workspace::~Workspace() { (void)closeAll(); }
 
 WorkArea* Workspace::area(int n) { return n >= 1 && n <= kMaxAreas ? areas_[size_t(n)].get() : nullptr; }
 
@@ -69,6 +71,7 @@ Status Workspace::use(const std::string& path, const UseOptions& opt, int* opene
   OpenOptions oo;
   oo.exclusive = opt.exclusive.value_or(!settings_.sharedByDefault);
   oo.readOnly = opt.readOnly;
+  oo.memoPath = opt.memoPath;
   auto a = std::unique_ptr<WorkArea>(new WorkArea);
   a->ws_ = this;
   a->number_ = n;

@@ -56,7 +56,7 @@ const Damage kDamages[] = {
 // Runs every read operation on every tag; returns the first failure.
 dbf::Status readEverything(CdxBag& bag, std::string* invariant) {
   for (CdxTag* t : bag.tags()) {
-    t->setKeyType(t->info().keyLength == 8 ? KeyType::Numeric : KeyType::Character);
+    if (dbf::Status s = t->setKeyType(t->info().keyLength == 8 ? KeyType::Numeric : KeyType::Character); !s) return s;
     uint64_t n = 0;
     std::vector<dbf::CdxEntry> all;
     if (dbf::Status s = t->count(&n); !s.ok()) return s;

@@ -35,7 +35,9 @@ Bag openFixture(const std::string& table) {
   b.tags = readTsv(fixture(lower + "-tags.tsv"));
   if (b.bag)
     for (size_t i = 1; i < b.tags.size(); ++i)
-      if (CdxTag* t = b.bag->tag(b.tags[i][1])) t->setKeyType(KeyType(b.tags[i][4][0]));
+      if (CdxTag* t = b.bag->tag(b.tags[i][1])) {
+        EXPECT_TRUE(t->setKeyType(KeyType(b.tags[i][4][0])).ok());
+      }
   return b;
 }
 

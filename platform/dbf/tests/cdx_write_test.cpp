@@ -176,7 +176,7 @@ TEST_P(TagModel, RandomInsertsAndDeletesKeepTheTreeRight) {
   ASSERT_TRUE(again);
   CdxTag* t2 = again->tag("t");
   ASSERT_NE(t2, nullptr);
-  t2->setKeyType(mc.type);
+  ASSERT_TRUE(t2->setKeyType(mc.type).ok());
   EXPECT_EQ(t2->info().unique, mc.unique);
   EXPECT_EQ(t2->info().descending, mc.descending);
   auto got = entriesOf(t2);
@@ -421,7 +421,7 @@ TEST(BagShared, ChangesOfAnotherOpenerAreSeen) {
   std::unique_ptr<CdxBag> b;
   ASSERT_TRUE(CdxBag::open(file->share(), CdxBag::Mode::Shared, &b).ok());
   CdxTag* tb = b->tag("N");
-  tb->setKeyType(KeyType::Numeric);
+  ASSERT_TRUE(tb->setKeyType(KeyType::Numeric).ok());
   uint64_t n = 0;
   ASSERT_TRUE(tb->count(&n).ok());  // fills b's caches
   EXPECT_EQ(n, 1000u);

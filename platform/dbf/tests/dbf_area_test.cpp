@@ -180,7 +180,7 @@ TEST(DbfTagUpkeep, ChangesDeletionsRecallsAndAppendsKeepEveryTagExact) {
   EXPECT_EQ(3u, a.recno());
 
   // Reopened by another workspace, the same keys.
-  ws.closeAll();
+  ASSERT_OK(ws.closeAll());
   ASSERT_OK(ws.use(path, {}));
   expectTagsMatchRecords(*ws.current(), compiler);
 }
@@ -270,7 +270,7 @@ TEST(DbfTagUpkeep, CreatedTagsUniqueDescendingPackZapAndAppendFrom) {
   EXPECT_TRUE(a.eof());
 
   // Index creation and pack need exclusive use.
-  ws.closeAll();
+  ASSERT_OK(ws.closeAll());
   ASSERT_OK(ws.use(path, {}));
   TagOptions t;
   t.name = "X";

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "dbf/cdx.h"
+#include "dbf/check.h"
 #include "dbf/table.h"
 #include "dbf/workarea.h"
 #include "dbf_test_compiler.h"
@@ -599,6 +600,12 @@ TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
       EXPECT_NE(s.message().find(c.message), std::string::npos) << s.message();
     };
     Workspace ws(&compiler);
+    // The check a reader makes first finds the same damage.
+    TableFiles files;
+    files.table = dir.file("X.DBF");
+    files.indexes = {dir.file("X.CDX")};
+    expectDamage(checkTable(ws, files));
+    EXPECT_EQ(ws.current(), nullptr);
     UseOptions shared;
     shared.exclusive = false;
     Status opened = ws.use(dir.file("X.DBF"), shared);
@@ -750,5 +757,51 @@ TEST(ReadDamage, ACountBelowTheRecordsInTheFileStopsAppends) {
       EXPECT_EQ(d.substr(headerLen, c.count * recordLen), after.substr(headerLen, c.count * recordLen));
       EXPECT_EQ(" NEW   ", after.substr(headerLen + c.count * recordLen, 7));
     }
+  }
+}
+
+// The check before reading files from elsewhere: what the reader needs is
+// there, whole; the first thing missing or cut is named with its file.
+TEST(CheckBeforeReading, NamesTheFileThatIsMissingOrCutAndTheTagThatIsNot) {
+  ScratchDir good;
+  makeSmallTable(good);
+  dbftest::TestCompiler compiler;
+  Workspace ws(&compiler);
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> change;
+    std::vector<std::string> tags;
+    Errc code;
+    const char* file;  // "" for none
+    const char* text;  // in the message
+  };
+  const Case cases[] = {
+      {"whole", [](const ScratchDir&) {}, {"clave"}, Errc::ok, "", ""},
+      {"a tag the reader selects is not there", [](const ScratchDir&) {}, {"CLAVE", "OTRA"}, Errc::noOrder, "X.CDX",
+       "tag OTRA"},
+      {"index missing", [](const ScratchDir& d) { std::filesystem::remove(d.file("X.CDX")); }, {}, Errc::notFound,
+       "X.CDX", ""},
+      {"memo missing", [](const ScratchDir& d) { std::filesystem::remove(d.file("X.FPT")); }, {}, Errc::notFound,
+       "X.FPT", ""},
+      {"table cut in its last record",
+       [](const ScratchDir& d) { std::filesystem::resize_file(d.file("X.DBF"), std::filesystem::file_size(d.file("X.DBF")) - 9); },
+       {}, Errc::corrupt, "X.DBF", "record count past the end of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const char* f : {"X.DBF", "X.FPT", "X.CDX"}) spit(dir.file(f), slurp(good.file(f)));
+    c.change(dir);
+    TableFiles files;
+    files.table = dir.file("X.DBF");
+    files.indexes = {dir.file("X.CDX")};
+    files.tags = c.tags;
+    const Status st = checkTable(ws, files);
+    EXPECT_EQ(st.code, c.code) << st.message();
+    if (*c.file) {
+      EXPECT_EQ(st.file, dir.file(c.file)) << st.message();
+    }
+    EXPECT_NE(st.message().find(c.text), std::string::npos) << st.message();
+    EXPECT_EQ(ws.current(), nullptr);
   }
 }

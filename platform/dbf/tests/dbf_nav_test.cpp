@@ -57,7 +57,7 @@ TEST(DbfNavigation, EverySequenceOfTheManifest) {
     const auto& r = rows[i];
     ASSERT_EQ(15u, r.size()) << "line " << i + 1;
     if (r[0] != table) {
-      ws.closeAll();
+      ASSERT_TRUE(ws.closeAll().ok());
       table = r[0];
       UseOptions o;
       o.readOnly = true;
@@ -71,7 +71,7 @@ TEST(DbfNavigation, EverySequenceOfTheManifest) {
       tagName = r[1];
       ASSERT_EQ(0, std::stoi(r[2]) - 1) << "sequences start at step 1";
       ASSERT_TRUE(a->setOrder(tagName).ok());
-      a->clearScope();
+      ASSERT_TRUE(a->clearScope().ok());
     }
     const std::string& op = r[3];
     std::string ret;

@@ -575,7 +575,7 @@ TEST(DbfFailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
         if (failed) failed = t->commit();
         if (failed) committed = t->recCount();
       }
-      t->close();
+      (void)t->close();  // the injected failure may fail the close too; the reopen below judges
     }
     detail::setEnv(nullptr);
     EXPECT_EQ(Errc::io, failed.code) << failAt;
@@ -593,6 +593,40 @@ TEST(DbfFailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
       EXPECT_EQ("memo", memo);
     }
   }
+}
+
+// Moving the one record lock to another record first writes the record let
+// go of; when that write fails, the record keeps its lock and its change and
+// the new lock is not taken.
+TEST(DbfFailingWrites, ALockMovedOnKeepsTheRecordWhoseWriteFailed) {
+  ScratchDir dir;
+  std::string path = dir.file("L.DBF");
+  ASSERT_TRUE(Table::create(path, sampleStructure()).ok());
+  {
+    OpenOptions ex;
+    ex.exclusive = true;
+    auto t = openOrDie(path, ex);
+    ASSERT_TRUE(t->appendBlank().ok());
+    ASSERT_TRUE(t->appendBlank().ok());
+    ASSERT_TRUE(t->close().ok());
+  }
+  FailingEnv env(1);
+  detail::setEnv(&env);
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::open(path, {}, &t).ok());
+    ASSERT_TRUE(t->go(1).ok());
+    ASSERT_TRUE(t->lockRecord(1).ok());
+    ASSERT_TRUE(t->putString(0, "CHANGED").ok());
+    const Status moved = t->lockRecord(2);
+    EXPECT_EQ(Errc::io, moved.code) << moved.message();
+    EXPECT_TRUE(t->isLocked(1)) << "the record whose write failed stays locked";
+    EXPECT_FALSE(t->isLocked(2));
+    EXPECT_EQ(1u, t->recno());
+    EXPECT_EQ("CHANGED", trim(t->getString(0))) << "its change is still there to write";
+    (void)t->close();  // every write fails from here on
+  }
+  detail::setEnv(nullptr);
 }
 
 TEST(DbfTableWrite, CompanionFilesAreFoundWithoutRegardToCase) {

@@ -33,7 +33,10 @@ long WorkAreaCursor::skip(long n) {
     int step = n > 0 ? 1 : -1;
     if (!area_.skip(step)) break;
     if (step > 0 && area_.eof()) {
-      area_.skip(-1);
+      // Back onto the last row. A failed read leaves the area at the end,
+      // which eof() tells the grid; the error itself is the engine's to
+      // report when the row's fields are read.
+      (void)area_.skip(-1);
       break;
     }
     if (step < 0 && area_.bof()) break;
@@ -46,6 +49,8 @@ bool WorkAreaCursor::eof() { return area_.eof(); }
 
 std::uint32_t WorkAreaCursor::recNo() { return area_.recno(); }
 
-void WorkAreaCursor::goRec(std::uint32_t recno) { area_.goTo(recno); }
+// A record that cannot be read leaves the area where the engine put it;
+// the grid asks recNo() and eof() where it stands before it draws.
+void WorkAreaCursor::goRec(std::uint32_t recno) { (void)area_.goTo(recno); }
 
 }  // namespace kit

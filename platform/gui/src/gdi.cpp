@@ -33,8 +33,9 @@ int snappedToBitmapFace(int pixels) {
 QString mapFontFamily(const std::string& faceName) {
   const std::string f = upper(faceName);
   if (f == "TIMES NEW ROMAN" || f == "TIMES" || f == "SERIF") return QStringLiteral("Liberation Serif");
-  if (f == "COURIER NEW" || f == "COURIER" || f == "LUCIDA CONSOLE" || f == "MONOSPACE")
-    return QStringLiteral("Liberation Mono");
+  if (f == "COURIER NEW" || f == "COURIER" || f == "MONOSPACE") return QStringLiteral("Liberation Mono");
+  // A fixed-pitch face of its own, so that choosing it changes the print.
+  if (f == "LUCIDA CONSOLE") return QStringLiteral("DejaVu Sans Mono");
   if (f.empty() || f == "MS SANS SERIF" || f == "ARIAL" || f == "TAHOMA" || f == "VERDANA" || f == "MS SHELL DLG" ||
       f == "MS SHELL DLG 2" || f == "SYSTEM")
     return QStringLiteral("Liberation Sans");

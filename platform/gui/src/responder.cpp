@@ -43,6 +43,24 @@ Responder* setResponder(Responder* r) {
 
 Responder* responder() { return current(); }
 
+namespace {
+// Once the dialog's modal loop runs, the script drives it; a dialog it left
+// open is reported and closed.
+void driveOnceShown(const ModalRequest& request, QDialog& dlg, Responder* r, std::function<void(QWidget*)> drive) {
+  QPointer<QDialog> guard(&dlg);
+  QTimer::singleShot(0, &dlg, [guard, r, request, drive = std::move(drive)] {
+    protectedCall("responder script", [&] { drive(guard.data()); });
+    if (guard && guard->isVisible()) {
+      r->leftOpen(request);
+      if (auto* td = qobject_cast<TDialog*>(guard.data()))
+        td->forceClose(0);
+      else
+        guard->done(0);
+    }
+  });
+}
+}  // namespace
+
 int execModal(ModalRequest request, QDialog& dlg) {
   request.window = &dlg;
   Responder* r = current();
@@ -58,25 +76,22 @@ int execModal(ModalRequest request, QDialog& dlg) {
     case ModalAnswer::Kind::Drive:
       break;
   }
-  QPointer<QDialog> guard(&dlg);
-  QTimer::singleShot(0, &dlg, [guard, r, request, drive = answer.drive] {
-    protectedCall("responder script", [&] { drive(guard.data()); });
-    if (guard && guard->isVisible()) {
-      r->leftOpen(request);
-      if (auto* td = qobject_cast<TDialog*>(guard.data()))
-        td->forceClose(0);
-      else
-        guard->done(0);
-    }
-  });
+  driveOnceShown(request, dlg, r, answer.drive);
   return dlg.exec();
 }
 
+// A chooser whose window is in the request can also be driven: ask then runs
+// it under the script.
 std::optional<QString> chooseModal(const ModalRequest& request, const std::function<std::optional<QString>()>& ask) {
   Responder* r = current();
   if (!r) return ask();
   ModalAnswer answer = r->respond(request);
   if (answer.kind == ModalAnswer::Kind::Choice) return answer.choice;
+  auto* dlg = qobject_cast<QDialog*>(request.window);
+  if (answer.kind == ModalAnswer::Kind::Drive && dlg) {
+    driveOnceShown(request, *dlg, r, answer.drive);
+    return ask();
+  }
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QStyle>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <filesystem>
 #include <utility>
@@ -42,15 +43,20 @@ void notice(ModalKind kind, const std::string& text, const std::string& title) {
   execModal(req, box);
 }
 
-// "Tablas (*.dbf)|*.dbf|Todos|*.*" as Qt's "Tablas (*.dbf);;Todos (*)".
+// "Tablas|*.dbf|Todos|*.*" as Qt's "Tablas (*.dbf);;Todos (*)". A name that
+// already shows its patterns ("PDF (*.pdf)") shows them once: Qt adds the
+// ones that filter.
 QString qtFilter(const std::string& mask) {
   QStringList parts = toQt(mask).split(QLatin1Char('|'));
   QStringList out;
+  static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
+    QString patterns = parts[i + 1].trimmed();
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    QString name = parts[i];
+    name.remove(shownPatterns);
+    out << QStringLiteral("%1 (%2)").arg(name.trimmed(), patterns);
   }
   if (parts.size() == 1 && !parts[0].isEmpty()) out << parts[0];
   return out.join(QStringLiteral(";;"));
@@ -73,13 +79,26 @@ std::string cGetFile(const std::string& cMask, const std::string& cTitle, const 
   req.title = toQt(cTitle);
   req.text = toQt(cMask);
   req.initial = toQt(cInitial);
+  // The kit's own chooser: a desktop's native one would speak the desktop's language.
+  QFileDialog dlg(QApplication::activeModalWidget());
+  dlg.setOption(QFileDialog::DontUseNativeDialog);  // before anything else, as Qt asks
+  dlg.setWindowTitle(req.title);
+  dlg.setNameFilter(qtFilter(cMask));
+  dlg.setAcceptMode(lSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(lSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!req.initial.isEmpty()) {
+    const QFileInfo start(req.initial);
+    if (start.isDir()) {
+      dlg.setDirectory(req.initial);
+    } else {
+      dlg.setDirectory(start.absolutePath());
+      dlg.selectFile(start.fileName());
+    }
+  }
+  req.window = &dlg;
   auto chosen = chooseModal(req, [&]() -> std::optional<QString> {
-    // The kit's own chooser: a desktop's native one would speak the desktop's language.
-    const auto own = QFileDialog::DontUseNativeDialog;
-    QString f = lSave ? QFileDialog::getSaveFileName(nullptr, req.title, req.initial, qtFilter(cMask), nullptr, own)
-                      : QFileDialog::getOpenFileName(nullptr, req.title, req.initial, qtFilter(cMask), nullptr, own);
-    if (f.isEmpty()) return std::nullopt;
-    return f;
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
   });
   return chosen ? fromQt(*chosen) : std::string();
 }

@@ -32,7 +32,7 @@ struct Files {
   int lastError = 0;
 };
 
-Files& files(Runtime& rt) { return rt.extension<Files>("xb.lib.files"); }
+Files& files(Runtime& rt) { return rt.extension<Files>(); }
 
 // Resolves a Windows-style name; on failure records the error and returns false.
 bool resolveName(Files& f, const std::string& name, std::filesystem::path& out) {

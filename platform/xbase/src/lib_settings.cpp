@@ -65,7 +65,7 @@ struct Outputs {
   std::string device = "SCREEN";
 };
 
-Outputs& outputs(Runtime& rt) { return rt.extension<Outputs>("xb.lib.outputs"); }
+Outputs& outputs(Runtime& rt) { return rt.extension<Outputs>(); }
 
 // A failed create or write of an output file; the handler may retry it or
 // let the output go without (default).

@@ -36,7 +36,7 @@ struct AreaState {
   std::optional<BreakException> pending;  // raised inside an engine callback
 };
 
-AreaState& state(Runtime& rt) { return rt.extension<AreaState>("xb.lib.areas"); }
+AreaState& state(Runtime& rt) { return rt.extension<AreaState>(); }
 
 DbfAreas& areas(Runtime& rt) {
   DbfAreas* a = dbfAreas(rt);

@@ -1,5 +1,6 @@
 // Dynamic scope: publics, privates per frame, hiding, release, blocks that
 // see the variables in force when they run.
+#include "xb/vars.h"
 #include "xb_test_util.h"
 
 namespace xb::testing {
@@ -141,6 +142,65 @@ TEST_F(ScopeTest, CompiledNamesFollowVariablesCreatedAndDroppedLater) {
     EXPECT_EQ(renderValue(rt.eval(e)), "N\t        11");
   }
   EXPECT_THROW(rt.eval(e), BreakException);
+}
+
+// C++ reads a variable by name without raising: a missing one or one of
+// another type is the fallback.
+TEST_F(ScopeTest, VariablesReadByNameFromCppFallBackWhenMissingOrOfAnotherType) {
+  rt.declarePublic("cText", Value::text("abc "));
+  rt.declarePublic("nNum", Value::number(7));
+  rt.declarePublic("lFlag", Value::logical(true));
+  EXPECT_EQ(textVariable(rt, "CTEXT"), "abc ");
+  EXPECT_EQ(textVariable(rt, "nNum", "none"), "none") << "a number is no text";
+  EXPECT_EQ(textVariable(rt, "cMissing", "none"), "none");
+  EXPECT_EQ(numberVariable(rt, "nnum"), 7);
+  EXPECT_EQ(numberVariable(rt, "cText", -1), -1);
+  EXPECT_TRUE(logicalVariable(rt, "lFlag"));
+  EXPECT_FALSE(logicalVariable(rt, "nNum"));
+  EXPECT_FALSE(logicalVariable(rt, "lMissing"));
+}
+
+TEST_F(ScopeTest, SettingAVariableFromCppAssignsTheVisibleOneElseMakesItProgramWide) {
+  rt.declarePublic("cShared", Value::text("public"));
+  {
+    Frame f(rt, "FORM1");
+    rt.declarePrivate("cShared", Value::text("private"));
+    setVariable(rt, "cShared", Value::text("set"));
+    EXPECT_EQ(valueOf("cShared"), "C\t\"set\"") << "the visible private takes it";
+    setVariable(rt, "cNew", Value::text("new"));
+  }
+  EXPECT_EQ(valueOf("cShared"), "C\t\"public\"") << "the public under the private is untouched";
+  EXPECT_EQ(valueOf("cNew"), "C\t\"new\"") << "a new variable outlives the frame it was set in";
+}
+
+// Each layer's state is one object per type, however many types there are.
+TEST_F(ScopeTest, ExtensionsAreOneObjectPerType) {
+  struct A {
+    int n = 0;
+  };
+  struct B {
+    int n = 0;
+  };
+  struct C {
+    int n = 0;
+  };
+  struct D {
+    int n = 0;
+  };
+  struct E {
+    int n = 0;
+  };
+  rt.extension<A>().n = 1;
+  rt.extension<B>().n = 2;
+  rt.extension<C>().n = 3;
+  rt.extension<D>().n = 4;
+  rt.extension<E>().n = 5;  // more types than the runtime remembers at once
+  EXPECT_EQ(rt.extension<A>().n, 1);
+  EXPECT_EQ(rt.extension<E>().n, 5);
+  EXPECT_EQ(rt.extension<B>().n, 2);
+  EXPECT_EQ(rt.extension<D>().n, 4);
+  EXPECT_EQ(rt.extension<C>().n, 3);
+  EXPECT_EQ(&rt.extension<A>(), &rt.extension<A>());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "render/codes.h"
 #include "render/textpage.h"
 
+class QFont;
 class QWidget;
 
 namespace kit {
@@ -50,13 +51,19 @@ Renderer& programRenderer(xb::Runtime& rt);
 // orientation is chosen.
 Device deviceOf(const kit::TPrinter& printer);
 
-// Plays one page of operations on the report's device: texts in "COURIER
-// NEW" at their size, lines with a solid pen of width 3, bitmaps.
+// The font a text of a page is said in on the device: its face stretched to
+// its width, as tall as its height, or no taller (accents above, descenders
+// below) than its line when the line is set closer than that.
+QFont textFont(const kit::TPrinter& device, const TextOp& text);
+
+// Plays one page of operations on the report's device: texts in their face
+// and size, lines with a solid pen of width 3, bitmaps.
 void playPage(const Page& page, kit::TReport& report);
 
 // PRT_CLOSE(nWidth, lPrint, cFile, cDocName): the whole set-up and
-// rendering; the pages go to the preview. The current work area and record
-// are the same afterwards.
+// rendering; the pages go to the preview. Texts take the face the printer
+// settings name (lParmFuent). The current work area and record are the same
+// afterwards.
 void printClose(xb::Runtime& rt, int width, bool print, const std::string& file, const std::string& docName);
 
 // What a print of file is called in the preview and its PDF: the name the

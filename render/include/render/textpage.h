@@ -73,12 +73,20 @@ struct Device {
   double heightMm = 279.4;  // page height in millimetres
 };
 
+// The faces printed text may take (the printer settings' "Fuente"); any
+// other name prints in the first.
+inline constexpr const char* kCourierNew = "COURIER NEW";
+inline constexpr const char* kLucidaConsole = "LUCIDA CONSOLE";
+// The face a setting names, trimmed and in upper case, else COURIER NEW.
+std::string printFace(std::string_view setting);
+
 struct Font {
   int height = 0;  // pixels
   int width = 0;   // pixels, the average character width
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  std::string face = kCourierNew;
   friend bool operator==(const Font&, const Font&) = default;
 };
 
@@ -87,6 +95,10 @@ struct TextOp {
   double col = 0;    // cm
   std::string text;  // Windows-1252
   Font font;
+  // Pixels from this line's row to the next one's. The letters are drawn
+  // within it (accents and descenders included) when it is less than the
+  // font's height, so lines set closer than their font never touch.
+  int lineHeight = 0;
 };
 struct LineOp {
   double row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // cm; a solid pen of width 3
@@ -192,12 +204,15 @@ class Renderer {
   // PONEBMP: the bitmap stamp on the current page, when it is on.
   void stampPage();
   void setStamp(const Stamp& stamp) { stamp_ = stamp; }
+  // The face of every font made from now on.
+  void setFace(std::string face) { face_ = printFace(face); }
 
  private:
   struct Flags {
     bool elite = false, condensed = false, doubleWidth = false;
   };
   double cmPerChar() const { return dev_.widthMm / charsPerLine_ / 10; }
+  double rowStep() const;
   void newPage();
   void say(double row, double col, std::string text);
 
@@ -212,6 +227,7 @@ class Renderer {
   int widest_ = 0;
   int marginChars_ = 0;
   int widestAtOrientation_ = 0;
+  std::string face_ = kCourierNew;
   Font font_;
 };
 
@@ -224,6 +240,20 @@ Document renderText(const ByteSource& file, int width, const Device& device, con
 // then holds the pages).
 void renderInto(Renderer& renderer, const ByteSource& file, int width, const CodeTable& codes,
                 const std::function<void()>& pump = {});
+
+// The edge of the paper a printer cannot print on, a quarter inch on each
+// side: the device measures the rest (deviceOf), while places are measured
+// from the paper's corner.
+inline constexpr double kUnprintableEdgeCm = 2.54 / 4;
+
+// Where a page's marks lie, in cm from the paper's corner: its texts (their
+// cells) and lines.
+struct Extent {
+  double top = 0, left = 0, bottom = 0, right = 0;
+};
+Extent extentOf(const Page& page, const Device& device);
+// Whether they all lie on the part of the paper the device prints.
+bool withinPrintable(const Extent& extent, const Device& device);
 
 // One operation as a line of text, numbers with four decimals, for tests
 // and traces: TEXT row col "text" HxW[b][i][u] / LINE r1 c1 r2 c2 /

@@ -14,16 +14,28 @@
 namespace xb {
 class Runtime;
 }
+namespace forms {
+struct FormConstants;
+}
 
 namespace shell {
 
 // The printer parameter file, in the program folder.
 inline constexpr const char* kParamFile = "DrnParam.mem";
 
-// The 23 printer parameters, in their order of creation.
-const std::vector<std::string>& printerParameterNames();
+// The printer parameters, in their order of creation: 23 with the program's
+// nine forms, two margins for each form of the runtime's registry.
+std::vector<std::string> printerParameterNames(xb::Runtime& rt);
 // Every program-wide variable VARPUBLICAS creates, in order of creation.
-const std::vector<std::string>& programWideNames();
+std::vector<std::string> programWideNames(xb::Runtime& rt);
+
+// The printer margin variables of a form, by its margin slot NN: the top and
+// left corrections lParmMspNN and lParmMizNN, and the margins derived from
+// them, nMrgSNN and nMrgINN.
+struct MarginVariables {
+  std::string top, left, derivedTop, derivedLeft;
+};
+MarginVariables marginVariables(const forms::FormConstants& form);
 
 // VARPUBLICAS: creates every program-wide variable with its default, reads
 // the workstation settings (which may end the program with xb::QuitException),
@@ -35,7 +47,7 @@ void createProgramWideVariables(xb::Runtime& rt);
 // "NNNNNNNN.EEE\"; any identity not exactly 12 characters long gives "".
 std::string userFolderFromIdentity(std::string_view identity);
 
-// cPictDian and the 18 margins nMrgS01..09 / nMrgI01..09 from the current
+// cPictDian and the margins nMrgSNN / nMrgINN of every form from the current
 // parameters: top (correction + 10) / 10, left (correction + 4) / 10, in
 // centimetres.
 void deriveMargins(xb::Runtime& rt);

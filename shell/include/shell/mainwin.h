@@ -40,7 +40,6 @@ namespace shell {
 inline constexpr const char* kCloseQuestion = "Desea terminar su sesión ?";
 inline constexpr const char* kCloseTitle = "Seleccione su opción";
 inline constexpr const char* kDefaultMessage = "Seleccione su opción";
-inline constexpr const char* kNoticeTitle = "Atención.....";
 inline constexpr const char* kHelpFile = "ManuTrib.chm";
 inline constexpr const char* kLogoFile = "Dornav3a.bmp";
 // The maker's web address shown in the web label; a program-wide variable

@@ -30,8 +30,10 @@ inline constexpr const char* kMainTitle = "Sistema Dornavelle Tributario 2011";
 inline constexpr const char* kMarkerFile = "CntReisnt.dll";
 inline constexpr const char* kCodCharFile = "CODCHAR.DBF";
 
-// The seven main tables, by the variables PUBLIBASES fills, in test order.
-const std::vector<std::string>& mainTableVariables();
+// The main tables, by the variables PUBLIBASES fills, in test order: the
+// returns of the runtime's forms kept with their declarant (six), then the
+// declarants.
+std::vector<std::string> mainTableVariables(xb::Runtime& rt);
 
 // The global settings made before any table is opened (SET state, F5).
 void applyGlobalSettings(xb::Runtime& rt);

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error_words.h"
+#include "dbf/status.h"
 #include "xb/error.h"
 #include "xb/runtime.h"
 
@@ -86,11 +88,9 @@ void setMainLoopRunning(xb::Runtime& rt, bool running);
 // "(DOS Error 32) DBFCDX/1001  ...", "Atención ..." for warnings.
 std::string errorMessageLine(const xb::Error& err);
 
-// An error's description as the user reads it: the runtime's and the
-// engine's standard texts in Spanish ("Corruption detected (page 0x400)"
-// becomes "Archivo dañado (página 0x400)"); a text the program wrote itself
-// as it is.
-std::string shownDescription(const xb::Error& err);
+// An error's description and a file's problem in the user's words.
+using base::fileProblem;
+using base::shownDescription;
 
 // Figures about the machine for the report's system and memory sections.
 // Tests give fixed ones; systemFigures() reads the real ones.

@@ -2,8 +2,8 @@
 // form holds, its line table, the stored return record and the header
 // fields a form saves and compares.
 //
-// The line list is a runtime array (the open form's private ABDFORMn, read
-// by name by the import and the print scripts), one element per line:
+// The line list is a runtime array (the open form's session keeps it; the
+// print scripts see it as ABDFORMn), one element per line:
 //
 //   element  content                          type
 //   1        CONCEPTO, trimmed                text
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "gui/colors.h"
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
@@ -92,18 +92,21 @@ void writeValues(xb::Runtime& rt, const FormConstants& constants, const Lines& r
 // CHECKCAMBFIELDn: true when any value differs from the stored one.
 bool valuesDiffer(xb::Runtime& rt, const FormConstants& constants, const Lines& r);
 
-// A header field of the return: what the save writes into it, the variable
-// it is loaded into when the form opens on a stored record, and how the
-// closing compares it. The closing compares exactly what the save would
+class FormSession;
+
+// A header field of the return: what the save writes into it, what the
+// opening does with the stored value (loads it into the session), and how
+// the closing compares it. The closing compares exactly what the save would
 // write, so no change the save would store goes unnoticed.
 struct HeaderField {
   HeaderField() = default;
-  HeaderField(std::string f, std::function<xb::Value(xb::Runtime&)> v, std::string load = {}, bool trim = false)
-      : field(std::move(f)), value(std::move(v)), loadInto(std::move(load)), trimmed(trim) {}
+  HeaderField(std::string f, std::function<xb::Value(const FormSession&)> v, bool trim = false)
+      : field(std::move(f)), value(std::move(v)), trimmed(trim) {}
 
   std::string field;
-  std::function<xb::Value(xb::Runtime&)> value;
-  std::string loadInto;  // "" when the form never loads it
+  std::function<xb::Value(const FormSession&)> value;
+  // Takes the stored value (as asLoaded makes it); none when the form never loads it.
+  std::function<void(FormSession&, const xb::Value&)> load;
   bool trimmed = false;  // compared with blanks on both sides ignored
   // What the form makes of the stored value when it loads it (a stored use
   // option 0 stands for option 1); none: the value as stored. The closing
@@ -111,13 +114,16 @@ struct HeaderField {
   // the loading settled is no change.
   std::function<xb::Value(const xb::Value& stored)> asLoaded;
 };
-// A header field saved from (and loaded into) a form variable.
-HeaderField fromVariable(std::string field, std::string variable, bool load = true, bool trimmed = false);
+// (engine/session.h makes them from the session's fields: saved().)
+// A header field saved from an edit variable of the subject's record (the
+// declarant's MDOC_NUM, MDIGV ...), never loaded: the record is not the form's.
+HeaderField fromEditVariable(std::string field, std::string variable);
 
-void loadHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields);
-void writeHeader(xb::Runtime& rt, const std::vector<HeaderField>& fields);
+// On the current record of the current work area.
+void loadHeader(FormSession& s, const std::vector<HeaderField>& fields);
+void writeHeader(const FormSession& s, const std::vector<HeaderField>& fields);
 // The first header field whose saved value differs from the stored one, or "".
-std::string headerDifference(xb::Runtime& rt, const std::vector<HeaderField>& fields);
+std::string headerDifference(const FormSession& s, const std::vector<HeaderField>& fields);
 
 // Equality as the forms compare a variable with a field: texts without
 // trailing blanks (both sides trimmed when asked), numbers, dates and

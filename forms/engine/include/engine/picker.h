@@ -47,8 +47,8 @@ bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker);
 // click or Enter (the keypad's too) takes the highlighted year; `moved`
 // runs with each year the user highlights. Nothing when the box was closed
 // without a choice.
-std::optional<std::string> pickYear(const std::vector<std::string>& years, const std::string& current,
-                                    QWidget* parent, std::optional<QPoint> at,
+std::optional<std::string> pickYear(const std::vector<std::string>& years, const std::string& current, QWidget* parent,
+                                    std::optional<QPoint> at,
                                     const std::function<void(const std::string&)>& moved = {});
 
 }  // namespace forms

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
+
+#include "forms/registry.h"
 
 namespace forms {
 
@@ -20,6 +23,25 @@ inline Lines emptyLines(int n) { return Lines(static_cast<std::size_t>(n) + 1, 0
 
 // ROUND(v, -3): the nearest thousand, halves away from zero.
 double roundThousands(double v);
+
+// A value typed into a line of that kind as the cell keeps it: an amount
+// rounded to thousands, an unrounded one as it is.
+double typedValue(LineKind kind, double typed);
+// The largest amount a value cell shows (picture 9,999,999,999,999); the
+// return tables are sized for totals of such values.
+inline constexpr double kLargestAmount = 9'999'999'999'999.0;
+// What a value cell keeps of a typed value (typedValue), or nothing when it
+// has more digits than the cell shows: the cell then refuses it.
+std::optional<double> cellValue(LineKind kind, double typed);
+// What a return stores of a line (its value fields hold 15 characters): up
+// to fifteen digits, or fourteen and the minus sign.
+inline constexpr double kLargestStored = 999'999'999'999'999.0;
+inline constexpr double kSmallestStored = -99'999'999'999'999.0;
+inline bool storable(double v) { return v >= kSmallestStored && v <= kLargestStored; }
+// The first line a step from `before` to `after` moved to a value the return
+// cannot store; 0 when every line it moved fits. A line the step left alone
+// is not held against it.
+int lineNotStored(const Lines& before, const Lines& after);
 
 namespace rules {
 

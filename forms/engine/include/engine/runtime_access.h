@@ -9,6 +9,7 @@
 #include "xb/call.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
+#include "xb/vars.h"
 
 namespace forms {
 
@@ -17,16 +18,9 @@ using xb::truthy;
 
 inline std::string textOf(const xb::Value& v) { return v.isText() ? v.asText() : std::string(); }
 
-// The visible variable's text, "" when it is missing or no text.
-inline std::string textVariable(xb::Runtime& rt, std::string_view name) {
-  xb::Value* v = rt.findVariable(name);
-  return v ? textOf(*v) : std::string();
-}
-
-inline bool logicalVariable(xb::Runtime& rt, std::string_view name) {
-  xb::Value* v = rt.findVariable(name);
-  return v && v->isLogical() && v->asLogical();
-}
+using xb::logicalVariable;
+using xb::numberVariable;
+using xb::textVariable;
 
 // A field of the current record of the current work area, by name; a name
 // the table lacks is a run-time error.

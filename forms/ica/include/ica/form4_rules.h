@@ -13,7 +13,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 #include "ica/rows.h"
 
@@ -50,14 +50,8 @@ void form4AfterImport(Lines& r, const TaxableBases& bases);
 // Something is entered: a row other than 18 is not 0, or row 18 is "S".
 inline bool form4Entered(const Lines& r) { return ica::anyEntered(r); }
 
-// What the return stores of a row (its fields F1 .. F21 hold 15 characters):
-// up to fifteen digits, or fourteen and the minus sign.
-inline constexpr double kForm4LargestRow = 999'999'999'999'999.0;
-inline constexpr double kForm4SmallestRow = -99'999'999'999'999.0;
-// The first row whose value the return cannot store; 0 when every row fits.
-int form4RowNotStored(const Lines& r);
 // The grid's and the printed form's picture of a row: the largest row the
-// return stores shows whole.
+// return stores (kLargestStored) shows whole.
 inline constexpr const char* kForm4RowPicture = "@) 999,999,999,999,999";
 
 // A secondary activity code as its field holds it: four digits, a hyphen and

@@ -11,8 +11,6 @@
 // choice back.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,19 +40,5 @@ enum class ChoiceStep {
   Ask,      // changes pending: ask whether to save them first
 };
 ChoiceStep stepFor(const ReturnChoice& loaded, const ReturnChoice& chosen, bool changesPending);
-
-// The answer to the unsaved-changes question (ALERT's 1, 2, 3; 0 closed).
-enum class PendingAnswer { Save, Discard, Keep };
-PendingAnswer pendingAnswer(int alertChoice);
-
-// The years a year field offers, newest first: `count` years from `newest`.
-std::vector<std::string> yearList(int newest, int count);
-
-// Leaving a year field that holds `typed`: the year it keeps. A year in
-// the list is taken as it is; else `pick` shows the list and gives the year
-// chosen, or nothing when the list was closed without a choice, and the
-// field then keeps `previous`.
-std::string yearOnLeaving(const std::vector<std::string>& list, const std::string& typed, const std::string& previous,
-                          const std::function<std::optional<std::string>()>& pick);
 
 }  // namespace forms::ica

@@ -5,7 +5,7 @@
 // Their grids mix numbered lines with unnumbered rows (a sanction code, a
 // project number) and, on form 4, the row that holds the voluntary
 // contribution's "S"/"N" choice. What a row holds and whether the user may
-// type into it is its line kind in the forms' registry (engine/registry.h).
+// type into it is its line kind in the forms' registry (forms/registry.h).
 // The rows are addressed by position, 1 .. N, as the arithmetic and the
 // stored fields F1 .. FN are.
 #pragma once

@@ -9,6 +9,7 @@
 
 #include "engine/form_data.h"
 #include "engine/rules.h"
+#include "engine/session.h"
 
 namespace forms {
 
@@ -38,11 +39,6 @@ std::optional<ReceiptPeriods> receiptPeriodsFor(std::string_view conceptCode);
 // placeholder.
 std::string receiptRefusal(const Lines& r, std::string_view taxConcept, std::string_view period);
 
-// The thirteen header fields in the order the save writes them. The
-// loading fills NO_TITJUD .. FEC_ACTOF into their variables; the closing
-// compares every field.
-std::vector<HeaderField> receiptHeader();
-
 // The payer block: the declarant's debtor data as the receipt shows and
 // prints them, from the edit variables of the declarant record.
 struct PayerBlock {
@@ -58,7 +54,32 @@ struct PayerBlock {
 };
 // Debtor code "1" empties the block (the declarant pays for itself).
 PayerBlock payerBlock(xb::Runtime& rt);
-// Publishes it into the variables the form shows and the print script reads.
-void assignPayerBlock(xb::Runtime& rt, const PayerBlock& p);
+
+// The header fields the receipt adds to the engine's, as its print script
+// knows them.
+struct ReceiptFields {
+  std::string year;                                // MANIOIVA
+  std::string taxConcept = receiptPlaceholder();   // MCONCEPTO: the concept combo's entry
+  std::string period = receiptPlaceholder();       // MPER: the period combo's entry
+  std::string judicialTitle = std::string(20, ' ');  // MNO_TITJUD
+  Date judicialDate;                               // MFEC_JUD
+  Number instalment;                               // MCUOT_NO
+  Number instalments;                              // MTOT_CUOT
+  std::string formNumber = std::string(20, ' ');   // MNO_FORMUL
+  std::string officialAct = std::string(20, ' ');  // MNO_ACTOFI
+  Date officialActDate;                            // MFEC_ACTOF
+  xb::Value avar;                                  // AVAR: element 1 follows the year
+  xb::Value controls;                              // OAGET: the header controls 206 .. 215
+  PayerBlock payer;
+};
+// Makes them in the session, for the fiscal year, and publishes them (the
+// payer block as CMTIPDOCDEU, MNUM_DOCDEU, MDIGV_DEU, CMNOMBREDEU,
+// MDIREC_DEU, MTELEF_DEU, MCOD_DPTDEU, MCOD_CIUDEU and CMCOD_DEU).
+void startReceiptSession(FormSession& s, const std::string& year);
+
+// The thirteen header fields in the order the save writes them. The
+// loading fills NO_TITJUD .. FEC_ACTOF into the session; the closing
+// compares every field.
+std::vector<HeaderField> receiptHeader();
 
 }  // namespace forms

@@ -19,6 +19,7 @@
 
 #include "engine/form_data.h"
 #include "engine/rules.h"
+#include "engine/session.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 
@@ -64,10 +65,22 @@ RecordFilter choiceFilter(const dbf::WorkArea& area, std::string declarantKey, s
 
 // --- the header a save writes -------------------------------------------------
 
+// The header fields forms 2 and 3 add to the engine's, as their print
+// scripts know them.
+struct PeriodicFields {
+  std::string year;    // MANIOIVA: the year of the return (the corrected one's with the box ticked)
+  std::string period;  // MPER: the period combo's entry
+  xb::Value avar;      // AVAR: element 1 follows the year
+  xb::Value controls;  // OAGET: the header controls, for the routines and scripts that take them
+};
+
+// Makes them in the session for the fiscal year and publishes them.
+void startPeriodicSession(FormSession& s, const std::string& year);
+
 // Forms 2 and 3: ANIO, DOC_NUM, DIGV, NOMBRE, LCORR, AUTOADH, FECHADH,
 // CODCORR (empty unless the correction box is ticked), SALV and PER (the
-// period code of MPER). The loading fills AUTOADH .. SALV into their
-// variables; the closing compares every field.
+// period code of the period chosen). The loading fills AUTOADH .. SALV into
+// the session; the closing compares every field.
 std::vector<HeaderField> periodicReturnHeader();
 
 // --- edits not saved yet ----------------------------------------------------------
@@ -77,7 +90,7 @@ std::vector<HeaderField> periodicReturnHeader();
 // current work area: edits a reload would drop. At end of file (no record
 // for the choice) the blank fields stand for the empty return the form
 // showed. The fields of the choice itself are left out.
-bool unsavedEdits(xb::Runtime& rt, const std::vector<HeaderField>& header, const FormConstants& constants,
+bool unsavedEdits(const FormSession& s, const std::vector<HeaderField>& header, const FormConstants& constants,
                   const Lines& values);
 
 }  // namespace forms

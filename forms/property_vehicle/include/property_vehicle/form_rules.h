@@ -7,7 +7,7 @@
 // reads and that is kept as typed (not rounded). Every other typed value is
 // rounded to thousands when it is entered. Which rows are which, and which
 // take typing, are the line kinds of the forms' rows in the registry
-// (engine/registry.h).
+// (forms/registry.h).
 //
 // A recomputation is caused either by the edit of one grid row (row > 0,
 // value already rounded as entered) or by a header field (a rate or the
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/registry.h"
+#include "forms/registry.h"
 #include "engine/rules.h"
 
 namespace propveh {

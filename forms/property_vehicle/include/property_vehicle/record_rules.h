@@ -37,6 +37,8 @@ struct ReturnKey {
   std::string year;     // ANIO, four characters, compared exactly
   int use = 0;          // USO_DECL; 0 matches any use option
 };
+// A stored use option 0 is option 1 here too, as the form shows it, so a
+// save finds again the return it loaded.
 bool returnMatches(const ReturnKey& key, std::string_view storedSubject, std::string_view storedYear, double storedUse);
 // The use option a stored USO_DECL stands for: 1 when 0.
 int useOption(double storedUse);

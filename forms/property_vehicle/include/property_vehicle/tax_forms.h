@@ -4,8 +4,10 @@
 // number) or vehicle (by its plate) under the cursor of its window, for one
 // form year and use option: at opening the first return of the year whatever
 // its use option, after a change of year or use option the return of that
-// year and option, or zeros. The tax follows from the rates typed in the
-// header (form_rules.h); a save rewrites the return shown, or appends one.
+// year and option, or zeros (changes not saved are asked about first). The
+// tax follows from the rates typed in the header (form_rules.h); a save
+// rewrites the return shown, or appends one, always under the year and use
+// option the screen was loaded for.
 //
 // Opened without its window, the form lets the user pick the property or
 // vehicle (SELEDECLA2, SELEDECLA3); the picker closes only the table it

@@ -44,6 +44,12 @@ class File {
   virtual const std::string& path() const = 0;
 };
 
+// Lets go of a byte-range lock once its holder has an outcome of its own (a
+// change done or abandoned, a failure being returned). An unlock fails only
+// when the descriptor is no longer open, and then no lock is left to let go
+// of: there is nothing for the caller to do, so its status goes here.
+inline void releaseRange(File& f, uint64_t off, uint64_t len) { (void)f.unlock(off, len); }
+
 class Env {
  public:
   virtual ~Env() = default;

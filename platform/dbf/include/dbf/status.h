@@ -36,7 +36,7 @@ enum class Errc {
   unsupported,
 };
 
-struct Status {
+struct [[nodiscard]] Status {
   Errc code = Errc::ok;
   std::string file;       // host path of the file concerned
   std::string where;      // "header", "record 17", "block 12", "page 0x400"

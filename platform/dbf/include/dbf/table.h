@@ -152,6 +152,7 @@ struct Field : FieldDef {
 struct OpenOptions {
   bool exclusive = false;
   bool readOnly = false;
+  std::string memoPath;  // empty: memoPathFor(the table's path)
 };
 
 enum class LockScheme { Plain, Cdx };

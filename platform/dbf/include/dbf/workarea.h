@@ -72,6 +72,7 @@ struct UseOptions {
   // Add the table's own .cdx when present; its key and FOR texts go through
   // the workspace's expression compiler (see addBag for tags it refuses).
   bool openStructuralIndex = true;
+  std::string memoPath;  // empty: beside the table (memoPathFor)
 };
 
 struct TagOptions {

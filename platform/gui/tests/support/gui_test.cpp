@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 
 #include "gui/protect.h"
@@ -144,6 +145,25 @@ void expectNoWindowsLeft() {
     if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
     w->hide();
   }
+}
+
+FolderBytes filesUnder(const std::filesystem::path& root) {
+  FolderBytes out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[std::filesystem::relative(e.path(), root)] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+std::vector<std::string> changedFiles(const FolderBytes& before, const FolderBytes& after) {
+  std::vector<std::string> out;
+  for (const auto& [file, bytes] : before)
+    if (!after.count(file) || after.at(file) != bytes) out.push_back(file.string());
+  for (const auto& [file, bytes] : after)
+    if (!before.count(file)) out.push_back(file.string());
+  return out;
 }
 
 bool renderToPng(QWidget* w, const std::string& path) {

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -107,6 +109,12 @@ void expectNoWindowsLeft();
 
 // Renders a widget (and its children) to a PNG file; true on success.
 bool renderToPng(QWidget* w, const std::string& path);
+
+// Every file under a folder with its bytes, by path relative to it.
+using FolderBytes = std::map<std::filesystem::path, std::string>;
+FolderBytes filesUnder(const std::filesystem::path& root);
+// The files whose bytes differ between two takes, or that only one has.
+std::vector<std::string> changedFiles(const FolderBytes& before, const FolderBytes& after);
 
 // Every text of a window that its control cannot show whole at the
 // control's font: labels, buttons (the kit's drawn ones too), check and

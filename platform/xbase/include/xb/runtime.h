@@ -28,6 +28,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -182,9 +184,10 @@ class Runtime {
   void setWorkAreas(WorkAreas* areas) { areas_ = areas; }
   WorkAreas* workAreas() const { return areas_; }
 
-  // Arbitrary state for layers above (the library's file handles, ...).
+  // State of a layer above (the library's file handles, ...), one object
+  // per type, made on first use and living as long as the runtime.
   template <class T>
-  T& extension(const char* key);
+  T& extension();
 
  private:
   friend class Frame;
@@ -208,8 +211,8 @@ class Runtime {
   int handlerDepth_ = 0;
   Settings settings_;
   WorkAreas* areas_ = nullptr;
-  std::unordered_map<std::string, std::shared_ptr<void>> extensions_;
-  std::array<std::pair<const char*, void*>, 4> recentExtensions_{};
+  std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
+  std::array<std::pair<const std::type_info*, void*>, 4> recentExtensions_{};
   std::size_t nextRecent_ = 0;
   struct MacroCache;
   std::unique_ptr<MacroCache> macroCache_;
@@ -298,11 +301,14 @@ bool protectedCall(F&& fn, Value* breakValue = nullptr) {
 }
 
 template <class T>
-T& Runtime::extension(const char* key) {
-  // Callers pass a literal: the last few keys are known by their address.
+T& Runtime::extension() {
+  // The last few types are known by the address of their type_info; the
+  // map compares types properly (one type may have two addresses across
+  // shared libraries).
+  const std::type_info* key = &typeid(T);
   for (const auto& [k, p] : recentExtensions_)
     if (k == key) return *static_cast<T*>(p);
-  auto& slot = extensions_[key];
+  auto& slot = extensions_[std::type_index(*key)];
   if (!slot) slot = std::make_shared<T>();
   recentExtensions_[nextRecent_] = {key, slot.get()};
   nextRecent_ = (nextRecent_ + 1) % recentExtensions_.size();
