@@ -2,7 +2,10 @@
 #include "modules.h"
 
 #include "backup/dialogs.h"
+#include "declarants/checkdigit.h"
 #include "declarants/module.h"
+#include "declarants/prevyear.h"
+#include "declarants/window.h"
 #include "import/import.h"
 #include "engine/engine.h"
 #include "ica/ica.h"
@@ -53,6 +56,16 @@ void registerProgramModules(xb::Runtime& rt) {
   shell::StartupHooks& startup = shell::startupHooks(rt);
   startup.multiPreview = [](bool mdi) { render::setMultiPreview(mdi); };
   startup.erasePrintFiles = [](xb::Runtime& rt) { scripts::deleteOwnPrintFiles(rt); };
+  // The screens the main window's menu and bar open above the shell.
+  shell::MainWindowHooks& screens = shell::mainWindowHooks(rt);
+  screens.declarants = declarants::openDeclarantsWindow;
+  screens.propertyRecords = [](xb::Runtime& rt) { propveh::openWindow(rt, propveh::Subject::Property); };
+  screens.vehicleRecords = [](xb::Runtime& rt) { propveh::openWindow(rt, propveh::Subject::Vehicle); };
+  screens.backup = backup::selectBackupRestore;
+  screens.reportManager = [](xb::Runtime& rt) { reports::storeManager(rt); };
+  screens.reportEditor = [](xb::Runtime& rt) { reports::editScript(rt); };
+  screens.checkDigit = declarants::showCheckDigitCalculator;
+  screens.previousYearImport = declarants::importPreviousYear;
   scripts::registerChannel(rt);
   render::registerRenderFunctions(rt);
   render::registerPreview(rt);

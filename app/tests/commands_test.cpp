@@ -2,7 +2,9 @@
 // on a fresh installation: only the commands whose modules are named below
 // as not built yet tell the user that their screen is not available.
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "render/preview.h"
 #include "scripts/channel.h"
 #include "shell/globals.h"
+#include "shell/infoscreens.h"
 #include "shell/mainwin.h"
 #include "shell/startup.h"
 #include "xb/lib.h"
@@ -43,8 +46,13 @@ class CloseEverything : public kit::Responder {
   std::vector<QString> seen;
 };
 
-// Entry functions whose modules nobody has built yet.
-const std::set<std::string> kNotBuilt = {};
+// The routine names scripts and data files know the main window's screens
+// by. The menu and the bar must reach the screens without them.
+const char* const kScreenRoutines[] = {
+    "MICALENDAR", "CALENDDIAN", "DATOSBASEDEC",   "DATOSBASEPRED", "DATOSBASEVEHI", "PARAMETRIZA",
+    "AUTOMANTEN", "SELEBACRES", "PRODDORNAVEL",   "SOPORTE",       "MAKEVKFTE",     "EDITRPO",
+    "CALCULDIGVERIF", "IMPORFICH2006", "OTROSPRODU", "DERECHOSAUT", "CHECHAPRIMVEZ",
+};
 
 class CommandsTest : public ProgramTest {
  protected:
@@ -58,11 +66,22 @@ class CommandsTest : public ProgramTest {
     ProgramTest::TearDown();
   }
 
+  // Each routine of the screens replaced by one that only notes its call.
+  void trapScreenRoutines() {
+    for (const char* name : kScreenRoutines)
+      rt.functions().add(name, [this, n = std::string(name)](xb::Runtime&, xb::Args&) {
+        calledByName.push_back(n);
+        return xb::Value();
+      });
+  }
+
   CloseEverything answers;
   kit::Responder* previous = nullptr;
+  std::vector<std::string> calledByName;
 };
 
 TEST_F(CommandsTest, NoCommandSaysItsScreenIsNotAvailable) {
+  trapScreenRoutines();
   kit::TMdiFrame* frame = shell::buildMainWindow(rt);
   std::vector<const shell::Command*> commands;
   for (const shell::Command& c : shell::barCommands()) commands.push_back(&c);
@@ -70,10 +89,11 @@ TEST_F(CommandsTest, NoCommandSaysItsScreenIsNotAvailable) {
     for (const shell::Command& c : m.items) commands.push_back(&c);
   for (const shell::Command& c : shell::supportCommands()) commands.push_back(&c);
 
-  std::set<std::string> missing;
+  std::set<std::string> unwired;
   int ran = 0;
   for (const shell::Command* c : commands) {
-    if (c->kind == shell::CommandKind::Entry && !rt.functions().contains(c->entry)) missing.insert(c->entry);
+    if (c->kind == shell::CommandKind::Screen && !(c->screen && shell::mainWindowHooks(rt).*(c->screen)))
+      unwired.insert(c->caption);
     // The support button's pop-up runs its own menu loop; its two items are
     // walked through supportCommands().
     if (c->kind == shell::CommandKind::SupportMenu) {
@@ -88,14 +108,51 @@ TEST_F(CommandsTest, NoCommandSaysItsScreenIsNotAvailable) {
     ++ran;
     bool notice = false;
     for (const QString& s : answers.seen) notice |= s.contains(QStringLiteral("no está disponible"));
-    // Only a command whose module is missing says so.
-    const bool unbuilt = c->kind == shell::CommandKind::Entry && kNotBuilt.count(c->entry);
-    EXPECT_EQ(notice, unbuilt) << c->caption;
+    EXPECT_FALSE(notice) << c->caption;
     frame->CloseAll();
     rt.evalText("DBCLOSEALL()");
   }
   EXPECT_EQ(ran, static_cast<int>(commands.size()));
-  EXPECT_EQ(missing, kNotBuilt);
+  EXPECT_EQ(unwired, std::set<std::string>{});
+  EXPECT_EQ(calledByName, std::vector<std::string>{});
+  delete frame;
+}
+
+// The user clicks a button of the bar, and opens a menu with the mouse and
+// chooses its item with the keys: the screens open though their routine
+// names lead nowhere.
+TEST_F(CommandsTest, MenuAndBarReachTheirScreensWithoutTheRoutineNames) {
+  trapScreenRoutines();
+  kit::TMdiFrame* frame = shell::buildMainWindow(rt);
+  frame->resize(1024, 700);
+  frame->show();
+  QApplication::processEvents();
+
+  kit::TBtnBmp* calendar = nullptr;
+  for (kit::TBtnBmp* b : frame->oBar()->aControls())
+    if (b->toolTip() == QString::fromUtf8("Calendario Tributario")) calendar = b;
+  ASSERT_NE(calendar, nullptr);
+  QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->rect().center());
+  ASSERT_FALSE(answers.seen.empty());
+  EXPECT_TRUE(answers.seen.front().startsWith(QString::fromUtf8(shell::kCalendarTitle)))
+      << answers.seen.front().toStdString();
+
+  QMenu* menu = nullptr;
+  QAction* item =
+      kit::test::openMenuItem(frame->menuBar(), "&Parametrización", "&Cálculo del Dígito de Verificación", &menu);
+  ASSERT_TRUE(item);
+  // Down to the item, then Enter.
+  answers.seen.clear();
+  while (menu->activeAction() != item) QTest::keyClick(menu, Qt::Key_Down);
+  QTest::keyClick(menu, Qt::Key_Return);
+  for (int i = 0; i < 100 && answers.seen.empty(); ++i) QTest::qWait(10);
+  ASSERT_FALSE(answers.seen.empty());
+  EXPECT_TRUE(answers.seen.front().startsWith(QString::fromUtf8("Dígito de Verificación")))
+      << answers.seen.front().toStdString();
+
+  EXPECT_EQ(calledByName, std::vector<std::string>{});
+  frame->CloseAll();
+  rt.evalText("DBCLOSEALL()");
   delete frame;
 }
 

@@ -14,6 +14,7 @@
 #include "host/services.h"
 #include "xb/registry.h"
 #include "xb/call.h"
+#include "xb/lib_areas.h"
 #include "xb/vars.h"
 
 namespace base {
@@ -103,10 +104,11 @@ Catalogue catalogueOf(Runtime& rt) { return makeCatalog(forms::registry(rt).rows
 
 using xb::call;
 
-// A message to the progress dialog's bar or text; nothing without an object.
-void send(Runtime& rt, const Value& target, std::string_view message, std::vector<Value> args = {}) {
-  if (!target.isObject()) return;
-  target.asObject()->send(rt, message, args);
+// Selects work area n (0: the first free one), as DbSelectArea(n).
+void selectArea(Runtime& rt, int n) {
+  xb::DbfAreas* areas = xb::dbfAreas(rt);
+  if (!areas) return;
+  if (dbf::Status st = areas->workspace().select(n); !st) xb::raiseEngineError(rt, st, "DBSELECTAREA");
 }
 
 std::string gCamino(Runtime& rt) { return xb::textVariable(rt, "G_CAMINO", ""); }
@@ -118,17 +120,35 @@ void eraseIfPresent(const std::string& windowsName) {
 }
 
 // What every pass does first: total 21, messages through, a free area.
-void beginPass(Runtime& rt, const Value& meter, std::size_t steps) {
-  send(rt, meter, "SETTOTAL", {Value::integer(static_cast<long>(steps))});
+void beginPass(Runtime& rt, PassProgress& progress, std::size_t steps) {
+  progress.setTotal(static_cast<int>(steps));
   kit::SysRefresh();
-  call(rt, "DBSELECTAREA", {Value::integer(0)});
+  selectArea(rt, 0);
 }
 
-void showStep(Runtime& rt, const Value& meter, const Value& text, int step, const std::string& caption) {
-  send(rt, meter, "SET", {Value::integer(step)});
-  send(rt, text, "SETTEXT", {Value::text(caption)});
+void showStep(PassProgress& progress, int step, const std::string& caption) {
+  progress.setStep(step);
+  progress.setText(caption);
   kit::SysRefresh();
 }
+
+// The bar and text a script hands a pass, driven by message; nothing
+// reaches what is not an object.
+class ObjectProgress final : public PassProgress {
+ public:
+  ObjectProgress(Runtime& rt, Value meter, Value text) : rt_(rt), meter_(std::move(meter)), text_(std::move(text)) {}
+  void setTotal(int steps) override { send(meter_, "SETTOTAL", {Value::integer(steps)}); }
+  void setStep(int step) override { send(meter_, "SET", {Value::integer(step)}); }
+  void setText(const std::string& text) override { send(text_, "SETTEXT", {Value::text(text)}); }
+  void end() override { send(meter_, "END"); }
+
+ private:
+  void send(const Value& target, std::string_view message, std::vector<Value> args = {}) {
+    if (target.isObject()) target.asObject()->send(rt_, message, args);
+  }
+  Runtime& rt_;
+  Value meter_, text_;
+};
 
 }  // namespace
 
@@ -160,14 +180,15 @@ void publiBases(Runtime& rt) {
   nombBases(rt);
 }
 
-void iniBases(Runtime& rt, const Value& meter, const Value& text) {
+void iniBases(Runtime& rt, PassProgress& progress) {
+  xb::Frame frame(rt, "INIBASES");
   int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
   const std::vector<CatalogTable> tables = catalogTables(forms::registry(rt));
-  beginPass(rt, meter, tables.size());
+  beginPass(rt, progress, tables.size());
   int step = 0;
   for (const CatalogTable& t : tables) {
     std::string file = xb::textVariable(rt, t.tableVar, t.file);
-    showStep(rt, meter, text, ++step, "Procesando " + file);
+    showStep(progress, ++step, "Procesando " + file);
     creaFic(rt, Value::text(t.templ), file, gCamino(rt));
     // The template (and the memo file a catalogue structure may give it)
     // served this step only.
@@ -178,25 +199,26 @@ void iniBases(Runtime& rt, const Value& meter, const Value& text) {
       eraseIfPresent(dbf::memoPathFor(t.templ));
     }
   }
-  call(rt, "DBSELECTAREA", {Value::integer(previous)});
-  send(rt, meter, "END");
+  selectArea(rt, previous);
+  progress.end();
 }
 
-void indexBases(Runtime& rt, const Value& meter, const Value& text) {
+void indexBases(Runtime& rt, PassProgress& progress) {
+  xb::Frame frame(rt, "INDEXBASES");
   const Catalogue catalogue = catalogueOf(rt);
   const auto& tables = catalogue.tables;
-  beginPass(rt, meter, catalogue.indexSteps.size());
+  beginPass(rt, progress, catalogue.indexSteps.size());
   for (int step = 1; step <= static_cast<int>(catalogue.indexSteps.size()); ++step) {
     int row = catalogue.indexSteps[static_cast<std::size_t>(step - 1)];
     if (row == 0) {
-      showStep(rt, meter, text, step, "Reindexando ");
+      showStep(progress, step, "Reindexando ");
       host::services().sleep(std::chrono::milliseconds(100));
       continue;
     }
     const CatalogTable& t = tables[static_cast<std::size_t>(row - 1)];
     std::string file = xb::textVariable(rt, t.tableVar, t.file);
     std::string bag = xb::textVariable(rt, t.indexVar, t.indexFile);
-    showStep(rt, meter, text, step, "Reindexando " + file);
+    showStep(progress, step, "Reindexando " + file);
     eraseIfPresent(bag);
     for (const CatalogTag& tag : t.tags) indexa(rt, file, bag, tag.key, tag.name);
   }
@@ -209,18 +231,19 @@ bool paca(Runtime& rt, const std::string& file) {
   return true;
 }
 
-void packBases(Runtime& rt, const Value& meter, const Value& text) {
+void packBases(Runtime& rt, PassProgress& progress) {
+  xb::Frame frame(rt, "PACKBASES");
   int previous = rt.workAreas() ? rt.workAreas()->currentArea() : 0;
   const std::vector<CatalogTable> tables = catalogTables(forms::registry(rt));
-  beginPass(rt, meter, tables.size());
+  beginPass(rt, progress, tables.size());
   int step = 0;
   for (const CatalogTable& t : tables) {
     std::string file = xb::textVariable(rt, t.tableVar, t.file);
-    showStep(rt, meter, text, ++step, "Compactando " + file);
+    showStep(progress, ++step, "Compactando " + file);
     paca(rt, file);
   }
-  call(rt, "DBSELECTAREA", {Value::integer(previous)});
-  send(rt, meter, "END");
+  selectArea(rt, previous);
+  progress.end();
 }
 
 // --- registered entries -------------------------------------------------------
@@ -238,20 +261,20 @@ Value fnNombBases(Runtime& rt, Args&) {
 }
 
 Value fnIniBases(Runtime& rt, Args& a) {
-  xb::Frame frame(rt, "INIBASES");
-  iniBases(rt, a[1], a[2]);
+  ObjectProgress progress(rt, a[1], a[2]);
+  iniBases(rt, progress);
   return {};
 }
 
 Value fnIndexBases(Runtime& rt, Args& a) {
-  xb::Frame frame(rt, "INDEXBASES");
-  indexBases(rt, a[1], a[2]);
+  ObjectProgress progress(rt, a[1], a[2]);
+  indexBases(rt, progress);
   return {};
 }
 
 Value fnPackBases(Runtime& rt, Args& a) {
-  xb::Frame frame(rt, "PACKBASES");
-  packBases(rt, a[1], a[2]);
+  ObjectProgress progress(rt, a[1], a[2]);
+  packBases(rt, progress);
   return {};
 }
 

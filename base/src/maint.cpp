@@ -12,6 +12,7 @@
 #include "host/codepage.h"
 #include "xb/registry.h"
 #include "host/blanks.h"
+#include "xb/areas.h"
 #include "xb/call.h"
 #include "xb/vars.h"
 #include "base/notice.h"
@@ -35,12 +36,23 @@ struct ProgressHook {
   ProgressDialog dialog;
 };
 
-// One catalogue pass, called by its registered name inside a progress dialog.
-void runPass(Runtime& rt, ProgressPlace place, const char* pass, const char* text, const char* title) {
+// Shows nothing: a pass run with no dialog.
+class NoProgress final : public PassProgress {
+ public:
+  void setTotal(int) override {}
+  void setStep(int) override {}
+  void setText(const std::string&) override {}
+  void end() override {}
+};
+
+// One catalogue pass inside a progress dialog.
+void runPass(Runtime& rt, ProgressPlace place, MaintenancePass MaintenancePasses::*pass, const char* text,
+             const char* title) {
+  const MaintenancePass run = maintenancePasses(rt).*pass;
   runWithProgress(
       rt, place,
-      [&](const Value& bar, const Value& textObject) {
-        return call(rt, pass, {bar, textObject});
+      [&](PassProgress& progress) {
+        if (run) run(rt, progress);
       },
       host::cp1252(text), host::cp1252(title));
 }
@@ -82,12 +94,19 @@ long long trySemaphore(Runtime& rt, const std::string& file) {
 
 }  // namespace
 
+MaintenancePasses& maintenancePasses(Runtime& rt) { return rt.extension<MaintenancePasses>(); }
+
 void setProgressDialog(Runtime& rt, ProgressDialog dialog) { rt.extension<ProgressHook>().dialog = std::move(dialog); }
 
-Value runWithProgress(Runtime& rt, ProgressPlace place, const ProgressPass& pass, const std::string& text,
-                      const std::string& title) {
+void runWithProgress(Runtime& rt, ProgressPlace place, const ProgressPass& pass, const std::string& text,
+                     const std::string& title) {
   const ProgressDialog& dialog = rt.extension<ProgressHook>().dialog;
-  return dialog ? dialog(rt, place, pass, text, title) : pass(Value(), Value());
+  if (dialog) {
+    dialog(rt, place, pass, text, title);
+    return;
+  }
+  NoProgress none;
+  pass(none);
 }
 
 bool anyTableOpen(Runtime& rt) {
@@ -164,13 +183,15 @@ long long verifUsua(Runtime& rt) {
 
 void iniArc(Runtime& rt) {
   xb::Frame frame(rt, "INIARC");
-  const Value area = call(rt, "SELECT");
-  runPass(rt, ProgressPlace::Screen, "INIBASES", "Procesando datos...", "Por favor espere");
-  runPass(rt, ProgressPlace::Screen, "INDEXBASES", "Procesando datos...", "Por favor espere");
-  call(rt, "DBSELECTAREA", {area});
+  xb::WorkAreas* areas = rt.workAreas();
+  const int area = areas ? areas->currentArea() : 0;
+  runPass(rt, ProgressPlace::Screen, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::Screen, &MaintenancePasses::index, "Procesando datos...", "Por favor espere");
+  if (areas) areas->selectArea(area);
 }
 
 void autoMantenimiento(Runtime& rt) {
+  xb::Frame frame(rt, "AUTOMANTEN");
   if (anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para proceder con automantenimiento."),
                  base::noticeTitle());
@@ -193,9 +214,10 @@ void autoMantenimiento(Runtime& rt) {
       }
     }
   } release{rt, handle};
-  runPass(rt, ProgressPlace::MainWindow, "INIBASES", "Procesando datos...", "Por favor espere");
-  runPass(rt, ProgressPlace::MainWindow, "PACKBASES", "Procesando datos...", "Por favor espere.....");
-  runPass(rt, ProgressPlace::MainWindow, "INDEXBASES", "Reindexando datos...", "Por favor espere.....");
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::pack, "Procesando datos...", "Por favor espere.....");
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::index, "Reindexando datos...",
+          "Por favor espere.....");
 }
 
 namespace {
@@ -206,7 +228,6 @@ Value fnIniArc(Runtime& rt, Args&) {
 }
 
 Value fnAutoManten(Runtime& rt, Args&) {
-  xb::Frame frame(rt, "AUTOMANTEN");
   autoMantenimiento(rt);
   return {};
 }

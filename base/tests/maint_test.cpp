@@ -3,12 +3,14 @@
 // process), the order of the passes and their progress dialogs, and the
 // semaphore's life, including a holder killed while holding it.
 //
-// The opener and the catalogue passes are stand-ins registered under their
-// names, so the order of calls is visible.
+// The opener is a stand-in registered under its names and the catalogue
+// passes stand-ins in the maintenance's slots, so the order of calls is
+// visible.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -26,6 +28,7 @@
 #include "gui_test.h"
 #include "host/file.h"
 #include "host/paths.h"
+#include "ui/meter.h"
 #include "xb/lib.h"
 #include "xb/lib_areas.h"
 #include "xb/lines.h"
@@ -163,23 +166,30 @@ class MaintTest : public kit::test::GuiTest {
       return Value();
     });
     f.add("USADA", [this](xb::Runtime&, xb::Args& a) { return Value::logical(used(a.text(1))); });
-    for (const char* pass : {"INIBASES", "PACKBASES", "INDEXBASES"}) {
-      f.add(pass, [this, pass](xb::Runtime& r, xb::Args& a) {
+    auto standIn = [this](const char* pass) {
+      return [this, pass](xb::Runtime& r, PassProgress& progress) {
         calls.push_back(pass);
         if (failingPass == pass) throw xb::BreakException{Value::text("falla")};
         // The pass drives the dialog's bar and text as the real ones do.
-        std::vector<Value> total{Value::integer(21)};
-        if (a[1].isObject()) a[1].asObject()->send(r, "SETTOTAL", total);
-        if (a[1].isObject()) a[1].asObject()->send(r, "SET", total);
-        std::vector<Value> none;
-        if (a[1].isObject()) meterTotals.push_back(a[1].asObject()->send(r, "NTOTAL", none).asNumber());
-        std::vector<Value> text{Value::text(std::string("Paso de ") + pass)};
-        if (a[2].isObject()) a[2].asObject()->send(r, "SETTEXT", text);
+        progress.setTotal(21);
+        progress.setStep(21);
+        meterTotals.push_back(shownTotal());
+        progress.setText(std::string("Paso de ") + pass);
         semaphoreByteDuringPass = firstByte();
         heldDuringPass = !semStatus(r);
-        return Value();
-      });
-    }
+      };
+    };
+    MaintenancePasses& passes = maintenancePasses(*rt);
+    passes.create = standIn("INIBASES");
+    passes.pack = standIn("PACKBASES");
+    passes.index = standIn("INDEXBASES");
+  }
+
+  // The total the progress dialog's bar shows, -1 when no bar shows.
+  static double shownTotal() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* bar = w->findChild<ui::TVMeter*>(); bar && w->isVisible()) return bar->nTotal();
+    return -1;
   }
 
   bool used(const std::string& alias) {

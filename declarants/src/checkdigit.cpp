@@ -44,7 +44,8 @@ class BackToField final : public QObject {
 
 }  // namespace
 
-void showCheckDigitCalculator(xb::Runtime&) {
+void showCheckDigitCalculator(xb::Runtime& rt) {
+  xb::Frame frame(rt, "CALCULDIGVERIF");
   kit::TDialog dlg("DLG_DIGVERIF");
   dlg.SetColor(kit::nRGB(0, 0, 0), kit::nRGB(255, 247, 223));
   kit::TFont textFont("Ms Sans Serif", 0, -12, true);
@@ -93,7 +94,6 @@ void showCheckDigitCalculator(xb::Runtime&) {
 namespace {
 
 xb::Value fnCalculDigVerif(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "CALCULDIGVERIF");
   showCheckDigitCalculator(rt);
   return {};
 }

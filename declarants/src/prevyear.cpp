@@ -217,7 +217,6 @@ bool previousInstalled() {
 }
 
 Value fnImporFich(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "IMPORFICH2006");
   importPreviousYear(rt);
   return {};
 }
@@ -356,6 +355,7 @@ PrevYearResult copyPreviousYear(xb::Runtime& rt, const std::function<void(double
 }
 
 void importPreviousYear(xb::Runtime& rt) {
+  xb::Frame frame(rt, "IMPORFICH2006");
   const std::string title = base::noticeTitle();
   if (base::anyTableOpen(rt)) {
     kit::MsgStop(host::cp1252("Cierre todos los procesos que estén en uso para importar Fichas."), title);

@@ -89,7 +89,10 @@ int orderOfChoice(const std::string& item) {
   return 1;
 }
 
-void openDeclarantsWindow(xb::Runtime& rt) { openMasterWindow(rt, declarantsSetup(rt)); }
+void openDeclarantsWindow(xb::Runtime& rt) {
+  xb::Frame frame(rt, "DATOSBASEDEC");
+  openMasterWindow(rt, declarantsSetup(rt));
+}
 
 void setImportParameters(xb::Runtime& rt, ImportParameters open) { importParameters(rt) = std::move(open); }
 
@@ -99,7 +102,6 @@ kit::TSBrowse* declarantsGrid() { return masterGrid(host::cp1252(kWindowTitle));
 namespace {
 
 Value fnDatosBaseDec(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "DATOSBASEDEC");
   openDeclarantsWindow(rt);
   return {};
 }

@@ -135,18 +135,8 @@ class PrevYearTest : public DeclarantsTest {
   void chooseFromMenu() {
     shell::buildMenu(*rt, frame);
     QApplication::processEvents();
-    QMenuBar* bar = frame->menuBar();
-    QAction* top = nullptr;
-    for (QAction* a : bar->actions())
-      if (a->text() == QString::fromUtf8("&Parametrización")) top = a;
-    ASSERT_TRUE(top && top->menu());
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-    QMenu* menu = top->menu();
-    for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(10);
-    ASSERT_TRUE(menu->isVisible());
-    QAction* item = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text().contains("Importar Fichas")) item = a;
+    QMenu* menu = nullptr;
+    QAction* item = kit::test::openMenuItem(frame->menuBar(), "&Parametrización", "Importar Fichas", &menu);
     ASSERT_TRUE(item);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }

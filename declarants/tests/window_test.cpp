@@ -71,26 +71,27 @@ class WindowTest : public declarants::test::DeclarantsTest {
 };
 
 TEST_F(WindowTest, MainWindowCommandsOpenTheScreens) {
-  auto run = [this](const char* entry) {
+  using H = shell::MainWindowHooks;
+  auto run = [this](shell::ScreenHook H::*slot) {
     for (const shell::Command& c : shell::barCommands())
-      if (std::string_view(c.entry) == entry) return shell::runCommand(*rt, c, frame);
+      if (c.screen == slot) return shell::runCommand(*rt, c, frame);
     for (const shell::MenuCommands& m : shell::menuCommands())
       for (const shell::Command& c : m.items)
-        if (std::string_view(c.entry) == entry) return shell::runCommand(*rt, c, frame);
-    ADD_FAILURE() << "no command calls " << entry;
+        if (c.screen == slot) return shell::runCommand(*rt, c, frame);
+    ADD_FAILURE() << "no command opens that screen";
   };
   modal.on(ModalKind::Dialog).withTitle("Calendario").press(1);
-  run("MICALENDAR");
+  run(&H::calendar);
   modal.on(ModalKind::Dialog).withTitle("Dígito de Verificación").press(1);
-  run("CALCULDIGVERIF");
+  run(&H::checkDigit);
   addDeclarant(860512780, "4", "J", "INDUSTRIAS ACME");
-  run("DATOSBASEDEC");
+  run(&H::declarants);
   kit::TMdiChild* w = declarants::declarantsWindow();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8(declarants::kWindowTitle));
   EXPECT_EQ(column(3), (std::vector<std::string>{"860.512.780 - 4"}));
   // One window per title: asking again opens nothing.
-  run("DATOSBASEDEC");
+  run(&H::declarants);
   EXPECT_EQ(kit::mdiChildren(*frame).size(), 1u);
 }
 

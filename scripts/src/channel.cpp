@@ -16,6 +16,7 @@
 #include "host/paths.h"
 #include "host/services.h"
 #include "scripts/runner.h"
+#include "ui/wait.h"
 #include "xb/error.h"
 #include "xb/lib.h"
 #include "xb/registry.h"
@@ -31,7 +32,6 @@ using xb::Value;
 
 constexpr const char* kPrintMask = "AI??????.txt";
 constexpr const char* kDefaultQuestion = "Seleccione su opción";
-constexpr int kSetPrintFile = 24;
 
 struct ChannelState {
   int depth = 0;           // nesting of script runs
@@ -128,12 +128,6 @@ bool portReady() {
                                       std::filesystem::is_directory(c.printerDevice.parent_path(), ec));
 }
 
-void showInMessageBar(xb::Runtime& rt, const std::string& text) {
-  if (!rt.functions().contains("VKMENSAJ")) return;
-  std::vector<Value> args{Value::text(text)};
-  rt.callFunction("VKMENSAJ", args);
-}
-
 // The print file named by SAL_DSK, which must lie in the temporary print
 // folder; nothing (after the error handler) otherwise.
 std::optional<std::filesystem::path> printFile(xb::Runtime& rt) {
@@ -198,12 +192,11 @@ void confirm(xb::Runtime& rt, bool ask) {
 
   if (xb::logicalVariable(rt, "IMPRE") && !xb::logicalVariable(rt, "DISCO")) {
     while (!portReady()) {
-      showInMessageBar(rt, "Impresora no esta en linea");
+      ui::vkMensaj(rt, "Impresora no esta en linea");
       decide(rt, host::cp1252(kDefaultQuestion), false);
       if (xb::textVariable(rt, "Conforme") != "S") {
         rt.assign("IMPRE", Value::logical(false));
-        std::vector<Value> args{Value::integer(kSetPrintFile), Value::text("")};
-        rt.callFunction("SET", args);
+        xb::lib::setPrinterFile(rt, "");
         assignCallers(rt, "Salir", Value::logical(true));
         return;
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/window.h"
 #include "host/dir.h"
 #include "host/file.h"
 #include "script_test.h"
@@ -54,7 +55,6 @@ class ChannelTest : public ScriptTest {
     std::string p = ownListPath(*rt);
     return "TEMP/" + p.substr(p.find('\\') + 1);
   }
-  std::vector<std::string> notices;
 };
 
 TEST_F(ChannelTest, ConfirmWithoutAskingOpensTheFileChannelAnew) {
@@ -222,8 +222,12 @@ TEST_F(ChannelTest, DirectPrintingGoesRawToThePortAtTheEndOfTheRun) {
 }
 
 TEST_F(ChannelTest, APortNotReadyAsksUntilCancelled) {
-  rt->functions().add("VKMENSAJ", [this](xb::Runtime&, xb::Args& a) {
-    notices.push_back(a.text(1));
+  // The main window's message bar tells why it asks.
+  kit::TMdiFrame main("Sistema");
+  main.SetMsgBar("Seleccione su opción");
+  rt->declarePublic("oWin", kit::objectOf(&main));
+  rt->functions().add("VKMENSAJ", [](xb::Runtime&, xb::Args&) {
+    ADD_FAILURE() << "the channel calls the message bar by name";
     return Value();
   });
   rt->assign("IMPRE", Value::logical(true));
@@ -233,7 +237,8 @@ TEST_F(ChannelTest, APortNotReadyAsksUntilCancelled) {
   modal.on(kit::ModalKind::Alert, "Seleccione").press(1);  // Continuar: tests again
   modal.on(kit::ModalKind::Alert, "Seleccione").press(2);  // Cancelar
   eval("VKCONFIR(.F.)");
-  EXPECT_EQ(notices, (std::vector<std::string>{"Impresora no esta en linea", "Impresora no esta en linea"}));
+  EXPECT_EQ(main.oMsgBar()->cMsg(), "Impresora no esta en linea");
+  EXPECT_EQ(modal.seen().size(), 2u);
   EXPECT_FALSE(eval("IMPRE").asLogical());
   EXPECT_TRUE(eval("Salir").asLogical());
   EXPECT_FALSE(rt->settings().printer);

@@ -164,6 +164,16 @@ std::string supportAddress(xb::Runtime& rt, int n) {
   return {};
 }
 
+void openSupport(xb::Runtime& rt, int n) {
+  const std::string address = supportAddress(rt, n);
+  if (!address.empty() && kit::ShellExecute("open", address) <= 32)
+    kit::MsgStop(
+        host::cp1252("No se pudo abrir la dirección de soporte:\r\n") + address +
+            host::cp1252("\r\n\r\nÁbrala en su navegador. Para que el programa abra direcciones de internet, el equipo "
+                         "necesita el programa xdg-open (paquete xdg-utils)."),
+        base::noticeTitle());
+}
+
 bool internetConnected() { return host::services().internetAvailable(); }
 
 void showTaxCalendar(xb::Runtime&) {
@@ -409,13 +419,7 @@ Value fnMsgProductos(xb::Runtime& rt, xb::Args&) {
 }
 
 Value fnSoporte(xb::Runtime& rt, xb::Args& a) {
-  const std::string address = supportAddress(rt, static_cast<int>(a.optInt(1, 0)));
-  if (!address.empty() && kit::ShellExecute("open", address) <= 32)
-    kit::MsgStop(
-        host::cp1252("No se pudo abrir la dirección de soporte:\r\n") + address +
-            host::cp1252("\r\n\r\nÁbrala en su navegador. Para que el programa abra direcciones de internet, el equipo "
-                         "necesita el programa xdg-open (paquete xdg-utils)."),
-        base::noticeTitle());
+  openSupport(rt, static_cast<int>(a.optInt(1, 0)));
   return {};
 }
 

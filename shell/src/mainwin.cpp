@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/maint.h"
 #include "gui/controls.h"
 #include "gui/gdi.h"
 #include "gui/protect.h"
@@ -25,9 +26,12 @@
 #include "host/services.h"
 #include "shell/globals.h"
 #include "shell/infoscreens.h"
+#include "shell/printer_settings.h"
 #include "shell/programs.h"
+#include "shell/settings.h"
 #include "shell/startup.h"
 #include "ui/alphabmp.h"
+#include "ui/calendar.h"
 #include "xb/registry.h"
 #include "xb/runtime.h"
 #include "base/notice.h"
@@ -40,17 +44,20 @@ using xb::Value;
 constexpr const char* kHelpTitle = "CHM Dornavelle Help";
 
 const std::vector<Command> kBar = {
-    {"CALC2", "Calculadora", CommandKind::Program, "calculadora"},
-    {"CALEND2", "Calendario", CommandKind::Entry, "MICALENDAR"},
-    {"CalDian1", "Calendario Tributario", CommandKind::Entry, "CALENDDIAN"},
-    {"General1", "Datos Básicos Declarantes Impuestos Generales", CommandKind::Entry, "DATOSBASEDEC", 0, true},
-    {"Empres2", "Datos Básicos Declarantes Impuesto Predial Unificado", CommandKind::Entry, "DATOSBASEPRED"},
-    {"Auto1", "Datos Básicos Declarantes Impuesto Vehículos Automotores", CommandKind::Entry, "DATOSBASEVEHI"},
-    {"Print1", "Ajustes a la Impresora", CommandKind::Entry, "PARAMETRIZA", 0, true},
-    {"Automant2", "Automantenimiento general", CommandKind::Entry, "AUTOMANTEN"},
-    {"Backup1", "Respaldar/Restaurar - Backup general", CommandKind::Entry, "SELEBACRES"},
-    {"Help2", "Ayuda en línea", CommandKind::Help, "", 0, true},
-    {"DrnBotn1", "Productos Dornavelle", CommandKind::Entry, "PRODDORNAVEL"},
+    {"CALC2", "Calculadora", CommandKind::Program, nullptr, "calculadora"},
+    {"CALEND2", "Calendario", CommandKind::Screen, &MainWindowHooks::calendar},
+    {"CalDian1", "Calendario Tributario", CommandKind::Screen, &MainWindowHooks::taxCalendar},
+    {"General1", "Datos Básicos Declarantes Impuestos Generales", CommandKind::Screen, &MainWindowHooks::declarants, "",
+     true},
+    {"Empres2", "Datos Básicos Declarantes Impuesto Predial Unificado", CommandKind::Screen,
+     &MainWindowHooks::propertyRecords},
+    {"Auto1", "Datos Básicos Declarantes Impuesto Vehículos Automotores", CommandKind::Screen,
+     &MainWindowHooks::vehicleRecords},
+    {"Print1", "Ajustes a la Impresora", CommandKind::Screen, &MainWindowHooks::printerSettings, "", true},
+    {"Automant2", "Automantenimiento general", CommandKind::Screen, &MainWindowHooks::maintenance},
+    {"Backup1", "Respaldar/Restaurar - Backup general", CommandKind::Screen, &MainWindowHooks::backup},
+    {"Help2", "Ayuda en línea", CommandKind::Help, nullptr, "", true},
+    {"DrnBotn1", "Productos Dornavelle", CommandKind::Screen, &MainWindowHooks::products},
     {"Soporte01", "Soporte en Línea", CommandKind::SupportMenu},
     {"Salir2", "Cerrar la aplicación", CommandKind::Close},
 };
@@ -58,25 +65,26 @@ const std::vector<Command> kBar = {
 const std::vector<MenuCommands> kMenu = {
     {"&Parametrización",
      {
-         {"MN_INFORM", "&Impresora", CommandKind::Entry, "PARAMETRIZA"},
-         {"MN_MANEINFO", "&Manejador de Informes/Procesos", CommandKind::Entry, "MAKEVKFTE"},
-         {"MN_DEFINFOR", "&Edición de Informes/Procesos", CommandKind::Entry, "EDITRPO"},
-         {"MN_CONSTANT", "&Cálculo del Dígito de Verificación", CommandKind::Entry, "CALCULDIGVERIF"},
-         {"MN_ACTUNOMI", "&Importar Fichas de Dornavelle Tributario 2010", CommandKind::Entry, "IMPORFICH2006"},
+         {"MN_INFORM", "&Impresora", CommandKind::Screen, &MainWindowHooks::printerSettings},
+         {"MN_MANEINFO", "&Manejador de Informes/Procesos", CommandKind::Screen, &MainWindowHooks::reportManager},
+         {"MN_DEFINFOR", "&Edición de Informes/Procesos", CommandKind::Screen, &MainWindowHooks::reportEditor},
+         {"MN_CONSTANT", "&Cálculo del Dígito de Verificación", CommandKind::Screen, &MainWindowHooks::checkDigit},
+         {"MN_ACTUNOMI", "&Importar Fichas de Dornavelle Tributario 2010", CommandKind::Screen,
+          &MainWindowHooks::previousYearImport},
      }},
     {"&Formularios",
      {
-         {"MN_GENERAL1", "Datos básicos del Declarantes Impuestos Generales", CommandKind::Entry, "DATOSBASEDEC", 0,
-          false, true},
-         {"MN_EMPRESA", "Datos básicos del Declarantes Impuesto Predial Unificado", CommandKind::Entry, "DATOSBASEPRED",
-          0, false, true},
-         {"MN_AUTO1", "Datos básicos del Declarantes Impuesto Vehículos Automotores", CommandKind::Entry,
-          "DATOSBASEVEHI", 0, false, true},
+         {"MN_GENERAL1", "Datos básicos del Declarantes Impuestos Generales", CommandKind::Screen,
+          &MainWindowHooks::declarants, "", false, true},
+         {"MN_EMPRESA", "Datos básicos del Declarantes Impuesto Predial Unificado", CommandKind::Screen,
+          &MainWindowHooks::propertyRecords, "", false, true},
+         {"MN_AUTO1", "Datos básicos del Declarantes Impuesto Vehículos Automotores", CommandKind::Screen,
+          &MainWindowHooks::vehicleRecords, "", false, true},
      }},
     {"&Complementarios",
      {
-         {"DornavelBMP", "&Otros Productos Dornavelle", CommandKind::Entry, "OTROSPRODU"},
-         {"MARCA_REGIST", "&Acerca de.......", CommandKind::Entry, "DERECHOSAUT"},
+         {"DornavelBMP", "&Otros Productos Dornavelle", CommandKind::Screen, &MainWindowHooks::otherProducts},
+         {"MARCA_REGIST", "&Acerca de.......", CommandKind::Screen, &MainWindowHooks::about},
      }},
     {"&Salir", {}},
     {"&Ventanas",
@@ -89,8 +97,8 @@ const std::vector<MenuCommands> kMenu = {
 };
 
 const std::vector<Command> kSupport = {
-    {"Chat16", "Chat", CommandKind::Entry, "SOPORTE", 1},
-    {"Foro16", "Foro", CommandKind::Entry, "SOPORTE", 2},
+    {"Chat16", "Chat", CommandKind::Screen, &MainWindowHooks::supportChat},
+    {"Foro16", "Foro", CommandKind::Screen, &MainWindowHooks::supportForum},
 };
 
 // The help file and title that SETHELPFILE keeps, per runtime.
@@ -100,6 +108,21 @@ struct HelpState {
 };
 
 HelpState& helpState(xb::Runtime& rt) { return rt.extension<HelpState>(); }
+
+// The hooks with the screens of the shell and the layers below it in place.
+struct WiredScreens : MainWindowHooks {
+  WiredScreens() {
+    calendar = [](xb::Runtime& rt) { ui::miCalendar(rt); };
+    taxCalendar = showTaxCalendar;
+    printerSettings = shell::printerSettings;
+    maintenance = base::autoMantenimiento;
+    products = showProductShowcase;
+    otherProducts = showOtherProducts;
+    about = [](xb::Runtime& rt) { showAbout(rt, kAboutTitle, kAboutVersion); };
+    supportChat = [](xb::Runtime& rt) { openSupport(rt, 1); };
+    supportForum = [](xb::Runtime& rt) { openSupport(rt, 2); };
+  }
+};
 
 std::string withoutAmpersand(std::string s) {
   std::erase(s, '&');
@@ -239,6 +262,8 @@ std::string webAddress(xb::Runtime& rt) {
   return kWebAddress;
 }
 
+MainWindowHooks& mainWindowHooks(xb::Runtime& rt) { return rt.extension<WiredScreens>(); }
+
 const std::vector<Command>& barCommands() { return kBar; }
 const std::vector<MenuCommands>& menuCommands() { return kMenu; }
 const std::vector<Command>& supportCommands() { return kSupport; }
@@ -250,19 +275,24 @@ kit::Color lighten(kit::Color c, int n) {
 
 void runCommand(xb::Runtime& rt, const Command& c, kit::TMdiFrame* frame, kit::TBtnBmp* button) {
   switch (c.kind) {
-    case CommandKind::Entry: {
-      if (!rt.functions().contains(c.entry)) {
+    case CommandKind::Screen: {
+      // A copy: the screen may run a modal loop in which the slot changes.
+      const ScreenHook open = c.screen ? mainWindowHooks(rt).*c.screen : ScreenHook();
+      if (!open) {
         notAvailable(c);
         return;
       }
-      std::vector<Value> args;
-      if (c.argument > 0) args.push_back(Value::integer(c.argument));
-      rt.callFunction(c.entry, args);
+      // A failure of C++ below reaches the user as a run-time error, as one
+      // inside a routine a script called would.
+      xb::nativeBoundary(rt, host::cp1252(withoutAmpersand(c.caption)), [&] {
+        open(rt);
+        return Value();
+      });
       return;
     }
     case CommandKind::Program:
-      if (!host::services().startProgram(c.entry))
-        programNotStarted(host::cp1252(withoutAmpersand(c.caption)), c.entry);
+      if (!host::services().startProgram(c.program))
+        programNotStarted(host::cp1252(withoutAmpersand(c.caption)), c.program);
       return;
     case CommandKind::Help:
       if (!helpIndex(rt, kHelpFile, "Manual de Ayuda"))
@@ -380,7 +410,7 @@ void openMainWindow(xb::Runtime& rt, kit::TMdiFrame* frame) {
   how.init = [&rt](kit::TMdiFrame& f) {
     f.menuBar()->setStyleSheet(menuStyle());
     f.menuBar()->update();
-    callIfRegistered(rt, "CHECHAPRIMVEZ");
+    showFirstRunNotice(rt);
   };
   how.valid = [](kit::TMdiFrame&) {
     return kit::ALERT(host::cp1252(kCloseQuestion), {"   &Si   ", "   &No   "}, host::cp1252(kCloseTitle)) == 1;

@@ -55,14 +55,9 @@ class MainWindowTest : public kit::test::GuiTest {
     delete f;
   }
 
-  // Registers name as a routine that records its calls.
-  void fake(const char* name) {
-    rt.functions().add(name, [this, n = std::string(name)](xb::Runtime&, xb::Args& a) {
-      std::string call = n;
-      for (int i = 1; i <= a.count(); ++i) call += " " + std::to_string(static_cast<int>(a.number(i)));
-      calls.push_back(call);
-      return xb::Value();
-    });
+  // Puts in the screen's slot a C++ call that records itself.
+  void watch(shell::ScreenHook shell::MainWindowHooks::*slot, std::string name) {
+    shell::mainWindowHooks(rt).*slot = [this, name](xb::Runtime&) { calls.push_back(name); };
   }
 
   static kit::TBtnBmp* button(kit::TMdiFrame* f, const char* tooltipUtf8) {
@@ -184,27 +179,32 @@ TEST_F(MainWindowTest, EveryMenuShowsItsItemsAndTheBarItsButtons) {
 }
 
 TEST_F(MainWindowTest, CommandsCallTheirScreensOrSayTheyAreMissing) {
-  fake("DATOSBASEDEC");
-  fake("SOPORTE");
+  using H = shell::MainWindowHooks;
+  watch(&H::declarants, "declarants");
+  watch(&H::supportChat, "chat");
+  watch(&H::supportForum, "forum");
+  shell::mainWindowHooks(rt).taxCalendar = nullptr;
+  shell::mainWindowHooks(rt).about = nullptr;
   kit::TMdiFrame* f = open();
 
-  // Registered: called, no notice.
+  // Wired: called, no notice.
   button(f, "Datos Básicos Declarantes Impuestos Generales")->click();
   menuItem(f, "&Formularios", "Datos básicos del Declarantes Impuestos Generales")->trigger();
-  // Not registered: a notice naming the option.
+  // Not wired: a notice naming the option.
   modal.on(ModalKind::MsgInfo, "Calendario Tributario\" aún no está disponible").withTitle("Atención").press(1);
   button(f, "Calendario Tributario")->click();
   modal.on(ModalKind::MsgInfo, "Acerca de").withTitle("Atención").press(1);
   menuItem(f, "&Complementarios", "&Acerca de.......")->trigger();
-  EXPECT_EQ(calls, (std::vector<std::string>{"DATOSBASEDEC", "DATOSBASEDEC"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"declarants", "declarants"}));
 
-  // The support menu hands its number to SOPORTE.
+  // The support menu's two items reach their own pages.
   QMenu* support = button(f, "Soporte en Línea")->menu();
   ASSERT_NE(support, nullptr);
   ASSERT_EQ(support->actions().size(), 2);
   EXPECT_EQ(support->actions()[0]->text(), qt("Chat"));
   support->actions()[1]->trigger();
-  EXPECT_EQ(calls.back(), "SOPORTE 2");
+  support->actions()[0]->trigger();
+  EXPECT_EQ(calls, (std::vector<std::string>{"declarants", "declarants", "forum", "chat"}));
 
   // Outside programs through the configured commands.
   services.clearCalls();

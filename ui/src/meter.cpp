@@ -153,6 +153,11 @@ void TVMeter::SetTotal(double nTotal) {
   Display();
 }
 
+void TVMeter::End() {
+  ended_ = true;
+  hide();
+}
+
 void TVMeter::SetCaptionText(const std::string& cp1252) {
   text_ = cp1252;
   Display();
@@ -301,9 +306,7 @@ class MeterObject final : public xb::Object {
       return {};
     }
     if (msg == "END") {
-      // The bar's work is over: it leaves the window and takes no more values.
-      m->ended_ = true;
-      m->hide();
+      m->End();
       return xb::Value::logical(true);
     }
     return kit_.asObject()->send(rt, message, args);

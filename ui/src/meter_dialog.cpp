@@ -163,6 +163,19 @@ const xb::FunctionEntry kMeterFunctions[] = {
     {"MSGMETER", fnMsgMeter},
 };
 
+// The dialog's bar and text as a pass of the tables drives them.
+class MeterProgress final : public base::PassProgress {
+ public:
+  explicit MeterProgress(MeterRun& run) : run_(run) {}
+  void setTotal(int steps) override { run_.meter.SetTotal(steps); }
+  void setStep(int step) override { run_.meter.Set(step); }
+  void setText(const std::string& text) override { run_.text.SetText(text); }
+  void end() override { run_.meter.End(); }
+
+ private:
+  MeterRun& run_;
+};
+
 }  // namespace
 
 void registerMeter(xb::Runtime& rt) {
@@ -171,8 +184,14 @@ void registerMeter(xb::Runtime& rt) {
   base::setProgressDialog(rt, [](xb::Runtime& rt, base::ProgressPlace place, const base::ProgressPass& pass,
                                  const std::string& text, const std::string& title) {
     const MeterPlace where = place == base::ProgressPlace::Screen ? MeterPlace::Screen : MeterPlace::MainWindow;
-    return msgMeter(
-        rt, where, [&](MeterRun& run) { return pass(meterObject(&run.meter), kit::objectOf(&run.text)); }, text, title);
+    msgMeter(
+        rt, where,
+        [&](MeterRun& run) {
+          MeterProgress progress(run);
+          pass(progress);
+          return xb::Value();
+        },
+        text, title);
   });
 }
 

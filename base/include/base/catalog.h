@@ -3,14 +3,16 @@
 // maintenance name a table through one variable; and the three passes over
 // them (create or upgrade, reindex, pack), run inside a progress dialog.
 //
-// The passes take the dialog's bar and text control as xBase objects and
-// call them by message (SetTotal, Set, End; SetText); a pass given anything
-// but an object skips those calls.
+// The passes drive the dialog through PassProgress, a C++ call. The routines
+// scripts call (INIBASES ...) take the dialog's bar and text control as
+// xBase objects and drive them by message (SetTotal, Set, End; SetText); a
+// routine given anything but an object skips those messages.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "xb/runtime.h"
 #include "xb/value.h"
 
@@ -51,10 +53,10 @@ void registerCatalog(xb::Runtime& rt);
 void publiBases(xb::Runtime& rt);
 void nombBases(xb::Runtime& rt);
 
-// The three passes; meter and text are the progress dialog's bar and text.
-void iniBases(xb::Runtime& rt, const xb::Value& meter, const xb::Value& text);
-void indexBases(xb::Runtime& rt, const xb::Value& meter, const xb::Value& text);
-void packBases(xb::Runtime& rt, const xb::Value& meter, const xb::Value& text);
+// The three passes (INIBASES, INDEXBASES, PACKBASES).
+void iniBases(xb::Runtime& rt, PassProgress& progress);
+void indexBases(xb::Runtime& rt, PassProgress& progress);
+void packBases(xb::Runtime& rt, PassProgress& progress);
 // Packs one table opened exclusively as "EL_ALIAS"; false when it could not be opened.
 bool paca(xb::Runtime& rt, const std::string& file);
 

@@ -4,9 +4,8 @@
 // INIARC runs the create and reindex passes at start-up. AUTOMANTEN upgrades,
 // packs and reindexes every table, but only when no table is open on this
 // workstation, no other workstation is active in the presence table and this
-// workstation holds the semaphore. The passes (INIBASES, PACKBASES,
-// INDEXBASES) are called by their registered names, each inside a progress
-// dialog.
+// workstation holds the semaphore. The catalogue's passes run as C++ calls
+// from the runtime's MaintenancePasses, each inside a progress dialog.
 //
 // Presence table vkUsers.dbf (read only): TERMINAL, a workstation identity;
 // ACTIVO, "S" while that workstation is active. The server's own record
@@ -25,8 +24,10 @@
 // Handles are those of the runtime's file functions (FOPEN).
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "base/catalog.h"
 #include "xb/runtime.h"
 
 namespace base {
@@ -35,6 +36,16 @@ namespace base {
 // user gave up.
 inline constexpr long long kUsersActive = 999999999;
 inline constexpr long long kSemaphoreAbandoned = -1;
+
+// The passes the repair and the maintenance run: the catalogue's own from
+// the start. Tests put theirs in to watch the order.
+using MaintenancePass = std::function<void(xb::Runtime&, PassProgress&)>;
+struct MaintenancePasses {
+  MaintenancePass create = iniBases;
+  MaintenancePass pack = packBases;
+  MaintenancePass index = indexBases;
+};
+MaintenancePasses& maintenancePasses(xb::Runtime& rt);
 
 // Registers INIARC AUTOMANTEN VERIFUSUA SEMLOCK SEMUNLOCK SEMSTATUS SEMCRASH.
 void registerMaint(xb::Runtime& rt);

@@ -1,15 +1,15 @@
 // Long passes of the tables (the maintenance's create, pack and reindex) run
 // under a progress dialog that a layer above owns (ui's MSGMETER dialogs).
 // That layer fills this hook when it registers its functions; a runtime
-// without it runs the pass with no dialog, and the pass gets NIL for the bar
-// and the text it would drive.
+// without it runs the pass with no dialog, and what the pass shows goes
+// nowhere. The pass drives the dialog's bar and text through PassProgress,
+// a C++ call.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "xb/runtime.h"
-#include "xb/value.h"
 
 namespace base {
 
@@ -17,17 +17,27 @@ namespace base {
 // (before the main window exists).
 enum class ProgressPlace { MainWindow, Screen };
 
-// The pass, given the dialog's bar and text objects.
-using ProgressPass = std::function<xb::Value(const xb::Value& bar, const xb::Value& text)>;
+// What a pass shows while it runs: the dialog's bar (a total of steps, the
+// step reached, its end) and its line of text.
+class PassProgress {
+ public:
+  virtual ~PassProgress() = default;
+  virtual void setTotal(int steps) = 0;
+  virtual void setStep(int step) = 0;
+  virtual void setText(const std::string& text) = 0;  // runtime bytes
+  virtual void end() = 0;                             // the bar's work is over
+};
 
-using ProgressDialog = std::function<xb::Value(xb::Runtime&, ProgressPlace, const ProgressPass&,
-                                               const std::string& text, const std::string& title)>;
+// The pass, given what the dialog shows.
+using ProgressPass = std::function<void(PassProgress&)>;
+
+using ProgressDialog = std::function<void(xb::Runtime&, ProgressPlace, const ProgressPass&, const std::string& text,
+                                          const std::string& title)>;
 
 void setProgressDialog(xb::Runtime& rt, ProgressDialog dialog);
 
-// Runs the pass under the dialog (text and title in runtime bytes) and
-// returns what the pass returned.
-xb::Value runWithProgress(xb::Runtime& rt, ProgressPlace place, const ProgressPass& pass, const std::string& text,
-                          const std::string& title);
+// Runs the pass under the dialog (text and title in runtime bytes).
+void runWithProgress(xb::Runtime& rt, ProgressPlace place, const ProgressPass& pass, const std::string& text,
+                     const std::string& title);
 
 }  // namespace base

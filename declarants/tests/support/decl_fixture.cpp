@@ -16,7 +16,9 @@
 #include "base/create.h"
 #include "base/opener.h"
 #include "base/program_runtime.h"
+#include "declarants/checkdigit.h"
 #include "declarants/module.h"
+#include "declarants/prevyear.h"
 #include "declarants/record.h"
 #include "declarants/window.h"
 #include "decl_folder.h"
@@ -28,6 +30,7 @@
 #include "gui/xbase_bridge.h"
 #include "host/paths.h"
 #include "prepared_folder.h"
+#include "shell/mainwin.h"
 #include "ui/calendar.h"
 #include "ui/errors.h"
 #include "xb/lines.h"
@@ -65,6 +68,11 @@ void DeclarantsTest::SetUp() {
   rt->declarePublic("CLACARPETA", Value::text(""));
   declarants::registerDeclarants(*rt);
   ui::registerCalendar(*rt);
+  // The main window's commands of this module, as the program wires them.
+  shell::MainWindowHooks& screens = shell::mainWindowHooks(*rt);
+  screens.declarants = openDeclarantsWindow;
+  screens.checkDigit = showCheckDigitCalculator;
+  screens.previousYearImport = importPreviousYear;
   binding.emplace(*rt);
   ui::setProgramEndHook([this](int code) { endCodes.push_back(code); });
   ui::installErrorHandler(*rt);

@@ -77,13 +77,11 @@ declarants::MasterWindowSetup setup(xb::Runtime& rt, Subject s) {
 }
 
 Value fnDatosBasePred(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "DATOSBASEPRED");
   openWindow(rt, Subject::Property);
   return {};
 }
 
 Value fnDatosBaseVehi(xb::Runtime& rt, xb::Args&) {
-  xb::Frame frame(rt, "DATOSBASEVEHI");
   openWindow(rt, Subject::Vehicle);
   return {};
 }
@@ -92,7 +90,10 @@ Value fnDatosBaseVehi(xb::Runtime& rt, xb::Args&) {
 
 const char* aliasOf(Subject s) { return forms::formConstants(s == Subject::Property ? 7 : 8).masterAlias(); }
 
-void openWindow(xb::Runtime& rt, Subject s) { declarants::openMasterWindow(rt, setup(rt, s)); }
+void openWindow(xb::Runtime& rt, Subject s) {
+  xb::Frame frame(rt, s == Subject::Property ? "DATOSBASEPRED" : "DATOSBASEVEHI");
+  declarants::openMasterWindow(rt, setup(rt, s));
+}
 kit::TMdiChild* window(Subject s) { return declarants::masterWindow(title(s)); }
 kit::TSBrowse* grid(Subject s) { return declarants::masterGrid(title(s)); }
 

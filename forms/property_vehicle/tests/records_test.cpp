@@ -32,16 +32,18 @@ constexpr const char* kVehicleDialog = "Datos Generales Vehículo Automotor y De
 
 class RecordsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest> {
  protected:
-  // Runs the main window's command that calls entry, as its menu item does.
-  void runCommand(const char* entry) {
+  // Runs the main window's menu command that opens the subject's window.
+  void runCommand(Subject s) {
+    const auto slot =
+        s == Subject::Property ? &shell::MainWindowHooks::propertyRecords : &shell::MainWindowHooks::vehicleRecords;
     for (const shell::MenuCommands& m : shell::menuCommands())
       for (const shell::Command& c : m.items)
-        if (std::string_view(c.entry) == entry) {
+        if (c.screen == slot) {
           shell::runCommand(*rt, c, frame);
           QApplication::processEvents();
           return;
         }
-    ADD_FAILURE() << "no command calls " << entry;
+    ADD_FAILURE() << "no command opens that window";
   }
   void press(Subject s, const char* tooltipUtf8) { pressBarButton(propveh::window(s), tooltipUtf8); }
   std::vector<std::string> column(Subject s, int nCol) { return declarants::test::column(propveh::grid(s), nCol); }
@@ -100,7 +102,7 @@ class RecordsTest : public PropertyVehicleTest<declarants::test::DeclarantsTest>
 };
 
 TEST_F(RecordsTest, APropertyIsCreatedChangedAndDeleted) {
-  runCommand("DATOSBASEPRED");
+  runCommand(Subject::Property);
   kit::TMdiChild* w = propveh::window(Subject::Property);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8(propveh::kPropertyTitle));
@@ -186,7 +188,7 @@ TEST_F(RecordsTest, APropertyIsCreatedChangedAndDeleted) {
 }
 
 TEST_F(RecordsTest, AVehicleIsCreatedChangedAndDeleted) {
-  runCommand("DATOSBASEVEHI");
+  runCommand(Subject::Vehicle);
   kit::TMdiChild* w = propveh::window(Subject::Vehicle);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8(propveh::kVehicleTitle));
@@ -245,22 +247,21 @@ TEST_F(RecordsTest, AVehicleIsCreatedChangedAndDeleted) {
 TEST_F(RecordsTest, TheOwnersCheckDigitIsFilledWhenBlankAndAWrongOneIsRefused) {
   struct Case {
     Subject subject;
-    const char* command;
     const char* dialog;
     int digit;                           // the owner's check digit
     std::function<void(QWidget*)> fill;  // every required field, the owner's number 860512780
   };
   const Case cases[] = {
-      {Subject::Property, "DATOSBASEPRED", kPropertyDialog, 118,
+      {Subject::Property, kPropertyDialog, 118,
        [](QWidget* d) {
          typeInto(d, 103, "050n123");
          typeProperty(d, "860512780");
        }},
-      {Subject::Vehicle, "DATOSBASEVEHI", kVehicleDialog, 120, [](QWidget* d) { typeVehicle(d, "860512780"); }},
+      {Subject::Vehicle, kVehicleDialog, 120, [](QWidget* d) { typeVehicle(d, "860512780"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog);
-    runCommand(c.command);
+    runCommand(c.subject);
     bool refusedKeptOpen = false;
     modal.on(ModalKind::Dialog).withTitle(c.dialog).drive([&](QWidget* d) {
       activate(d);
@@ -288,7 +289,7 @@ TEST_F(RecordsTest, OrdersAndSearch) {
   addProperty("300", 900, "GAMMA");
   addProperty("100", 300, "BETA");
   addProperty("200", 100, "ALFA");
-  runCommand("DATOSBASEPRED");
+  runCommand(Subject::Property);
   EXPECT_EQ(column(Subject::Property, 2), (std::vector<std::string>{"100", "200", "300"}));
   chooseOrder(Subject::Property, 1);
   EXPECT_EQ(column(Subject::Property, 2), (std::vector<std::string>{"200", "100", "300"}));
@@ -312,15 +313,15 @@ TEST_F(RecordsTest, OrdersAndSearch) {
   EXPECT_EQ(column(Subject::Property, 6), (std::vector<std::string>{"ALFA", "BETA", "GAMMA"}));
 
   // One window per title.
-  runCommand("DATOSBASEPRED");
-  runCommand("DATOSBASEVEHI");
+  runCommand(Subject::Property);
+  runCommand(Subject::Vehicle);
   EXPECT_EQ(kit::mdiChildren(*frame).size(), 2u);
 }
 
 TEST_F(RecordsTest, ARecordHeldElsewhereIsNotDeleted) {
   addVehicle("AAA111", "UNO");
   const int held = addVehicle("BBB222", "DOS");
-  runCommand("DATOSBASEVEHI");
+  runCommand(Subject::Vehicle);
   QTest::keyClick(propveh::grid(Subject::Vehicle)->view(), Qt::Key_Down);
   ASSERT_EQ(declarants::aliasField(*rt, "DatosVehic", "PLACA").asText(), "BBB222");
   OtherWorkstation other(folder, "DATA\\DatVehic.dbf", held);

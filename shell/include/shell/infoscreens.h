@@ -57,6 +57,9 @@ const std::vector<std::string>& otherProducts();
 // SOPORTE(n): 1 the contact page, 2 the forum; any other n nothing. The
 // address opened, or "" when none.
 std::string supportAddress(xb::Runtime& rt, int n);
+// SOPORTE(n): opens that address in the browser; tells the user when it
+// could not.
+void openSupport(xb::Runtime& rt, int n);
 
 void showTaxCalendar(xb::Runtime& rt);                                                  // CALENDDIAN
 void showAbout(xb::Runtime& rt, const std::string& title, const std::string& version);  // ACERCADE

@@ -4,11 +4,14 @@
 // event loop until the user confirms "Desea terminar su sesión ?".
 //
 // The commands are data (barCommands, menuCommands). A command that opens a
-// screen of another module calls that module's entry function by its
-// registered name; while the name is not registered the command tells the
-// user that the screen is not available yet. The calculator and the help
-// viewer are outside programs, started through the host's configured
-// commands ("calculadora", "ayuda").
+// screen calls its slot of the runtime's MainWindowHooks, a C++ call: the
+// screens of the shell and the layers below it are in place from the start,
+// the program wires those of the modules above the shell. While a slot is
+// empty the command tells the user that the screen is not available yet.
+// The routine names of the same screens (DATOSBASEDEC ...) stay registered
+// for print scripts and data files; the menu never goes through them. The
+// calculator and the help viewer are outside programs, started through the
+// host's configured commands ("calculadora", "ayuda").
 //
 // Also here: the small window services other screens call (EXISTEWIND,
 // EXPLODEELDLG1/2, ANIMATEWINDOW) and the kit settings the program fixes
@@ -16,6 +19,7 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +53,37 @@ inline constexpr const char* kWebAddress = "https://www.dornavelle.com.co";
 // The maker's web address: cWebDornavelle when set, else kWebAddress.
 std::string webAddress(xb::Runtime& rt);
 
+// What the commands open, one slot per screen.
+using ScreenHook = std::function<void(xb::Runtime&)>;
+struct MainWindowHooks {
+  // In place from the start: the shell's own screens and those below it.
+  ScreenHook calendar;         // "Calendario"
+  ScreenHook taxCalendar;      // "Calendario Tributario"
+  ScreenHook printerSettings;  // "Ajustes a la Impresora", "&Impresora"
+  ScreenHook maintenance;      // "Automantenimiento general"
+  ScreenHook products;         // "Productos Dornavelle"
+  ScreenHook otherProducts;    // "&Otros Productos Dornavelle"
+  ScreenHook about;            // "&Acerca de......."
+  ScreenHook supportChat;      // "Chat" of the support menu
+  ScreenHook supportForum;     // "Foro"
+  // Wired by the program: the modules above the shell.
+  ScreenHook declarants;          // "Datos Básicos Declarantes Impuestos Generales"
+  ScreenHook propertyRecords;     // "... Impuesto Predial Unificado"
+  ScreenHook vehicleRecords;      // "... Impuesto Vehículos Automotores"
+  ScreenHook backup;              // "Respaldar/Restaurar - Backup general"
+  ScreenHook reportManager;       // "&Manejador de Informes/Procesos"
+  ScreenHook reportEditor;        // "&Edición de Informes/Procesos"
+  ScreenHook checkDigit;          // "&Cálculo del Dígito de Verificación"
+  ScreenHook previousYearImport;  // "&Importar Fichas de Dornavelle Tributario 2010"
+};
+
+// The runtime's hooks, made with the first group in place on first use.
+MainWindowHooks& mainWindowHooks(xb::Runtime& rt);
+
 // What a command does.
 enum class CommandKind {
-  Entry,        // calls `entry` by registered name with the number `argument` when > 0
-  Program,      // starts the configured outside program `entry`
+  Screen,       // calls its slot of MainWindowHooks
+  Program,      // starts the configured outside program `program`
   Help,         // HELPINDEX("ManuTrib.chm", "Manual de Ayuda")
   SupportMenu,  // the two-item support menu below the button
   Close,        // closes the frame (asks first)
@@ -66,10 +97,10 @@ struct Command {
   const char* bitmap;
   const char* caption;  // tooltip of a button, prompt of a menu item (UTF-8)
   CommandKind kind;
-  const char* entry = "";
-  int argument = 0;
-  bool group = false;    // a button that starts a new group
-  bool message = false;  // a menu item that shows its caption in the message bar
+  ScreenHook MainWindowHooks::*screen = nullptr;  // a Screen's slot
+  const char* program = "";                       // a Program's configured command
+  bool group = false;                             // a button that starts a new group
+  bool message = false;                           // a menu item that shows its caption in the message bar
 };
 
 struct MenuCommands {

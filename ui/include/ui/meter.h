@@ -79,6 +79,8 @@ class TVMeter : public kit::TControl {
   // within 0..nTotal. Repaints only when the whole percentage changed.
   void Set(std::optional<double> nValue = std::nullopt);
   void SetTotal(double nTotal);
+  // The bar's work is over: it leaves the window and takes no more values.
+  void End();
   void Paint(QPainter& painter) override;
   void Display() override;
 

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -276,6 +278,28 @@ void pressButton(QWidget* w, const char* utf8Caption) {
     return;
   }
   QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QAction* openMenuItem(QMenuBar* bar, const char* utf8Top, const char* utf8Item, QMenu** menuOut) {
+  QAction* top = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->text() == QString::fromUtf8(utf8Top)) top = a;
+  if (!top || !top->menu()) {
+    ADD_FAILURE() << "no menu \"" << utf8Top << "\"";
+    return nullptr;
+  }
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+  QMenu* menu = top->menu();
+  for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(10);
+  if (!menu->isVisible()) {
+    ADD_FAILURE() << "the menu \"" << utf8Top << "\" did not open";
+    return nullptr;
+  }
+  *menuOut = menu;
+  for (QAction* a : menu->actions())
+    if (a->text().contains(QString::fromUtf8(utf8Item))) return a;
+  ADD_FAILURE() << "no item \"" << utf8Item << "\" in \"" << utf8Top << "\"";
+  return nullptr;
 }
 
 // --- fixture -----------------------------------------------------------------

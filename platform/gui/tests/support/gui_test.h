@@ -43,6 +43,9 @@
 // Failure messages show Qt texts as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+class QAction;
+class QMenu;
+class QMenuBar;
 class QWidget;
 class QAbstractButton;
 
@@ -127,6 +130,12 @@ QStringList textsThatDoNotFit(const QWidget* window);
 QAbstractButton* findButton(QWidget* w, const char* utf8Caption);
 // Clicks it with the mouse; fails the test when there is none.
 void pressButton(QWidget* w, const char* utf8Caption);
+
+// Opens the menu of a menu bar whose text equals utf8Top with a mouse click
+// and returns that menu's first item whose text contains utf8Item (the menu
+// stays open, and is given in *menu); null, with the test failed, when
+// either is missing.
+QAction* openMenuItem(QMenuBar* bar, const char* utf8Top, const char* utf8Item, QMenu** menu);
 
 class GuiTest : public ::testing::Test {
  protected:
