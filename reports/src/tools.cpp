@@ -76,13 +76,9 @@ Value fnMakeFInfPr(xb::Runtime& rt, xb::Args&) {
     }
   }
   if (!useInNewArea(rt, kCentreTable, "VKInfPr", false)) return {};
-  if (!host::fileExists(kCentreIndex)) {
-    xb::OrderArgs order;
-    order.bag = kCentreIndex;
-    order.tag = "Posicion";
-    order.key = "POSIC";
-    xb::createOrder(rt, order);
-  }
+  if (!host::fileExists(kCentreIndex))
+    xb::createOrder(rt, {.bag = kCentreIndex, .tag = "Posicion", .key = "POSIC", .forText = {}, .unique = false,
+                         .descending = false});
   xb::closeCurrentArea(rt);
   return {};
 }

@@ -174,11 +174,8 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
     // it needs the table to itself, which others hold only for a seek.
     while (!host::fileExists(kStoreIndex)) {
       if (openStore(rt, false)) {
-        xb::OrderArgs order;
-        order.bag = kStoreIndex;
-        order.tag = "NOMBRE";
-        order.key = "nombre";
-        xb::createOrder(rt, order);
+        xb::createOrder(rt, {.bag = kStoreIndex, .tag = "NOMBRE", .key = "nombre", .forText = {}, .unique = false,
+                             .descending = false});
         xb::closeCurrentArea(rt);
         if (!host::fileExists(kStoreIndex)) return std::nullopt;  // the handler let it go
         break;
