@@ -1,19 +1,26 @@
 // Table engine throughput: appends, tag builds, seeks, key updates with tags
-// open, scans, exclusive and shared. Prints records (or operations) per second.
+// open, scans, exclusive and shared. Prints records (or operations) per
+// second, with the wall and CPU time of each step.
 //
-//   dbf_bench [records] [folder] [build]
-// With "build" it stops after the tag build (for profiling that phase).
+//   dbf_bench [records] [folder] [build|exclusive] [shown]
+// With "build" it stops after the tag build, with "exclusive" before the
+// shared steps (for profiling).
+// Every twentieth record is deleted after the appends; they are hidden
+// (SET DELETED ON, the program's setting) unless "shown" is given.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dbf/table.h"
 #include "dbf/value.h"
 #include "dbf/workarea.h"
+#include "step_timer.h"
 
 using namespace dbf;
 using Clock = std::chrono::steady_clock;
@@ -37,11 +44,9 @@ class BenchCompiler : public ExprCompiler {
   }
 };
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using bench::Start;
 
-void report(const char* what, double count, double secs) {
-  std::printf("%-44s %9.0f in %7.3f s  %11.0f /s\n", what, count, secs, count / secs);
-}
+void report(const char* what, double count, const Start& t0) { bench::report(what, count, t0, 44); }
 
 void check(const Status& s, const char* what) {
   if (!s) {
@@ -56,13 +61,37 @@ std::string code(uint32_t i) {
   return b;
 }
 
-void fill(WorkArea& a, uint32_t i, std::mt19937& rng) {
-  check(a.putString(0, code(i)), "put");
-  check(a.putString(1, "NAME " + std::to_string(rng() % 100000)), "put");
-  check(a.putNumber(2, double(rng() % 10000000) / 100.0), "put");
-  check(a.putDate(3, julianFromYmd(2000, 1, 1) + int32_t(rng() % 9000)), "put");
-  check(a.putLogical(4, i % 2 == 0), "put");
-  if (i % 10 == 0) check(a.putMemo(5, "memo of record " + std::to_string(i)), "put");
+// The field values of records first .. first + count - 1, made before a
+// step is timed: the appends time the engine, not the making of test data.
+struct Row {
+  std::string code, name, memo;
+  double amount = 0;
+  int32_t day = 0;
+  bool ok = false;
+};
+
+std::vector<Row> rows(uint32_t first, uint32_t count, std::mt19937& rng) {
+  std::vector<Row> out(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t i = first + k;
+    Row& r = out[k];
+    r.code = code(i);
+    r.name = "NAME " + std::to_string(rng() % 100000);
+    r.amount = double(rng() % 10000000) / 100.0;
+    r.day = julianFromYmd(2000, 1, 1) + int32_t(rng() % 9000);
+    r.ok = i % 2 == 0;
+    if (i % 10 == 0) r.memo = "memo of record " + std::to_string(i);
+  }
+  return out;
+}
+
+void fill(WorkArea& a, const Row& r) {
+  check(a.putString(0, r.code), "put");
+  check(a.putString(1, r.name), "put");
+  check(a.putNumber(2, r.amount), "put");
+  check(a.putDate(3, r.day), "put");
+  check(a.putLogical(4, r.ok), "put");
+  if (!r.memo.empty()) check(a.putMemo(5, r.memo), "put");
 }
 
 void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
@@ -72,18 +101,18 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
   // Random seeks on the first tag.
   check(a.setOrder("CODE"), "order");
   const uint32_t seeks = 50000;
-  auto t0 = Clock::now();
+  Start t0;
   uint32_t hits = 0;
   for (uint32_t k = 0; k < seeks; ++k) {
     check(a.seek(KeyValue::character(code(1 + rng() % n)), false, false), "seek");
     hits += a.found();
   }
   std::snprintf(label, sizeof label, "seek (%s, %u found)", mode, hits);
-  report(label, seeks, seconds(t0));
+  report(label, seeks, t0);
 
   // A key field of every record, three tags open.
   check(a.setOrder(0), "order");
-  t0 = Clock::now();
+  t0 = Start{};
   uint32_t count = a.recCount();
   for (uint32_t r = 1; r <= count; ++r) {
     check(a.goTo(r), "goto");
@@ -93,33 +122,34 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
   }
   check(a.commit(), "commit");
   std::snprintf(label, sizeof label, "update key field, 3 tags (%s)", mode);
-  report(label, count, seconds(t0));
+  report(label, count, t0);
 
   // Scans.
-  t0 = Clock::now();
+  t0 = Start{};
   uint32_t seen = 0;
   for (check(a.goTop(), "top"); !a.eof(); check(a.skip(1), "skip")) ++seen;
   std::snprintf(label, sizeof label, "scan natural order (%s)", mode);
-  report(label, seen, seconds(t0));
+  report(label, seen, t0);
   check(a.setOrder("NAME"), "order");
-  t0 = Clock::now();
+  t0 = Start{};
   seen = 0;
   for (check(a.goTop(), "top"); !a.eof(); check(a.skip(1), "skip")) ++seen;
   std::snprintf(label, sizeof label, "scan index order (%s)", mode);
-  report(label, seen, seconds(t0));
+  report(label, seen, t0);
 
   // Appends with the tags open, in two halves: the rate must not fall.
   check(a.setOrder(0), "order");
   for (int half = 1; half <= 2; ++half) {
-    t0 = Clock::now();
-    for (uint32_t k = 0; k < 10000; ++k) {
+    const std::vector<Row> more = rows(a.recCount() + 1, 10000, rng);
+    t0 = Start{};
+    for (const Row& r : more) {
       check(a.appendBlank(), "append");
-      fill(a, a.recno(), rng);
+      fill(a, r);
     }
     check(a.unlock(), "unlock");
     check(a.commit(), "commit");
     std::snprintf(label, sizeof label, "append, 3 tags open (%s), half %d", mode, half);
-    report(label, 10000, seconds(t0));
+    report(label, 10000, t0);
   }
 }
 
@@ -127,11 +157,18 @@ void phases(WorkArea& a, uint32_t n, bool shared, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
   uint32_t n = argc > 1 ? uint32_t(std::atoi(argv[1])) : 200000;
+  bool buildOnly = false, exclusiveOnly = false, shown = false;
+  for (int i = 3; i < argc; ++i) {
+    buildOnly = buildOnly || std::string(argv[i]) == "build";
+    exclusiveOnly = exclusiveOnly || std::string(argv[i]) == "exclusive";
+    shown = shown || std::string(argv[i]) == "shown";
+  }
   std::filesystem::path dir =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "dbf_bench";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::string path = (dir / "BENCH.DBF").string();
+  std::printf("%u records, deleted records %s, in %s\n", n, shown ? "shown" : "hidden", dir.string().c_str());
   BenchCompiler compiler;
   std::mt19937 rng(42);
 
@@ -144,19 +181,30 @@ int main(int argc, char** argv) {
         "create");
   {
     Workspace ws(&compiler);
+    ws.settings().deletedHidden = !shown;
     UseOptions ex;
     ex.exclusive = true;
     check(ws.use(path, ex), "use");
     WorkArea& a = *ws.current();
-    auto t0 = Clock::now();
-    for (uint32_t i = 1; i <= n; ++i) {
+    const std::vector<Row> data = rows(1, n, rng);
+    Start t0;
+    for (const Row& r : data) {
       check(a.appendBlank(), "append");
-      fill(a, i, rng);
+      fill(a, r);
     }
     check(a.commit(), "commit");
-    report("append (exclusive, no tags)", n, seconds(t0));
+    report("append (exclusive, no tags)", n, t0);
 
-    t0 = Clock::now();
+    t0 = Start{};
+    uint32_t gone = 0;
+    for (uint32_t r = 20; r <= n; r += 20, ++gone) {
+      check(a.goTo(r), "goto");
+      check(a.deleteRecord(), "delete");
+    }
+    check(a.commit(), "commit");
+    report("delete every 20th record", gone, t0);
+
+    t0 = Start{};
     for (const char* k : {"CODE", "NAME", "AMOUNT"}) {
       TagOptions t;
       t.name = k;
@@ -164,16 +212,17 @@ int main(int argc, char** argv) {
       t.forText = "!Deleted()";
       check(a.createTag(std::move(t)), "index");
     }
-    report("build three tags (records)", n, seconds(t0));
-    if (argc > 3 && std::string(argv[3]) == "build") {
+    report("build three tags (records)", n, t0);
+    if (buildOnly) {
       check(ws.closeAll(), "close");
       std::filesystem::remove_all(dir);
       return 0;
     }
     phases(a, n, false, rng);
   }
-  {
+  if (!exclusiveOnly) {
     Workspace ws(&compiler);
+    ws.settings().deletedHidden = !shown;
     check(ws.use(path, {}), "use shared");
     phases(*ws.current(), n, true, rng);
   }

@@ -3,10 +3,12 @@
 // through the macro cache and evaluated, as a script line is), over a real
 // table, memo file and compound index. Prints each step's time.
 //
-//   lines_bench [records] [folder] [shared]
+//   lines_bench [records] [folder] [shared] [shown]
 //
 // Steps (records = 200,000 by default):
 //   append      records appends of a 6-field record, a memo every tenth
+//   delete      every twentieth record deleted; deleted records are hidden
+//               (SET DELETED ON, the program's setting) unless "shown"
 //   tags        three tags built over the table
 //   seek        50,000 seeks on the first tag
 //   replace     records replaces with the three tags open (key fields change)
@@ -27,34 +29,16 @@
 #include "xb/lib_areas.h"
 #include "xb/lines.h"
 #include "xb/runtime.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define LINES_BENCH_CALLGRIND 1
-#endif
+#include "step_timer.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A step's start: wall clock and this process's CPU time. On a shared
-// machine the CPU time is the steadier figure; both are printed.
-struct Start {
-  Clock::time_point wall = Clock::now();
-  std::clock_t cpu = std::clock();
-};
+using bench::Start;
 
 void report(const char* what, double count, const Start& t0) {
-  double wall = std::chrono::duration<double>(Clock::now() - t0.wall).count();
-  double cpu = double(std::clock() - t0.cpu) / CLOCKS_PER_SEC;
-  std::printf("%-24s %8.0f  wall %8.3f s  cpu %8.3f s  %10.0f /s (cpu)\n", what, count, wall, cpu,
-              cpu > 0 ? count / cpu : 0.0);
-  std::fflush(stdout);
-#ifdef LINES_BENCH_CALLGRIND
-  // Under `valgrind --tool=callgrind`, one dump per step: exact instruction
-  // counts, which a busy machine does not blur.
-  CALLGRIND_DUMP_STATS_AT(what);
-#endif
+  bench::report(what, count, t0, 24);
   // For profiling one step: `perf record -k CLOCK_MONOTONIC` with
   // LINES_BENCH_STAMPS set, then `perf report --time <from>,<to>`.
   if (std::getenv("LINES_BENCH_STAMPS")) {
@@ -92,7 +76,11 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const int records = argc > 1 ? std::atoi(argv[1]) : 200000;
   fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "lines_bench";
-  const bool shared = argc > 3 && std::string_view(argv[3]) == "shared";
+  bool shared = false, shown = false;
+  for (int i = 3; i < argc; ++i) {
+    shared = shared || std::string_view(argv[i]) == "shared";
+    shown = shown || std::string_view(argv[i]) == "shown";
+  }
   fs::create_directories(folder);
   fs::current_path(folder);
   // A fresh start: the table, memo and index of an earlier run, any case.
@@ -111,7 +99,9 @@ int main(int argc, char** argv) {
   rt.declarePublic("nSum", xb::Value::number(0));
   rt.declarePublic("nTot", xb::Value::number(0));
 
-  std::printf("%d records, %s, in %s\n", records, shared ? "shared" : "exclusive", folder.string().c_str());
+  std::printf("%d records, %s, deleted records %s, in %s\n", records, shared ? "shared" : "exclusive",
+              shown ? "shown" : "hidden", folder.string().c_str());
+  if (shown) line(run, "Set(11, .F.)");  // _SET_DELETED
   line(run,
        "DbCreate(\"BENCH\", {{\"CODE\", \"C\", 10, 0}, {\"NAME\", \"C\", 30, 0}, {\"AMOUNT\", \"N\", 12, 2},"
        " {\"DAY\", \"D\", 8, 0}, {\"PAID\", \"L\", 1, 0}, {\"NOTES\", \"M\", 10, 0}})");
@@ -132,6 +122,17 @@ int main(int argc, char** argv) {
   }
   line(run, "DbCommit()");
   report("append", records, t0);
+
+  const std::string remove = "DbGoto(nI), " + lock + "DbDelete()";
+  t0 = Start{};
+  for (int i = 20; i <= records; i += 20) {
+    nI = xb::Value::number(i);
+    line(run, remove);
+  }
+  line(run, "DbCommit()");
+  if (shared) line(run, "DbUnlock()");
+  report("delete", records / 20, t0);
+  const int visible = shown ? records : records - records / 20;
 
   // Tags are built with the table held exclusively, as the program does.
   if (shared) {
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
   line(run, "{|| nSum++, nTot += AMOUNT + Len(NAME)}");
   report("natural scan", records, t0);
   line(run, "nSum");
-  if (result(rt) != records) std::fprintf(stderr, "natural scan saw %.0f records\n", result(rt));
+  if (result(rt) != visible) std::fprintf(stderr, "natural scan saw %.0f records\n", result(rt));
 
   line(run, "OrdSetFocus(\"CODE\")");
   line(run, "nSum := 0");
@@ -191,7 +192,7 @@ int main(int argc, char** argv) {
   line(run, "{|| nSum++, nTot += AMOUNT + Len(NAME)}");
   report("index scan (CODE)", records, t0);
   line(run, "nSum");
-  if (result(rt) != records) std::fprintf(stderr, "index scan saw %.0f records\n", result(rt));
+  if (result(rt) != visible) std::fprintf(stderr, "index scan saw %.0f records\n", result(rt));
 
   const int more = records / 10;
   t0 = Start{};

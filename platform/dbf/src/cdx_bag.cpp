@@ -493,7 +493,7 @@ class KeySorter {
       refs[i] = {host::loadBe64(b), host::loadBe64(b + 8), keys_.recnos[i], static_cast<uint32_t>(i)};
     }
     spare_.resize(n);
-    split(refs.data(), spare_.data(), n, 0);
+    split(refs.data(), spare_.data(), n, 0, false);
     return refs;
   }
 
@@ -515,8 +515,15 @@ class KeySorter {
     return unsigned(((j < 8 ? r.p0 : r.p1) >> (56 - 8 * (j % 8))) & 0xFF);
   }
 
-  void split(SortRef* a, SortRef* tmp, size_t n, size_t j) {
-    auto byComparison = [&] { std::sort(a, a + n, [&](const SortRef& x, const SortRef& y) { return less(x, y); }); };
+  // Sorts the n refs at a by their bytes from j on; tmp is scratch of the
+  // same size. The sorted refs end in tmp when intoTmp, else in a: each
+  // level moves the refs once, from one buffer to the other, and the
+  // buckets below sort from there.
+  void split(SortRef* a, SortRef* tmp, size_t n, size_t j, bool intoTmp) {
+    auto byComparison = [&] {
+      std::sort(a, a + n, [&](const SortRef& x, const SortRef& y) { return less(x, y); });
+      if (intoTmp) std::copy(a, a + n, tmp);
+    };
     if (n < 48) return byComparison();
     uint32_t counts[256];
     for (;;) {
@@ -532,9 +539,15 @@ class KeySorter {
     uint32_t at[256];
     std::copy(starts, starts + 256, at);
     for (size_t i = 0; i < n; ++i) tmp[at[byteAt(a[i], j)]++] = a[i];
-    std::copy(tmp, tmp + n, a);
-    for (int b = 0; b < 256; ++b)
-      if (counts[b] > 1) split(a + starts[b], tmp + starts[b], counts[b], j + 1);
+    // The buckets now lie in tmp; each sorts from there into where the
+    // whole range must end.
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t first = starts[b], c = counts[b];
+      if (c > 1)
+        split(tmp + first, a + first, c, j + 1, !intoTmp);
+      else if (c == 1 && !intoTmp)
+        a[first] = tmp[first];
+    }
   }
 
   const CdxKeys& keys_;

@@ -17,12 +17,16 @@ std::string encodeCharKey(std::string_view text, size_t length) {
 
 // IEEE doubles compare as their big-endian bytes once positives get the sign
 // bit set and negatives have every bit inverted.
-std::string encodeNumericKey(double value) {
+void encodeNumericKeyInto(double value, char* out) {
   if (value == 0) value = 0;  // -0 sorts with 0
   uint64_t bits = std::bit_cast<uint64_t>(value);
   bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+  host::storeBe64(out, bits);
+}
+
+std::string encodeNumericKey(double value) {
   std::string k(8, '\0');
-  host::storeBe64(k.data(), bits);
+  encodeNumericKeyInto(value, k.data());
   return k;
 }
 
@@ -62,35 +66,6 @@ unsigned bitWidth(uint32_t v) { return static_cast<unsigned>(std::bit_width(v));
 
 // Count bits for duplicate and trailing counts: enough for the key length.
 unsigned countBits(uint16_t keyLength) { return bitWidth(keyLength); }
-
-// Both run on every entry of a leaf whenever its size is checked: they
-// compare eight bytes at a time.
-uint64_t load64(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-unsigned trailingPad(const char* key, size_t size, uint8_t pad) {
-  size_t n = size;
-  const uint64_t padWord = 0x0101010101010101ull * pad;
-  while (n >= 8 && load64(key + n - 8) == padWord) n -= 8;
-  while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
-  return static_cast<unsigned>(size - n);
-}
-
-unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
-  unsigned n = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (n + 8 <= limit) {
-      uint64_t x = load64(a + n) ^ load64(b + n);
-      if (x != 0) return n + unsigned(std::countr_zero(x)) / 8;
-      n += 8;
-    }
-  }
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
-}
 
 struct LeafLayout {
   unsigned recBits, cntBits, entryBytes;
@@ -301,7 +276,7 @@ void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {
 }
 
 void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,
-                       uint16_t keyLength, uint8_t pad, uint8_t* page) {
+                       uint16_t keyLength, uint8_t pad, uint8_t* page, const KeyShare* shares) {
   const size_t kl = keyLength;
   uint32_t maxRec = 1;
   for (size_t i = 0; i < count; ++i) maxRec = std::max(maxRec, recnos[i]);
@@ -317,8 +292,14 @@ void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const ui
   const char* prev = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const char* k = keyAt(i);
-    unsigned trail = trailingPad(k, kl, pad);
-    unsigned dup = i == 0 ? 0 : sharedPrefix(prev, k, keyLength - trail);
+    unsigned trail, dup;
+    if (shares) {
+      trail = shares[i].trail;
+      dup = shares[i].dup;
+    } else {
+      trail = trailingPad(k, kl, pad);
+      dup = i == 0 ? 0 : sharedPrefix(prev, k, keyLength - trail);
+    }
     size_t stored = kl - dup - trail;
     keyEnd -= stored;
     std::memcpy(page + keyEnd, k + dup, stored);

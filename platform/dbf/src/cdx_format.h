@@ -68,6 +68,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -209,6 +210,37 @@ struct Node {
   size_t size() const { return keys.size(); }
 };
 
+// Both run on every entry of a leaf whenever its size is checked or a tag
+// is built: they compare eight bytes at a time.
+inline uint64_t load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The pad bytes a key ends with.
+inline unsigned trailingPad(const char* key, size_t size, uint8_t pad) {
+  size_t n = size;
+  const uint64_t padWord = 0x0101010101010101ull * pad;
+  while (n >= 8 && load64(key + n - 8) == padWord) n -= 8;
+  while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
+  return static_cast<unsigned>(size - n);
+}
+
+// The bytes two keys share at their start, at most limit.
+inline unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
+  unsigned n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (n + 8 <= limit) {
+      uint64_t x = load64(a + n) ^ load64(b + n);
+      if (x != 0) return n + unsigned(std::countr_zero(x)) / 8;
+      n += 8;
+    }
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
 // Decodes one page; false with *why naming the broken field.
 bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out, std::string* why);
 
@@ -229,8 +261,14 @@ void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page);
 // The leaf part of encodeNode (entry layout, entries, key bytes, free
 // count) for `count` entries whose keys keyAt(i) gives (keyLength bytes
 // each), into a page whose node header is written already.
+// shares, when given, holds each key's compression as the caller worked it
+// out already (a tag build measures every key to cut its leaves).
+struct KeyShare {
+  uint16_t dup;    // bytes in common with the key before (0 for a leaf's first)
+  uint16_t trail;  // trailing pad bytes
+};
 void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,
-                       uint16_t keyLength, uint8_t pad, uint8_t* page);
+                       uint16_t keyLength, uint8_t pad, uint8_t* page, const KeyShare* shares = nullptr);
 
 inline uint8_t padByte(KeyType t) { return t == KeyType::Character ? 0x20 : 0x00; }
 

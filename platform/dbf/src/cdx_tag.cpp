@@ -291,6 +291,31 @@ Status CdxCursor::next(bool* ok) {
   });
 }
 
+bool CdxCursor::stepInLeaf(bool forward) {
+  Impl& c = *impl_;
+  TagState* t = c.t;
+  if (!c.valid || c.vanished || t->dropped || t->bag->shared() || c.generation != t->generation) return false;
+  const int physical = forward != c.desc() ? 1 : -1;
+  PathStep& at = c.path.back();
+  const PageTable::Slot* slot = t->pages.find(at.page);
+  if (!slot || !slot->node) return false;
+  const Node& leaf = *slot->node;
+  if (at.index >= leaf.size() || (physical > 0 ? at.index + 1 >= leaf.size() : at.index == 0)) return false;
+  const size_t i = physical > 0 ? at.index + 1 : at.index - 1;
+  const std::string_view k = leaf.keys[i];
+  const uint32_t r = leaf.recnos[i];
+  // Entries out of order: the full move reports the damage.
+  if (physical > 0 ? !entryLess(c.key, c.recno, k, r) : !entryLess(k, r, c.key, c.recno)) return false;
+  if (c.direction != physical) {
+    c.direction = physical;
+    c.hops = 0;
+  }
+  at.index = i;
+  c.key.assign(k);
+  c.recno = r;
+  return true;
+}
+
 Status CdxCursor::prev(bool* ok) {
   Impl& c = *impl_;
   return cursorOp(c, ok, [&] {

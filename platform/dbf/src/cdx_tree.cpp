@@ -54,16 +54,7 @@ using cdx::kNone;
 using cdx::kPageSize;
 using cdx::Node;
 
-Status cdxGuard(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const CdxFault& f) {
-    return f.status;
-  } catch (const std::bad_alloc&) {
-    return Status::make(Errc::io, "", "index", "out of memory");
-  }
-  return Status::Ok();
-}
+Status outOfMemory() { return Status::make(Errc::io, "", "index", "out of memory"); }
 
 // --- pages --------------------------------------------------------------------
 
@@ -259,7 +250,8 @@ Path TagState::pathAt(uint64_t rank) {
   }
 }
 
-const Node& TagState::leafOf(const Path& p) { return *node(p.back().page, p.size() - 1); }
+// The cache keeps the page while the path stands on it: no reference taken.
+const Node& TagState::leafOf(const Path& p) { return peek(p.back().page, p.size() - 1); }
 
 bool TagState::atEntry(const Path& p) { return !p.empty() && p.back().index < leafOf(p).size(); }
 
@@ -628,6 +620,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
   auto keyAt = [&](size_t at) { return keys.bytes.data() + size_t(order[at]) * kl; };
   // Leaves as runs of the order: [starts[i], starts[i + 1]).
   std::vector<size_t> starts;
+  // Each key's compression, worked out here once for the leaves' writing.
+  std::vector<cdx::KeyShare, BigAllocator<cdx::KeyShare>> shares(order.size());
   {
     size_t keyBytes = 0, count = 0;
     uint32_t maxRec = 1;
@@ -644,11 +638,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
       if (at + 8 < order.size()) __builtin_prefetch(keyAt(at + 8));
       const char* k = keyAt(at);
       const uint32_t recno = keys.recnos[order[at]];
-      size_t trail = 0;
-      while (trail < kl && static_cast<uint8_t>(k[kl - 1 - trail]) == pad) ++trail;
-      size_t dup = 0;
-      if (count > 0)
-        while (dup < kl - trail && prev[dup] == k[dup]) ++dup;
+      const size_t trail = cdx::trailingPad(k, kl, pad);
+      size_t dup = count > 0 ? cdx::sharedPrefix(prev, k, unsigned(kl - trail)) : 0;
       uint32_t m = std::max(maxRec, recno);
       size_t need = (count + 1) * entryBytes(m) + keyBytes + (kl - dup - trail);
       if (need > cdx::kLeafFill && count > 0) {
@@ -659,6 +650,7 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
         m = std::max<uint32_t>(1, recno);
       }
       keyBytes += kl - dup - trail;
+      shares[at] = {uint16_t(dup), uint16_t(trail)};
       maxRec = m;
       ++count;
       prev = k;
@@ -736,7 +728,8 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
     host::storeLe32(page + 8, i + 1 < leafCount ? offs[i + 1] : kNone);
     recnos.resize(count);
     for (size_t k = 0; k < count; ++k) recnos[k] = keys.recnos[order[first + k]];
-    cdx::encodeLeafEntries([&](size_t k) { return keyAt(first + k); }, recnos.data(), count, kl, pad, page);
+    cdx::encodeLeafEntries([&](size_t k) { return keyAt(first + k); }, recnos.data(), count, kl, pad, page,
+                           shares.data() + first);
   }
   size_t at = leafCount * kPageSize;
   for (auto& l : levels)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,8 +24,21 @@ struct CdxFault {
   Status status;
 };
 
-// Runs body, turning a CdxFault into the returned status.
-Status cdxGuard(const std::function<void()>& body);
+Status outOfMemory();
+
+// Runs body, turning a CdxFault into the returned status. A template, so a
+// cursor's step builds no function object.
+template <class Body>
+Status cdxGuard(Body&& body) {
+  try {
+    body();
+  } catch (const CdxFault& f) {
+    return f.status;
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  }
+  return Status::Ok();
+}
 
 // (page offset, entry index) from the root down to a leaf.
 struct PathStep {

@@ -34,6 +34,9 @@ constexpr uint8_t kFlagCounter = 1;
 // State bits: a change under way; tags an exclusive owner changed in memory
 // that the files may not match yet.
 constexpr uint32_t kIdle = 0, kActive = 1, kRebuild = 2;
+// An exclusive open waits this many milliseconds, about, for a journal's
+// lock that a closing owner or an undo still holds.
+constexpr int kHoldTries = 2000;
 
 // A tag's change counter: the 4 bytes at offset 8 of a tag header, which
 // starts on a page. No other write of a bag is 4 bytes there.
@@ -145,10 +148,32 @@ Status Journal::openFile(bool create) {
   return s;
 }
 
+// The table is ours alone, yet its journal's lock may still be held for a
+// moment: by the last owner, which lets the table go before its journal, or
+// by an opener undoing a dead owner's change. It is waited for; a change
+// still marked active then belongs to an owner that died since this open
+// read the journal, and the next open undoes it.
 Status Journal::holdForOpen() {
   exclusive_ = true;
-  if (file_) return file_->lock(0, 1, true, false);
-  return {};
+  if (!file_) return {};
+  Status s;
+  for (int tries = 0; tries < kHoldTries; ++tries) {
+    s = file_->lock(0, 1, true, false);
+    if (s || s.code != Errc::lockRefused) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (s.code == Errc::lockRefused) return Status::make(Errc::sharing, path_, "open", "another user is closing the table");
+  if (!s) return s;
+  uint8_t b[16];
+  size_t got = 0;
+  s = file_->read(0, b, sizeof b, &got);
+  if (s && got == sizeof b && (host::loadBe32(b + 4) & kActive))
+    s = Status::make(Errc::sharing, path_, "open", "a change left half done is undone first");
+  if (!s) {
+    releaseRange(*file_, 0, 1);
+    exclusive_ = false;
+  }
+  return s;
 }
 
 // An idle journal goes with its last user (the erase is refused while any

@@ -65,7 +65,10 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   if (Status s = detail::env().open(path, access, share, false, &t->file_); !s) return s;
   if (!opt.readOnly) {
     if (opt.exclusive) {
-      if (Status s = t->journal_->holdForOpen(); !s) return s;
+      if (Status s = t->journal_->holdForOpen(); !s) {
+        if (s.code == Errc::sharing) s.file = path;
+        return s;
+      }
     } else {
       t->file_ = t->journal_->wrap(std::move(t->file_), false);
     }
@@ -235,10 +238,11 @@ Status Table::reload() {
 uint8_t* Table::blockRecord(uint32_t n) {
   if (blocks_.empty()) return nullptr;
   const uint32_t per = blockRecords();
-  auto it = blocks_.find((n - 1) / per);
-  if (it == blocks_.end()) return nullptr;
-  const uint32_t at = (n - 1) % per;
-  return at < it->second.count ? &it->second.bytes[size_t(at) * recordLen_] : nullptr;
+  const uint32_t index = (n - 1) / per;
+  if (index >= blocks_.size()) return nullptr;
+  RecordBlock& b = blocks_[index];
+  const uint32_t at = (n - 1) - index * per;
+  return at < b.count ? &b.bytes[size_t(at) * recordLen_] : nullptr;
 }
 
 void Table::dropBlocks() {
@@ -262,6 +266,7 @@ Status Table::readBlockRecord(uint32_t n, bool* held) {
     b.count = uint32_t(got / recordLen_);
     if ((n - 1) % per >= b.count) return {};
     if (blockBytes_ + b.bytes.size() > kBudget) dropBlocks();
+    if (index >= blocks_.size()) blocks_.resize(size_t(index) + 1);
     RecordBlock& slot = blocks_[index];
     blockBytes_ += b.bytes.size() - slot.bytes.size();  // a short block read again is replaced
     slot = std::move(b);
@@ -273,7 +278,11 @@ Status Table::readBlockRecord(uint32_t n, bool* held) {
 }
 
 Status Table::go(uint32_t n) {
-  if (Status s = flush(); !s) return s;
+  if (dirty_) {
+    if (Status s = flush(); !s) return s;
+  } else if (goHeld(n)) {
+    return {};
+  }
   if (n == 0 || n > count_) recCount();
   if (n == 0 || n > count_) {
     phantom_ = true;
@@ -284,6 +293,16 @@ Status Table::go(uint32_t n) {
   phantom_ = false;
   recno_ = n;
   return reload();
+}
+
+bool Table::goHeld(uint32_t n) {
+  if (shared_ || dirty_ || n == 0 || n > count_ || inTail(n)) return false;
+  const uint8_t* rec = cached(n) ? &cache_[size_t(n - cacheFirst_) * recordLen_] : blockRecord(n);
+  if (!rec) return false;
+  phantom_ = false;
+  recno_ = lastRead_ = n;
+  std::memcpy(buf_.data(), rec, recordLen_);
+  return true;
 }
 
 Status Table::scanRecords(uint32_t first, uint32_t last,
@@ -393,14 +412,34 @@ Status Table::putRaw(int i, std::string_view bytes) {
 
 Status Table::putString(int i, std::string_view v) { return putRaw(i, v); }
 
+// Numbers, dates and logicals are written straight into the record.
 Status Table::putNumber(int i, double v) {
+  if (!writable()) return requireWrite("write");
   const Field& f = fields_[size_t(i)];
-  return putRaw(i, formatNumber(v, f.length, f.decimals));
+  formatNumberInto(v, f.length, f.decimals, reinterpret_cast<char*>(&buf_[f.offset]));
+  dirty_ = true;
+  return {};
 }
 
-Status Table::putDate(int i, int32_t jd) { return putRaw(i, dtos(jd)); }
+Status Table::putDate(int i, int32_t jd) {
+  if (!writable()) return requireWrite("write");
+  const Field& f = fields_[size_t(i)];
+  if (f.length == 8) {
+    dtosInto(jd, reinterpret_cast<char*>(&buf_[f.offset]));
+    dirty_ = true;
+    return {};
+  }
+  return putRaw(i, dtos(jd));
+}
 
-Status Table::putLogical(int i, bool v) { return putRaw(i, v ? "T" : "F"); }
+Status Table::putLogical(int i, bool v) {
+  if (!writable()) return requireWrite("write");
+  const Field& f = fields_[size_t(i)];
+  buf_[f.offset] = v ? 'T' : 'F';
+  if (f.length > 1) std::memset(&buf_[f.offset + 1], ' ', size_t(f.length) - 1);
+  dirty_ = true;
+  return {};
+}
 
 Status Table::putMemo(int i, std::string_view text) {
   if (Status s = requireWrite("write"); !s) return s;
@@ -601,7 +640,8 @@ void Table::unlockHeader() {
 
 Status Table::appendBlank() {
   if (readOnly_) return Status::make(Errc::readOnly, path_, "append", "table opened read-only");
-  if (Status s = flush(); !s) return s;
+  if (dirty_)
+    if (Status s = flush(); !s) return s;
   if (shared_ && !fileLocked_) {
     if (Status s = unlockAll(); !s) return s;
   }

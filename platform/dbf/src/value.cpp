@@ -29,6 +29,26 @@ void ymdFromJulian(int32_t jd, int* y, int* m, int* d) {
     *y = *m = *d = 0;
     return;
   }
+  if (jd < 1000000000) {
+    // Neri and Schneider's calendar arithmetic: 32-bit products and
+    // divisions by constants only (every record write of a date comes
+    // here). Days count from 1 March of a year 82 cycles of 400 years
+    // back, which keeps them positive and in 32 bits up to this bound.
+    constexpr uint32_t kCycles = 82;
+    const uint32_t n = uint32_t(jd) - 2440588u + 719468u + 146097u * kCycles;
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t inCentury = n1 % 146097 / 4;
+    const uint64_t p2 = uint64_t(2939745) * (4 * inCentury + 3);
+    const uint32_t yearOfCentury = uint32_t(p2 >> 32);
+    const uint32_t dayOfYear = uint32_t(p2) / 2939745 / 4;  // from 1 March
+    const uint32_t n3 = 2141 * dayOfYear + 197913;
+    const uint32_t january = dayOfYear >= 306;  // January or February: the next year
+    *y = int(100 * century + yearOfCentury) - int(400 * kCycles) + int(january);
+    *m = int(january ? (n3 >> 16) - 12 : n3 >> 16);
+    *d = int((n3 & 0xFFFF) / 2141 + 1);
+    return;
+  }
   int64_t a = int64_t(jd) + 32044;
   int64_t b = (4 * a + 3) / 146097;
   int64_t c = a - 146097 * b / 4;
@@ -40,14 +60,30 @@ void ymdFromJulian(int32_t jd, int* y, int* m, int* d) {
   *y = int(100 * b + dd - 4800 + mm / 10);
 }
 
-std::string dtos(int32_t jd) {
+namespace {
+// "00" to "99": two digits written at a time.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+}  // namespace
+
+void dtosInto(int32_t jd, char* out) {
   int y, m, d;
   ymdFromJulian(jd, &y, &m, &d);
-  if (jd <= 0 || y < 0 || y > 9999) return std::string(8, ' ');
-  char buf[9] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                 char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
-                 char('0' + d / 10),   char('0' + d % 10),       0};
-  return buf;
+  if (jd <= 0 || y < 0 || y > 9999) {
+    std::memset(out, ' ', 8);
+    return;
+  }
+  std::memcpy(out, kDigitPairs + 2 * (y / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (y % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * m, 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * d, 2);
+}
+
+std::string dtos(int32_t jd) {
+  std::string s(8, ' ');
+  dtosInto(jd, s.data());
+  return s;
 }
 
 int32_t julianFromDtos(std::string_view t) {
@@ -97,28 +133,75 @@ void roundDigits(std::string& digits, int& intLen, int dec) {
 
 }  // namespace
 
+// Most values have no more decimals than the field: n / 10^dec gives the
+// value back exactly. Below 2^52 / 10^dec no other number of dec decimals
+// reads as the same double, so n's digits are the shortest form's and no
+// rounding is left to decide. Writes the field text into out[0, width) and
+// is true for such a value, with no allocation; false leaves the rest to
+// the general way.
+bool formatExactNumber(double value, int width, int dec, char* out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (width <= 0 || dec < 0 || dec >= 10 || !std::isfinite(value)) return false;
+  const bool neg = value < 0;
+  const double mag = neg ? -value : value;
+  const double scaled = mag * kPow10[dec];
+  if (!(scaled < 4503599627370496.0)) return false;
+  // The nearest whole number (any other is refused just below, so a
+  // rounding call is not needed).
+  const long long n = static_cast<long long>(scaled + 0.5);
+  if (double(n) / kPow10[dec] != mag) return false;
+  // The text from its last digit back: decimals, point, at least one
+  // integer digit (two at a time), sign.
+  char text[32];
+  char* p = text + sizeof text;
+  unsigned long long u = static_cast<unsigned long long>(n);
+  if (dec > 0) {
+    int k = 0;
+    for (; k + 2 <= dec; k += 2, u /= 100) {
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+    }
+    if (k < dec) {
+      *--p = char('0' + u % 10);
+      u /= 10;
+    }
+    *--p = '.';
+  }
+  while (u >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * u, 2);
+  } else {
+    *--p = char('0' + u);
+  }
+  if (neg && n != 0) *--p = '-';
+  const int len = int(text + sizeof text - p);
+  if (len > width) {
+    std::memset(out, '*', size_t(width));
+    return true;
+  }
+  std::memset(out, ' ', size_t(width - len));
+  std::memcpy(out + (width - len), p, size_t(len));
+  return true;
+}
+
 std::string formatNumber(double value, int width, int dec) {
   if (width <= 0) return {};
   if (dec < 0) dec = 0;
+  {
+    std::string out(size_t(width), ' ');
+    if (formatExactNumber(value, width, dec, out.data())) return out;
+  }
   if (!std::isfinite(value)) return std::string(size_t(width), '*');
   bool neg = value < 0;
   double mag = std::fabs(value);
   std::string digits;
   int intLen = 0;  // digits before the decimal point
-  // Most values have no more decimals than the field: n / 10^dec gives the
-  // value back exactly. Below 2^52 / 10^dec no other number of dec decimals
-  // reads as the same double, so n's digits are the shortest form's and no
-  // rounding is left to decide.
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  const double scaled = dec < 10 ? mag * kPow10[dec] : 0;
-  const long long n = dec < 10 && scaled < 4503599627370496.0 ? std::llround(scaled) : -1;
-  if (n >= 0 && double(n) / kPow10[dec] == mag) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, n);
-    digits.assign(buf, res.ptr);
-    if (int(digits.size()) <= dec) digits.insert(0, size_t(dec + 1) - digits.size(), '0');
-    intLen = int(digits.size()) - dec;
-  } else {
+  {
     // Shortest round-trip form in scientific notation: d.ddddde[+-]x.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific);
@@ -151,6 +234,13 @@ std::string formatNumber(double value, int width, int dec) {
     out.append(digits, size_t(intLen), size_t(dec));
   }
   return out;
+}
+
+void formatNumberInto(double value, int width, int dec, char* out) {
+  if (width <= 0) return;
+  if (formatExactNumber(value, width, dec < 0 ? 0 : dec, out)) return;
+  const std::string s = formatNumber(value, width, dec);
+  std::memcpy(out, s.data(), size_t(width));
 }
 
 double parseNumber(std::string_view t) {

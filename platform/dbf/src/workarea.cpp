@@ -78,6 +78,17 @@ KeyValue WorkArea::decode(const Order& o, const std::string& key) const {
 // The current record's key in o, nullopt when the FOR condition excludes it.
 Status WorkArea::keyOf(Order& o, std::optional<std::string>* out) {
   out->reset();
+  std::string k(o.keyLen, ' ');
+  bool has = false;
+  if (Status s = keyInto(o, k.data(), &has); !s) return s;
+  if (has) *out = std::move(k);
+  return {};
+}
+
+// The same written into out (all o.keyLen bytes of it); *has false
+// when the FOR condition excludes the record.
+Status WorkArea::keyInto(Order& o, char* out, bool* has) {
+  *has = false;
   if (table_->atPhantom()) return {};
   if (o.forNotDeleted && table_->deleted()) return {};
   if (o.cond) {
@@ -85,18 +96,28 @@ Status WorkArea::keyOf(Order& o, std::optional<std::string>* out) {
     if (Status s = o.cond->eval(*this, &in); !s) return s;
     if (!in) return {};
   }
-  if (o.type == KeyType::Character) {
-    std::string k(o.keyLen, ' ');
-    if (o.key->fromRecord(*this, table_->recordBytes(), k.data(), o.keyLen)) {
-      *out = std::move(k);
-      return {};
-    }
+  if (o.type == KeyType::Character && o.key->fromRecord(*this, table_->recordBytes(), out, o.keyLen)) {
+    *has = true;
+    return {};
   }
   KeyValue v;
   if (Status s = o.key->eval(*this, &v); !s) return s;
   if (keyTypeOf(v.type) != o.type)
     return Status::make(Errc::expression, table_->path(), "key", "key changed type", o.name);
-  *out = keyBytes(v, o.keyLen, true);
+  if (v.type == KeyValue::Type::Character) {
+    // Cut or blank padded to the key's length, as encodeCharKey() does.
+    const size_t n = std::min(v.text.size(), o.keyLen);
+    std::memcpy(out, v.text.data(), n);
+    std::memset(out + n, ' ', o.keyLen - n);
+  } else if (v.type == KeyValue::Type::Numeric && o.keyLen == 8) {
+    encodeNumericKeyInto(v.number, out);
+  } else {
+    const std::string k = keyBytes(v, o.keyLen, true);
+    if (k.size() != o.keyLen)
+      return Status::make(Errc::expression, table_->path(), "key", "key of another length", o.name);
+    std::memcpy(out, k.data(), o.keyLen);
+  }
+  *has = true;
   return {};
 }
 
@@ -293,31 +314,17 @@ Status WorkArea::flushRecordKeys() {
 
 // --- fields -----------------------------------------------------------------
 
-Status WorkArea::putString(int i, std::string_view v) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putString(i, v);
-}
-Status WorkArea::putNumber(int i, double v) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putNumber(i, v);
-}
-Status WorkArea::putDate(int i, int32_t jd) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putDate(i, jd);
-}
-Status WorkArea::putLogical(int i, bool v) {
-  if (!changePrepared())
-    if (Status s = prepareChange(); !s) return s;
-  return table_->putLogical(i, v);
-}
 Status WorkArea::putMemo(int i, std::string_view text) { return table_->putMemo(i, text); }
 
 // --- visibility and moves ---------------------------------------------------
 
+bool WorkArea::deletedHidden() const { return ws_->settings().deletedHidden; }
+
 Status WorkArea::visible(bool* out) {
+  if (!filtered()) {
+    *out = plainlyVisible();
+    return {};
+  }
   *out = false;
   if (table_->atPhantom()) return {};
   if (ws_->settings().deletedHidden && table_->deleted()) return {};
@@ -370,6 +377,10 @@ Status WorkArea::naturalStep(bool forward, bool* ok) {
     if (!forward && r <= 1) break;
     r = forward ? r + 1 : r - 1;
     if (Status s = table_->go(r); !s) return s;
+    if (!filtered()) {
+      if ((*ok = plainlyVisible())) return {};
+      continue;
+    }
     if (Status s = visible(ok); !s || *ok) return s;
   }
   return {};
@@ -403,7 +414,8 @@ Status WorkArea::scanCursor(bool forward, bool* ok) {
     if (!in && (forward ? !beforeTop : beforeTop)) return {};
     if (in) {
       uint32_t r = cursor_->recno();
-      if (Status s = table_->go(r); !s) return s;
+      if (!table_->goHeld(r))
+        if (Status s = table_->go(r); !s) return s;
       if (table_->atPhantom())
         return Status::corrupt(o.bag->path(), "tag " + o.name,
                                "an entry names record " + std::to_string(r) + ", which the table does not have");
@@ -413,8 +425,9 @@ Status WorkArea::scanCursor(bool forward, bool* ok) {
         return {};
       }
     }
-    bool more = false;
-    if (Status s = forward ? cursor_->next(&more) : cursor_->prev(&more); !s) return s;
+    bool more = true;
+    if (!cursor_->stepInLeaf(forward))
+      if (Status s = forward ? cursor_->next(&more) : cursor_->prev(&more); !s) return s;
     if (!more) return {};
   }
   return {};
@@ -482,7 +495,8 @@ Status WorkArea::syncCursor(bool* onEntry) {
 Status WorkArea::indexStep(bool forward, bool* ok) {
   bool more = false;
   if (onCursor_) {
-    if (Status s = forward ? cursor_->next(&more) : cursor_->prev(&more); !s) return s;
+    if (!cursor_->stepInLeaf(forward))
+      if (Status s = forward ? cursor_->next(&more) : cursor_->prev(&more); !s) return s;
     return scanCursor(forward, ok);
   }
   bool onEntry = false;
@@ -497,8 +511,7 @@ Status WorkArea::indexStep(bool forward, bool* ok) {
   return scanCursor(forward, ok);
 }
 
-Status WorkArea::afterMove() {
-  if (relations_.empty() || inRelation_) return {};
+Status WorkArea::moveRelations() {
   inRelation_ = true;
   Status result;
   for (auto& r : relations_) {
@@ -565,7 +578,8 @@ Status WorkArea::goTo(uint32_t n) {
 }
 
 Status WorkArea::skip(int64_t n) {
-  if (Status s = flushRecord(); !s) return s;
+  if (recordPending())
+    if (Status s = flushRecord(); !s) return s;
   found_ = false;
   if (n == 0) {
     bof_ = false;
@@ -740,13 +754,16 @@ Status WorkArea::appendBlank() {
       return s;
     }
   }
-  if (Status s = flushRecord(); !s) {
-    if (j) {
-      (void)unlockBags(bags, taken);
-      (void)j->abort();
+  // A record with nothing but its fields to write goes out with the
+  // table's own append.
+  if (j || oldKeys_ || pending_)
+    if (Status s = flushRecord(); !s) {
+      if (j) {
+        (void)unlockBags(bags, taken);
+        (void)j->abort();
+      }
+      return s;
     }
-    return s;
-  }
   if (j) {
     // The record left behind, when it was one appended, is in the tags now.
     const uint32_t left = pending_;
@@ -814,9 +831,9 @@ Status WorkArea::buildEntries(Order& o, CdxKeys* out) {
   // A character key that reads only the record's own bytes is computed
   // straight from them, with no value built per record.
   bool direct = o.type == KeyType::Character && !o.cond;
-  std::optional<std::string> k;
   for (uint32_t r = 1; r <= count; ++r) {
-    if (Status s = table_->go(r); !s) return s;
+    if (!table_->goHeld(r))
+      if (Status s = table_->go(r); !s) return s;
     if (direct) {
       if (o.forNotDeleted && table_->deleted()) continue;
       char* key = out->add(r);
@@ -826,8 +843,14 @@ Status WorkArea::buildEntries(Order& o, CdxKeys* out) {
       out->bytes.resize(out->bytes.size() - o.keyLen);
       direct = false;
     }
-    if (Status s = keyOf(o, &k); !s) return s;
-    if (k) std::memcpy(out->add(r), k->data(), o.keyLen);
+    // Straight into the block; taken back when the record has no key.
+    char* key = out->add(r);
+    bool has = false;
+    if (Status s = keyInto(o, key, &has); !s) return s;
+    if (!has) {
+      out->recnos.pop_back();
+      out->bytes.resize(out->bytes.size() - o.keyLen);
+    }
   }
   return {};
 }

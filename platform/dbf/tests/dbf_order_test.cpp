@@ -202,10 +202,12 @@ TEST(StoredOrder, AStaleEntryNeitherLoopsNorHidesTheWalk) {
 }
 
 // Damage met on the way is reported, not walked: an entry naming a record
-// past the end of the table, and a leaf whose entries are out of order.
+// past the end of the table, and a leaf whose entries are out of order,
+// shared and exclusive (an exclusive walk steps within a leaf on its own).
 TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
-  for (bool pastTheTable : {true, false}) {
+  for (auto [pastTheTable, exclusive] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     SCOPED_TRACE(pastTheTable ? "entry past the table" : "entries out of order");
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
     ScratchDir dir;
     copyFixture(dir, "DECL");
     if (pastTheTable) {
@@ -237,7 +239,9 @@ TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
     }
     dbftest::TestCompiler compiler;
     Workspace ws(&compiler);
-    ASSERT_OK(ws.use(dir.file("DECL.DBF"), {}));
+    UseOptions how;
+    how.exclusive = exclusive;
+    ASSERT_OK(ws.use(dir.file("DECL.DBF"), how));
     WorkArea& a = *ws.current();
     ASSERT_OK(a.setOrder("NOMBRE"));
     Walk w = walk(a, true, 400);

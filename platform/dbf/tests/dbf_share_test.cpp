@@ -306,6 +306,47 @@ TEST(DbfSharing, ProcessesAppendUpdateDeleteAndEveryTagHoldsExactlyTheLiveKeys) 
   }
 }
 
+// The journal's lock can outlast the table by a moment: its last owner lets
+// the table go first, and an undo holds only the journal. An exclusive open
+// waits for it; a change still marked active when it is let go is undone by
+// the next open, and one never let go leaves the table busy.
+TEST(DbfSharing, AnExclusiveOpenWaitsForTheJournalsLastHolder) {
+  ScratchDir dir;
+  const std::string path = dir.file("JH.DBF"), journal = dir.file("JH.JNL");
+  ASSERT_TRUE(Table::create(path, peopleStructure()).ok());
+  const struct {
+    const char* what;
+    bool active, letGo;
+  } cases[] = {{"an idle journal", false, true}, {"a dead owner's change", true, true}, {"held on", false, false}};
+  OpenOptions exclusive;
+  exclusive.exclusive = true;
+  for (const auto& c : cases) {
+    std::unique_ptr<detail::File> holder;
+    ASSERT_TRUE(detail::env().open(journal, detail::Access::ReadWrite, detail::Share::Shared, true, &holder).ok());
+    uint8_t head[64] = {'D', 'J', 'N', 'L'};
+    host::storeBe32(head + 4, c.active ? 1 : 0);
+    ASSERT_TRUE(holder->write(0, head, sizeof head).ok());
+    ASSERT_TRUE(holder->lock(0, 1, true, false).ok());
+    std::thread closing([&] {
+      if (!c.letGo) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      (void)holder->unlock(0, 1);
+    });
+    std::unique_ptr<Table> t;
+    Status s = Table::open(path, exclusive, &t);
+    closing.join();
+    holder.reset();
+    if (c.active || !c.letGo) {
+      EXPECT_EQ(Errc::sharing, s.code) << c.what << ": " << s.message();
+      EXPECT_EQ(path, s.file) << c.what;
+      s = Table::open(path, exclusive, &t);
+    }
+    ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();
+    t.reset();
+    EXPECT_FALSE(detail::env().exists(journal)) << c.what << ": idle and erased with its last user";
+  }
+}
+
 // An append refused for want of its record's lock (another user holds the
 // file lock) leaves the table exactly as it was.
 TEST(DbfSharing, ARefusedAppendLeavesNothingBehind) {

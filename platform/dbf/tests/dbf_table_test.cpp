@@ -143,6 +143,24 @@ TEST(DbfValues, DatesAsJulianDays) {
     EXPECT_EQ(c.m, m);
     EXPECT_EQ(c.d, d);
   }
+  // Every day of the calendar reads back as itself, one Julian day after
+  // the one before; past the last one the text is blank.
+  int32_t before = julianFromYmd(1, 1, 1) - 1;
+  for (int y = 1; y <= 9999; ++y)
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= daysInMonth(y, m); ++d) {
+        const int32_t jd = julianFromYmd(y, m, d);
+        int yy = 0, mm = 0, dd = 0;
+        ymdFromJulian(jd, &yy, &mm, &dd);
+        if (jd != before + 1 || yy != y || mm != m || dd != d) {
+          ADD_FAILURE() << y << "-" << m << "-" << d << " is day " << jd << ", reads back as " << yy << "-" << mm
+                        << "-" << dd;
+          return;
+        }
+        before = jd;
+      }
+  EXPECT_EQ("99991231", dtos(before));
+  EXPECT_EQ("        ", dtos(before + 1));
   EXPECT_EQ("20000229", dtos(julianFromDtos("20000229")));
   EXPECT_EQ("        ", dtos(0));
   for (const char* bad : {"        ", "19000229", "20011301", "2000-1-1", "20000230"})

@@ -1,11 +1,13 @@
 #include "xb/lib_format.h"
 
+#include "dbf/value.h"
 #include "host/codepage.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,7 +114,39 @@ Decimal toDecimal(double x, int decimals) {
   return out;
 }
 
+namespace {
+
+// The text plainNumber() gives for a value that is n / 10^decimals exactly,
+// n below 10^15 (toDecimal()'s first case), written backwards from end
+// without building a Decimal; null for any other value.
+const char* exactText(double x, int decimals, char* end) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals >= 10 || !std::isfinite(x) || x == 0.0) return nullptr;
+  const double mag = std::fabs(x);
+  const double scaled = mag * kPow10[decimals];
+  if (!(scaled < 1e15)) return nullptr;
+  const long long n = std::llround(scaled);
+  if (n <= 0 || static_cast<double>(n) / kPow10[decimals] != mag) return nullptr;
+  char* p = end;
+  unsigned long long u = static_cast<unsigned long long>(n);
+  if (decimals > 0) {
+    for (int k = 0; k < decimals; ++k, u /= 10) *--p = static_cast<char>('0' + u % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (x < 0) *--p = '-';
+  return p;
+}
+
+}  // namespace
+
 std::string plainNumber(double x, int decimals) {
+  char buf[40];
+  char* const end = buf + sizeof buf;
+  if (const char* p = exactText(x, decimals, end)) return std::string(p, static_cast<size_t>(end - p));
   Decimal d = toDecimal(x, decimals);
   std::string s = d.negative ? "-" : "";
   s += d.intPart;
@@ -129,10 +163,23 @@ double roundHalfAway(double x, int decimals) {
   return std::strtod(plainNumber(x, decimals).c_str(), nullptr);
 }
 
+bool strNumberInto(double x, int width, int decimals, char* out) {
+  // Below 10^15 such a number's digits are the ones plainNumber() gives (0
+  // and a number too wide take strNumber()'s own way): the table engine's
+  // writer of field texts makes the same text.
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals >= 10 || x == 0.0 || !(std::fabs(x) * kPow10[decimals] < 1e15)) return false;
+  return dbf::formatExactNumber(x, width, decimals, out) && out[0] != '*';
+}
+
 std::string strNumber(double x, int width, int decimals) {
   if (width <= 0) return {};
   if (decimals < 0) decimals = 0;
   if (!std::isfinite(x)) return std::string(static_cast<size_t>(width), '*');
+  {
+    std::string s(static_cast<size_t>(width), ' ');
+    if (strNumberInto(x, width, decimals, s.data())) return s;
+  }
   std::string s = plainNumber(x, decimals);
   // ".50" still fits where "0.50" does not.
   if (s.size() > static_cast<size_t>(width) && decimals > 0) {
@@ -142,7 +189,8 @@ std::string strNumber(double x, int width, int decimals) {
       s.erase(1, 1);
   }
   if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+  s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s;
 }
 
 int defaultWidth(double x, int decimals) {

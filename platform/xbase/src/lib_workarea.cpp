@@ -993,9 +993,15 @@ Value fnDbEval(Runtime& rt, Args& a) {
   bool rest = a.optLogical(6, false);
   if (whileBlock.isNil() && next < 0 && !rest)
     if (!engine(rt, "DBEVAL", [&] { return w->goTop(); })) return {};
+  // The block is held once for the whole loop, as evalBlock() holds it for one call.
+  const BlockRef code = block.asBlock();
+  std::vector<Value> none;
   for (long long done = 0; !w->eof() && (next < 0 || done < next); ++done) {
     if (!truthy(rt, whileBlock)) break;
-    if (truthy(rt, forBlock)) rt.evalBlock(block);
+    if (truthy(rt, forBlock)) {
+      none.clear();
+      nativeBoundary(rt, "EVAL", [&] { return code->call(rt, none); });
+    }
     // The block may have closed or switched the area.
     if (current(rt) != w) break;
     if (!engine(rt, "DBEVAL", [&] { return w->skip(1); })) break;

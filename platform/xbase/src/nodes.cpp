@@ -95,6 +95,7 @@ class ConstNode final : public Node {
  public:
   explicit ConstNode(Value v) : v_(std::move(v)) {}
   Value eval(Ctx&) const override { return v_; }
+  const Value* constant() const override { return &v_; }
 
  private:
   Value v_;
@@ -138,6 +139,13 @@ class NameNode final : public Node {
   Value* reference(Ctx& c) const override {
     if (Value* v = vars_.lookup(c.rt, name_)) return v;
     return nullptr;
+  }
+  Value* variableSlot(Ctx& c) const override {
+    if (WorkAreas* wa = c.rt.workAreas()) {
+      int area = wa->currentArea();
+      if (area > 0 && fields_.lookup(wa, area, name_)) return nullptr;
+    }
+    return vars_.lookup(c.rt, name_);
   }
   bool isName() const override { return true; }
 
@@ -277,6 +285,7 @@ class LocalNode final : public Node {
     for (int i = 0; i < depth_; ++i) e = e->parent.get();
     return &e->slots[static_cast<std::size_t>(slot_)];
   }
+  Value* variableSlot(Ctx& c) const override { return reference(c); }
   bool isName() const override { return true; }
 
  private:
@@ -327,10 +336,12 @@ class CompiledBlock final : public Block {
     }
     env->slots.assign(static_cast<std::size_t>(code_->params), Value());
     for (std::size_t i = 0; i < env->slots.size() && i < args.size(); ++i) env->slots[i] = args[i];
-    Ctx c{rt, env};
-    Value last;
-    for (const NodePtr& n : code_->body) last = n->eval(c);
-    c.env.reset();
+    // The frame moves into the context and back: no count taken per call.
+    Ctx c{rt, std::move(env)};
+    const std::vector<NodePtr>& body = code_->body;
+    for (std::size_t i = 0; i + 1 < body.size(); ++i) body[i]->eval(c);
+    Value last = body.empty() ? Value() : body.back()->eval(c);
+    env = std::move(c.env);
     if (env.use_count() == 1) {
       env->slots.clear();
       spare_ = std::move(env);
@@ -359,9 +370,10 @@ class ListNode final : public Node {
  public:
   explicit ListNode(std::vector<NodePtr> items) : items_(std::move(items)) {}
   Value eval(Ctx& c) const override {
-    Value last;
-    for (const NodePtr& n : items_) last = n->eval(c);
-    return last;
+    // Only the last item's value is kept.
+    if (items_.empty()) return {};
+    for (std::size_t i = 0; i + 1 < items_.size(); ++i) items_[i]->eval(c);
+    return items_.back()->eval(c);
   }
 
  private:
@@ -373,7 +385,15 @@ class BinaryNode final : public Node {
   BinaryNode(BinOp op, NodePtr a, NodePtr b) : op_(op), a_(std::move(a)), b_(std::move(b)) {}
   Value eval(Ctx& c) const override {
     Value a = a_->eval(c);
-    Value b = b_->eval(c);
+    // A literal right operand is read where it lies.
+    if (const Value* literal = b_->constant()) return combine(c, a, *literal);
+    const Value b = b_->eval(c);
+    return combine(c, a, b);
+  }
+
+ private:
+  Value combine(Ctx& c, Value& a, const Value& b) const {
+    if (numbersCombine(op_, a, b)) return numberResult(op_, a, b, c.rt.settings().decimals);
     if (op_ == BinOp::Add && a.isText() && b.isText()) {
       // Concatenation grows the left operand's own buffer.
       std::string s = std::move(a.mutableText());
@@ -382,8 +402,6 @@ class BinaryNode final : public Node {
     }
     return applyBinary(c.rt, op_, a, b);
   }
-
- private:
   BinOp op_;
   NodePtr a_, b_;
 };
@@ -602,7 +620,16 @@ class AssignNode final : public Node {
       : target_(std::move(target)), value_(std::move(value)), compound_(compound), op_(op) {}
   Value eval(Ctx& c) const override {
     Value v = value_->eval(c);
-    if (compound_) v = applyBinary(c.rt, op_, target_->eval(c), v);
+    if (compound_) {
+      // A variable holding a number takes the result in place.
+      if (Value* slot = target_->variableSlot(c); slot && numbersCombine(op_, *slot, v)) {
+        *slot = numberResult(op_, *slot, v, c.rt.settings().decimals);
+        return *slot;
+      }
+      const Value old = target_->eval(c);
+      v = numbersCombine(op_, old, v) ? numberResult(op_, old, v, c.rt.settings().decimals)
+                                      : applyBinary(c.rt, op_, old, v);
+    }
     target_->assign(c, v);
     return v;
   }
@@ -617,9 +644,17 @@ class IncDecNode final : public Node {
  public:
   IncDecNode(NodePtr target, bool inc, bool prefix) : target_(std::move(target)), inc_(inc), prefix_(prefix) {}
   Value eval(Ctx& c) const override {
+    int d = inc_ ? 1 : -1;
+    // A variable holding a number changes in place.
+    if (Value* slot = target_->variableSlot(c); slot && slot->isNumber()) {
+      Value now = Value::number(slot->asNumber() + d, 0, slot->decimals());
+      if (prefix_) return *slot = std::move(now);
+      Value old = std::move(*slot);
+      *slot = std::move(now);
+      return old;
+    }
     Value old = target_->eval(c);
     Value now;
-    int d = inc_ ? 1 : -1;
     if (old.isNumber())
       now = Value::number(old.asNumber() + d, 0, old.decimals());
     else if (old.isDate())

@@ -34,6 +34,11 @@ class Node {
   virtual Value* reference(Ctx& /*c*/) const { return nullptr; }
   // Plain names (variables, fields): what Type() reports "U" for.
   virtual bool isName() const { return false; }
+  // The variable a name stands for, when it stands for one (no field of the
+  // current area hides it), so ++ and += change it in place; null otherwise.
+  virtual Value* variableSlot(Ctx& /*c*/) const { return nullptr; }
+  // A literal's value, read in place by the operators; null otherwise.
+  virtual const Value* constant() const { return nullptr; }
 };
 using NodePtr = std::unique_ptr<Node>;
 

@@ -100,22 +100,6 @@ Value zeroDivide(Runtime& rt, BinOp op, const Value& a, const Value& b) {
 
 Value logical(bool b) { return Value::logical(b); }
 
-// fmod, taking the integer path when both are whole numbers that fit (the
-// common x % n of counters and codes).
-double remainder(double x, double y) {
-  constexpr double kLimit = 9007199254740992.0;  // 2^53
-  if (std::fabs(x) < kLimit && std::fabs(y) < kLimit) {
-    // Whole when the integer converts back to the same double (cheaper
-    // than trunc(), a library call on the base instruction set).
-    const auto xi = static_cast<long long>(x), yi = static_cast<long long>(y);
-    if (static_cast<double>(xi) == x && static_cast<double>(yi) == y) {
-      const auto r = xi % yi;
-      return r == 0 && x < 0 ? -0.0 : static_cast<double>(r);
-    }
-  }
-  return std::fmod(x, y);
-}
-
 std::string_view trimRight(std::string_view s) {
   std::size_t n = s.size();
   while (n > 0 && s[n - 1] == ' ') --n;
@@ -167,10 +151,9 @@ bool valuesEqual(Runtime& rt, const Value& a, const Value& b) {
 }
 
 Value applyBinary(Runtime& rt, BinOp op, const Value& a, const Value& b) {
+  if (numbersCombine(op, a, b)) return numberResult(op, a, b, rt.settings().decimals);
   switch (op) {
     case BinOp::Add:
-      if (a.isNumber() && b.isNumber())
-        return Value::number(a.asNumber() + b.asNumber(), 0, std::max(a.decimals(), b.decimals()));
       if (a.isText() && b.isText()) return Value::text(a.asText() + b.asText());
       if (a.isDate() && b.isNumber())
         return Value::date(a.asDate() ? a.asDate() + static_cast<std::int32_t>(b.asNumber()) : 0);
@@ -178,8 +161,6 @@ Value applyBinary(Runtime& rt, BinOp op, const Value& a, const Value& b) {
         return Value::date(b.asDate() ? b.asDate() + static_cast<std::int32_t>(a.asNumber()) : 0);
       return operandError(rt, op, a, b);
     case BinOp::Sub:
-      if (a.isNumber() && b.isNumber())
-        return Value::number(a.asNumber() - b.asNumber(), 0, std::max(a.decimals(), b.decimals()));
       if (a.isText() && b.isText()) {
         // The left text's trailing blanks move to the end of the result.
         std::string_view left = a.asText();
@@ -194,20 +175,14 @@ Value applyBinary(Runtime& rt, BinOp op, const Value& a, const Value& b) {
         return Value::date(a.asDate() ? a.asDate() - static_cast<std::int32_t>(b.asNumber()) : 0);
       return operandError(rt, op, a, b);
     case BinOp::Mul:
-      if (a.isNumber() && b.isNumber())
-        return Value::number(a.asNumber() * b.asNumber(), 0, a.decimals() + b.decimals());
       return operandError(rt, op, a, b);
     case BinOp::Div:
-      if (a.isNumber() && b.isNumber()) {
-        if (b.asNumber() == 0) return zeroDivide(rt, op, a, b);
-        return Value::number(a.asNumber() / b.asNumber(), 0, rt.settings().decimals);
-      }
+      // Numbers reach here only with a zero divisor.
+      if (a.isNumber() && b.isNumber()) return zeroDivide(rt, op, a, b);
       return operandError(rt, op, a, b);
     case BinOp::Mod:
-      if (a.isNumber() && b.isNumber()) {
-        if (b.asNumber() == 0) return zeroDivide(rt, op, a, b);
-        return Value::number(remainder(a.asNumber(), b.asNumber()), 0, rt.settings().decimals);
-      }
+      // Numbers reach here only with a zero divisor.
+      if (a.isNumber() && b.isNumber()) return zeroDivide(rt, op, a, b);
       return operandError(rt, op, a, b);
     case BinOp::Pow:
       if (a.isNumber() && b.isNumber())

@@ -8,7 +8,6 @@
 
 #include "dbf/value.h"
 #include "lexer.h"
-#include "xb/lib_date.h"
 #include "xb/lib_format.h"
 
 namespace xb::detail {
@@ -44,6 +43,7 @@ std::unique_ptr<RecordKey> RecordKey::recognise(std::string_view text, const dbf
     if (toks.back().kind == Tok::End) break;
   }
   auto key = std::make_unique<RecordKey>();
+  key->functions_ = &functions;
   size_t at = 0;
   auto is = [&](Tok k) { return toks[at].kind == k; };
   // A field of the area of one of the types given; its place in *term.
@@ -105,10 +105,13 @@ std::unique_ptr<RecordKey> RecordKey::recognise(std::string_view text, const dbf
 }
 
 bool RecordKey::write(std::string_view record, char* out, size_t length) const {
-  for (const Term& t : terms_) {
-    if (!t.fn) continue;
-    const NativeFn* native = t.fn->target<NativeFn>();
-    if (!native || *native != t.native) return false;
+  if (checked_ != functions_->generation()) {
+    for (const Term& t : terms_) {
+      if (!t.fn) continue;
+      const NativeFn* native = t.fn->target<NativeFn>();
+      if (!native || *native != t.native) return false;
+    }
+    checked_ = functions_->generation();
   }
   size_t at = 0;
   auto put = [&](const char* p, size_t n) {
@@ -130,13 +133,19 @@ bool RecordKey::write(std::string_view record, char* out, size_t length) const {
         at += n;
         break;
       }
-      case Term::Kind::DToS: {
-        const std::string s = date::toStamp(dbf::julianFromDtos(raw));
-        put(s.data(), s.size());
+      case Term::Kind::DToS:
+        // A stored date reads back as its own eight digits; blanks or an
+        // impossible date as the blanks DToS() gives for the empty date.
+        put(dbf::julianFromDtos(raw) != 0 ? raw.data() : "        ", 8);
         break;
-      }
       case Term::Kind::Str: {
-        const std::string s = fmt::strNumber(dbf::parseNumber(raw), t.strWidth, t.strDecimals);
+        const double x = dbf::parseNumber(raw);
+        const size_t w = size_t(t.strWidth);
+        if (w <= length - at && fmt::strNumberInto(x, t.strWidth, t.strDecimals, out + at)) {
+          at += w;
+          break;
+        }
+        const std::string s = fmt::strNumber(x, t.strWidth, t.strDecimals);
         put(s.data(), s.size());
         break;
       }

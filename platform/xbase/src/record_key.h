@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ class RecordKey {
     NativeFn native = nullptr;
   };
   std::vector<Term> terms_;
+  const FunctionRegistry* functions_ = nullptr;
+  // The registry's generation in which the terms' functions were last found
+  // to be the ones recognised.
+  mutable std::uint64_t checked_ = ~std::uint64_t(0);
 };
 
 }  // namespace xb::detail

@@ -15,6 +15,7 @@ void FunctionRegistry::add(std::string_view name, NativeCallable fn) {
   std::string key = upperName(name);
   pure_.erase(key);
   fns_[key] = std::move(fn);
+  ++generation_;
 }
 
 void FunctionRegistry::markPure(std::span<const char* const> names) {
@@ -34,10 +35,9 @@ const NativeCallable* FunctionRegistry::find(std::string_view name) const {
 Args::Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs)
     : rt_(rt), name_(fnName), values_(values), refs_(refs) {}
 
-const Value& Args::operator[](int i) const {
+const Value& Args::nil() {
   static const Value kNil;
-  if (i < 1 || i > count()) return kNil;
-  return values_[i - 1];
+  return kNil;
 }
 
 void Args::argError() {

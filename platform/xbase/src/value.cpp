@@ -39,8 +39,7 @@ Value Value::memo(std::string s) {
 
 Value Value::array(ArrayRef a) {
   Value v;
-  v.tag_ = Type::Array;
-  v.ref_ = std::move(a);
+  v.setRef(Type::Array, std::move(a));
   return v;
 }
 
@@ -58,15 +57,13 @@ Value Value::array(std::vector<Value> items) {
 
 Value Value::block(BlockRef b) {
   Value v;
-  v.tag_ = Type::Block;
-  v.ref_ = std::move(b);
+  v.setRef(Type::Block, std::move(b));
   return v;
 }
 
 Value Value::object(ObjectRef o) {
   Value v;
-  v.tag_ = Type::Object;
-  v.ref_ = std::move(o);
+  v.setRef(Type::Object, std::move(o));
   return v;
 }
 

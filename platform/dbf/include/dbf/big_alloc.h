@@ -4,11 +4,14 @@
 // costs more than the work done in them; blocks of 2 MB and more ask the
 // system for huge pages instead (where it grants them on request), so they
 // fault 2 MB at a time. Smaller blocks come from the ordinary heap.
+// Growing such a vector leaves the new elements unset.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace dbf {
 
@@ -33,6 +36,17 @@ struct BigAllocator {
       ::operator delete(p);
     else
       std::free(p);
+  }
+  // An element made without a value (a vector's resize) is left as it is:
+  // these buffers are written right after they grow. Only for trivial types.
+  template <class U>
+  void construct(U* p) noexcept {
+    static_assert(std::is_trivially_default_constructible_v<U>);
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
   }
   template <class U>
   bool operator==(const BigAllocator<U>&) const {

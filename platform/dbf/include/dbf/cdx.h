@@ -59,6 +59,7 @@ enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical 
 std::string encodeCharKey(std::string_view text, size_t length);
 // Numeric keys: 8 bytes whose byte order is the order of the values.
 std::string encodeNumericKey(double value);
+void encodeNumericKeyInto(double value, char* out);  // the same 8 bytes into out
 double decodeNumericKey(std::string_view key);
 // Date keys: the Julian day number as a numeric key; 0 is the empty date.
 std::string encodeDateKey(int32_t julianDay);
@@ -198,6 +199,12 @@ class CdxCursor {
   // another's): *same tells whether it is still there; when it is gone the
   // cursor stands on the entry logically after it (invalid past the end).
   Status refresh(bool* same);
+
+  // next() (prev() when !forward) for the common case, without a status:
+  // true when it moved to an entry of the same leaf, which only an
+  // exclusive user whose tag has not changed since can do this way; false
+  // when the full move is needed (another leaf, shared use, a change).
+  bool stepInLeaf(bool forward);
 
   bool valid() const;
   const std::string& key() const;

@@ -221,6 +221,10 @@ class Table {
   // first; the current record stays as it is.
   Status scanRecords(uint32_t first, uint32_t last,
                      const std::function<bool(uint32_t n, std::string_view bytes)>& visit);
+  // go() for a record an exclusive open holds in memory (read ahead, or in
+  // a block read before) with nothing to write first; false, having done
+  // nothing, when go() must do it.
+  bool goHeld(uint32_t n);
   uint32_t recno() const { return recno_; }
   bool atPhantom() const { return phantom_; }
   bool deleted() const { return !phantom_ && buf_[0] == '*'; }
@@ -355,7 +359,7 @@ class Table {
     std::vector<uint8_t> bytes;
     uint32_t count = 0;  // records read; a block read at the file's end is short
   };
-  std::unordered_map<uint32_t, RecordBlock> blocks_;  // by (record - 1) / blockRecords()
+  std::vector<RecordBlock> blocks_;  // by (record - 1) / blockRecords(); count 0: not held
   size_t blockBytes_ = 0;
   uint32_t blockRecords() const { return std::max<uint32_t>(1, 8192 / recordLen_); }
   uint8_t* blockRecord(uint32_t n);  // null when not held

@@ -106,10 +106,27 @@ class WorkArea {
   int32_t getDate(int i) const { return table_->getDate(i); }
   bool getLogical(int i) const { return table_->getLogical(i); }
   Status getMemo(int i, std::string* out) { return table_->getMemo(i, out); }
-  Status putString(int i, std::string_view v);
-  Status putNumber(int i, double v);
-  Status putDate(int i, int32_t jd);
-  Status putLogical(int i, bool v);
+  // Inline: a record's fields are written one by one, many per record.
+  Status putString(int i, std::string_view v) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putString(i, v);
+  }
+  Status putNumber(int i, double v) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putNumber(i, v);
+  }
+  Status putDate(int i, int32_t jd) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putDate(i, jd);
+  }
+  Status putLogical(int i, bool v) {
+    if (!changePrepared())
+      if (Status s = prepareChange(); !s) return s;
+    return table_->putLogical(i, v);
+  }
   Status putMemo(int i, std::string_view text);
 
   // --- state ----------------------------------------------------------------
@@ -235,6 +252,7 @@ class WorkArea {
   Status unlockBags(const std::vector<size_t>& which, size_t taken);
   Status currentKeys(std::vector<std::optional<std::string>>* out);
   Status keyOf(Order& o, std::optional<std::string>* out);
+  Status keyInto(Order& o, char* out, bool* has);
   Status updateTag(Order& o, const std::optional<std::string>& oldKey, const std::optional<std::string>& newKey,
                    uint32_t recno);
   Status refillUnique(Order& o, const std::string& key, uint32_t skipRecno);
@@ -265,6 +283,14 @@ class WorkArea {
   int scopeCmp(const Order& o, const std::string& key, const std::string& bound) const;
   bool inScope(const Order& o, const std::string& key, bool* beforeTop) const;
   Status visible(bool* out);
+  // visible() for an area without filters, answered inline.
+  bool plainlyVisible() const {
+    return !table_->atPhantom() && !(deletedHidden() && table_->deleted());
+  }
+  bool filtered() const { return filter_ || filterExpr_; }
+  bool deletedHidden() const;
+  // A record left with changes to write (fields or keys).
+  bool recordPending() const { return table_->dirty() || oldKeys_; }
   Status phantom(bool eof, bool bof);
   Status settle(bool forward, bool* ok);
   Status naturalTop(bool* ok);
@@ -276,7 +302,8 @@ class WorkArea {
   Status syncCursor(bool* onEntry);
   Status locateRecord(bool* onEntry);
   Status scanCursor(bool forward, bool* ok);
-  Status afterMove();
+  Status afterMove() { return relations_.empty() || inRelation_ ? Status() : moveRelations(); }
+  Status moveRelations();
   Order* current() const;
 
   Workspace* ws_ = nullptr;

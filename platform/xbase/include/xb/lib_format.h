@@ -34,6 +34,10 @@ std::string plainNumber(double x, int decimals);
 // Str(x, width, decimals): right-aligned in `width`; a number that does not
 // fit gives `width` asterisks. width <= 0 gives "".
 std::string strNumber(double x, int width, int decimals);
+// The same written into out[0, width) for the usual number, one that is
+// its digits exactly and fits; false for any other (strNumber() then gives
+// it; out may hold anything). decimals is 0 .. width, width above 0.
+bool strNumberInto(double x, int width, int decimals, char* out);
 
 // Default width of Str(x) for a value without a stored width: 10 integer
 // positions (more when the integer part needs them), plus the decimal point

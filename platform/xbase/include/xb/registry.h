@@ -19,6 +19,7 @@
 // in the error report's call list, opens a Frame (runtime.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -54,8 +55,12 @@ class FunctionRegistry {
   // Marks the registered names among these as pure (see above).
   void markPure(std::span<const char* const> names);
   bool isPure(std::string_view name) const;
+  // Moves whenever a function is registered (again): what was found before
+  // is known current while it stays the same.
+  std::uint64_t generation() const { return generation_; }
 
  private:
+  std::uint64_t generation_ = 0;
   std::unordered_map<std::string, NativeCallable> fns_;  // upper-cased keys
   std::unordered_set<std::string> pure_;
 };
@@ -78,7 +83,7 @@ class Args {
   std::string_view name() const { return name_; }
 
   // Raw access: NIL for i beyond count().
-  const Value& operator[](int i) const;
+  const Value& operator[](int i) const { return i >= 1 && i <= count() ? values_[static_cast<std::size_t>(i - 1)] : nil(); }
   bool has(int i) const { return !(*this)[i].isNil(); }
   Type type(int i) const { return (*this)[i].type(); }
 
@@ -107,6 +112,7 @@ class Args {
   std::vector<Value>& values() { return values_; }
 
  private:
+  static const Value& nil();
   Runtime& rt_;
   std::string_view name_;
   std::vector<Value>& values_;

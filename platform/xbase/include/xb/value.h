@@ -42,9 +42,12 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xb {
@@ -68,13 +71,37 @@ using ObjectRef = std::shared_ptr<Object>;
 
 class Value {
  public:
-  Value() = default;  // NIL
+  Value() noexcept : num_(0) {}  // NIL
+  // A value holds its text or its reference only while its tag says so (a
+  // union): copies, moves and ends of numbers, dates and logicals touch no
+  // string or reference, as the evaluator makes and drops them all the time.
+  // Assignments read all of the source before letting go of what this
+  // value held, so a value may take one that lives inside its own array.
+  Value(const Value& o) : tag_(o.tag_), memo_(o.memo_), width_(o.width_), decimals_(o.decimals_) {
+    if (tag_ == Type::Text)
+      ::new (static_cast<void*>(&str_)) std::string(o.str_);
+    else if (tag_ >= Type::Array)
+      ::new (static_cast<void*>(&ref_)) std::shared_ptr<void>(o.ref_);
+    else
+      copyBits(o);
+  }
+  Value(Value&& o) noexcept : tag_(o.tag_), memo_(o.memo_), width_(o.width_), decimals_(o.decimals_) {
+    if (o.holdsParts())
+      moveParts(o);
+    else
+      copyBits(o);
+  }
+  Value& operator=(const Value& o) { return assignFrom(o); }
+  Value& operator=(Value&& o) noexcept { return assignFrom(std::move(o)); }
+  ~Value() {
+    if (holdsParts()) dropParts();
+  }
 
   // The evaluator makes these all the time: inline.
   static Value text(std::string s) {
     Value v;
+    ::new (static_cast<void*>(&v.str_)) std::string(std::move(s));
     v.tag_ = Type::Text;
-    v.str_ = std::move(s);
     return v;
   }
   static Value memo(std::string s);  // a memo field's text (letter M)
@@ -156,17 +183,77 @@ class Value {
   bool same(const Value& other) const;
 
  private:
+  bool holdsParts() const { return tag_ == Type::Text || tag_ >= Type::Array; }
+  void dropParts() noexcept {
+    if (tag_ == Type::Text)
+      str_.~basic_string();
+    else
+      ref_.~shared_ptr();
+  }
+  // Takes o's text or reference, o keeping its tag with an empty text or a
+  // null reference; this holds no parts before and has o's tag already.
+  void moveParts(Value& o) noexcept {
+    if (tag_ == Type::Text)
+      ::new (static_cast<void*>(&str_)) std::string(std::move(o.str_));
+    else
+      ::new (static_cast<void*>(&ref_)) std::shared_ptr<void>(std::move(o.ref_));
+  }
+  void copyHeader(const Value& o) noexcept {
+    tag_ = o.tag_;
+    memo_ = o.memo_;
+    width_ = o.width_;
+    decimals_ = o.decimals_;
+  }
+  // The 8 bytes of a number, date or logical, whichever is held.
+  void copyBits(const Value& o) noexcept { std::memcpy(static_cast<void*>(&num_), &o.num_, sizeof num_); }
+  // Starts holding a reference (Array, Block, Object).
+  void setRef(Type tag, std::shared_ptr<void> r) {
+    if (holdsParts()) dropParts();
+    ::new (static_cast<void*>(&ref_)) std::shared_ptr<void>(std::move(r));
+    tag_ = tag;
+  }
+
+  // Copy or move assignment (V is const Value& or Value).
+  template <class V>
+  Value& assignFrom(V&& o) {
+    if (!holdsParts() && !o.holdsParts()) {
+      copyHeader(o);
+      copyBits(o);
+      return *this;
+    }
+    return assignParts(std::forward<V>(o));
+  }
+  // Assignment where either side holds a text or a reference.
+  template <class V>
+  [[gnu::noinline]] Value& assignParts(V&& o) {
+    if (this == &o) return *this;
+    if (tag_ == Type::Text && o.tag_ == Type::Text) {
+      // The text's own buffer is used again.
+      str_ = std::forward<V>(o).str_;
+      copyHeader(o);
+      return *this;
+    }
+    Value taken(std::forward<V>(o));  // o may be gone once this lets go
+    if (holdsParts()) dropParts();
+    copyHeader(taken);
+    if (taken.holdsParts())
+      moveParts(taken);
+    else
+      copyBits(taken);
+    return *this;
+  }
+
   Type tag_ = Type::Nil;
   bool memo_ = false;  // Text only
   std::int16_t width_ = 0;
   std::int16_t decimals_ = 0;
   union {
-    double num_ = 0;
+    double num_;
     std::int32_t julian_;
     bool logical_;
+    std::string str_;             // Text
+    std::shared_ptr<void> ref_;   // Array, Block or Object by tag
   };
-  std::string str_;
-  std::shared_ptr<void> ref_;  // Array, Block or Object by tag
 };
 
 // Builds an empty array literal's Value from C++: arrayOf({Value::text("a"), ...}).
