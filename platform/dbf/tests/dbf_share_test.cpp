@@ -330,7 +330,7 @@ TEST(DbfSharing, AnExclusiveOpenWaitsForTheJournalsLastHolder) {
     std::thread closing([&] {
       if (!c.letGo) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      (void)holder->unlock(0, 1);
+      EXPECT_TRUE(holder->unlock(0, 1).ok()) << c.what;
     });
     std::unique_ptr<Table> t;
     Status s = Table::open(path, exclusive, &t);
