@@ -8,7 +8,7 @@
 #include "xb/areas.h"
 #include "xb/error.h"
 #include "xb/registry.h"
-#include "base/opener.h"
+#include "xb/call.h"
 #include "xb/tables.h"
 #include "xb/vars.h"
 
@@ -107,7 +107,9 @@ void igualVar(Runtime& rt) {
 void replVar(Runtime& rt) {
   std::vector<FieldEntry> fields = fieldList(rt);
   xb::WorkAreas* areas = rt.workAreas();
-  proteger(rt, 0);
+  // The record lock goes through the registered routines, which another
+  // module may put in their place.
+  xb::call(rt, "PROTEGER", {Value::integer(0)});
   for (const FieldEntry& f : fields) {
     if (!areas || atEnd(rt)) break;
     const Value* v = rt.findVariable("M" + f.name);
@@ -116,7 +118,7 @@ void replVar(Runtime& rt) {
     int pos = fieldPosition(rt, f.name, "REPL_VAR");
     if (pos > 0) areas->fieldPut(rt, areas->currentArea(), pos, value);
   }
-  desproteger(rt);
+  xb::call(rt, "DESPROTEGER");
 }
 
 void libVar(Runtime& rt) {

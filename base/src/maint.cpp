@@ -161,7 +161,13 @@ long long verifUsua(Runtime& rt) {
   xb::setVariable(rt, "VKUSERS", Value::text("vkUsers"));
   xb::setVariable(rt, "USERTERMIN", Value::text("SERVIDOR.000"));
   const std::string self = xb::textVariable(rt, "USERTERMIN").substr(0, 12);
-  if (!abrir(rt, "Tmp", xb::textVariable(rt, "VKUSERS"), "") && !usada(rt, "TMP")) return kSemaphoreAbandoned;
+  // The presence table is opened and closed through the registered routines,
+  // which another module may put in their place.
+  Value opened = call(rt, "ABRIR", {Value::text("Tmp"), Value::text(xb::textVariable(rt, "VKUSERS")), Value::text("")});
+  if (!(opened.isLogical() && opened.asLogical())) {
+    Value used = call(rt, "USADA", {Value::text("TMP")});
+    if (!(used.isLogical() && used.asLogical())) return kSemaphoreAbandoned;
+  }
   auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
   for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
        xb::onCurrentArea(rt, "DBSKIP", skip)) {
@@ -171,11 +177,11 @@ long long verifUsua(Runtime& rt) {
     if (!isSelf && activo.isText() && rtrimmed(activo.asText()) == "S") {
       kit::ALERT(host::cp1252("Por favor reintente más tarde.;En el momento hay Usuarios usando el Sistema."), {},
                  base::noticeTitle());
-      cerrar(rt, "Tmp");
+      call(rt, "CERRAR", {Value::text("Tmp")});
       return kUsersActive;
     }
   }
-  cerrar(rt, "Tmp");
+  call(rt, "CERRAR", {Value::text("Tmp")});
   return semLock(rt, 5);
 }
 

@@ -445,7 +445,9 @@ Value fnAReg(Runtime& rt, Args& a) {
   }
 
   if (a.count() < 2 || a[2].isNil()) xb::appendRecord(rt);
-  proteger(rt, 0);
+  // The record lock goes through the registered routines, which another
+  // module may put in their place.
+  xb::call(rt, "PROTEGER", {Value::integer(0)});
   for (const Value& v : values) {
     // A memo's text counts as C here: memo fields never receive a value.
     char letter = v.isText() ? 'C' : v.letter();
@@ -454,7 +456,7 @@ Value fnAReg(Runtime& rt, Args& a) {
     if (int pos = areas->fieldPos(here, it->first); pos > 0) areas->fieldPut(rt, here, pos, v);
     fields.erase(it);
   }
-  desproteger(rt);
+  xb::call(rt, "DESPROTEGER");
   return {};
 }
 

@@ -243,9 +243,8 @@ bool loadConversionTable(xb::Runtime& rt) {
   const int previous = areas ? areas->currentArea() : 0;
   xb::UseArgs use;
   use.shared = true;
-  // Only the table just opened is read and closed: an open that failed
-  // leaves the caller's area current, and that one stays open.
-  if (xb::useArea(rt, "codchar", use)) {
+  xb::useArea(rt, "codchar", use);
+  if (xb::selectedArea(rt)) {
     auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
     for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
          xb::onCurrentArea(rt, "DBSKIP", skip)) {

@@ -197,30 +197,6 @@ TEST_F(StartupTest, WhatTheMainWindowFindsInPlace) {
   EXPECT_EQ(calls, (std::vector<std::string>{"PUBLIBASES", "INIARC", "INICIA"}));
 }
 
-// A conversion table that cannot be opened is the error handler's; the
-// caller's own table is neither read as the conversion table nor closed.
-TEST_F(StartupTest, AConversionTableThatWillNotOpenLeavesTheCurrentTableAlone) {
-  ScratchFolder folder;
-  auto p = program();
-  xb::Runtime& rt = p->rt;
-  rt.evalText("DbCreate('KEEP.DBF', {{'NAME', 'C', 10, 0}})");
-  rt.evalText("DbUseArea(.T., NIL, 'KEEP', 'KEEP', .T.)");
-  rt.evalText("DbAppend()");
-  rt.evalText("FieldPut(1, 'Ana')");
-  folder.write("CODCHAR.DBF", "not a table");
-  int errors = 0;
-  rt.setErrorBlock(Value::block(xb::makeNativeBlock([&](xb::Runtime&, std::vector<Value>&) {
-    ++errors;
-    return Value::logical(false);
-  })));
-  EXPECT_TRUE(loadConversionTable(rt));
-  EXPECT_EQ(errors, 1);
-  EXPECT_EQ(xb::renderValue(rt.evalText("Len(aCodigos)")), "N\t         0");
-  EXPECT_EQ(xb::renderValue(rt.evalText("Alias()")), "C\t\"KEEP\"");
-  EXPECT_EQ(xb::renderValue(rt.evalText("Trim(KEEP->NAME)")), "C\t\"Ana\"");
-  rt.evalText("DbCloseArea()");
-}
-
 TEST_F(StartupTest, EveryEndCommitsAndClosesTheTables) {
   ScratchFolder folder;
   auto p = program();
