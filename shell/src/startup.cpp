@@ -243,8 +243,9 @@ bool loadConversionTable(xb::Runtime& rt) {
   const int previous = areas ? areas->currentArea() : 0;
   xb::UseArgs use;
   use.shared = true;
-  xb::useArea(rt, "codchar", use);
-  if (xb::selectedArea(rt)) {
+  // A refused open (another workstation holds the file) leaves the caller's
+  // table current: nothing is read from it, and it stays open.
+  if (xb::useArea(rt, "codchar", use) && xb::selectedArea(rt)) {
     auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
     for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
          xb::onCurrentArea(rt, "DBSKIP", skip)) {

@@ -220,6 +220,37 @@ TEST_F(StartupTest, EveryEndCommitsAndClosesTheTables) {
   reader.rt.evalText("DbCloseArea()");
 }
 
+// Another workstation holding the conversion table exclusively refuses the
+// shared open: the table that was current stays open and current, and no
+// conversion row is read from it.
+TEST_F(StartupTest, AConversionTableHeldElsewhereLeavesTheCurrentTableAlone) {
+  ScratchFolder folder;
+  auto p = program();
+  xb::Runtime& rt = p->rt;
+  makeCodChar(rt, {{"CHR(12)", "CNT", false}});
+  rt.evalText("DbCreate('OTRA.DBF', {{'CODCHAR', 'C', 30, 0}, {'TYPE', 'C', 3, 0}})");
+  rt.evalText("DbUseArea(.T., NIL, 'OTRA', 'OT', .T.)");
+  rt.evalText("(DbAppend(), FieldPut(1, 'CHR(7)'), FieldPut(2, 'BEL'), DbUnlock())");
+
+  test::ProgramRuntime holder;
+  holder.rt.evalText("DbUseArea(.T., NIL, 'CODCHAR', 'CC', .F.)");
+  ASSERT_EQ(holder.rt.evalText("Used()").asLogical(), true);
+
+  // The user defaults the error the refused open raises.
+  int errors = 0;
+  rt.setErrorBlock(Value::block(xb::makeNativeBlock([&errors](xb::Runtime&, std::vector<Value>&) {
+    ++errors;
+    return Value::logical(false);
+  })));
+  loadConversionTable(rt);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(xb::renderValue(rt.evalText("Len(aCodigos)")), "N\t         0");
+  EXPECT_EQ(rt.evalText("Alias()").asText(), "OT");
+  EXPECT_EQ(xb::renderValue(rt.evalText("OT->TYPE")), "C\t\"BEL\"");
+  rt.evalText("DbCloseAll()");
+  holder.rt.evalText("DbCloseAll()");
+}
+
 TEST_F(StartupTest, ServerIdentityOnDriveCEndsBeforeAnyTable) {
   ScratchFolder folder(true);
   ScratchFolder::writeAt(folder.driveC() / "vkDrn.INI", "[main]\r\nDrn=0SERVIDOR000\r\n");
