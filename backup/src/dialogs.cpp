@@ -158,9 +158,7 @@ bool nobodyElseActive(xb::Runtime& rt) {
   std::string self = user && user->isText() ? user->asText().substr(0, 12) : std::string();
   while (!self.empty() && self.back() == ' ') self.pop_back();
   bool busy = false;
-  auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
-  for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
-       xb::onCurrentArea(rt, "DBSKIP", skip)) {
+  for (xb::goTop(rt); !xb::atEof(rt); xb::skipRecords(rt)) {
     const Value activo = rt.evalText("tmp->ACTIVO");
     const Value terminal = rt.evalText("tmp->TERMINAL");
     const bool active = activo.isText() && !activo.asText().empty() && activo.asText()[0] == 'S';

@@ -168,9 +168,7 @@ long long verifUsua(Runtime& rt) {
     Value used = call(rt, "USADA", {Value::text("TMP")});
     if (!(used.isLogical() && used.asLogical())) return kSemaphoreAbandoned;
   }
-  auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
-  for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
-       xb::onCurrentArea(rt, "DBSKIP", skip)) {
+  for (xb::goTop(rt); !xb::atEof(rt); xb::skipRecords(rt)) {
     const Value terminal = rt.evalText("Tmp->TERMINAL");
     const Value activo = rt.evalText("Tmp->ACTIVO");
     const bool isSelf = terminal.isText() && terminal.asText().compare(0, self.size(), self) == 0;
@@ -220,8 +218,7 @@ void autoMantenimiento(Runtime& rt) {
   } release{rt, handle};
   runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::create, "Procesando datos...", "Por favor espere");
   runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::pack, "Procesando datos...", "Por favor espere.....");
-  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::index, "Reindexando datos...",
-          "Por favor espere.....");
+  runPass(rt, ProgressPlace::MainWindow, &MaintenancePasses::index, "Reindexando datos...", "Por favor espere.....");
 }
 
 namespace {

@@ -124,7 +124,7 @@ bool usada(Runtime& rt, const std::string& alias) {
 }
 
 bool setIndex(Runtime& rt, const std::vector<std::string>& indexes) {
-  xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+  xb::clearOrders(rt);
   std::string joined;
   std::size_t count = std::min<std::size_t>(indexes.size(), kMaxIndexes);
   for (std::size_t i = 0; i < count; ++i) {
@@ -134,7 +134,7 @@ bool setIndex(Runtime& rt, const std::vector<std::string>& indexes) {
   }
   if (count > 0) {
     if (dbf::WorkArea* w = xb::selectedArea(rt)) xb::engineCall(rt, "ORDSETFOCUS", [&] { return w->setOrder(1); });
-    xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
+    xb::goTop(rt);
     setSlot(rt, "INDICES", currentArea(rt), Value::text(joined));
   }
   return true;
@@ -154,7 +154,7 @@ bool abrir(Runtime& rt, const std::string& alias, const std::string& file, const
     Value* ind = registrySlot(rt, "INDICES", area);
     setSlot(rt, "ULT_IND", area, ind ? *ind : Value::text(" "));
     setSlot(rt, "ABIERTA", area, Value::logical(true));
-    xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
+    xb::goTop(rt);
     return false;
   }
   bool exclusive = !mode.empty() && (mode[0] == 'E' || mode[0] == 'e');
@@ -235,9 +235,7 @@ bool proteger(Runtime& rt, int wait) {
   return true;
 }
 
-void desproteger(Runtime& rt) {
-  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
-}
+void desproteger(Runtime& rt) { xb::unlockCurrent(rt); }
 
 bool netError(Runtime& rt) {
   Value* flag = rt.findVariable("NETER");

@@ -237,8 +237,7 @@ void dbAppSdf(Runtime& rt, const std::string& file) {
     pending.erase(0, start);
   }
   if (!pending.empty()) appendLine(rt, pending);
-  xb::onCurrentArea(rt, "DBCOMMIT", [](dbf::WorkArea& w) { return w.commit(); });
-  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
+  xb::commitAndUnlock(rt);
 }
 
 // --- registered entries -----------------------------------------------------
@@ -331,7 +330,7 @@ bool indexesToCreate(const Value& xIndex, const Value& xKeys) {
 // has a key, for the records not deleted.
 void openOrCreateIndexes(Runtime& rt, const Value& xIndex, const Value& xKeys) {
   std::vector<std::string> names = indexNames(xIndex);
-  xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+  xb::clearOrders(rt);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (fileExists(names[i])) {
       xb::addOrders(rt, names[i]);
@@ -342,7 +341,7 @@ void openOrCreateIndexes(Runtime& rt, const Value& xIndex, const Value& xKeys) {
     xb::createOrder(rt, {names[i], "", key.asText(), "!Deleted()"});
   }
   if (!names.empty()) setFirstOrder(rt);
-  xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
+  xb::goTop(rt);
 }
 
 // DBUSE(cTable, cAlias, xIndex, xSimple, xKeys, aStruct, nMode, nClose,
@@ -375,7 +374,7 @@ Value fnDbUse(Runtime& rt, Args& a) {
 
   if (a.has(4)) {
     std::vector<std::string> names = indexNames(xIndex);
-    xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+    xb::clearOrders(rt);
     for (const std::string& n : names) xb::addOrders(rt, n);
     if (!names.empty()) setFirstOrder(rt);
   } else {

@@ -39,7 +39,6 @@ std::vector<ReturnTable> returnTables(xb::Runtime& rt) {
 void select(xb::Runtime& rt, const std::string& alias) { xb::selectByAlias(rt, alias); }
 
 dbf::Status deleteRecord(dbf::WorkArea& w) { return w.deleteRecord(); }
-dbf::Status unlock(dbf::WorkArea& w) { return w.unlock(); }
 
 // "Impuesto sobre las Ventas I.V.A. año 2011 período 03" for a return that stays.
 std::string describe(xb::Runtime& rt, const ReturnTable& t) {
@@ -105,7 +104,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
     return;
   }
   xb::onCurrentArea(rt, "DBDELETE", deleteRecord);
-  xb::onCurrentArea(rt, "DBUNLOCK", unlock);
+  xb::unlockCurrent(rt);
   const Value number = aliasField(rt, kAlias, "DOC_NUM");
   const Value digit = aliasField(rt, kAlias, "DIGV");
   const std::string key = xb::numberToStr(number) + (digit.isText() ? digit.asText() : std::string());
@@ -117,8 +116,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
     xb::onCurrentArea(rt, "ORDSCOPE", [&](dbf::WorkArea& w) { return w.setScopeTop(&scope); });
     xb::onCurrentArea(rt, "ORDSCOPE", [&](dbf::WorkArea& w) { return w.setScopeBottom(&scope); });
     std::vector<std::uint32_t> records;
-    for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
-         xb::onCurrentArea(rt, "DBSKIP", [](dbf::WorkArea& w) { return w.skip(1); }))
+    for (xb::goTop(rt); !xb::atEof(rt); xb::skipRecords(rt))
       if (dbf::WorkArea* w = xb::selectedArea(rt)) records.push_back(w->recno());
     xb::onCurrentArea(rt, "ORDSCOPE", [](dbf::WorkArea& w) { return w.setScopeTop(nullptr); });
     xb::onCurrentArea(rt, "ORDSCOPE", [](dbf::WorkArea& w) { return w.setScopeBottom(nullptr); });
@@ -129,7 +127,7 @@ void deleteDeclarant(xb::Runtime& rt, kit::TSBrowse* grid) {
         continue;
       }
       xb::onCurrentArea(rt, "DBDELETE", deleteRecord);
-      xb::onCurrentArea(rt, "DBUNLOCK", unlock);
+      xb::unlockCurrent(rt);
     }
   }
   closeReturns(rt, returns, opened);

@@ -401,7 +401,7 @@ bool saveDebtor(xb::Runtime& rt, int debtorKind, int personKind, const std::stri
   if (locked) {
     for (const char* f : kDebtorFields)
       if (const int pos = areas->fieldPos(area, f); pos > 0) areas->fieldPut(rt, area, pos, editVar(rt, f));
-    xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
+    xb::unlockCurrent(rt);
   }
   selectArea(rt, previous);
   return locked;

@@ -90,8 +90,6 @@ constexpr Table kVehicles{"DatosVeh06",
 
 void select(xb::Runtime& rt, const char* alias) { xb::selectByAlias(rt, alias); }
 
-dbf::Status goTop(dbf::WorkArea& w) { return w.goTop(); }
-
 std::string fieldText(xb::Runtime& rt, const char* alias, const char* field) {
   const Value v = aliasField(rt, alias, field);
   if (v.isText()) return host::trimmed(v.asText());
@@ -130,7 +128,7 @@ bool appendCopy(xb::Runtime& rt, const Table& t, const char* const* fields, std:
   copyFields(rt, t, fields, count);
   if (xb::DbfAreas* areas = xb::dbfAreas(rt))
     xb::engineCall(rt, "DBCOMMITALL", [&] { return areas->workspace().commitAll(); });
-  xb::onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
+  xb::unlockCurrent(rt);
   return true;
 }
 
@@ -177,8 +175,7 @@ int copyTable(xb::Runtime& rt, const Table& t, const char* const* fields, std::s
               PrevYearResult& result) {
   int taken = 0;
   select(rt, t.source);
-  for (xb::onCurrentArea(rt, "DBGOTOP", goTop); !xb::atEof(rt);
-       select(rt, t.source), xb::onCurrentArea(rt, "DBSKIP", [](dbf::WorkArea& w) { return w.skip(1); })) {
+  for (xb::goTop(rt); !xb::atEof(rt); select(rt, t.source), xb::skipRecords(rt)) {
     const std::string key = keyOf(rt, t);
     select(rt, t.target);
     const bool present = xb::seekKey(rt, dbf::KeyValue::character(key));
@@ -202,7 +199,7 @@ bool openTables(xb::Runtime& rt, std::vector<const char*>& opened) {
     if (order) {
       if (dbf::WorkArea* w = xb::selectedArea(rt))
         xb::engineCall(rt, "ORDSETFOCUS", [&] { return w->setOrder(std::string_view(order)); });
-      xb::onCurrentArea(rt, "DBGOTOP", goTop);
+      xb::goTop(rt);
     }
     return true;
   };

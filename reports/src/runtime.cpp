@@ -76,10 +76,6 @@ void setOrder(xb::Runtime& rt, int n) {
     xb::engineCall(rt, "ORDSETFOCUS", [area, n] { return area->setOrder(n); });
 }
 
-void goTop(xb::Runtime& rt) {
-  xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
-}
-
 bool seekText(xb::Runtime& rt, const std::string& key) { return xb::seekKey(rt, dbf::KeyValue::character(key)); }
 
 // The records of the current area as rows of the field expressions; the
@@ -135,7 +131,7 @@ void setListedOrder(xb::Runtime& rt, int pos, const Value& orderNums) {
       orderNums.items()[static_cast<std::size_t>(pos - 1)].isNumber())
     order = orderNums.items()[static_cast<std::size_t>(pos - 1)].asNumber();
   setOrder(rt, static_cast<int>(order));
-  goTop(rt);
+  xb::goTop(rt);
 }
 
 // The current record's key in the controlling order, as a text.
@@ -196,7 +192,7 @@ void PrePrint::leaveInterval(int which) {
     bound_[which] = typed;
     return;
   }
-  goTop(rt_);
+  xb::goTop(rt_);
   lookupInterval(which);
 }
 
@@ -318,7 +314,7 @@ void PrePrint::run() {
     look.cBmpOver = "Buscar2";
     auto* find = new kit::TSButton(&dlg, 50 + 30 * w, 390, 30, 24, "", look, [this, w] {
       if (host::trimmed(shown_[w].asText()).empty()) {
-        if (w == 0) goTop(rt_);
+        if (w == 0) xb::goTop(rt_);
       } else {
         seekText(rt_, bound_[w]);
       }

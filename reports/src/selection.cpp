@@ -162,7 +162,7 @@ bool applySelection(xb::Runtime& rt, const Selection& s) {
 
 void clearSelection(xb::Runtime& rt) {
   if (dbf::WorkArea* area = xb::selectedArea(rt)) area->clearFilter();
-  xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
+  xb::goTop(rt);
 }
 
 }  // namespace reports

@@ -174,7 +174,11 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
     // it needs the table to itself, which others hold only for a seek.
     while (!host::fileExists(kStoreIndex)) {
       if (openStore(rt, false)) {
-        xb::createOrder(rt, {.bag = kStoreIndex, .tag = "NOMBRE", .key = "nombre", .forText = {}, .unique = false,
+        xb::createOrder(rt, {.bag = kStoreIndex,
+                             .tag = "NOMBRE",
+                             .key = "nombre",
+                             .forText = {},
+                             .unique = false,
                              .descending = false});
         xb::closeCurrentArea(rt);
         if (!host::fileExists(kStoreIndex)) return std::nullopt;  // the handler let it go
@@ -188,7 +192,7 @@ std::optional<std::string> readFromStore(xb::Runtime& rt, const std::string& key
     if (!xb::lib::netErr(rt)) return std::nullopt;
     kit::ALERT("Sistema en uso en otra terminal. Por favor espere un momento y digite <Enter>");
   }
-  xb::onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+  xb::clearOrders(rt);
   xb::addOrders(rt, kStoreIndex);
   if (dbf::WorkArea* store = xb::selectedArea(rt))
     xb::engineCall(rt, "ORDSETFOCUS", [store] { return store->setOrder(1); });

@@ -246,9 +246,7 @@ bool loadConversionTable(xb::Runtime& rt) {
   // A refused open (another workstation holds the file) leaves the caller's
   // table current: nothing is read from it, and it stays open.
   if (xb::useArea(rt, "codchar", use) && xb::selectedArea(rt)) {
-    auto skip = [](dbf::WorkArea& w) { return w.skip(1); };
-    for (xb::onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); }); !xb::atEof(rt);
-         xb::onCurrentArea(rt, "DBSKIP", skip)) {
+    for (xb::goTop(rt); !xb::atEof(rt); xb::skipRecords(rt)) {
       dbf::WorkArea& w = *xb::selectedArea(rt);
       codes->items().push_back(xb::arrayOf({xb::fieldValue(rt, w, "CODCHAR"), xb::fieldValue(rt, w, "TYPE")}));
     }

@@ -17,7 +17,6 @@
 #include "gui/xbase_bridge.h"
 #include "host/services.h"
 #include "engine/runtime_access.h"
-#include "engine/table_ops.h"
 #include "xb/tables.h"
 #include "shell/mainwin.h"
 #include "shell/programs.h"
@@ -91,7 +90,7 @@ Found findSubjectRecord(FormSession& s, const FormDefinition& def) {
   for (const HeaderField& h : def.header)
     if (h.field == "ANIO" || h.field == "DOC_NUM" || h.field == "DIGV" || h.field == "NOMBRE") identity.push_back(h);
   writeHeader(s, identity);
-  commitAndUnlock(rt);
+  xb::commitAndUnlock(rt);
   return Found::Appended;
 }
 
@@ -134,7 +133,11 @@ std::vector<std::string> stickerNumberMissing(const FormSession& s) {
 // --- the window ------------------------------------------------------------------
 
 FormWindow::FormWindow(FormSession& session, const FormDefinition& def)
-    : rt_(session.rt()), session_(session), def_(def), valueFont_("Tahoma", 0, -12, true), gridFont_("Ms Sans Serif", 0, -11, true) {}
+    : rt_(session.rt()),
+      session_(session),
+      def_(def),
+      valueFont_("Tahoma", 0, -12, true),
+      gridFont_("Ms Sans Serif", 0, -11, true) {}
 
 FormWindow::~FormWindow() {
   valueFont_.End();
@@ -455,7 +458,8 @@ bool saveForm(FormWindow& w) {
       return false;
     }
   }
-  std::vector<std::string> missing = def.missingItems ? def.missingItems(w.session()) : stickerNumberMissing(w.session());
+  std::vector<std::string> missing =
+      def.missingItems ? def.missingItems(w.session()) : stickerNumberMissing(w.session());
   if (!missing.empty()) {
     kit::MsgStop(host::cp1252("Debe ingresar los siguientes datos:") + "\r\n\r\n" + joinItems(missing),
                  base::noticeTitle());
@@ -474,7 +478,7 @@ bool saveForm(FormWindow& w) {
     if (xb::lib::netErr(rt) || xb::atEof(rt)) {
       kit::MsgStop(host::cp1252("No fue posible agregar el registro de la declaración.\r\nIntente de nuevo."),
                    base::noticeTitle());
-      if (tableLocked) unlockCurrent(rt);
+      if (tableLocked) xb::unlockCurrent(rt);
       return false;
     }
   } else if (!tableLocked && !base::recLock(rt)) {
@@ -482,7 +486,7 @@ bool saveForm(FormWindow& w) {
   }
   writeHeader(w.session(), def.header);
   writeValues(rt, w.constants(), w.values());
-  commitAndUnlock(rt);
+  xb::commitAndUnlock(rt);
   return true;
 }
 
@@ -490,8 +494,7 @@ bool formChanged(FormWindow& w) {
   xb::Runtime& rt = w.rt();
   xb::KeepArea keep(rt);
   xb::selectByAlias(rt, w.constants().dataAlias);
-  return !headerDifference(w.session(), w.definition().header).empty() ||
-         valuesDiffer(rt, w.constants(), w.values());
+  return !headerDifference(w.session(), w.definition().header).empty() || valuesDiffer(rt, w.constants(), w.values());
 }
 
 int askUnsavedChanges() {

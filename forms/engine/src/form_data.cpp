@@ -8,7 +8,6 @@
 #include "gui/services.h"
 #include "gui/text.h"
 #include "engine/runtime_access.h"
-#include "engine/table_ops.h"
 #include "xb/tables.h"
 #include "engine/session.h"
 #include "xb/lib_format.h"
@@ -118,7 +117,7 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
   const int area = areas.currentArea();
   const int concepto = areas.fieldPos(area, "CONCEPTO"), item = areas.fieldPos(area, "ITEM"),
             color = areas.fieldPos(area, "COLOR"), total = areas.fieldPos(area, "LSUMA");
-  goTop(rt);
+  xb::goTop(rt);
   while (!xb::atEof(rt)) {
     LineDef d;
     d.concepto = rtrimmed(textOf(areas.fieldGet(rt, area, concepto)));
@@ -127,7 +126,7 @@ std::optional<std::vector<LineDef>> readLineTable(xb::Runtime& rt, const FormCon
     Value t = areas.fieldGet(rt, area, total);
     d.total = t.isLogical() && t.asLogical();
     defs.push_back(std::move(d));
-    skipRecords(rt);
+    xb::skipRecords(rt);
   }
   base::cerrar(rt, constants.lineAlias);
   if (static_cast<int>(defs.size()) != constants.values) {

@@ -19,7 +19,6 @@
 #include "engine/engine.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
-#include "engine/table_ops.h"
 #include "xb/tables.h"
 #include "xb/areas.h"
 #include "xb/lib_areas.h"
@@ -39,8 +38,8 @@ bool pickFromGrid(xb::Runtime& rt, const GridPicker& picker) {
   if (!base::abrir(rt, picker.alias, catalogFile(rt, picker.table), "S", {catalogFile(rt, picker.index)})) {
     return false;
   }
-  setOrder(rt, picker.order);
-  goTop(rt);
+  xb::setOrder(rt, picker.order);
+  xb::goTop(rt);
   if (xb::atEof(rt)) {
     kit::MsgStop(host::cp1252("No hay datos básicos de Declarantes"), base::noticeTitle());
     base::cerrar(rt, picker.alias);

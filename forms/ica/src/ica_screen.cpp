@@ -14,7 +14,6 @@
 #include "engine/form_data.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
-#include "engine/table_ops.h"
 #include "xb/tables.h"
 #include "host/codepage.h"
 #include "xb/lib_format.h"
@@ -62,10 +61,10 @@ bool findReturn(xb::Runtime& rt, const ReturnChoice& c) {
       if (textOf(fieldByName(rt, "ANIO")) == c.year && textOf(fieldByName(rt, "PER")).substr(0, 2) == period &&
           use.isNumber() && use.asNumber() == c.use)
         return true;
-      skipRecords(rt);
+      xb::skipRecords(rt);
     }
   }
-  goPastEnd(rt);
+  xb::goPastEnd(rt);
   return false;
 }
 
@@ -299,7 +298,7 @@ FormDefinition icaDefinition(const IcaSetup& setup) {
   FormDefinition d;
   d.constants = &formConstants(setup.number);
   d.findRecord = [](FormSession& s) {
-    goPastEnd(s.rt());
+    xb::goPastEnd(s.rt());
     return false;
   };
   // Two workstations saving the same new return keep one record. The save

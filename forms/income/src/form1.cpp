@@ -15,7 +15,6 @@
 #include "income/income.h"
 #include "income_tax.h"
 #include "engine/runtime_access.h"
-#include "engine/table_ops.h"
 #include "xb/tables.h"
 #include "xb/areas.h"
 #include "xb/registry.h"
@@ -49,7 +48,7 @@ void setIncomeAndAssetsOnly(xb::Runtime& rt, bool on) {
     xb::KeepArea keep(&areas, area);
     if (!xb::atEof(rt) && base::recLock(rt)) {
       areas.fieldPut(rt, area, areas.fieldPos(area, "ING_PAT"), Value::logical(on));
-      commitAndUnlock(rt);
+      xb::commitAndUnlock(rt);
     }
   }
   rt.assign("MING_PAT", Value::logical(on));

@@ -8,7 +8,6 @@
 #include "xb/lib_areas.h"
 #include "xb/call.h"
 #include "xb/tables.h"
-#include "engine/table_ops.h"
 
 namespace forms {
 
@@ -26,11 +25,11 @@ bool allZero(const Lines& r) {
   return true;
 }
 
-void findAgain(FormSession& s) { goTop(s.rt()); }
+void findAgain(FormSession& s) { xb::goTop(s.rt()); }
 
 void filterNothing(xb::Runtime& rt) {
   if (dbf::WorkArea* area = xb::dbfAreas(rt)->area()) area->setFilter([](dbf::WorkArea&) { return false; }, "");
-  goTop(rt);
+  xb::goTop(rt);
 }
 
 bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::function<void(FormSession&)>& blank) {
@@ -48,7 +47,7 @@ bool loadChoice(FormWindow& w, std::vector<FieldMatch> choice, const std::functi
     xb::engineCall(rt, "ORDSCOPE", [&] { return area->setScopeTop(&scope); });
     xb::engineCall(rt, "ORDSCOPE", [&] { return area->setScopeBottom(&scope); });
     area->setFilter(choiceFilter(*area, key, std::move(choice)), "");
-    goTop(rt);
+    xb::goTop(rt);
     found = !xb::atEof(rt);
   }
   Lines values = emptyLines(constants.values);

@@ -24,7 +24,6 @@
 #include "xb/lib.h"
 #include "xb/tables.h"
 #include "dbf/workarea.h"
-#include "engine/table_ops.h"
 #include "base/notice.h"
 #include "host/blanks.h"
 

@@ -15,7 +15,6 @@
 #include "host/codepage.h"
 #include "xb/call.h"
 #include "xb/tables.h"
-#include "engine/table_ops.h"
 #include "base/notice.h"
 #include "host/blanks.h"
 
@@ -123,7 +122,7 @@ void deleteRecord(xb::Runtime& rt, Subject s, kit::TSBrowse* grid) {
   // is deleted then.
   if (!base::recLock(rt)) return;
   xb::engineCall(rt, "DBDELETE", [area] { return area->deleteRecord(); });
-  forms::unlockCurrent(rt);
+  xb::unlockCurrent(rt);
   if (grid) declarants::repositionAfterDelete(*grid, static_cast<long>(keyNo));
 }
 

@@ -15,7 +15,6 @@
 #include "engine/form_data.h"
 #include "engine/picker.h"
 #include "engine/runtime_access.h"
-#include "engine/table_ops.h"
 #include "xb/tables.h"
 #include "gui/browse.h"
 #include "gui/browse_xbase.h"
@@ -150,10 +149,10 @@ bool findReturn(const FormSession& s, const TaxForm& f, int use) {
       if (returnMatches(key, stored, textOf(forms::fieldByName(rt, "ANIO")),
                         storedUse.isNumber() ? storedUse.asNumber() : 0))
         return true;
-      forms::skipRecords(rt);
+      xb::skipRecords(rt);
     }
   }
-  forms::goPastEnd(rt);
+  xb::goPastEnd(rt);
   return false;
 }
 

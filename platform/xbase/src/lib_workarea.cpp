@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "host/blanks.h"
 #include "host/file.h"
 #include "host/paths.h"
 #include "lib_internal.h"
@@ -177,6 +178,37 @@ bool onCurrentArea(Runtime& rt, std::string_view operation, const std::function<
 bool atEof(Runtime& rt) {
   dbf::WorkArea* w = current(rt);
   return w ? w->eof() : true;
+}
+
+void goTop(Runtime& rt) {
+  onCurrentArea(rt, "DBGOTOP", [](dbf::WorkArea& w) { return w.goTop(); });
+}
+
+void skipRecords(Runtime& rt, long long n) {
+  onCurrentArea(rt, "DBSKIP", [n](dbf::WorkArea& w) { return w.skip(n); });
+}
+
+void goPastEnd(Runtime& rt) {
+  onCurrentArea(rt, "DBGOBOTTOM", [](dbf::WorkArea& w) { return w.goBottom(); });
+  skipRecords(rt, 1);
+}
+
+void setOrder(Runtime& rt, std::string_view tag) {
+  const std::string name = host::trimmed(tag);
+  onCurrentArea(rt, "ORDSETFOCUS", [&name](dbf::WorkArea& w) { return w.setOrder(std::string_view(name)); });
+}
+
+void clearOrders(Runtime& rt) {
+  onCurrentArea(rt, "ORDLISTCLEAR", [](dbf::WorkArea& w) { return w.clearOrders(); });
+}
+
+void unlockCurrent(Runtime& rt) {
+  onCurrentArea(rt, "DBUNLOCK", [](dbf::WorkArea& w) { return w.unlock(); });
+}
+
+void commitAndUnlock(Runtime& rt) {
+  onCurrentArea(rt, "DBCOMMIT", [](dbf::WorkArea& w) { return w.commit(); });
+  unlockCurrent(rt);
 }
 
 dbf::WorkArea* aliasArea(Runtime& rt, std::string_view alias) {

@@ -59,6 +59,16 @@ bool onCurrentArea(Runtime& rt, std::string_view operation, const std::function<
 // Eof(): true also when no table is in use.
 bool atEof(Runtime& rt);
 
+// The moves of the current area, each through onCurrentArea under its
+// library function's name.
+void goTop(Runtime& rt);                           // DbGoTop()
+void skipRecords(Runtime& rt, long long n = 1);    // DbSkip(n)
+void goPastEnd(Runtime& rt);                       // past the last record, where an append waits
+void setOrder(Runtime& rt, std::string_view tag);  // OrdSetFocus(tag); "" for the natural order
+void clearOrders(Runtime& rt);                     // OrdListClear()
+void unlockCurrent(Runtime& rt);                   // DbUnlock()
+void commitAndUnlock(Runtime& rt);                 // DbCommit(), then DbUnlock()
+
 struct UseArgs {
   bool newArea = true;         // the lowest free area, else the current one
   std::string alias;           // "": the file's name
