@@ -96,6 +96,8 @@ class ConstNode final : public Node {
   explicit ConstNode(Value v) : v_(std::move(v)) {}
   Value eval(Ctx&) const override { return v_; }
   const Value* constant() const override { return &v_; }
+  const Value& operand(Ctx&, Value&) const override { return v_; }
+  bool inPlace() const override { return true; }
 
  private:
   Value v_;
@@ -107,19 +109,19 @@ class NameNode final : public Node {
   explicit NameNode(std::string name) : name_(std::move(name)) {}
 
   Value eval(Ctx& c) const override {
-    ErrorRef err;
-    for (;;) {
-      if (WorkAreas* wa = c.rt.workAreas()) {
-        int area = wa->currentArea();
-        if (area > 0) {
-          if (int pos = fields_.lookup(wa, area, name_)) return wa->fieldGet(c.rt, area, pos);
-        }
-      }
-      if (Value* v = vars_.lookup(c.rt, name_)) return *v;
-      Value out;
-      if (!retryLookup(c.rt, err, kErrNoVar, name_, 1003, &out)) return out;
-    }
+    int area;
+    if (int pos = field(c, area)) return c.rt.workAreas()->fieldGet(c.rt, area, pos);
+    if (Value* v = vars_.lookup(c.rt, name_)) return *v;
+    Value scratch;
+    return missing(c, scratch);
   }
+  const Value& operand(Ctx& c, Value& scratch) const override {
+    int area;
+    if (int pos = field(c, area)) return scratch = c.rt.workAreas()->fieldGet(c.rt, area, pos);
+    if (Value* v = vars_.lookup(c.rt, name_)) return *v;
+    return missing(c, scratch);
+  }
+  bool inPlace() const override { return true; }
   bool assignable() const override { return true; }
   void assign(Ctx& c, const Value& v) const override {
     if (WorkAreas* wa = c.rt.workAreas()) {
@@ -150,6 +152,25 @@ class NameNode final : public Node {
   bool isName() const override { return true; }
 
  private:
+  // The position of the field of the current area (set in area) that
+  // the name stands for; 0 when none does.
+  int field(Ctx& c, int& area) const {
+    if (WorkAreas* wa = c.rt.workAreas()) {
+      area = wa->currentArea();
+      if (area > 0) return fields_.lookup(wa, area, name_);
+    }
+    return 0;
+  }
+  // An unknown name: the handler may retry (look again) or give a value.
+  [[gnu::noinline]] const Value& missing(Ctx& c, Value& scratch) const {
+    ErrorRef err;
+    for (;;) {
+      if (!retryLookup(c.rt, err, kErrNoVar, name_, 1003, &scratch)) return scratch;
+      int area;
+      if (int pos = field(c, area)) return scratch = c.rt.workAreas()->fieldGet(c.rt, area, pos);
+      if (Value* v = vars_.lookup(c.rt, name_)) return *v;
+    }
+  }
   std::string name_;
   mutable FieldCache fields_;
   mutable VarCache vars_;
@@ -278,6 +299,8 @@ class LocalNode final : public Node {
  public:
   LocalNode(int depth, int slot) : depth_(depth), slot_(slot) {}
   Value eval(Ctx& c) const override { return *reference(c); }
+  const Value& operand(Ctx& c, Value&) const override { return *reference(c); }
+  bool inPlace() const override { return true; }
   bool assignable() const override { return true; }
   void assign(Ctx& c, const Value& v) const override { *reference(c) = v; }
   Value* reference(Ctx& c) const override {
@@ -382,28 +405,63 @@ class ListNode final : public Node {
 
 class BinaryNode final : public Node {
  public:
-  BinaryNode(BinOp op, NodePtr a, NodePtr b) : op_(op), a_(std::move(a)), b_(std::move(b)) {}
+  BinaryNode(BinOp op, NodePtr a, NodePtr b)
+      : op_(op),
+        a_(std::move(a)),
+        b_(std::move(b)),
+        aLiteral_(a_->constant()),
+        bLiteral_(b_->constant()),
+        aInPlace_(a_->inPlace()),
+        bInPlace_(b_->inPlace()) {}
   Value eval(Ctx& c) const override {
+    // Operands are read where they lie when they can be: the left one only
+    // when nothing evaluated after it could change it (a literal, or a
+    // variable before a literal).
+    if (aLiteral_) {
+      Value none;
+      return withRight(c, *aLiteral_, none);
+    }
+    if (aInPlace_ && bLiteral_) {
+      Value scratch;
+      return withRight(c, a_->operand(c, scratch), scratch);
+    }
     Value a = a_->eval(c);
-    // A literal right operand is read where it lies.
-    if (const Value* literal = b_->constant()) return combine(c, a, *literal);
-    const Value b = b_->eval(c);
-    return combine(c, a, b);
+    return withRight(c, a, a);
   }
 
  private:
-  Value combine(Ctx& c, Value& a, const Value& b) const {
+  // own is the node's copy of the left operand (a when they are one).
+  [[gnu::always_inline]] Value withRight(Ctx& c, const Value& a, Value& own) const {
+    if (bLiteral_) return combine(c, a, *bLiteral_, own);
+    if (bInPlace_) {
+      Value scratch;
+      return combine(c, a, b_->operand(c, scratch), own);
+    }
+    const Value b = b_->eval(c);
+    return combine(c, a, b, own);
+  }
+  [[gnu::always_inline]] Value combine(Ctx& c, const Value& a, const Value& b, Value& own) const {
     if (numbersCombine(op_, a, b)) return numberResult(op_, a, b, c.rt.settings().decimals);
+    return other(c, a, b, own);
+  }
+  // Every case but two numbers that combine.
+  Value other(Ctx& c, const Value& a, const Value& b, Value& own) const {
     if (op_ == BinOp::Add && a.isText() && b.isText()) {
-      // Concatenation grows the left operand's own buffer.
-      std::string s = std::move(a.mutableText());
-      s += b.asText();
-      return Value::text(std::move(s));
+      if (&a == &own && !own.isMemo()) {
+        // Concatenation grows the left operand's own buffer.
+        own.mutableText() += b.asText();
+        return std::move(own);
+      }
+      return Value::text(a.asText(), b.asText());
     }
     return applyBinary(c.rt, op_, a, b);
   }
   BinOp op_;
   NodePtr a_, b_;
+  // The operands that are literals, and which are read in place.
+  const Value* aLiteral_;
+  const Value* bLiteral_;
+  bool aInPlace_, bInPlace_;
 };
 
 class LogicNode final : public Node {
@@ -505,34 +563,39 @@ class CallNode final : public Node {
   CallNode(std::string name, std::vector<NodePtr> args, std::vector<bool> byRef)
       : name_(std::move(name)), args_(std::move(args)), byRef_(std::move(byRef)) {
     for (bool b : byRef_) anyRef_ = anyRef_ || b;
+    for (const NodePtr& n : args_) literals_.push_back(n ? n->constant() : nullptr);
   }
   Value eval(Ctx& c) const override {
     const NativeCallable* fn = resolve(c.rt);
-    ErrorRef err;
-    while (!fn) {
-      Value out;
-      if (!retryLookup(c.rt, err, kErrNoFunc, name_, 1001, &out)) return out;
-      registry_ = nullptr;
-      fn = resolve(c.rt);
+    if (!fn) {
+      ErrorRef err;
+      do {
+        Value out;
+        if (!retryLookup(c.rt, err, kErrNoFunc, name_, 1001, &out)) return out;
+        registry_ = nullptr;
+        fn = resolve(c.rt);
+      } while (!fn);
     }
-    // A vector of the pool at this call's depth, emptied on the way out.
-    struct Pooled {
-      Runtime& rt;
+    // The node's own argument vector, unless a call of this node is running
+    // already (a block calling itself); emptied on the way out.
+    std::optional<std::vector<Value>> fresh;
+    struct Hold {
       std::vector<Value>& v;
-      explicit Pooled(Runtime& r)
-          : rt(r), v(r.argDepth == r.argPool.size() ? r.argPool.emplace_back() : r.argPool[r.argDepth]) {
-        ++rt.argDepth;
-      }
-      ~Pooled() {
+      bool& busy;
+      bool held;
+      ~Hold() {
         v.clear();
-        --rt.argDepth;
+        if (held) busy = false;
       }
-    } pooled(c.rt);
-    std::vector<Value>& values = pooled.v;
+    } hold{busy_ ? fresh.emplace() : values_, busy_, !busy_};
+    busy_ = true;
+    std::vector<Value>& values = hold.v;
     std::vector<Value*> refs;
     if (anyRef_) refs.resize(args_.size(), nullptr);
     for (std::size_t i = 0; i < args_.size(); ++i) {
-      if (!args_[i]) {
+      if (const Value* literal = literals_[i]) {
+        values.push_back(*literal);
+      } else if (!args_[i]) {
         values.emplace_back();
       } else if (anyRef_ && byRef_[i]) {
         refs[i] = args_[i]->reference(c);
@@ -543,26 +606,37 @@ class CallNode final : public Node {
     }
     Args a(c.rt, name_, values, anyRef_ ? &refs : nullptr);
     try {
-      return nativeBoundary(c.rt, name_, [&] { return (*fn)(c.rt, a); });
+      return nativeBoundary(c.rt, name_, [&] { return plain_ ? plain_(c.rt, a) : (*fn)(c.rt, a); });
     } catch (ArgSubstitute& s) {
       return std::move(s.value);
     }
   }
 
  private:
+  // Found again when the registry differs or has registered anything since.
   const NativeCallable* resolve(Runtime& rt) const {
-    if (registry_ != &rt.functions()) {
-      fn_ = rt.functions().find(name_);
-      registry_ = fn_ ? &rt.functions() : nullptr;
+    const FunctionRegistry& fns = rt.functions();
+    if (registry_ != &fns || generation_ != fns.generation()) {
+      fn_ = fns.find(name_);
+      registry_ = fn_ ? &fns : nullptr;
+      generation_ = fns.generation();
+      // A table entry is called straight through its pointer.
+      const NativeFn* p = fn_ ? fn_->target<NativeFn>() : nullptr;
+      plain_ = p ? *p : nullptr;
     }
     return fn_;
   }
   std::string name_;
   std::vector<NodePtr> args_;
   std::vector<bool> byRef_;
+  std::vector<const Value*> literals_;  // per argument, the literal it is
   bool anyRef_ = false;
   mutable const FunctionRegistry* registry_ = nullptr;
+  mutable std::uint64_t generation_ = 0;
   mutable const NativeCallable* fn_ = nullptr;
+  mutable NativeFn plain_ = nullptr;
+  mutable std::vector<Value> values_;
+  mutable bool busy_ = false;
 };
 
 class IifNode final : public Node {

@@ -39,6 +39,12 @@ class Node {
   virtual Value* variableSlot(Ctx& /*c*/) const { return nullptr; }
   // A literal's value, read in place by the operators; null otherwise.
   virtual const Value* constant() const { return nullptr; }
+  // The value for an operator to read: where it already lies (a literal, a
+  // variable) when it does, else evaluated into scratch. What it refers to
+  // may change with any later evaluation.
+  virtual const Value& operand(Ctx& c, Value& scratch) const { return scratch = eval(c); }
+  // True when operand() usually reads in place, so it beats eval().
+  virtual bool inPlace() const { return false; }
 };
 using NodePtr = std::unique_ptr<Node>;
 

@@ -32,9 +32,6 @@ const NativeCallable* FunctionRegistry::find(std::string_view name) const {
   return it == fns_.end() ? nullptr : &it->second;
 }
 
-Args::Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs)
-    : rt_(rt), name_(fnName), values_(values), refs_(refs) {}
-
 const Value& Args::nil() {
   static const Value kNil;
   return kNil;
@@ -47,32 +44,6 @@ void Args::argError() {
   err->hasArgs = true;
   err->canSubstitute = true;
   throw ArgSubstitute{rt_.raiseForValue(err)};
-}
-
-const std::string& Args::text(int i) {
-  if (!(*this)[i].isText()) argError();
-  return values_[i - 1].asText();
-}
-
-double Args::number(int i) {
-  if (!(*this)[i].isNumber()) argError();
-  return values_[i - 1].asNumber();
-}
-
-long long Args::integer(int i) {
-  double n = number(i);
-  if (!std::isfinite(n)) argError();
-  return static_cast<long long>(std::trunc(n));
-}
-
-std::int32_t Args::date(int i) {
-  if (!(*this)[i].isDate()) argError();
-  return values_[i - 1].asDate();
-}
-
-bool Args::logical(int i) {
-  if (!(*this)[i].isLogical()) argError();
-  return values_[i - 1].asLogical();
 }
 
 ArrayRef Args::array(int i) {
@@ -89,14 +60,6 @@ ObjectRef Args::object(int i) {
   if (!(*this)[i].isObject()) argError();
   return values_[i - 1].asObject();
 }
-
-std::string Args::optText(int i, std::string dflt) { return has(i) ? text(i) : dflt; }
-
-double Args::optNumber(int i, double dflt) { return has(i) ? number(i) : dflt; }
-
-long long Args::optInt(int i, long long dflt) { return has(i) ? integer(i) : dflt; }
-
-bool Args::optLogical(int i, bool dflt) { return has(i) ? logical(i) : dflt; }
 
 Value* Args::ref(int i) {
   if (!refs_ || i < 1 || i > static_cast<int>(refs_->size())) return nullptr;

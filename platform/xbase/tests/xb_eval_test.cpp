@@ -1,6 +1,8 @@
 // Oracle tables: an expression and its canonical result, one case per line.
+#include <cmath>
 #include <map>
 
+#include "xb/ops.h"
 #include "xb_test_util.h"
 
 namespace xb::testing {
@@ -228,6 +230,103 @@ TEST_F(EvalTest, NestingIsBoundedInsteadOfExhaustingTheStack) {
   EXPECT_EQ(line("&c"), "E|31 Limit exceeded");
   EXPECT_EQ(rt.nesting, 0);
   EXPECT_EQ(line("EVAL({|n| n + 1}, 1)"), "N|         2");
+}
+
+// Operators read literals and variables where they lie and combine two
+// numbers on their own; whatever the operands' shape, a line gives what
+// applyBinary() gives (value, decimals, width, error) and leaves the
+// variables it read as they were.
+TEST_F(EvalTest, OperatorsGiveTheGeneralResultWhateverTheOperandsShape) {
+  struct Operand {
+    Value value;
+    const char* literal;  // its source text, null when it has none
+  };
+  const std::vector<Operand> operands = {
+      {Value::number(7), "7"},
+      {Value::number(2.5, 0, 2), "2.50"},
+      {Value::number(0), "0"},
+      {Value::number(-3), nullptr},
+      {Value::number(12.5, 8, 1), nullptr},  // a field's number keeps its width
+      {Value::number(std::nan("")), nullptr},
+      {Value::text("ab"), "\"ab\""},
+      {Value::text("ab  "), "\"ab  \""},
+      {Value::text(""), "\"\""},
+      {Value::memo("memo"), nullptr},
+      {Value::date(julianFromYmd(2000, 2, 28)), nullptr},
+      {Value::date(0), nullptr},
+      {Value::logical(true), ".T."},
+      {Value(), "NIL"},
+  };
+  const std::pair<BinOp, const char*> ops[] = {
+      {BinOp::Add, "+"},  {BinOp::Sub, "-"}, {BinOp::Mul, "*"},      {BinOp::Div, "/"},      {BinOp::Mod, "%"},
+      {BinOp::Pow, "**"}, {BinOp::Eq, "="},  {BinOp::ExactEq, "=="}, {BinOp::Ne, "!="},      {BinOp::Lt, "<"},
+      {BinOp::Le, "<="},  {BinOp::Gt, ">"},  {BinOp::Ge, ">="},      {BinOp::Contains, "$"},
+  };
+  auto rendered = [](std::string s) {
+    for (char& c : s)
+      if (c == '\t') c = '|';
+    return s;
+  };
+  Value& varA = rt.declarePublic("OPA");
+  Value& varB = rt.declarePublic("OPB");
+  auto isNan = [](const Value& v) { return v.isNumber() && std::isnan(v.asNumber()); };
+  for (const Operand& a : operands) {
+    for (const Operand& b : operands) {
+      // A date moved by NaN days has no result to compare.
+      if ((a.value.isDate() && isNan(b.value)) || (isNan(a.value) && b.value.isDate())) continue;
+      for (const auto& [op, symbol] : ops) {
+        std::string expected;
+        try {
+          expected = rendered(renderValue(applyBinary(rt, op, a.value, b.value)));
+        } catch (const BreakException& e) {
+          expected = rendered(renderError(*asError(e.value)));
+        }
+        std::vector<std::pair<std::string, std::string>> shapes = {{"OPA", "OPB"},
+                                                                   {"IIf(.T., OPA, 0)", "IIf(.T., OPB, 0)"},
+                                                                   {"IIf(.T., OPA, 0)", "OPB"},
+                                                                   {"OPA", "IIf(.T., OPB, 0)"}};
+        if (a.literal) shapes.push_back({a.literal, "OPB"});
+        if (b.literal) shapes.push_back({"OPA", b.literal});
+        if (a.literal && b.literal) shapes.push_back({a.literal, b.literal});
+        if (a.literal) shapes.push_back({a.literal, "IIf(.T., OPB, 0)"});
+        if (b.literal) shapes.push_back({"IIf(.T., OPA, 0)", b.literal});
+        for (const auto& [left, right] : shapes) {
+          varA = a.value;
+          varB = b.value;
+          const std::string text = left + " " + symbol + " " + right;
+          EXPECT_EQ(line(text), expected) << text;
+          EXPECT_EQ(renderValue(varA), renderValue(a.value)) << text;
+          EXPECT_EQ(renderValue(varB), renderValue(b.value)) << text;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(EvalTest, OperandsAndArgumentsKeepWhatTheyWereWhenRead) {
+  check({
+      // The left operand is taken before the right one runs.
+      {"n := 1, m := n + (n := 5)", ""},
+      {"m", "N|         6"},
+      {"m := n * 2 + (n := 10)", ""},
+      {"m", "N|        20"},
+      {"c := \"a\", m := c + (c := \"b\")", ""},
+      {"m", "C|\"ab\""},
+      {"c + \"x\" + c", "C|\"bxb\""},
+      {"c", "C|\"b\""},
+      // A call running again inside itself has arguments of its own.
+      {"bSum := {|k| IIf(k > 0, k + EVAL(bSum, k - 1), 0)}", ""},
+      {"EVAL(bSum, 4)", "N|        10"},
+      {"EVAL(bSum, 4) + EVAL(bSum, 2)", "N|        13"},
+  });
+}
+
+TEST_F(EvalTest, ACachedCallReachesAFunctionRegisteredAgain) {
+  EXPECT_EQ(line("TWICE(2)"), "N|         4");
+  rt.functions().add("TWICE", [](Runtime&, Args& a) { return Value::number(a.number(1) * 3); });
+  EXPECT_EQ(line("TWICE(2)"), "N|         6");
+  rt.functions().add("TWICE", testTwice);
+  EXPECT_EQ(line("TWICE(2)"), "N|         4");
 }
 
 TEST_F(EvalTest, ExitStopsTheRunAndLinesAreNumbered) {

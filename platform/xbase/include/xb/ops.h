@@ -30,7 +30,7 @@ enum class BinOp {
 
 // x % y as the operator gives it: fmod, by whole numbers when both are whole
 // and fit (the common x % n of counters and codes; cheaper than trunc()).
-inline double numberRemainder(double x, double y) {
+[[gnu::always_inline]] inline double numberRemainder(double x, double y) {
   constexpr double kLimit = 9007199254740992.0;  // 2^53
   if (std::fabs(x) < kLimit && std::fabs(y) < kLimit) {
     const auto xi = static_cast<long long>(x), yi = static_cast<long long>(y);

@@ -19,6 +19,7 @@
 // in the error report's call list, opens a Frame (runtime.h).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -77,29 +78,49 @@ class FunctionRegistry {
 //   int dec = a.optInt(2, 0);               // NIL/missing -> 0, else number
 class Args {
  public:
-  Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs = nullptr);
+  Args(Runtime& rt, std::string_view fnName, std::vector<Value>& values, std::vector<Value*>* refs = nullptr)
+      : rt_(rt), name_(fnName), values_(values), refs_(refs) {}
 
   int count() const { return static_cast<int>(values_.size()); }  // PCount()
   std::string_view name() const { return name_; }
 
   // Raw access: NIL for i beyond count().
-  const Value& operator[](int i) const { return i >= 1 && i <= count() ? values_[static_cast<std::size_t>(i - 1)] : nil(); }
-  bool has(int i) const { return !(*this)[i].isNil(); }
+  const Value& operator[](int i) const {
+    return i >= 1 && i <= count() ? values_[static_cast<std::size_t>(i - 1)] : nil();
+  }
+  bool has(int i) const { return i >= 1 && i <= count() && !values_[static_cast<std::size_t>(i - 1)].isNil(); }
   Type type(int i) const { return (*this)[i].type(); }
 
-  const std::string& text(int i);
-  double number(int i);
-  long long integer(int i);  // number truncated toward zero
-  std::int32_t date(int i);
-  bool logical(int i);
+  // The readers every native uses, inline; the error path is not.
+  const std::string& text(int i) {
+    if (!(*this)[i].isText()) argError();
+    return values_[static_cast<std::size_t>(i - 1)].asText();
+  }
+  double number(int i) {
+    if (!(*this)[i].isNumber()) argError();
+    return values_[static_cast<std::size_t>(i - 1)].asNumber();
+  }
+  long long integer(int i) {  // number truncated toward zero
+    const double n = number(i);
+    if (!std::isfinite(n)) argError();
+    return static_cast<long long>(std::trunc(n));
+  }
+  std::int32_t date(int i) {
+    if (!(*this)[i].isDate()) argError();
+    return values_[static_cast<std::size_t>(i - 1)].asDate();
+  }
+  bool logical(int i) {
+    if (!(*this)[i].isLogical()) argError();
+    return values_[static_cast<std::size_t>(i - 1)].asLogical();
+  }
   ArrayRef array(int i);
   BlockRef block(int i);
   ObjectRef object(int i);
 
-  std::string optText(int i, std::string dflt);
-  double optNumber(int i, double dflt);
-  long long optInt(int i, long long dflt);
-  bool optLogical(int i, bool dflt);
+  std::string optText(int i, std::string dflt) { return has(i) ? text(i) : dflt; }
+  double optNumber(int i, double dflt) { return has(i) ? number(i) : dflt; }
+  long long optInt(int i, long long dflt) { return has(i) ? integer(i) : dflt; }
+  bool optLogical(int i, bool dflt) { return has(i) ? logical(i) : dflt; }
 
   // Argument i passed with @: the caller's variable, else null.
   Value* ref(int i);

@@ -228,11 +228,6 @@ class Runtime {
   int nesting = 0;
   void enterNested(std::string_view what);
   void leaveNested() { --nesting; }
-  // Internal to the evaluator: argument vectors reused by nested calls, so
-  // a call allocates nothing once its depth has been reached before. The
-  // deque keeps each vector in place while deeper ones are added.
-  std::deque<std::vector<Value>> argPool;
-  std::size_t argDepth = 0;
 };
 
 // A named frame: opened by a native routine (or a script line runner) and

@@ -104,6 +104,15 @@ class Value {
     v.tag_ = Type::Text;
     return v;
   }
+  // a + b, made in place.
+  static Value text(std::string_view a, std::string_view b) {
+    Value v;
+    ::new (static_cast<void*>(&v.str_)) std::string();
+    v.tag_ = Type::Text;
+    v.str_.reserve(a.size() + b.size());
+    v.str_.append(a).append(b);
+    return v;
+  }
   static Value memo(std::string s);  // a memo field's text (letter M)
   static Value number(double n, int width = 0, int decimals = 0) {
     Value v;
@@ -216,9 +225,16 @@ class Value {
   // Copy or move assignment (V is const Value& or Value).
   template <class V>
   Value& assignFrom(V&& o) {
-    if (!holdsParts() && !o.holdsParts()) {
+    if (!holdsParts()) {
+      // Nothing held to let go of, so o cannot live inside this value. The
+      // tag changes last: a failed text copy leaves no half-made text.
+      if (o.tag_ == Type::Text)
+        ::new (static_cast<void*>(&str_)) std::string(std::forward<V>(o).str_);
+      else if (o.tag_ >= Type::Array)
+        ::new (static_cast<void*>(&ref_)) std::shared_ptr<void>(std::forward<V>(o).ref_);
+      else
+        copyBits(o);
       copyHeader(o);
-      copyBits(o);
       return *this;
     }
     return assignParts(std::forward<V>(o));
@@ -251,8 +267,8 @@ class Value {
     double num_;
     std::int32_t julian_;
     bool logical_;
-    std::string str_;             // Text
-    std::shared_ptr<void> ref_;   // Array, Block or Object by tag
+    std::string str_;            // Text
+    std::shared_ptr<void> ref_;  // Array, Block or Object by tag
   };
 };
 
