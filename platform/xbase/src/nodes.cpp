@@ -403,11 +403,13 @@ class ListNode final : public Node {
   std::vector<NodePtr> items_;
 };
 
+// One class per operator, so that the operator is known where two numbers
+// combine.
+template <BinOp Op>
 class BinaryNode final : public Node {
  public:
-  BinaryNode(BinOp op, NodePtr a, NodePtr b)
-      : op_(op),
-        a_(std::move(a)),
+  BinaryNode(NodePtr a, NodePtr b)
+      : a_(std::move(a)),
         b_(std::move(b)),
         aLiteral_(a_->constant()),
         bLiteral_(b_->constant()),
@@ -441,12 +443,12 @@ class BinaryNode final : public Node {
     return combine(c, a, b, own);
   }
   [[gnu::always_inline]] Value combine(Ctx& c, const Value& a, const Value& b, Value& own) const {
-    if (numbersCombine(op_, a, b)) return numberResult(op_, a, b, c.rt.settings().decimals);
+    if (numbersCombine(Op, a, b)) return numberResult(Op, a, b, c.rt.settings().decimals);
     return other(c, a, b, own);
   }
   // Every case but two numbers that combine.
   Value other(Ctx& c, const Value& a, const Value& b, Value& own) const {
-    if (op_ == BinOp::Add && a.isText() && b.isText()) {
+    if (Op == BinOp::Add && a.isText() && b.isText()) {
       if (&a == &own && !own.isMemo()) {
         // Concatenation grows the left operand's own buffer.
         own.mutableText() += b.asText();
@@ -454,9 +456,8 @@ class BinaryNode final : public Node {
       }
       return Value::text(a.asText(), b.asText());
     }
-    return applyBinary(c.rt, op_, a, b);
+    return applyBinary(c.rt, Op, a, b);
   }
-  BinOp op_;
   NodePtr a_, b_;
   // The operands that are literals, and which are read in place.
   const Value* aLiteral_;
@@ -693,22 +694,26 @@ class AssignNode final : public Node {
   AssignNode(NodePtr target, NodePtr value, bool compound, BinOp op)
       : target_(std::move(target)), value_(std::move(value)), compound_(compound), op_(op) {}
   Value eval(Ctx& c) const override {
+    if (compound_) return compound(c);
     Value v = value_->eval(c);
-    if (compound_) {
-      // A variable holding a number takes the result in place.
-      if (Value* slot = target_->variableSlot(c); slot && numbersCombine(op_, *slot, v)) {
-        *slot = numberResult(op_, *slot, v, c.rt.settings().decimals);
-        return *slot;
-      }
-      const Value old = target_->eval(c);
-      v = numbersCombine(op_, old, v) ? numberResult(op_, old, v, c.rt.settings().decimals)
-                                      : applyBinary(c.rt, op_, old, v);
-    }
     target_->assign(c, v);
     return v;
   }
 
  private:
+  Value compound(Ctx& c) const {
+    Value v = value_->eval(c);
+    // A variable holding a number takes the result in place.
+    if (Value* slot = target_->variableSlot(c); slot && numbersCombine(op_, *slot, v)) {
+      *slot = numberResult(op_, *slot, v, c.rt.settings().decimals);
+      return *slot;
+    }
+    const Value old = target_->eval(c);
+    v = numbersCombine(op_, old, v) ? numberResult(op_, old, v, c.rt.settings().decimals)
+                                    : applyBinary(c.rt, op_, old, v);
+    target_->assign(c, v);
+    return v;
+  }
   NodePtr target_, value_;
   bool compound_;
   BinOp op_;
@@ -800,7 +805,37 @@ NodePtr makeBlock(int params, std::vector<NodePtr> body, std::string source) {
 }
 NodePtr makeList(std::vector<NodePtr> items) { return std::make_unique<ListNode>(std::move(items)); }
 NodePtr makeBinary(BinOp op, NodePtr a, NodePtr b) {
-  return std::make_unique<BinaryNode>(op, std::move(a), std::move(b));
+  switch (op) {
+    case BinOp::Add:
+      return std::make_unique<BinaryNode<BinOp::Add>>(std::move(a), std::move(b));
+    case BinOp::Sub:
+      return std::make_unique<BinaryNode<BinOp::Sub>>(std::move(a), std::move(b));
+    case BinOp::Mul:
+      return std::make_unique<BinaryNode<BinOp::Mul>>(std::move(a), std::move(b));
+    case BinOp::Div:
+      return std::make_unique<BinaryNode<BinOp::Div>>(std::move(a), std::move(b));
+    case BinOp::Mod:
+      return std::make_unique<BinaryNode<BinOp::Mod>>(std::move(a), std::move(b));
+    case BinOp::Pow:
+      return std::make_unique<BinaryNode<BinOp::Pow>>(std::move(a), std::move(b));
+    case BinOp::Eq:
+      return std::make_unique<BinaryNode<BinOp::Eq>>(std::move(a), std::move(b));
+    case BinOp::ExactEq:
+      return std::make_unique<BinaryNode<BinOp::ExactEq>>(std::move(a), std::move(b));
+    case BinOp::Ne:
+      return std::make_unique<BinaryNode<BinOp::Ne>>(std::move(a), std::move(b));
+    case BinOp::Lt:
+      return std::make_unique<BinaryNode<BinOp::Lt>>(std::move(a), std::move(b));
+    case BinOp::Le:
+      return std::make_unique<BinaryNode<BinOp::Le>>(std::move(a), std::move(b));
+    case BinOp::Gt:
+      return std::make_unique<BinaryNode<BinOp::Gt>>(std::move(a), std::move(b));
+    case BinOp::Ge:
+      return std::make_unique<BinaryNode<BinOp::Ge>>(std::move(a), std::move(b));
+    case BinOp::Contains:
+      return std::make_unique<BinaryNode<BinOp::Contains>>(std::move(a), std::move(b));
+  }
+  return nullptr;
 }
 NodePtr makeAnd(NodePtr a, NodePtr b) { return std::make_unique<LogicNode>(true, std::move(a), std::move(b)); }
 NodePtr makeOr(NodePtr a, NodePtr b) { return std::make_unique<LogicNode>(false, std::move(a), std::move(b)); }

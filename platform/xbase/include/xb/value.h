@@ -78,10 +78,8 @@ class Value {
   // Assignments read all of the source before letting go of what this
   // value held, so a value may take one that lives inside its own array.
   Value(const Value& o) : tag_(o.tag_), memo_(o.memo_), width_(o.width_), decimals_(o.decimals_) {
-    if (tag_ == Type::Text)
-      ::new (static_cast<void*>(&str_)) std::string(o.str_);
-    else if (tag_ >= Type::Array)
-      ::new (static_cast<void*>(&ref_)) std::shared_ptr<void>(o.ref_);
+    if (holdsParts())
+      copyParts(o);
     else
       copyBits(o);
   }
@@ -193,15 +191,24 @@ class Value {
 
  private:
   bool holdsParts() const { return tag_ == Type::Text || tag_ >= Type::Array; }
-  void dropParts() noexcept {
+  [[gnu::noinline]] void dropParts() noexcept {
     if (tag_ == Type::Text)
       str_.~basic_string();
     else
       ref_.~shared_ptr();
   }
+  // Copies o's text or reference; this holds no parts before and has o's
+  // tag already. Out of line, as are moveParts() and dropParts(): copies
+  // and moves of the other values stay small enough to be inline.
+  [[gnu::noinline]] void copyParts(const Value& o) {
+    if (tag_ == Type::Text)
+      ::new (static_cast<void*>(&str_)) std::string(o.str_);
+    else
+      ::new (static_cast<void*>(&ref_)) std::shared_ptr<void>(o.ref_);
+  }
   // Takes o's text or reference, o keeping its tag with an empty text or a
   // null reference; this holds no parts before and has o's tag already.
-  void moveParts(Value& o) noexcept {
+  [[gnu::noinline]] void moveParts(Value& o) noexcept {
     if (tag_ == Type::Text)
       ::new (static_cast<void*>(&str_)) std::string(std::move(o.str_));
     else
