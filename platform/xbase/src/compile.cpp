@@ -87,33 +87,44 @@ ExprRef Runtime::compile(std::string_view text) {
   return nullptr;
 }
 
-Value Runtime::evalText(std::string_view text) {
-  enterNested("&");
-  struct Leave {
-    Runtime& r;
-    ~Leave() { r.leaveNested(); }
-  } leave{*this};
+ExprRef Runtime::macro(std::string_view text, std::string* error) {
   if (!macroCache_) macroCache_ = std::make_unique<MacroCache>();
+  if (macroCache_->last && macroCache_->lastText == text) return macroCache_->last;
   auto& map = macroCache_->map;
   ExprRef e;
-  if (macroCache_->last && macroCache_->lastText == text) {
-    e = macroCache_->last;
-  } else if (auto it = map.find(text); it != map.end()) {
+  if (auto it = map.find(text); it != map.end()) {
     e = it->second;
   } else {
-    std::string message;
-    e = tryCompile(text, &message);
-    if (!e) {
-      return raiseForValue(syntaxError(text, message));
-    }
+    e = tryCompile(text, error);
+    if (!e) return nullptr;
     if (map.size() > 512) map.clear();
     map.emplace(std::string(text), e);
   }
-  if (macroCache_->last != e) {
-    macroCache_->lastText.assign(text);
-    macroCache_->last = e;
-  }
-  return e->eval(*this);
+  macroCache_->lastText.assign(text);
+  macroCache_->last = e;
+  return e;
+}
+
+namespace {
+// One level of macro nesting while it lives.
+struct MacroLevel {
+  explicit MacroLevel(Runtime& r) : rt(r) { rt.enterNested("&"); }
+  ~MacroLevel() { rt.leaveNested(); }
+  Runtime& rt;
+};
+}  // namespace
+
+Value Runtime::evalMacro(const Expr& e) {
+  MacroLevel level(*this);
+  return e.eval(*this);
+}
+
+Value Runtime::evalText(std::string_view text) {
+  std::string message;
+  ExprRef e = macro(text, &message);
+  if (e) return evalMacro(*e);
+  MacroLevel level(*this);
+  return raiseForValue(syntaxError(text, message));
 }
 
 std::string Runtime::typeOf(std::string_view text) {

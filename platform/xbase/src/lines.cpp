@@ -98,21 +98,38 @@ bool LineRun::exited() {
   return v && v->isLogical() && v->asLogical();
 }
 
+// The line compiled through the runtime's macro cache, kept for the next
+// line when that is the same text.
+Value LineRun::evaluate(std::string_view line, bool assignment) {
+  ExprRef e = rt_.macro(line);
+  if (!e) return rt_.evalText(line);  // raises the syntax error as any macro does
+  last_ = e;
+  lastText_.assign(line);
+  lastAssignment_ = assignment;
+  return rt_.evalMacro(*e);
+}
+
 std::optional<std::string> LineRun::run(std::string_view line) {
-  std::size_t first = line.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return std::nullopt;
-  if (line.substr(first, 2) == "//") return std::nullopt;
+  // The line evaluated last, once more (a script's loop): what is known of
+  // it stands.
+  const ExprRef again = last_ && line == lastText_ ? last_ : nullptr;
+  bool assignment = lastAssignment_, bracket = false;
+  if (!again) {
+    std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return std::nullopt;
+    if (line.substr(first, 2) == "//") return std::nullopt;
+    assignment = line.find(":=") != std::string_view::npos;
+    bracket = line.front() == '[';
+  }
   ++line_;
   frame_.setLine(line_);
-  const bool assignment = line.find(":=") != std::string_view::npos;
-  const bool bracket = !line.empty() && line.front() == '[';
   setLineText(line);
   if (bracket) {
     if (assignment) return std::nullopt;
     return renderValue(Value::text(std::string(line)));
   }
   try {
-    Value v = rt_.evalText(line);
+    Value v = again ? rt_.evalMacro(*again) : evaluate(line, assignment);
     if (assignment) return std::nullopt;
     if (Value* g = runVariable("G_REP", lineVar_, lineVarVersion_))
       *g = v;

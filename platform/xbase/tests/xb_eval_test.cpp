@@ -329,6 +329,30 @@ TEST_F(EvalTest, ACachedCallReachesAFunctionRegisteredAgain) {
   EXPECT_EQ(line("TWICE(2)"), "N|         4");
 }
 
+TEST_F(EvalTest, ALineRunAgainRunsAsTheFirstTime) {
+  const Value* gRep = rt.findVariable("G_REP");
+  ASSERT_NE(gRep, nullptr);
+  check({
+      {"n := 1", ""},
+      {"n := n + 1", ""},
+      {"n := n + 1", ""},  // again: still an assignment
+  });
+  EXPECT_EQ(renderValue(*gRep), "C\t\"n := n + 1\"");
+  check({
+      {"n * 2", "N|         6"},
+      {"n * 2", "N|         6"},
+      {"n := 10", ""},
+      {"n * 2", "N|        20"},
+      {"1 +", "E|7 Syntax error"},
+      {"1 +", "E|7 Syntax error"},  // a line that does not compile is tried again
+      {"[n * 2]", "C|\"[n * 2]\""},
+      {"[n * 2]", "C|\"[n * 2]\""},
+      {"n * 2", "N|        20"},
+  });
+  EXPECT_EQ(renderValue(*gRep), "N\t        20");
+  EXPECT_EQ(run.lineNumber(), 12);
+}
+
 TEST_F(EvalTest, ExitStopsTheRunAndLinesAreNumbered) {
   line("a := 1");
   line("_EXIT := .T.");

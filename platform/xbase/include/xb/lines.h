@@ -66,9 +66,14 @@ class LineRun {
   // when variables were created or dropped; null when none is visible.
   Value* runVariable(const char* name, Value*& cached, std::uint64_t& version);
   void setLineText(std::string_view line);
+  Value evaluate(std::string_view line, bool assignment);
   Runtime& rt_;
   Frame frame_;
   int line_ = 0;
+  // The line evaluated last: its text, compiled form and whether it assigns.
+  std::string lastText_;
+  ExprRef last_;
+  bool lastAssignment_ = false;
   Value* lineVar_ = nullptr;
   std::uint64_t lineVarVersion_ = 0;
   Value* exitVar_ = nullptr;

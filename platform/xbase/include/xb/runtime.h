@@ -143,6 +143,11 @@ class Runtime {
   Value eval(const ExprRef& e) { return e->eval(*this); }
   // Compiles (through a small cache) and evaluates: the macro operator.
   Value evalText(std::string_view text);
+  // evalText() in two steps, for a caller that runs one text again and
+  // again (a script line): the compiled form through the same cache (null
+  // and *error set on a syntax error), then its evaluation as a macro.
+  ExprRef macro(std::string_view text, std::string* error = nullptr);
+  Value evalMacro(const Expr& e);
   // Type() of an expression text: "U" undefined name or NIL, "UE" syntax
   // error, "UI" evaluation error, else the type letter. Never calls the
   // error handler; assignments inside the text do take effect.
