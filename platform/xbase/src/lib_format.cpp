@@ -195,18 +195,30 @@ std::string strNumber(double x, int width, int decimals) {
 
 int defaultWidth(double x, int decimals) {
   if (decimals < 0) decimals = 0;
-  Decimal d = toDecimal(x, decimals);
-  int intWidth = static_cast<int>(d.intPart.size()) + (d.negative ? 1 : 0);
-  return std::max(10, intWidth) + (decimals > 0 ? decimals + 1 : 0);
+  const int fraction = decimals > 0 ? decimals + 1 : 0;
+  int intWidth = 0;  // the sign and the integer digits
+  char buf[40];
+  char* const end = buf + sizeof buf;
+  if (const char* p = exactText(x, decimals, end)) {
+    intWidth = static_cast<int>(end - p) - fraction;
+  } else {
+    Decimal d = toDecimal(x, decimals);
+    intWidth = static_cast<int>(d.intPart.size()) + (d.negative ? 1 : 0);
+  }
+  return std::max(10, intWidth) + fraction;
 }
 
 std::string strZero(double x, int width, int decimals) {
   std::string s = strNumber(x, width, decimals);
   if (s.empty() || s[0] == '*') return s;
-  size_t minus = s.find('-');
-  if (minus != std::string::npos) s[minus] = ' ';
-  std::replace(s.begin(), s.end(), ' ', '0');
-  if (minus != std::string::npos) s[0] = '-';
+  // A number's text is blanks, then the sign, then digits: the blanks
+  // become zeros and the sign moves to the front.
+  std::size_t n = 0;
+  while (n < s.size() && s[n] == ' ') s[n++] = '0';
+  if (n > 0 && n < s.size() && s[n] == '-') {
+    s[n] = '0';
+    s[0] = '-';
+  }
   return s;
 }
 

@@ -122,15 +122,8 @@ class NameNode final : public Node {
   }
   bool assignable() const override { return true; }
   void assign(Ctx& c, const Value& v) const override {
-    if (WorkAreas* wa = c.rt.workAreas()) {
-      int area = wa->currentArea();
-      if (area > 0) {
-        if (int pos = fields_.lookup(wa, area, name_)) {
-          wa->fieldPut(c.rt, area, pos, v);
-          return;
-        }
-      }
-    }
+    if (WorkAreas* wa = c.rt.workAreas())
+      if (wa->putCurrentField(c.rt, slot_, name_, v)) return;
     if (Value* var = vars_.lookup(c.rt, name_))
       *var = v;
     else
@@ -152,6 +145,7 @@ class NameNode final : public Node {
  private:
   std::string name_;
   mutable FieldCache fields_;
+  mutable FieldSlot slot_;  // where assign() found the field
   mutable VarCache vars_;
 };
 
