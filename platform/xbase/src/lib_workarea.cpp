@@ -176,7 +176,8 @@ bool useArea(Runtime& rt, const std::string& file, const UseArgs& use) {
 }
 
 bool engineCall(Runtime& rt, std::string_view operation, const std::function<dbf::Status()>& op, bool* defaulted) {
-  return engine(rt, operation, [&op] { return op(); }, defaulted);
+  auto run = [&op] { return op(); };
+  return engine(rt, operation, run, defaulted);
 }
 
 dbf::WorkArea* selectedArea(Runtime& rt) { return current(rt); }
@@ -247,7 +248,8 @@ bool appendRecord(Runtime& rt, bool releaseLocks) {
   // written in the same change; only a file lock goes first.
   if (releaseLocks && w->table().fileLocked()) engineWith(rt, s, "DBAPPEND", [&] { return w->unlock(); });
   bool defaulted = false;
-  if (engineWith(rt, s, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted)) return true;
+  auto append = [w] { return w->appendBlank(); };
+  if (engineWith(rt, s, "DBAPPEND", append, &defaulted)) return true;
   if (defaulted) s.netErr = true;
   return false;
 }
