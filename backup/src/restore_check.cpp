@@ -94,9 +94,9 @@ Outcome checkRestoredTables(xb::Runtime& rt, const fs::path& root, const std::ve
       }
     if (!t && check.indexes.empty()) continue;
     if (dbf::Status st = base::checkForeign(rt, check); !st) {
-      auto it = names.find(st.file);
+      auto it = names.find(st.file());
       return Outcome::fail(
-          base::unreadableText(it != names.end() ? it->second : host::fileNameToRuntime(st.file), st));
+          base::unreadableText(it != names.end() ? it->second : host::fileNameToRuntime(st.file()), st));
     }
   }
   return {};

@@ -130,7 +130,7 @@ std::string shownDescription(const xb::Error& err) {
 }
 
 std::string fileProblem(const dbf::Status& st) {
-  auto tagName = [&] { return st.where.compare(0, 4, "tag ") == 0 ? st.where.substr(4) : st.where; };
+  auto tagName = [&] { return st.where().compare(0, 4, "tag ") == 0 ? st.where().substr(4) : st.where(); };
   switch (st.code) {
     case dbf::Errc::ok:
       return {};
@@ -146,10 +146,10 @@ std::string fileProblem(const dbf::Status& st) {
       return "no se pudo leer" + (st.osError ? " (error " + std::to_string(st.osError) + " del sistema)" : "");
     case dbf::Errc::corrupt:
       // The engine's words for a table that ends before its last record.
-      if (st.detail == "record count past the end of the file")
+      if (st.detail() == "record count past the end of the file")
         return host::cp1252("está cortado: termina antes de su último registro");
-      if (st.where.empty()) return host::cp1252("está dañado");
-      return host::cp1252("está dañado (") + spanishWhere(st.where) + ")";
+      if (st.where().empty()) return host::cp1252("está dañado");
+      return host::cp1252("está dañado (") + spanishWhere(st.where()) + ")";
     case dbf::Errc::tagRefused:
       return "tiene un orden cuya clave no se puede evaluar (" + tagName() + ")";
     case dbf::Errc::noOrder:

@@ -42,14 +42,14 @@ dbf::Status checkForeign(xb::Runtime& rt, const ForeignTable& t, std::string* na
   files.writable = t.writable;
   dbf::Status st = checkForeign(rt, files);
   if (!st) {
-    bool known = st.file == files.table;
+    bool known = st.file() == files.table;
     for (std::size_t i = 0; i < t.indexes.size(); ++i)
-      if (st.file == files.indexes[i]) *name = t.indexes[i], known = true;
+      if (st.file() == files.indexes[i]) *name = t.indexes[i], known = true;
     // The memo file: the table's name with the memo's extension.
-    if (!known && !st.file.empty()) {
+    if (!known && !st.file().empty()) {
       const std::size_t dot = t.table.find_last_of('.'), slash = t.table.find_last_of('\\');
       const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-      *name = t.table.substr(0, hasExt ? dot : t.table.size()) + std::filesystem::path(st.file).extension().string();
+      *name = t.table.substr(0, hasExt ? dot : t.table.size()) + std::filesystem::path(st.file()).extension().string();
     }
   }
   return st;

@@ -46,7 +46,7 @@ void BagState::corrupt(uint32_t page, const std::string& detail) const {
 }
 
 void BagState::fail(Status s) const {
-  if (s.file.empty()) s.file = path;
+  if (s.file().empty()) s.setFile(path);
   throw CdxFault{std::move(s)};
 }
 

@@ -2,12 +2,17 @@
 
 namespace dbf {
 
+const std::string& Status::noText() {
+  static const std::string empty;
+  return empty;
+}
+
 std::string Status::message() const {
   if (ok()) return "ok";
-  std::string m = operation.empty() ? std::string("error") : operation;
-  if (!file.empty()) m += " " + file;
-  if (!where.empty()) m += " (" + where + ")";
-  if (!detail.empty()) m += ": " + detail;
+  std::string m = operation().empty() ? std::string("error") : operation();
+  if (!file().empty()) m += " " + file();
+  if (!where().empty()) m += " (" + where() + ")";
+  if (!detail().empty()) m += ": " + detail();
   if (osError != 0) m += " [errno " + std::to_string(osError) + "]";
   return m;
 }
@@ -15,9 +20,9 @@ std::string Status::message() const {
 ErrorInfo errorInfo(const Status& s) {
   using namespace codes;
   ErrorInfo e;
-  e.file = s.file;
-  e.where = s.where;
-  e.operation = s.operation;
+  e.file = s.file();
+  e.where = s.where();
+  e.operation = s.operation();
   e.osCode = s.winCode;
   switch (s.code) {
     case Errc::ok:
@@ -37,7 +42,7 @@ ErrorInfo errorInfo(const Status& s) {
       e.genCode = kErrCreate;
       break;
     case Errc::io:
-      e.genCode = s.operation == "write" ? kErrWrite : kErrRead;
+      e.genCode = s.operation() == "write" ? kErrWrite : kErrRead;
       break;
     case Errc::corrupt:
       e.genCode = kErrCorruption;

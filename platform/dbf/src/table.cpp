@@ -66,7 +66,7 @@ Status Table::open(const std::string& path, const OpenOptions& opt, std::unique_
   if (!opt.readOnly) {
     if (opt.exclusive) {
       if (Status s = t->journal_->holdForOpen(); !s) {
-        if (s.code == Errc::sharing) s.file = path;
+        if (s.code == Errc::sharing) s.setFile(path);
         return s;
       }
     } else {
@@ -386,7 +386,7 @@ Status Table::getMemo(int i, std::string* out) {
   if (block != 0)
     if (Status s = knowMemoStart(block); !s) return s;
   if (Status s = memo_->read(block, out, &memoStarts_); !s) {
-    if (s.code == Errc::corrupt) s.where = "record " + std::to_string(recno_) + ", " + s.where;
+    if (s.code == Errc::corrupt) s.setWhere("record " + std::to_string(recno_) + ", " + s.where());
     return s;
   }
   return {};
@@ -451,7 +451,7 @@ Status Table::putMemo(int i, std::string_view text) {
   if (!text.empty())
     if (Status s = memoBlock(buf_.data(), i, &block); !s) return s;
   if (Status s = memo_->write(text, &block); !s) {
-    if (s.code == Errc::corrupt) s.where = "record " + std::to_string(recno_) + ", " + s.where;
+    if (s.code == Errc::corrupt) s.setWhere("record " + std::to_string(recno_) + ", " + s.where());
     return s;
   }
   setMemoBlock(buf_.data(), i, block);
@@ -629,7 +629,7 @@ Status Table::lockHeader() {
   Status s = file_->lock(headerLockOffset(), 1, true, false);
   if (!s && s.code == Errc::lockRefused) {
     s.code = Errc::appendLocked;
-    s.operation = "append";
+    s.setOperation("append");
   }
   return s;
 }
@@ -687,7 +687,7 @@ Status Table::appendBlank() {
     s = file_->lock(recordLockOffset(n), 1, true, false);
     if (!s && s.code == Errc::lockRefused) {
       s.code = Errc::appendLocked;
-      s.operation = "append";
+      s.setOperation("append");
     }
     recordLocked = s.ok();
   }
@@ -769,7 +769,7 @@ Status Table::lockRecord(uint32_t n, bool keepOthers) {
     if (n == 0 || (n > count_ && n > recCount())) return noSuchRecord();
     Status s = file_->lock(recordLockOffset(n), 1, true, false);
     if (!s) {
-      s.where = "record " + std::to_string(n);
+      s.setWhere("record " + std::to_string(n));
       return s;
     }
     locks_.insert(n);
@@ -872,7 +872,7 @@ Status Table::pack() {
       if (s) s = memoBlock(rec.data(), i, &block);
       if (s && block != 0) s = knowMemoStart(block);
       if (s) s = memo_->read(block, &text, &memoStarts_);
-      if (!s && s.code == Errc::corrupt) s.where = "record " + std::to_string(n) + ", " + s.where;
+      if (!s && s.code == Errc::corrupt) s.setWhere("record " + std::to_string(n) + ", " + s.where());
       block = 0;
       if (s) s = newMemo->write(text, &block);
       blocks.push_back(block);

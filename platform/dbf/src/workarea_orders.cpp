@@ -21,11 +21,11 @@ using detail::keyTypeOf;
 Status WorkArea::compileOrder(Order& o, const std::string& bagPath, const std::string& keyText,
                               const std::string& forText, size_t* width) {
   auto fail = [&](Status s, const std::string& text) {
-    s.file = bagPath;
-    s.operation = "open tag";
-    s.where = "tag " + o.name;
-    s.detail =
-        "tag " + o.name + ", " + text + ": " + (s.detail.empty() ? std::string("cannot be evaluated") : s.detail);
+    s.setFile(bagPath);
+    s.setOperation("open tag");
+    s.setWhere("tag " + o.name);
+    s.setDetail("tag " + o.name + ", " + text + ": " +
+                (s.detail().empty() ? std::string("cannot be evaluated") : s.detail()));
     return s;
   };
   ExprCompiler* compiler = ws_->compiler();

@@ -103,8 +103,8 @@ TEST(CdxDamage, EachBrokenFieldIsReportedNotFollowed) {
     }
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.code, Errc::corrupt) << s.message();
-    EXPECT_EQ(s.file, "DATA/DECL.CDX");
-    EXPECT_NE(s.where.find(d.where), std::string::npos) << s.where << ": " << s.detail;
+    EXPECT_EQ(s.file(), "DATA/DECL.CDX");
+    EXPECT_NE(s.where().find(d.where), std::string::npos) << s.where() << ": " << s.detail();
     EXPECT_EQ(dbf::errorInfo(s).genCode, 32);
   }
 }
@@ -156,7 +156,7 @@ TEST(CdxDamage, FailedWritesAreReported) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.code, Errc::io);
     EXPECT_EQ(s.osError, 28);
-    EXPECT_EQ(s.file, "DECL.CDX");
+    EXPECT_EQ(s.file(), "DECL.CDX");
     mem->failWriteAfter(-1);
     if (failAt == 0) {
       EXPECT_EQ(mem->bytes(), good);

@@ -150,7 +150,7 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
       ex.exclusive = true;
       Status s = Table::open(dir.file("DECL.DBF"), ex, &t);
       EXPECT_EQ(Errc::corrupt, s.code) << s.message();
-      EXPECT_EQ(dir.file(std::string("DECL.") + c.blamed), s.file) << s.message();
+      EXPECT_EQ(dir.file(std::string("DECL.") + c.blamed), s.file()) << s.message();
       EXPECT_EQ(slurp(dir.file("DECL.FPT")), f);
       continue;
     }
@@ -162,8 +162,8 @@ TEST(WriteOverDamage, MemoWritesReportDamageAndSpareOtherMemos) {
       if (*c.blamed) {
         EXPECT_EQ(Errc::corrupt, s.code) << s.message();
         EXPECT_EQ(32, errorInfo(s).genCode);
-        EXPECT_EQ(dir.file(std::string("DECL.") + c.blamed), s.file) << s.message();
-        EXPECT_NE(s.where.find("record " + std::to_string(victim)), std::string::npos) << s.where;
+        EXPECT_EQ(dir.file(std::string("DECL.") + c.blamed), s.file()) << s.message();
+        EXPECT_NE(s.where().find("record " + std::to_string(victim)), std::string::npos) << s.where();
       } else {
         EXPECT_TRUE(s.ok()) << s.message();
       }
@@ -208,7 +208,7 @@ TEST(WriteOverDamage, PackStopsAtADamagedMemoWithTheTableUntouched) {
   auto t = openTable(dir.file("DECL.DBF"), true);
   Status s = t->pack();
   EXPECT_EQ(Errc::corrupt, s.code) << s.message();
-  EXPECT_NE(s.where.find("record " + std::to_string(last)), std::string::npos) << s.where;
+  EXPECT_NE(s.where().find("record " + std::to_string(last)), std::string::npos) << s.where();
   ASSERT_OK(t->close());
   EXPECT_EQ(slurp(dir.file("DECL.DBF")), d);
   EXPECT_FALSE(std::filesystem::exists(dir.file("DECL.FPT.pk")));
@@ -596,7 +596,7 @@ TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
     const std::string blamed = dir.file(c.file == 'D' ? "X.DBF" : c.file == 'F' ? "X.FPT" : "X.CDX");
     auto expectDamage = [&](const Status& s) {
       EXPECT_EQ(Errc::corrupt, s.code) << s.message();
-      EXPECT_EQ(blamed, s.file) << s.message();
+      EXPECT_EQ(blamed, s.file()) << s.message();
       EXPECT_NE(s.message().find(c.message), std::string::npos) << s.message();
     };
     Workspace ws(&compiler);
@@ -623,7 +623,7 @@ TEST(ReadDamage, EachDamageIsReportedAndTheRestReads) {
       Status s = a.getMemo(2, &memo);
       if (c.shows == Where::Memo && r == c.record) {
         expectDamage(s);
-        EXPECT_NE(s.where.find("record " + std::to_string(r)), std::string::npos) << s.where;
+        EXPECT_NE(s.where().find("record " + std::to_string(r)), std::string::npos) << s.where();
       } else {
         ASSERT_OK(s);
         EXPECT_EQ("memo " + std::to_string(r) + std::string(90, char('a' + r)), memo);
@@ -684,7 +684,7 @@ TEST(ReadDamage, AMemoBlockSizeSmallerThanTheWritersIsCaughtOnOpen) {
     Status s = Table::open(dir.file("M.DBF"), OpenOptions{}, &t);
     if (!c.opens) {
       EXPECT_EQ(Errc::corrupt, s.code) << s.message();
-      EXPECT_EQ(dir.file("M.FPT"), s.file);
+      EXPECT_EQ(dir.file("M.FPT"), s.file());
       EXPECT_NE(s.message().find("block size 32 does not fit the memos"), std::string::npos) << s.message();
       continue;
     }
@@ -739,7 +739,7 @@ TEST(ReadDamage, ACountBelowTheRecordsInTheFileStopsAppends) {
           ASSERT_OK(t->putString(0, "NEW"));
         } else {
           EXPECT_EQ(Errc::corrupt, s.code) << s.message();
-          EXPECT_EQ(dir.file("X.DBF"), s.file);
+          EXPECT_EQ(dir.file("X.DBF"), s.file());
           EXPECT_NE(s.message().find("the file holds records past the header's count of " + std::to_string(c.count)),
                     std::string::npos)
               << s.message();
@@ -799,7 +799,7 @@ TEST(CheckBeforeReading, NamesTheFileThatIsMissingOrCutAndTheTagThatIsNot) {
     const Status st = checkTable(ws, files);
     EXPECT_EQ(st.code, c.code) << st.message();
     if (*c.file) {
-      EXPECT_EQ(st.file, dir.file(c.file)) << st.message();
+      EXPECT_EQ(st.file(), dir.file(c.file)) << st.message();
     }
     EXPECT_NE(st.message().find(c.text), std::string::npos) << st.message();
     EXPECT_EQ(ws.current(), nullptr);

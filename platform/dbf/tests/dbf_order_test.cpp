@@ -177,8 +177,8 @@ TEST(StoredOrder, AStaleEntryNeitherLoopsNorHidesTheWalk) {
   ASSERT_OK(a.putString(a.fieldIndex("APELLID1"), "ZZZZ"));
   Status s = a.unlock();
   EXPECT_EQ(s.code, Errc::corrupt) << s.message();
-  EXPECT_NE(s.file.find("DECL.CDX"), std::string::npos) << s.file;
-  EXPECT_EQ(s.where, "tag NOMBRE");
+  EXPECT_NE(s.file().find("DECL.CDX"), std::string::npos) << s.file();
+  EXPECT_EQ(s.where(), "tag NOMBRE");
   EXPECT_EQ(errorInfo(s).genCode, 32);
   ASSERT_OK(a.goTo(stale));
   EXPECT_EQ("AAAA", a.getString(a.fieldIndex("APELLID1")).substr(0, 4));
@@ -247,7 +247,7 @@ TEST(StoredOrder, DamagedEntriesOnTheWayAreReported) {
     Walk w = walk(a, true, 400);
     EXPECT_LE(w.recnos.size(), 151u);
     EXPECT_EQ(w.status.code, Errc::corrupt) << w.status.message();
-    EXPECT_NE(w.status.file.find("DECL.CDX"), std::string::npos);
+    EXPECT_NE(w.status.file().find("DECL.CDX"), std::string::npos);
   }
 }
 

@@ -338,7 +338,7 @@ TEST(DbfSharing, AnExclusiveOpenWaitsForTheJournalsLastHolder) {
     holder.reset();
     if (c.active || !c.letGo) {
       EXPECT_EQ(Errc::sharing, s.code) << c.what << ": " << s.message();
-      EXPECT_EQ(path, s.file) << c.what;
+      EXPECT_EQ(path, s.file()) << c.what;
       s = Table::open(path, exclusive, &t);
     }
     ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();

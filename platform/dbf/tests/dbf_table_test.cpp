@@ -101,6 +101,39 @@ TEST_P(DbfFixtureTables, StructureAndEveryRecordMatchManifest) {
 
 INSTANTIATE_TEST_SUITE_P(All, DbfFixtureTables, ::testing::Values("decl", "decl0", "big"));
 
+TEST(DbfStatus, AFailureKeepsItsTextsThroughCopiesAndAnOkStatusHasNone) {
+  Status ok;
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ("", ok.file());
+  EXPECT_EQ("", ok.detail());
+  EXPECT_EQ("ok", ok.message());
+
+  Status s = Status::make(Errc::io, "T.DBF", "write", "disk full", "record 3");
+  s.osError = 28;
+  s.winCode = 112;
+  Status copy = s;
+  copy.setWhere("record 4");
+  EXPECT_EQ("write T.DBF (record 3): disk full [errno 28]", s.message());
+  EXPECT_EQ("write T.DBF (record 4): disk full [errno 28]", copy.message());
+  ok = copy;
+  copy.setDetail("changed");
+  EXPECT_EQ("write T.DBF (record 4): disk full [errno 28]", ok.message());
+  const ErrorInfo e = errorInfo(ok);
+  EXPECT_EQ(codes::kErrWrite, e.genCode);
+  EXPECT_EQ(112, e.osCode);
+  EXPECT_EQ("T.DBF", e.file);
+  EXPECT_EQ("record 4", e.where);
+
+  // Texts set one by one on a status that had none.
+  Status late;
+  late.code = Errc::corrupt;
+  late.setDetail("bad page");
+  EXPECT_EQ("error: bad page", late.message());
+  Status moved = std::move(late);
+  EXPECT_EQ(Errc::corrupt, moved.code);
+  EXPECT_EQ("bad page", moved.detail());
+}
+
 TEST(DbfValues, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
   struct Case {
     double v;
@@ -580,7 +613,7 @@ TEST(DbfFailingWrites, AFailedWriteIsReportedAndEarlierRecordsSurvive) {
     detail::setEnv(nullptr);
     EXPECT_EQ(Errc::io, failed.code) << failAt;
     EXPECT_EQ(28, failed.osError);
-    EXPECT_EQ("write", failed.operation);
+    EXPECT_EQ("write", failed.operation());
     EXPECT_EQ(24, errorInfo(failed).genCode);
     auto t = openOrDie(path);
     ASSERT_TRUE(t);
@@ -655,7 +688,7 @@ TEST(DbfTableWrite, CompanionFilesAreFoundWithoutRegardToCase) {
   std::filesystem::remove(dir.file("MIXED.FPT"));
   Status s = Table::open(path, {}, &t);
   EXPECT_EQ(21, errorInfo(s).genCode);
-  EXPECT_EQ(dir.file("Mixed.fpt"), s.file);
+  EXPECT_EQ(dir.file("Mixed.fpt"), s.file());
 }
 
 // Every single-byte flip of the header areas either reads or is reported as

@@ -334,7 +334,7 @@ ErrorRef engineError(const dbf::Status& st, std::string_view operation) {
   err->canRetry = info.canRetry;
   err->subSystem = "DBFCDX";
   err->subCode = 1000 + info.genCode;
-  if (!st.detail.empty()) err->cargo = Value::text(st.detail);
+  if (!st.detail().empty()) err->cargo = Value::text(st.detail());
   return err;
 }
 

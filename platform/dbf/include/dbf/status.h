@@ -7,6 +7,7 @@
 // (gencode.h) the runtime's error object carries; nothing else invents codes.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "dbf/gencode.h"
@@ -36,36 +37,64 @@ enum class Errc {
   unsupported,
 };
 
+// Most calls succeed, many per record: an ok status is three integers and a
+// null pointer, built and dropped inline. The texts of a failure live in a
+// block allocated when the first of them is set.
 struct [[nodiscard]] Status {
   Errc code = Errc::ok;
-  std::string file;       // host path of the file concerned
-  std::string where;      // "header", "record 17", "block 12", "page 0x400"
-  std::string operation;  // "open", "read", "write", "lock", "append", ...
-  int osError = 0;        // errno when an OS call failed, else 0
-  int winCode = 0;        // Windows-style code (32 sharing violation, 2 not found...)
-  std::string detail;     // short human text
+  int osError = 0;  // errno when an OS call failed, else 0
+  int winCode = 0;  // Windows-style code (32 sharing violation, 2 not found...)
 
-  // User-provided, so `return {};` builds the members alone rather than
-  // clearing the whole object first: most calls return an ok status.
   Status() noexcept {}
+  Status(const Status& o) : code(o.code), osError(o.osError), winCode(o.winCode) {
+    if (o.texts_) texts_ = std::make_unique<Texts>(*o.texts_);
+  }
+  Status(Status&&) noexcept = default;
+  Status& operator=(const Status& o) {
+    if (this != &o) *this = Status(o);
+    return *this;
+  }
+  Status& operator=(Status&&) noexcept = default;
 
   bool ok() const { return code == Errc::ok; }
   explicit operator bool() const { return ok(); }
   std::string message() const;
 
+  // The texts, empty when not set: the host path of the file concerned;
+  // where in it ("header", "record 17", "block 12", "page 0x400"); the
+  // operation ("open", "read", "write", "lock", "append", ...); a short
+  // human text.
+  const std::string& file() const { return texts_ ? texts_->file : noText(); }
+  const std::string& where() const { return texts_ ? texts_->where : noText(); }
+  const std::string& operation() const { return texts_ ? texts_->operation : noText(); }
+  const std::string& detail() const { return texts_ ? texts_->detail : noText(); }
+  void setFile(std::string v) { texts().file = std::move(v); }
+  void setWhere(std::string v) { texts().where = std::move(v); }
+  void setOperation(std::string v) { texts().operation = std::move(v); }
+  void setDetail(std::string v) { texts().detail = std::move(v); }
+
   static Status Ok() { return {}; }
   static Status make(Errc c, std::string file, std::string operation, std::string detail = {}, std::string where = {}) {
     Status s;
     s.code = c;
-    s.file = std::move(file);
-    s.operation = std::move(operation);
-    s.detail = std::move(detail);
-    s.where = std::move(where);
+    s.texts_ =
+        std::make_unique<Texts>(Texts{std::move(file), std::move(where), std::move(operation), std::move(detail)});
     return s;
   }
   static Status corrupt(std::string file, std::string where, std::string detail) {
     return make(Errc::corrupt, std::move(file), "read", std::move(detail), std::move(where));
   }
+
+ private:
+  struct Texts {
+    std::string file, where, operation, detail;
+  };
+  static const std::string& noText();
+  Texts& texts() {
+    if (!texts_) texts_ = std::make_unique<Texts>();
+    return *texts_;
+  }
+  std::unique_ptr<Texts> texts_;
 };
 
 // What the runtime's error object needs from an engine failure: a general
