@@ -250,16 +250,24 @@ dbf::Status putValue(dbf::WorkArea& a, int i, char fieldType, const Value& v) {
   }
 }
 
+// A failed write raised under the field's name, and written again for as
+// long as the handler answers retry.
+[[gnu::noinline]] void putAgain(Runtime& rt, dbf::WorkArea& a, int i, const Value& v, dbf::Status st) {
+  const dbf::Field& f = a.field(i);
+  while (raiseEngineError(rt, st, f.name).answer == Runtime::Answer::Retry) {
+    st = putValue(a, i, f.type, v);
+    if (st) return;
+  }
+}
+
 // Field i (0-based) of a's current record set to v: a value of the wrong
 // type is the data type error; an engine failure may be retried.
 inline void putField(Runtime& rt, dbf::WorkArea& a, int i, const Value& v) {
   const dbf::Field& f = a.field(i);
   if (v.type() != kTypeFor[static_cast<unsigned char>(f.type)]) return raiseFieldType(rt, f, v);
-  while (true) {
-    dbf::Status st = putValue(a, i, f.type, v);
-    if (st) return;
-    if (raiseEngineError(rt, st, f.name).answer != Runtime::Answer::Retry) return;
-  }
+  dbf::Status st = putValue(a, i, f.type, v);
+  if (!st) [[unlikely]]
+    putAgain(rt, a, i, v, std::move(st));
 }
 
 }  // namespace

@@ -172,24 +172,39 @@ bool strNumberInto(double x, int width, int decimals, char* out) {
   return dbf::formatExactNumber(x, width, decimals, out) && out[0] != '*';
 }
 
-std::string strNumber(double x, int width, int decimals) {
-  if (width <= 0) return {};
-  if (decimals < 0) decimals = 0;
-  if (!std::isfinite(x)) return std::string(static_cast<size_t>(width), '*');
-  {
-    std::string s(static_cast<size_t>(width), ' ');
-    if (strNumberInto(x, width, decimals, s.data())) return s;
+namespace {
+
+// strNumber() of what strNumberInto() leaves (zero, infinities, numbers
+// beyond its range), into out of width characters.
+[[gnu::noinline]] void strNumberSlow(double x, int width, int decimals, std::string& out) {
+  const auto w = static_cast<size_t>(width);
+  if (!std::isfinite(x)) {
+    out.assign(w, '*');
+    return;
   }
   std::string s = plainNumber(x, decimals);
   // ".50" still fits where "0.50" does not.
-  if (s.size() > static_cast<size_t>(width) && decimals > 0) {
+  if (s.size() > w && decimals > 0) {
     if (s.rfind("0.", 0) == 0)
       s.erase(0, 1);
     else if (s.rfind("-0.", 0) == 0)
       s.erase(1, 1);
   }
-  if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
-  s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  if (s.size() > w) {
+    out.assign(w, '*');
+    return;
+  }
+  out.assign(w - s.size(), ' ');
+  out += s;
+}
+
+}  // namespace
+
+std::string strNumber(double x, int width, int decimals) {
+  if (width <= 0) return {};
+  if (decimals < 0) decimals = 0;
+  std::string s(static_cast<size_t>(width), ' ');
+  if (!strNumberInto(x, width, decimals, s.data())) strNumberSlow(x, width, decimals, s);
   return s;
 }
 

@@ -74,16 +74,26 @@ dbf::WorkArea* requireArea(Runtime& rt, Args& a) { return xb::requireArea(rt, up
 
 }  // namespace
 
-dbf::WorkArea* requireArea(Runtime& rt, std::string_view operation) {
+namespace {
+
+[[gnu::noinline]] dbf::WorkArea* raiseNoArea(Runtime& rt, std::string_view operation) {
   while (true) {
-    if (dbf::WorkArea* w = current(rt)) return w;
     auto err = std::make_shared<Error>(kErrNoTable, std::string(operation));
     err->canDefault = true;
     err->canRetry = true;
     err->subSystem = "DBCMD";
     err->subCode = 2001;
     if (rt.raise(err).answer != Runtime::Answer::Retry) return nullptr;
+    if (dbf::WorkArea* w = current(rt)) return w;
   }
+}
+
+}  // namespace
+
+dbf::WorkArea* requireArea(Runtime& rt, std::string_view operation) {
+  if (dbf::WorkArea* w = current(rt)) [[likely]]
+    return w;
+  return raiseNoArea(rt, operation);
 }
 
 namespace {

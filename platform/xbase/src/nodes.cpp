@@ -124,10 +124,7 @@ class NameNode final : public Node {
   void assign(Ctx& c, const Value& v) const override {
     if (WorkAreas* wa = c.rt.workAreas())
       if (wa->putCurrentField(c.rt, slot_, name_, v)) return;
-    if (Value* var = vars_.lookup(c.rt, name_))
-      *var = v;
-    else
-      c.rt.assign(name_, v);
+    assignVariable(c, v);
   }
   Value* reference(Ctx& c) const override {
     if (Value* v = vars_.lookup(c.rt, name_)) return v;
@@ -143,6 +140,14 @@ class NameNode final : public Node {
   bool isName() const override { return true; }
 
  private:
+  // Out of the field assignment's way: a name that is no field.
+  [[gnu::noinline]] void assignVariable(Ctx& c, const Value& v) const {
+    if (Value* var = vars_.lookup(c.rt, name_))
+      *var = v;
+    else
+      c.rt.assign(name_, v);
+  }
+
   std::string name_;
   mutable FieldCache fields_;
   mutable FieldSlot slot_;  // where assign() found the field
