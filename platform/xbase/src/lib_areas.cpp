@@ -234,7 +234,7 @@ constexpr std::array<Type, 256> kTypeFor = [] {
   return t;
 }();
 
-dbf::Status putValue(dbf::WorkArea& a, int i, char fieldType, const Value& v) {
+[[gnu::always_inline]] inline dbf::Status putValue(dbf::WorkArea& a, int i, char fieldType, const Value& v) {
   switch (fieldType) {
     case 'N':
     case 'F':
