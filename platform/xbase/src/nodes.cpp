@@ -87,6 +87,15 @@ struct VarCache {
     }
     return var;
   }
+
+  // v given to the variable, made when there is none; kept out of line, off
+  // the way of assignments to fields.
+  [[gnu::noinline]] void assign(Runtime& r, const std::string& name, const Value& v) {
+    if (Value* found = lookup(r, name))
+      *found = v;
+    else
+      r.assign(name, v);
+  }
 };
 
 // --- leaves ------------------------------------------------------------------
@@ -124,7 +133,7 @@ class NameNode final : public Node {
   void assign(Ctx& c, const Value& v) const override {
     if (WorkAreas* wa = c.rt.workAreas())
       if (wa->putCurrentField(c.rt, slot_, name_, v)) return;
-    assignVariable(c, v);
+    vars_.assign(c.rt, name_, v);
   }
   Value* reference(Ctx& c) const override {
     if (Value* v = vars_.lookup(c.rt, name_)) return v;
@@ -140,14 +149,6 @@ class NameNode final : public Node {
   bool isName() const override { return true; }
 
  private:
-  // Out of the field assignment's way: a name that is no field.
-  [[gnu::noinline]] void assignVariable(Ctx& c, const Value& v) const {
-    if (Value* var = vars_.lookup(c.rt, name_))
-      *var = v;
-    else
-      c.rt.assign(name_, v);
-  }
-
   std::string name_;
   mutable FieldCache fields_;
   mutable FieldSlot slot_;  // where assign() found the field
