@@ -2,10 +2,39 @@
 
 namespace dbf {
 
-const std::string& Status::noText() {
+struct Status::Texts {
+  std::string file, where, operation, detail;
+};
+
+namespace {
+const std::string& noText() {
   static const std::string empty;
   return empty;
 }
+}  // namespace
+
+Status Status::make(Errc c, std::string file, std::string operation, std::string detail, std::string where) {
+  Status s;
+  s.code = c;
+  s.texts_ = new Texts{std::move(file), std::move(where), std::move(operation), std::move(detail)};
+  return s;
+}
+
+Status::Texts& Status::texts() {
+  if (!texts_) texts_ = new Texts;
+  return *texts_;
+}
+void Status::copyTexts(const Status& o) { texts_ = new Texts(*o.texts_); }
+void Status::dropTexts() { delete texts_; }
+
+const std::string& Status::file() const { return texts_ ? texts_->file : noText(); }
+const std::string& Status::where() const { return texts_ ? texts_->where : noText(); }
+const std::string& Status::operation() const { return texts_ ? texts_->operation : noText(); }
+const std::string& Status::detail() const { return texts_ ? texts_->detail : noText(); }
+void Status::setFile(std::string v) { texts().file = std::move(v); }
+void Status::setWhere(std::string v) { texts().where = std::move(v); }
+void Status::setOperation(std::string v) { texts().operation = std::move(v); }
+void Status::setDetail(std::string v) { texts().detail = std::move(v); }
 
 std::string Status::message() const {
   if (ok()) return "ok";

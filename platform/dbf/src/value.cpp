@@ -150,10 +150,13 @@ bool formatExactNumber(double value, int width, int dec, char* out) {
   // rounding call is not needed).
   const long long n = static_cast<long long>(scaled + 0.5);
   if (double(n) / kPow10[dec] != mag) return false;
-  // The text from its last digit back: decimals, point, at least one
-  // integer digit (two at a time), sign.
-  char text[32];
-  char* p = text + sizeof text;
+  // The text from its last digit back, after blanks enough for the usual
+  // field widths: decimals, point, at least one integer digit (two at a
+  // time), sign. A field that wide is then the buffer's last width bytes.
+  char text[48];
+  std::memset(text, ' ', sizeof text);
+  char* const end = text + sizeof text;
+  char* p = end;
   unsigned long long u = static_cast<unsigned long long>(n);
   if (dec > 0) {
     int k = 0;
@@ -179,13 +182,15 @@ bool formatExactNumber(double value, int width, int dec, char* out) {
     *--p = char('0' + u);
   }
   if (neg && n != 0) *--p = '-';
-  const int len = int(text + sizeof text - p);
+  const int len = int(end - p);
   if (len > width) {
     std::memset(out, '*', size_t(width));
-    return true;
+  } else if (width <= int(sizeof text)) {
+    std::memcpy(out, end - width, size_t(width));
+  } else {
+    std::memset(out, ' ', size_t(width - len));
+    std::memcpy(out + (width - len), p, size_t(len));
   }
-  std::memset(out, ' ', size_t(width - len));
-  std::memcpy(out + (width - len), p, size_t(len));
   return true;
 }
 

@@ -163,6 +163,45 @@ TEST(DbfValues, NumbersRoundHalfAwayFromZeroOnTheirDecimalForm) {
   EXPECT_EQ(0.0, parseNumber("**********"));
 }
 
+// Values a field holds exactly (n / 10^dec) take the short way; the text
+// must fill the field's width exactly, from one to many characters, with
+// its sign, its blanks or its asterisks, and nothing around it.
+TEST(DbfValues, ExactValuesFillTheirFieldExactly) {
+  struct Case {
+    double v;
+    int width, dec;
+    std::string text;
+  } cases[] = {
+      {12345.67, 12, 2, "    12345.67"},
+      {12345.67, 8, 2, "12345.67"},
+      {12345.67, 7, 2, "*******"},
+      {-12345.67, 9, 2, "-12345.67"},
+      {-12345.67, 8, 2, "********"},
+      {-0.0, 5, 2, " 0.00"},
+      {0.0, 1, 0, "0"},
+      {7, 1, 0, "7"},
+      {-7, 1, 0, "*"},
+      {-7, 2, 0, "-7"},
+      {0.5, 4, 1, " 0.5"},
+      {-0.05, 5, 2, "-0.05"},
+      {123.456789012, 14, 9, " 123.456789012"},
+      {1.5, 20, 3, "               1.500"},
+      {4503599627370.49, 17, 2, " 4503599627370.49"},
+      {42, 48, 0, std::string(46, ' ') + "42"},
+      {42, 49, 0, std::string(47, ' ') + "42"},
+      {-3.25, 60, 2, std::string(55, ' ') + "-3.25"},
+  };
+  for (const Case& c : cases) {
+    std::string buf(size_t(c.width) + 2, '#');
+    EXPECT_TRUE(formatExactNumber(c.v, c.width, c.dec, buf.data() + 1)) << c.v;
+    EXPECT_EQ("#" + c.text + "#", buf) << c.v << " " << c.width << "," << c.dec;
+    buf.assign(size_t(c.width) + 2, '#');
+    formatNumberInto(c.v, c.width, c.dec, buf.data() + 1);
+    EXPECT_EQ("#" + c.text + "#", buf) << c.v << " " << c.width << "," << c.dec;
+    EXPECT_EQ(c.text, formatNumber(c.v, c.width, c.dec)) << c.v << " " << c.width << "," << c.dec;
+  }
+}
+
 TEST(DbfValues, DatesAsJulianDays) {
   struct Case {
     int y, m, d;

@@ -7,8 +7,8 @@
 // (gencode.h) the runtime's error object carries; nothing else invents codes.
 #pragma once
 
-#include <memory>
 #include <string>
+#include <utility>
 
 #include "dbf/gencode.h"
 
@@ -46,15 +46,22 @@ struct [[nodiscard]] Status {
   int winCode = 0;  // Windows-style code (32 sharing violation, 2 not found...)
 
   Status() noexcept {}
-  Status(const Status& o) : code(o.code), osError(o.osError), winCode(o.winCode) {
-    if (o.texts_) texts_ = std::make_unique<Texts>(*o.texts_);
+  ~Status() {
+    if (texts_) dropTexts();
   }
-  Status(Status&&) noexcept = default;
-  Status& operator=(const Status& o) {
-    if (this != &o) *this = Status(o);
+  Status(const Status& o) : code(o.code), osError(o.osError), winCode(o.winCode) {
+    if (o.texts_) copyTexts(o);
+  }
+  Status(Status&& o) noexcept : code(o.code), osError(o.osError), winCode(o.winCode), texts_(o.texts_) {
+    o.texts_ = nullptr;
+  }
+  Status& operator=(Status o) noexcept {
+    code = o.code;
+    osError = o.osError;
+    winCode = o.winCode;
+    std::swap(texts_, o.texts_);
     return *this;
   }
-  Status& operator=(Status&&) noexcept = default;
 
   bool ok() const { return code == Errc::ok; }
   explicit operator bool() const { return ok(); }
@@ -64,37 +71,27 @@ struct [[nodiscard]] Status {
   // where in it ("header", "record 17", "block 12", "page 0x400"); the
   // operation ("open", "read", "write", "lock", "append", ...); a short
   // human text.
-  const std::string& file() const { return texts_ ? texts_->file : noText(); }
-  const std::string& where() const { return texts_ ? texts_->where : noText(); }
-  const std::string& operation() const { return texts_ ? texts_->operation : noText(); }
-  const std::string& detail() const { return texts_ ? texts_->detail : noText(); }
-  void setFile(std::string v) { texts().file = std::move(v); }
-  void setWhere(std::string v) { texts().where = std::move(v); }
-  void setOperation(std::string v) { texts().operation = std::move(v); }
-  void setDetail(std::string v) { texts().detail = std::move(v); }
+  const std::string& file() const;
+  const std::string& where() const;
+  const std::string& operation() const;
+  const std::string& detail() const;
+  void setFile(std::string v);
+  void setWhere(std::string v);
+  void setOperation(std::string v);
+  void setDetail(std::string v);
 
   static Status Ok() { return {}; }
-  static Status make(Errc c, std::string file, std::string operation, std::string detail = {}, std::string where = {}) {
-    Status s;
-    s.code = c;
-    s.texts_ =
-        std::make_unique<Texts>(Texts{std::move(file), std::move(where), std::move(operation), std::move(detail)});
-    return s;
-  }
+  static Status make(Errc c, std::string file, std::string operation, std::string detail = {}, std::string where = {});
   static Status corrupt(std::string file, std::string where, std::string detail) {
     return make(Errc::corrupt, std::move(file), "read", std::move(detail), std::move(where));
   }
 
  private:
-  struct Texts {
-    std::string file, where, operation, detail;
-  };
-  static const std::string& noText();
-  Texts& texts() {
-    if (!texts_) texts_ = std::make_unique<Texts>();
-    return *texts_;
-  }
-  std::unique_ptr<Texts> texts_;
+  struct Texts;
+  Texts& texts();
+  void copyTexts(const Status& o);
+  void dropTexts();
+  Texts* texts_ = nullptr;
 };
 
 // What the runtime's error object needs from an engine failure: a general
