@@ -642,26 +642,28 @@ Status Table::appendBlank() {
   if (readOnly_) return Status::make(Errc::readOnly, path_, "append", "table opened read-only");
   if (dirty_)
     if (Status s = flush(); !s) return s;
-  if (shared_ && !fileLocked_) {
-    if (Status s = unlockAll(); !s) return s;
+  if (shared_) return appendShared();
+  // Nobody else sees the file: the record reaches it on flush, with the end
+  // mark, and the count on commit. The first append checks that the file
+  // holds no record past the count, which it would write over.
+  if (!endChecked_ && tail_.empty()) {
+    uint64_t size = 0;
+    if (Status s = file_->size(&size); !s) return s;
+    if (Status s = checkNoRecordsPastCount(count_, size); !s) return s;
+    endChecked_ = true;
   }
-  if (!shared_) {
-    // Nobody else sees the file: the record reaches it on flush, with the
-    // end mark, and the count on commit. The first append checks that the
-    // file holds no record past the count, which it would write over.
-    if (!endChecked_ && tail_.empty()) {
-      uint64_t size = 0;
-      if (Status s = file_->size(&size); !s) return s;
-      if (Status s = checkNoRecordsPastCount(count_, size); !s) return s;
-      endChecked_ = true;
-    }
-    count_ += 1;
-    headerDirty_ = true;
-    phantom_ = false;
-    recno_ = count_;
-    std::fill(buf_.begin(), buf_.end(), ' ');
-    dirty_ = true;
-    return {};
+  count_ += 1;
+  headerDirty_ = true;
+  phantom_ = false;
+  recno_ = count_;
+  std::fill(buf_.begin(), buf_.end(), ' ');
+  dirty_ = true;
+  return {};
+}
+
+Status Table::appendShared() {
+  if (!fileLocked_) {
+    if (Status s = unlockAll(); !s) return s;
   }
   // Under the header lock: the new record's lock first (nobody else can hold
   // a record past the count, so only another's file lock refuses it), then

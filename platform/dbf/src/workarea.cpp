@@ -735,76 +735,74 @@ Status WorkArea::seek(const KeyValue& value, std::optional<bool> softOpt, bool l
 // --- changes ----------------------------------------------------------------
 
 Status WorkArea::appendBlank() {
-  detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr;
-  // Shared: the record left behind and the blank record are one change,
-  // which notes the new record as one whose keys wait for its fields, so
-  // the tags can be made whole whatever moment the process dies at.
-  if (j)
-    if (Status s = j->begin(); !s) return s;
-  // Every bag locked for the whole change: its parts (the record left
-  // behind, perhaps the blank record's keys) read the bags' state once.
-  std::vector<size_t>& bags = allBags_;
-  bags.clear();
-  size_t taken = 0;
-  if (j) {
-    for (size_t b = 0; b < bags_.size(); ++b) bags.push_back(b);
-    if (Status s = lockBags(bags, &taken); !s) {
-      (void)unlockBags(bags, taken);
-      (void)j->abort();
-      return s;
-    }
-  }
+  if (detail::Journal* j = table_->shared() && !orders_.empty() ? table_->journal() : nullptr)
+    return appendJournaled(*j);
   // A record with nothing but its fields to write goes out with the
   // table's own append.
-  if (j || oldKeys_ || pending_)
-    if (Status s = flushRecord(); !s) {
-      if (j) {
-        (void)unlockBags(bags, taken);
-        (void)j->abort();
-      }
-      return s;
-    }
-  if (j) {
-    // The record left behind, when it was one appended, is in the tags now.
-    const uint32_t left = pending_;
-    Status s = table_->appendBlank();
-    bool noted = false;
-    if (s) {
-      oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
-      // Its keys go in with its fields; with no place to note it, the blank
-      // record's keys go in now and change with its fields.
-      noted = j->notePending(table_->recno());
-      if (!noted) s = flushRecordKeys();
-    }
-    if (Status u = unlockBags(bags, taken); s && !u) s = u;
-    if (s) s = j->end();
-    if (!s) {
-      const uint32_t n = table_->recno();
-      (void)j->abort();
-      oldKeys_.reset();
-      (void)table_->go(0);
-      if (n > 0) (void)table_->unlockRecord(n);
-      (void)phantom(true, true);
-      // Undone, the record left behind is out of the tags again, its lock
-      // gone with the change: whoever settles such records puts it in.
-      if (left) j->disown(left);
-      pending_ = 0;
-      return s;
-    }
-    pending_ = noted ? table_->recno() : 0;
-    onCursor_ = false;
-    eof_ = bof_ = found_ = false;
-    if (!noted)
-      if (Status p = prepareChange(); !p) return p;
-    // An append is a lock too: what dead writers left is settled.
-    if (Status p = settleOrphans(); !p) return p;
-    return afterMove();
-  }
+  if (oldKeys_ || pending_)
+    if (Status s = flushRecord(); !s) return s;
   if (Status s = table_->appendBlank(); !s) return s;
   onCursor_ = false;
   // The blank record enters every tag when it is flushed.
   if (!orders_.empty()) oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
   eof_ = bof_ = found_ = false;
+  return afterMove();
+}
+
+// Shared with tags open: the record left behind and the blank record are one
+// change, which notes the new record as one whose keys wait for its fields,
+// so the tags can be made whole whatever moment the process dies at.
+Status WorkArea::appendJournaled(detail::Journal& j) {
+  if (Status s = j.begin(); !s) return s;
+  // Every bag locked for the whole change: its parts (the record left
+  // behind, perhaps the blank record's keys) read the bags' state once.
+  std::vector<size_t>& bags = allBags_;
+  bags.clear();
+  size_t taken = 0;
+  for (size_t b = 0; b < bags_.size(); ++b) bags.push_back(b);
+  if (Status s = lockBags(bags, &taken); !s) {
+    (void)unlockBags(bags, taken);
+    (void)j.abort();
+    return s;
+  }
+  if (Status s = flushRecord(); !s) {
+    (void)unlockBags(bags, taken);
+    (void)j.abort();
+    return s;
+  }
+  // The record left behind, when it was one appended, is in the tags now.
+  const uint32_t left = pending_;
+  Status s = table_->appendBlank();
+  bool noted = false;
+  if (s) {
+    oldKeys_ = std::vector<std::optional<std::string>>(orders_.size());
+    // Its keys go in with its fields; with no place to note it, the blank
+    // record's keys go in now and change with its fields.
+    noted = j.notePending(table_->recno());
+    if (!noted) s = flushRecordKeys();
+  }
+  if (Status u = unlockBags(bags, taken); s && !u) s = u;
+  if (s) s = j.end();
+  if (!s) {
+    const uint32_t n = table_->recno();
+    (void)j.abort();
+    oldKeys_.reset();
+    (void)table_->go(0);
+    if (n > 0) (void)table_->unlockRecord(n);
+    (void)phantom(true, true);
+    // Undone, the record left behind is out of the tags again, its lock
+    // gone with the change: whoever settles such records puts it in.
+    if (left) j.disown(left);
+    pending_ = 0;
+    return s;
+  }
+  pending_ = noted ? table_->recno() : 0;
+  onCursor_ = false;
+  eof_ = bof_ = found_ = false;
+  if (!noted)
+    if (Status p = prepareChange(); !p) return p;
+  // An append is a lock too: what dead writers left is settled.
+  if (Status p = settleOrphans(); !p) return p;
   return afterMove();
 }
 

@@ -309,6 +309,8 @@ class Table {
   bool endChecked_ = false;  // exclusive: the file's end checked against the count
   Status lockHeader();
   void unlockHeader();
+  // appendBlank() of a shared open: under the header lock, as drawn above.
+  Status appendShared();
   Status reload();
   // The memo block a record's memo field i names (0: none); the one parser
   // of memo pointers, for reads, writes and pack.

@@ -246,6 +246,8 @@ class WorkArea {
   bool changePrepared() const { return oldKeys_ || orders_.empty() || table_->atPhantom(); }
   Status flushRecord();
   Status flushRecordKeys();
+  // appendBlank() of a shared area with tags open: one change of the journal.
+  Status appendJournaled(detail::Journal& j);
   // The index locks of bags (indexes into bags_), taken in path order so two
   // processes never wait on each other's bags; *taken: how many are held.
   Status lockBags(std::vector<size_t>& which, size_t* taken);
