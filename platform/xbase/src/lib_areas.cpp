@@ -1,8 +1,11 @@
 #include "xb/lib_areas.h"
 
+#include <array>
+#include <atomic>
 #include <optional>
 #include <string>
 
+#include "host/codepage.h"
 #include "host/confine.h"
 #include "record_key.h"
 #include "dbf/value.h"
@@ -114,9 +117,10 @@ class RuntimeCondition final : public dbf::CompiledCondition {
 namespace {
 // The one DbfAreas installed, so library calls find it without a dynamic_cast.
 DbfAreas* gInstalled = nullptr;
+std::atomic<std::uint64_t> gLastAreasId{0};
 }  // namespace
 
-DbfAreas::DbfAreas(Runtime& rt) : rt_(rt) {
+DbfAreas::DbfAreas(Runtime& rt) : rt_(rt), id_(++gLastAreasId) {
   gInstalled = this;
   previousAreas_ = rt.workAreas();
   rt.setWorkAreas(this);
@@ -201,61 +205,103 @@ Value DbfAreas::fieldGet(Runtime& rt, int area, int pos) {
   }
 }
 
-void DbfAreas::fieldPut(Runtime& rt, int area, int pos, const Value& v) {
-  dbf::WorkArea* a = ws_.area(area);
-  if (!a || pos < 1 || pos > a->fieldCount()) {
-    auto err = std::make_shared<Error>(kErrNoTable, "FIELDPUT");
-    err->canDefault = true;
-    rt.raise(err);
-    return;
-  }
-  int i = pos - 1;
-  const dbf::Field& f = a->field(i);
-  bool fits = false;
-  switch (f.type) {
+namespace {
+
+[[gnu::cold]] void raiseNoField(Runtime& rt) {
+  auto err = std::make_shared<Error>(kErrNoTable, "FIELDPUT");
+  err->canDefault = true;
+  rt.raise(err);
+}
+
+[[gnu::cold]] void raiseFieldType(Runtime& rt, const dbf::Field& f, const Value& v) {
+  auto err = std::make_shared<Error>(kErrDataType, f.name);
+  err->args = {v};
+  err->hasArgs = true;
+  err->canDefault = true;
+  err->subSystem = "DBFCDX";
+  err->subCode = 1020;
+  rt.raise(err);
+}
+
+// The value type a field of each type letter takes: numbers for N and F,
+// dates for D, logicals for L, texts for C, M and any other.
+constexpr std::array<Type, 256> kTypeFor = [] {
+  std::array<Type, 256> t{};
+  t.fill(Type::Text);
+  t['N'] = t['F'] = Type::Number;
+  t['D'] = Type::Date;
+  t['L'] = Type::Logical;
+  return t;
+}();
+
+[[gnu::always_inline]] inline dbf::Status putValue(dbf::WorkArea& a, int i, char fieldType, const Value& v) {
+  switch (fieldType) {
     case 'N':
     case 'F':
-      fits = v.isNumber();
-      break;
+      return a.putNumber(i, v.asNumber());
     case 'D':
-      fits = v.isDate();
-      break;
+      return a.putDate(i, v.asDate());
     case 'L':
-      fits = v.isLogical();
-      break;
+      return a.putLogical(i, v.asLogical());
+    case 'M':
+      return a.putMemo(i, v.asText());
     default:
-      fits = v.isText();
-      break;
+      return a.putString(i, v.asText());
   }
-  if (!fits) {
-    auto err = std::make_shared<Error>(kErrDataType, f.name);
-    err->args = {v};
-    err->hasArgs = true;
-    err->canDefault = true;
-    err->subSystem = "DBFCDX";
-    err->subCode = 1020;
-    rt.raise(err);
-    return;
-  }
-  while (true) {
-    dbf::Status st = [&] {
-      switch (f.type) {
-        case 'N':
-        case 'F':
-          return a->putNumber(i, v.asNumber());
-        case 'D':
-          return a->putDate(i, v.asDate());
-        case 'L':
-          return a->putLogical(i, v.asLogical());
-        case 'M':
-          return a->putMemo(i, v.asText());
-        default:
-          return a->putString(i, v.asText());
-      }
-    }();
+}
+
+// A failed write raised under the field's name, and written again for as
+// long as the handler answers retry.
+[[gnu::noinline]] void putAgain(Runtime& rt, dbf::WorkArea& a, int i, const Value& v, dbf::Status st) {
+  const dbf::Field& f = a.field(i);
+  while (raiseEngineError(rt, st, f.name).answer == Runtime::Answer::Retry) {
+    st = putValue(a, i, f.type, v);
     if (st) return;
-    if (raiseEngineError(rt, st, f.name).answer != Runtime::Answer::Retry) return;
   }
+}
+
+// Field i (0-based) of a's current record set to v: a value of the wrong
+// type is the data type error; an engine failure may be retried.
+inline void putField(Runtime& rt, dbf::WorkArea& a, int i, const Value& v) {
+  const dbf::Field& f = a.field(i);
+  if (v.type() != kTypeFor[static_cast<unsigned char>(f.type)]) return raiseFieldType(rt, f, v);
+  dbf::Status st = putValue(a, i, f.type, v);
+  if (!st) [[unlikely]]
+    putAgain(rt, a, i, v, std::move(st));
+}
+
+}  // namespace
+
+void DbfAreas::fieldPut(Runtime& rt, int area, int pos, const Value& v) {
+  dbf::WorkArea* a = ws_.area(area);
+  if (!a || pos < 1 || pos > a->fieldCount()) return raiseNoField(rt);
+  putField(rt, *a, pos - 1, v);
+}
+
+bool DbfAreas::putCurrentField(Runtime& rt, FieldSlot& slot, std::string_view name, const Value& v) {
+  // Any open, close or selection moves the workspace's generation, so a
+  // slot of the same generation still holds a live area of that layout.
+  if (slot.owner != id_ || slot.generation != ws_.generation() || slot.layout != layout_) [[unlikely]]
+    return findAndPut(rt, slot, name, v);
+  if (!slot.area) return false;
+  putField(rt, *static_cast<dbf::WorkArea*>(slot.area), slot.pos - 1, v);
+  return true;
+}
+
+bool DbfAreas::findAndPut(Runtime& rt, FieldSlot& slot, std::string_view name, const Value& v) {
+  dbf::WorkArea* a = ws_.area(ws_.selected());
+  int pos = 0;
+  if (a) {
+    // After a mere change of selection the field is usually where it was;
+    // its name tells, without a search through every field.
+    const bool same = slot.owner == id_ && slot.pos > 0 && slot.pos <= a->fieldCount() &&
+                      host::equalNoCase1252(a->field(slot.pos - 1).name, name);
+    pos = same ? slot.pos : a->fieldIndex(name) + 1;
+  }
+  slot = FieldSlot{id_, layout_, ws_.generation(), pos > 0 ? a : nullptr, pos};
+  if (pos == 0) return false;
+  putField(rt, *a, pos - 1, v);
+  return true;
 }
 
 ExprRef DbfAreas::compile(std::string_view text, dbf::ExprOrigin origin, dbf::Status* error) const {

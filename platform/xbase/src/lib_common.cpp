@@ -41,8 +41,7 @@ std::string ltrim(std::string_view s) {
   return begin == std::string_view::npos ? std::string() : std::string(s.substr(begin));
 }
 
-void checkLength(Runtime& rt, Args& a, std::size_t length) {
-  if (length <= kMaxText) return;
+void lengthError(Runtime& rt, Args& a) {
   auto err = std::make_shared<Error>(kErrStrOverflow, upperName(a.name()));
   err->args = a.values();
   err->hasArgs = true;

@@ -3,7 +3,9 @@
 #include "dbf/value.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace xb::date {
@@ -120,7 +122,21 @@ std::int32_t fromText(std::string_view text, const Settings& s) {
 
 std::string toStamp(std::int32_t julian) { return dbf::dtos(julian); }
 
-std::int32_t fromStamp(std::string_view text) { return dbf::julianFromDtos(text); }
+std::int32_t fromStamp(std::string_view text) {
+  if (text.size() < 8) return 0;
+  // A program reads the same few stamps over and over (the dates of one
+  // period), so each thread keeps the last one read. Only the first eight
+  // bytes count; eight NULs are no date, as the start state says.
+  std::uint64_t key;
+  std::memcpy(&key, text.data(), sizeof key);
+  thread_local std::uint64_t lastKey = 0;
+  thread_local std::int32_t lastDay = 0;
+  if (key != lastKey) {
+    lastDay = dbf::julianFromDtos(text);
+    lastKey = key;
+  }
+  return lastDay;
+}
 
 int dayOfWeek(std::int32_t julian) {
   if (julian <= 0) return 0;

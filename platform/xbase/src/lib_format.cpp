@@ -172,41 +172,68 @@ bool strNumberInto(double x, int width, int decimals, char* out) {
   return dbf::formatExactNumber(x, width, decimals, out) && out[0] != '*';
 }
 
-std::string strNumber(double x, int width, int decimals) {
-  if (width <= 0) return {};
-  if (decimals < 0) decimals = 0;
-  if (!std::isfinite(x)) return std::string(static_cast<size_t>(width), '*');
-  {
-    std::string s(static_cast<size_t>(width), ' ');
-    if (strNumberInto(x, width, decimals, s.data())) return s;
+namespace {
+
+// strNumber() of what strNumberInto() leaves (zero, infinities, numbers
+// beyond its range), into out of width characters.
+[[gnu::noinline]] void strNumberSlow(double x, int width, int decimals, std::string& out) {
+  const auto w = static_cast<size_t>(width);
+  if (!std::isfinite(x)) {
+    out.assign(w, '*');
+    return;
   }
   std::string s = plainNumber(x, decimals);
   // ".50" still fits where "0.50" does not.
-  if (s.size() > static_cast<size_t>(width) && decimals > 0) {
+  if (s.size() > w && decimals > 0) {
     if (s.rfind("0.", 0) == 0)
       s.erase(0, 1);
     else if (s.rfind("-0.", 0) == 0)
       s.erase(1, 1);
   }
-  if (s.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(width), '*');
-  s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  if (s.size() > w) {
+    out.assign(w, '*');
+    return;
+  }
+  out.assign(w - s.size(), ' ');
+  out += s;
+}
+
+}  // namespace
+
+std::string strNumber(double x, int width, int decimals) {
+  if (width <= 0) return {};
+  if (decimals < 0) decimals = 0;
+  std::string s(static_cast<size_t>(width), ' ');
+  if (!strNumberInto(x, width, decimals, s.data())) strNumberSlow(x, width, decimals, s);
   return s;
 }
 
 int defaultWidth(double x, int decimals) {
   if (decimals < 0) decimals = 0;
-  Decimal d = toDecimal(x, decimals);
-  int intWidth = static_cast<int>(d.intPart.size()) + (d.negative ? 1 : 0);
-  return std::max(10, intWidth) + (decimals > 0 ? decimals + 1 : 0);
+  const int fraction = decimals > 0 ? decimals + 1 : 0;
+  int intWidth = 0;  // the sign and the integer digits
+  char buf[40];
+  char* const end = buf + sizeof buf;
+  if (const char* p = exactText(x, decimals, end)) {
+    intWidth = static_cast<int>(end - p) - fraction;
+  } else {
+    Decimal d = toDecimal(x, decimals);
+    intWidth = static_cast<int>(d.intPart.size()) + (d.negative ? 1 : 0);
+  }
+  return std::max(10, intWidth) + fraction;
 }
 
 std::string strZero(double x, int width, int decimals) {
   std::string s = strNumber(x, width, decimals);
   if (s.empty() || s[0] == '*') return s;
-  size_t minus = s.find('-');
-  if (minus != std::string::npos) s[minus] = ' ';
-  std::replace(s.begin(), s.end(), ' ', '0');
-  if (minus != std::string::npos) s[0] = '-';
+  // A number's text is blanks, then the sign, then digits: the blanks
+  // become zeros and the sign moves to the front.
+  std::size_t n = 0;
+  while (n < s.size() && s[n] == ' ') s[n++] = '0';
+  if (n > 0 && n < s.size() && s[n] == '-') {
+    s[n] = '0';
+    s[0] = '-';
+  }
   return s;
 }
 

@@ -25,6 +25,10 @@ std::string ltrim(std::string_view s);
 // Texts longer than this raise the string-overflow error instead of
 // exhausting memory on a runaway Replicate() or Space().
 inline constexpr std::size_t kMaxText = 64u * 1024u * 1024u;
-void checkLength(Runtime& rt, Args& a, std::size_t length);
+[[noreturn]] void lengthError(Runtime& rt, Args& a);
+inline void checkLength(Runtime& rt, Args& a, std::size_t length) {
+  if (length > kMaxText) [[unlikely]]
+    lengthError(rt, a);
+}
 
 }  // namespace xb::lib

@@ -35,8 +35,15 @@ Value fnStrZero(Runtime& rt, Args& a) {
   const Value& v = a[1];
   if (!v.isNumber()) a.argError();
   double x = v.asNumber();
-  long long w = a.has(2) ? a.integer(2) : (v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals()));
-  long long d = std::max(0LL, a.has(2) ? a.optInt(3, 0) : static_cast<long long>(v.decimals()));
+  // Without a width, the number's own layout.
+  long long w = 0, d = 0;
+  if (a.has(2)) {
+    w = a.integer(2);
+    d = std::max(0LL, a.optInt(3, 0));
+  } else {
+    w = v.width() > 0 ? v.width() : fmt::defaultWidth(x, v.decimals());
+    d = std::max(0, v.decimals());
+  }
   lib::checkLength(rt, a, w < 0 ? 0 : static_cast<std::size_t>(w));
   return Value::text(fmt::strZero(x, static_cast<int>(w), static_cast<int>(std::min(d, w))));
 }

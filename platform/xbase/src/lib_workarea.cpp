@@ -60,9 +60,8 @@ dbf::WorkArea* current(Runtime& rt) {
   return a->area(0);
 }
 
-void rethrowPending(Runtime& rt) {
-  AreaState& s = state(rt);
-  if (s.pending) {
+void rethrowPending(AreaState& s) {
+  if (s.pending) [[unlikely]] {
     BreakException b = std::move(*s.pending);
     s.pending.reset();
     throw b;
@@ -75,24 +74,54 @@ dbf::WorkArea* requireArea(Runtime& rt, Args& a) { return xb::requireArea(rt, up
 
 }  // namespace
 
-dbf::WorkArea* requireArea(Runtime& rt, std::string_view operation) {
+namespace {
+
+[[gnu::noinline]] dbf::WorkArea* raiseNoArea(Runtime& rt, std::string_view operation) {
   while (true) {
-    if (dbf::WorkArea* w = current(rt)) return w;
     auto err = std::make_shared<Error>(kErrNoTable, std::string(operation));
     err->canDefault = true;
     err->canRetry = true;
     err->subSystem = "DBCMD";
     err->subCode = 2001;
     if (rt.raise(err).answer != Runtime::Answer::Retry) return nullptr;
+    if (dbf::WorkArea* w = current(rt)) return w;
   }
+}
+
+}  // namespace
+
+dbf::WorkArea* requireArea(Runtime& rt, std::string_view operation) {
+  if (dbf::WorkArea* w = current(rt)) [[likely]]
+    return w;
+  return raiseNoArea(rt, operation);
 }
 
 namespace {
 
-// Runs an engine operation under the error rules above. True on success.
+// A failed engine operation raised under its name: true when the handler
+// asks to run it again; *defaulted tells whether it defaulted.
+[[gnu::noinline]] bool retryFailed(Runtime& rt, const dbf::Status& st, std::string_view operation, bool* defaulted) {
+  Runtime::Answer answer = raiseEngineError(rt, st, operation).answer;
+  if (answer == Runtime::Answer::Retry) return true;
+  if (defaulted) *defaulted = answer == Runtime::Answer::Default;
+  return false;
+}
+
+// Runs an engine operation under the error rules above, s being the
+// runtime's AreaState. True on success.
+template <class F>
+bool engineWith(Runtime& rt, AreaState& s, std::string_view op, F f, bool* defaulted = nullptr) {
+  while (true) {
+    dbf::Status st = f();
+    rethrowPending(s);
+    if (st) return true;
+    if (!retryFailed(rt, st, op, defaulted)) return false;
+  }
+}
+
 template <class F>
 bool engine(Runtime& rt, std::string_view op, F f, bool* defaulted = nullptr) {
-  return engineCall(rt, op, f, defaulted);
+  return engineWith(rt, state(rt), op, f, defaulted);
 }
 
 // A Windows-style name resolved to a host path, with a default extension.
@@ -157,15 +186,8 @@ bool useArea(Runtime& rt, const std::string& file, const UseArgs& use) {
 }
 
 bool engineCall(Runtime& rt, std::string_view operation, const std::function<dbf::Status()>& op, bool* defaulted) {
-  while (true) {
-    dbf::Status st = op();
-    rethrowPending(rt);
-    if (st) return true;
-    Runtime::Answer answer = raiseEngineError(rt, st, operation).answer;
-    if (answer == Runtime::Answer::Retry) continue;
-    if (defaulted) *defaulted = answer == Runtime::Answer::Default;
-    return false;
-  }
+  auto run = [&op] { return op(); };
+  return engine(rt, operation, run, defaulted);
 }
 
 dbf::WorkArea* selectedArea(Runtime& rt) { return current(rt); }
@@ -234,11 +256,10 @@ bool appendRecord(Runtime& rt, bool releaseLocks) {
   if (!w) return false;
   // The append lets go of record locks itself, the record left behind
   // written in the same change; only a file lock goes first.
-  if (releaseLocks && w->table().fileLocked()) engine(rt, "DBAPPEND", [&] { return w->unlock(); });
+  if (releaseLocks && w->table().fileLocked()) engineWith(rt, s, "DBAPPEND", [&] { return w->unlock(); });
   bool defaulted = false;
-  if (engine(
-          rt, "DBAPPEND", [&] { return w->appendBlank(); }, &defaulted))
-    return true;
+  auto append = [w] { return w->appendBlank(); };
+  if (engineWith(rt, s, "DBAPPEND", append, &defaulted)) return true;
   if (defaulted) s.netErr = true;
   return false;
 }

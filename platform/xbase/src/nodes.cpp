@@ -87,6 +87,15 @@ struct VarCache {
     }
     return var;
   }
+
+  // v given to the variable, made when there is none; kept out of line, off
+  // the way of assignments to fields.
+  [[gnu::noinline]] void assign(Runtime& r, const std::string& name, const Value& v) {
+    if (Value* found = lookup(r, name))
+      *found = v;
+    else
+      r.assign(name, v);
+  }
 };
 
 // --- leaves ------------------------------------------------------------------
@@ -124,19 +133,9 @@ class NameNode final : public Node {
   bool inPlace() const override { return true; }
   bool assignable() const override { return true; }
   void assign(Ctx& c, const Value& v) const override {
-    if (WorkAreas* wa = c.rt.workAreas()) {
-      int area = wa->currentArea();
-      if (area > 0) {
-        if (int pos = fields_.lookup(wa, area, name_)) {
-          wa->fieldPut(c.rt, area, pos, v);
-          return;
-        }
-      }
-    }
-    if (Value* var = vars_.lookup(c.rt, name_))
-      *var = v;
-    else
-      c.rt.assign(name_, v);
+    if (WorkAreas* wa = c.rt.workAreas())
+      if (wa->putCurrentField(c.rt, slot_, name_, v)) return;
+    vars_.assign(c.rt, name_, v);
   }
   Value* reference(Ctx& c) const override {
     if (Value* v = vars_.lookup(c.rt, name_)) return v;
@@ -173,6 +172,7 @@ class NameNode final : public Node {
   }
   std::string name_;
   mutable FieldCache fields_;
+  mutable FieldSlot slot_;  // where assign() found the field
   mutable VarCache vars_;
 };
 

@@ -11,6 +11,21 @@ namespace xb {
 
 KeepArea::KeepArea(Runtime& rt) : KeepArea(rt.workAreas()) {}
 
+// Keeps only the position, found again when the area or the layout differs;
+// fieldPut() checks it against the area as it stands.
+bool WorkAreas::putCurrentField(Runtime& rt, FieldSlot& slot, std::string_view name, const Value& v) {
+  const int area = currentArea();
+  if (area <= 0) return false;
+  const auto self = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
+  const std::uint64_t layout = layoutVersion();
+  if (slot.owner != self || slot.layout != layout || slot.generation != static_cast<std::uint64_t>(area)) {
+    slot = FieldSlot{self, layout, static_cast<std::uint64_t>(area), nullptr, fieldPos(area, name)};
+  }
+  if (slot.pos == 0) return false;
+  fieldPut(rt, area, slot.pos, v);
+  return true;
+}
+
 std::string upperName(std::string_view s) {
   std::string out(s);
   for (char& c : out)

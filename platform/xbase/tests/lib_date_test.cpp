@@ -86,5 +86,31 @@ TEST(LibDateStamp, DtosAndStod) {
   EXPECT_EQ(fromStamp("2000123"), 0);
 }
 
+// Each stamp read right after another one, equal or not in its first eight
+// bytes, as a loop over records reads them.
+TEST(LibDateStamp, EveryStampReadsTheSameWhateverCameBefore) {
+  const std::string nuls(8, '\0');
+  struct Case {
+    std::string_view text;
+    std::int32_t julian;
+  } const cases[] = {
+      {"20000101", toJulian(2000, 1, 1)},
+      {"20000101", toJulian(2000, 1, 1)},
+      {"2000010", 0},  // too short, though the same so far
+      {"20000101", toJulian(2000, 1, 1)},
+      {"20000101 tail", toJulian(2000, 1, 1)},  // the first eight bytes count
+      {"20000102", toJulian(2000, 1, 2)},
+      {"20000230", 0},
+      {"20000230", 0},
+      {nuls, 0},
+      {"20000101", toJulian(2000, 1, 1)},
+      {nuls, 0},
+      {"", 0},
+      {"19991231", toJulian(1999, 12, 31)},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(fromStamp(cases[i].text), cases[i].julian) << "case " << i;
+}
+
 }  // namespace
 }  // namespace xb::date

@@ -79,6 +79,27 @@ TEST(LibFormatStr, DefaultWidthOfComputedNumbers) {
   EXPECT_EQ(defaultWidth(12345678901.0, 0), 11);
   EXPECT_EQ(defaultWidth(-1234567890, 0), 11);
   EXPECT_EQ(defaultWidth(-123456789, 0), 10);
+  // The sign and integer digits decide, with the decimals' room added;
+  // numbers without an exact short form take the long way.
+  struct Case {
+    double x;
+    int dec;
+    int width;
+  } const cases[] = {
+      {0, 0, 10},
+      {0, 2, 13},
+      {0.5, 1, 12},
+      {-0.5, 1, 12},
+      {-12345678901.5, 1, 14},
+      {123456789012.25, 2, 15},
+      {1e15, 0, 16},
+      {-1e16, 0, 18},
+      {0.1 + 0.2, 2, 13},
+      {1.0 / 3.0, 9, 20},
+      {5, -1, 10},
+      {99999999999, 12, 24},
+  };
+  for (const Case& c : cases) EXPECT_EQ(defaultWidth(c.x, c.dec), c.width) << c.x << "," << c.dec;
 }
 
 TEST(LibFormatStrZero, ZerosAndSign) {
@@ -87,6 +108,12 @@ TEST(LibFormatStrZero, ZerosAndSign) {
   EXPECT_EQ(strZero(-50, 3, 0), "-50");
   EXPECT_EQ(strZero(12, 5, 1), "012.0");
   EXPECT_EQ(strZero(12345, 3, 0), "***");
+  EXPECT_EQ(strZero(-5, 2, 0), "-5");
+  EXPECT_EQ(strZero(-0.25, 6, 2), "-00.25");
+  EXPECT_EQ(strZero(-0.25, 4, 2), "-.25");
+  EXPECT_EQ(strZero(0, 4, 1), "00.0");
+  EXPECT_EQ(strZero(7, 0, 0), "");
+  EXPECT_EQ(strZero(1e300, 5, 0), "*****");
   // The declarant "last digit" key: SubStr(StrZero(DOC_NUM,9),9).
   EXPECT_EQ(strZero(830123456, 9, 0).substr(8), "6");
 }

@@ -497,6 +497,130 @@ TEST_F(LibWorkAreaTable, SelectCloseAndTheEmptyArea) {
   EXPECT_EQ(run("Alias(1)"), "C \"\"");
 }
 
+// One compiled assignment run again and again, as a script line is: each
+// run writes the field of the area current then, found again whenever the
+// area, the table in it or its structure changed.
+TEST_F(LibWorkArea, AnAssignmentFollowsTheCurrentAreaAndReopenedTables) {
+  fs::create_directory(dir.path() / "DATA");
+  run("DbCreate('DATA\\ONE', {{'CODE', 'C', 4, 0}, {'NAME', 'C', 6, 0}})");
+  run("DbCreate('DATA\\TWO', {{'NAME', 'C', 3, 0}, {'QTY', 'N', 5, 0}, {'CODE', 'C', 4, 0}})");
+  run("DbCreate('DATA\\NUM', {{'QTY', 'N', 5, 0}, {'NAME', 'N', 6, 2}})");
+  run("DbUseArea(.T.,, 'DATA\\ONE', 'ONE', .F.)");
+  run("DbAppend()");
+  run("DbUseArea(.T.,, 'DATA\\TWO', 'TWO', .F.)");
+  run("DbAppend()");
+  rt.declarePublic("v", Value());
+  ExprRef put = rt.compile("NAME := v");
+  ExprRef viaAlias = rt.compile("TWO->NAME := v");
+  ExprRef viaField = rt.compile("FIELD->NAME := v");
+  auto assign = [&](const ExprRef& e, Value v) {
+    rt.findVariable("v")->operator=(std::move(v));
+    try {
+      rt.eval(e);
+      return std::string("ok");
+    } catch (const BreakException& b) {
+      ErrorRef err = asError(b.value);
+      return "E " + std::to_string(err ? err->genCode : -1);
+    }
+  };
+  auto both = [&] { return run("ONE->NAME + '|' + TWO->NAME"); };
+
+  run("DbSelectArea('ONE')");
+  EXPECT_EQ(assign(put, Value::text("ann")), "ok");
+  EXPECT_EQ(both(), "C \"ann   |   \"");
+  run("DbSelectArea('TWO')");
+  EXPECT_EQ(assign(put, Value::text("bobby")), "ok");
+  EXPECT_EQ(both(), "C \"ann   |bob\"") << "the other table's NAME, first there";
+  run("DbSelectArea('ONE')");
+  EXPECT_EQ(assign(put, Value::text("cid")), "ok");
+  EXPECT_EQ(assign(viaAlias, Value::text("dan")), "ok");
+  EXPECT_EQ(both(), "C \"cid   |dan\"") << "TWO-> writes TWO while ONE is current";
+  EXPECT_EQ(assign(viaField, Value::text("eve")), "ok");
+  EXPECT_EQ(assign(put, Value::text("fay")), "ok");
+  EXPECT_EQ(both(), "C \"fay   |dan\"");
+
+  // No table in the current area: the name is a variable.
+  run("DbSelectArea(3)");
+  EXPECT_EQ(assign(put, Value::text("var")), "ok");
+  EXPECT_EQ(run("M->NAME"), "C \"var\"");
+  EXPECT_EQ(assign(viaField, Value::text("x")), "E 14");
+  run("DbSelectArea('ONE')");
+  EXPECT_EQ(assign(put, Value::text("gus")), "ok");
+  EXPECT_EQ(both(), "C \"gus   |dan\"") << "the field again once its area is current";
+  EXPECT_EQ(run("M->NAME"), "C \"var\"");
+
+  // TWO closed and another table opened in its area under its alias: NAME
+  // is now numeric, at another position.
+  run("DbSelectArea('TWO')");
+  run("DbCloseArea()");
+  run("DbUseArea(.F.,, 'DATA\\NUM', 'TWO', .F.)");
+  run("DbAppend()");
+  EXPECT_EQ(assign(put, Value::text("hal")), "E 33");
+  EXPECT_EQ(assign(put, Value::number(12.5)), "ok");
+  EXPECT_EQ(run("Str(TWO->NAME, 6, 2) + Str(TWO->QTY, 5)"), "C \" 12.50    0\"");
+  EXPECT_EQ(assign(viaAlias, Value::number(3)), "ok");
+  EXPECT_EQ(run("TWO->NAME"), "N 3.00");
+  EXPECT_EQ(assign(viaAlias, Value::text("ivy")), "E 33");
+  // And the other way: the first table back in the same area.
+  run("DbCloseArea()");
+  run("DbUseArea(.F.,, 'DATA\\TWO', 'TWO', .F.)");
+  run("DbGoto(1)");
+  EXPECT_EQ(assign(put, Value::text("jo")), "ok");
+  EXPECT_EQ(both(), "C \"gus   |jo \"");
+  EXPECT_EQ(assign(put, Value::number(1)), "E 33");
+}
+
+// An assignment to a field name and FieldPut() of the same value write the
+// same: values cut or padded to the width, numbers too wide as asterisks,
+// a value of another type refused with the data type error.
+TEST_F(LibWorkArea, AssignmentAndFieldPutWriteFieldsAlike) {
+  fs::create_directory(dir.path() / "DATA");
+  run("DbCreate('DATA\\ALL', {{'C', 'C', 4, 0}, {'N', 'N', 5, 1}, {'D', 'D', 8, 0}, {'L', 'L', 1, 0},"
+      " {'M', 'M', 10, 0}})");
+  run("DbUseArea(.T.,, 'DATA\\ALL', 'ALL', .F.)");
+  run("DbAppend()");
+  struct Row {
+    const char* field;
+    const char* value;
+    const char* stored;  // the field's bytes (a memo's length), or the error
+  } const rows[] = {
+      {"C", "'ab'", "[ab  ]"},
+      {"C", "'abcdef'", "[abcd]"},
+      {"C", "''", "[    ]"},
+      {"C", "5", "E 33"},
+      {"C", "NIL", "E 33"},
+      {"C", "M", "[memo]"},  // a memo's text
+      {"N", "12.34", "[ 12.3]"},
+      {"N", "-9.96", "[-10.0]"},
+      {"N", "123456", "[*****]"},
+      {"N", "'1'", "E 33"},
+      {"D", "SToD('20240229')", "[20240229]"},
+      {"D", "SToD('')", "[        ]"},
+      {"D", "'20240229'", "E 33"},
+      {"L", ".T.", "[T]"},
+      {"L", "1", "E 33"},
+      {"M", "'long text ' + Replicate('x', 300)", "N 310"},
+      {"M", "''", "N 0"},
+      {"M", "{1}", "E 33"},
+  };
+  auto read = [&](const std::string& f) {
+    if (f == "M") return run("Len(M)");
+    dbf::WorkArea* a = areas.area();
+    return "[" + a->getString(a->fieldIndex(f)) + "]";
+  };
+  run("M := 'memo'");
+  for (const Row& r : rows) {
+    const std::string f = r.field;
+    run("FieldPut(1, 'seed')");
+    std::string assigned = run(f + " := " + r.value);
+    std::string byName = assigned.starts_with("E ") ? assigned : read(f);
+    std::string put = run("FieldPut(FieldPos('" + f + "'), " + r.value + ")");
+    std::string byNumber = put.starts_with("E ") ? put : read(f);
+    EXPECT_EQ(byName, r.stored) << f << " := " << r.value;
+    EXPECT_EQ(byNumber, byName) << "FieldPut() of " << r.value << " into " << f;
+  }
+}
+
 TEST_F(LibWorkAreaTable, LocksBetweenTwoOpensOfOneTable) {
   run("DbCloseAll()");
   run("DbUseArea(.T.,, 'DATA\\CLI', 'A1', .T.)");

@@ -96,6 +96,33 @@ TEST_F(FieldsTest, ACompiledKeyFollowsRecordsAreasAndReopenedTables) {
   EXPECT_EQ(rt.eval(k).asText(), "zz|") << "same area number, new structure";
 }
 
+TEST_F(FieldsTest, ACompiledAssignmentFollowsAreasAndReopenedTables) {
+  rt.declarePublic("v", Value::text("1"));
+  ExprRef put = rt.compile("DIGV := v");
+  rt.eval(put);
+  EXPECT_EQ(areas.tables[1].records[0][1].asText(), "1");
+  int lookups = areas.fieldLookups;
+  for (int i = 0; i < 10; ++i) rt.eval(put);
+  EXPECT_EQ(areas.fieldLookups, lookups) << "the field position is resolved once";
+  areas.selectArea(2);
+  *rt.findVariable("v") = Value::text("2");
+  rt.eval(put);
+  EXPECT_EQ(areas.tables[2].records[0][1].asText(), "2") << "DIGV is the second field there too";
+  EXPECT_EQ(areas.tables[1].records[0][1].asText(), "1");
+  FakeTable reopened = params();
+  reopened.fields = {{"DIGV", {'C', 2, 0}}, {"ITEM", {'C', 4, 0}}};
+  reopened.records = {{Value::text("zz"), Value::text("0003")}};
+  areas.close(2);
+  areas.open(2, reopened);
+  *rt.findVariable("v") = Value::text("3");
+  rt.eval(put);
+  EXPECT_EQ(areas.tables[2].records[0][0].asText(), "3") << "same area, DIGV now first";
+  EXPECT_EQ(areas.tables[2].records[0][1].asText(), "0003");
+  areas.selectArea(3);
+  rt.eval(put);
+  EXPECT_EQ(line("M->DIGV"), "C|\"3\"") << "no table there: the variable";
+}
+
 TEST_F(FieldsTest, TheDeclarantKeyIsTwelveCharacters) {
   registerLibrary(rt);
   EXPECT_EQ(line("Str(DOC_NUM) + DIGV"), "C|\"     8605127\"");

@@ -21,6 +21,16 @@ struct FieldInfo {
   int decimals = 0;
 };
 
+// Where one compiled assignment found its field the last time: kept by the
+// caller, read and filled only by the WorkAreas that is writing the field.
+struct FieldSlot {
+  std::uint64_t owner = 0;  // 0: nothing found yet
+  std::uint64_t layout = 0;
+  std::uint64_t generation = 0;
+  void* area = nullptr;
+  int pos = 0;
+};
+
 class WorkAreas {
  public:
   virtual ~WorkAreas() = default;
@@ -36,6 +46,11 @@ class WorkAreas {
   // Errors (no table, wrong type, lock required) go through rt.raise().
   virtual Value fieldGet(Runtime& rt, int area, int pos) = 0;
   virtual void fieldPut(Runtime& rt, int area, int pos, const Value& v) = 0;
+  // `name := v` for a field of the current area, as fieldPut() writes it;
+  // false, nothing written, when the current area has no such field. The
+  // slot keeps the lookup for the next call of the same caller; a change of
+  // the current area or of the layout looks again.
+  virtual bool putCurrentField(Runtime& rt, FieldSlot& slot, std::string_view name, const Value& v);
 
   // Changes whenever any area opens, closes or changes structure, so a
   // compiled expression knows when its resolved field positions are stale.

@@ -63,6 +63,7 @@ class DbfAreas final : public WorkAreas, public dbf::ExprCompiler {
   FieldInfo fieldInfo(int area, int pos) const override;
   Value fieldGet(Runtime& rt, int area, int pos) override;
   void fieldPut(Runtime& rt, int area, int pos, const Value& v) override;
+  bool putCurrentField(Runtime& rt, FieldSlot& slot, std::string_view name, const Value& v) override;
   std::uint64_t layoutVersion() const override { return layout_; }
 
   // dbf::ExprCompiler
@@ -73,8 +74,12 @@ class DbfAreas final : public WorkAreas, public dbf::ExprCompiler {
 
  private:
   ExprRef compile(std::string_view text, dbf::ExprOrigin origin, dbf::Status* error) const;
+  [[gnu::noinline]] bool findAndPut(Runtime& rt, FieldSlot& slot, std::string_view name, const Value& v);
   Runtime& rt_;
   dbf::Workspace ws_;
+  // Tells this object's field slots from another's, even one made later at
+  // the same address.
+  const std::uint64_t id_;
   std::uint64_t layout_ = 1;
   WorkAreas* previousAreas_ = nullptr;
 };
