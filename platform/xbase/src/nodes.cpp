@@ -585,7 +585,8 @@ class CallNode final : public Node {
       bool& busy;
       bool held;
       ~Hold() {
-        v.clear();
+        // One or two arguments, as a rule: dropped inline.
+        while (!v.empty()) v.pop_back();
         if (held) busy = false;
       }
     } hold{busy_ ? fresh.emplace() : values_, busy_, !busy_};
