@@ -140,17 +140,6 @@ DbfAreas* dbfAreas(Runtime& rt) {
   return dynamic_cast<DbfAreas*>(w);
 }
 
-void DbfAreas::syncSettings() {
-  const Settings& s = rt_.settings();
-  dbf::Settings& d = ws_.settings();
-  d.sharedByDefault = !s.exclusive;
-  d.deletedHidden = s.deleted;
-  d.exact = s.exact;
-  d.softSeek = s.softSeek;
-}
-
-dbf::WorkArea* DbfAreas::area(int n) { return ws_.area(n == 0 ? ws_.selected() : n); }
-
 int DbfAreas::currentArea() const { return ws_.selected(); }
 
 int DbfAreas::areaOfAlias(std::string_view alias) const {

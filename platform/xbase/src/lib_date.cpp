@@ -126,7 +126,7 @@ std::int32_t fromStamp(std::string_view text) {
   if (text.size() < 8) return 0;
   // A program reads the same few stamps over and over (the dates of one
   // period), so each thread keeps the last one read. Only the first eight
-  // bytes count; eight NULs are no date, as the start state says.
+  // bytes count; the start state holds eight NUL bytes, which are no date.
   std::uint64_t key;
   std::memcpy(&key, text.data(), sizeof key);
   thread_local std::uint64_t lastKey = 0;

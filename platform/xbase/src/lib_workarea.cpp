@@ -60,12 +60,15 @@ dbf::WorkArea* current(Runtime& rt) {
   return a->area(0);
 }
 
-void rethrowPending(AreaState& s) {
-  if (s.pending) [[unlikely]] {
-    BreakException b = std::move(*s.pending);
-    s.pending.reset();
-    throw b;
-  }
+[[noreturn, gnu::noinline]] void throwPending(AreaState& s) {
+  BreakException b = std::move(*s.pending);
+  s.pending.reset();
+  throw b;
+}
+
+inline void rethrowPending(AreaState& s) {
+  if (s.pending) [[unlikely]]
+    throwPending(s);
 }
 
 // The current area, raising "work area not in use" when there is none; null

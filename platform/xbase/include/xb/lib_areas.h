@@ -47,13 +47,20 @@ class DbfAreas final : public WorkAreas, public dbf::ExprCompiler {
   dbf::Workspace& workspace() { return ws_; }
   Runtime& runtime() { return rt_; }
   // The area in use under number n (0: the current one), or null.
-  dbf::WorkArea* area(int n = 0);
+  dbf::WorkArea* area(int n = 0) { return ws_.area(n == 0 ? ws_.selected() : n); }
   // Call after opening, closing or restructuring areas outside the library
   // functions, so compiled expressions resolve their fields again.
   void layoutChanged() { ++layout_; }
   // The runtime's SET state copied into the engine (deleted, exact, soft
   // seek, shared default); the library does it before each engine call.
-  void syncSettings();
+  void syncSettings() {
+    const Settings& s = rt_.settings();
+    dbf::Settings& d = ws_.settings();
+    d.sharedByDefault = !s.exclusive;
+    d.deletedHidden = s.deleted;
+    d.exact = s.exact;
+    d.softSeek = s.softSeek;
+  }
 
   // WorkAreas
   int currentArea() const override;
