@@ -738,7 +738,7 @@ class IncDecNode final : public Node {
     if (old.isNumber())
       now = Value::number(old.asNumber() + d, 0, old.decimals());
     else if (old.isDate())
-      now = Value::date(old.asDate() ? old.asDate() + d : 0);
+      now = Value::date(shiftedDay(old.asDate(), d));
     else
       return operandError(c.rt, inc_ ? "++" : "--", inc_ ? 1086 : 1087, {old});
     target_->assign(c, now);

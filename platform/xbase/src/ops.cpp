@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "xb/error.h"
 #include "xb/runtime.h"
@@ -150,15 +151,20 @@ bool valuesEqual(Runtime& rt, const Value& a, const Value& b) {
   return a.same(b);
 }
 
+std::int32_t shiftedDay(std::int32_t day, double by) {
+  if (!day) return 0;
+  const double r = double(day) + std::trunc(by);
+  if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max())) return 0;
+  return static_cast<std::int32_t>(r);
+}
+
 Value applyBinary(Runtime& rt, BinOp op, const Value& a, const Value& b) {
   if (numbersCombine(op, a, b)) return numberResult(op, a, b, rt.settings().decimals);
   switch (op) {
     case BinOp::Add:
       if (a.isText() && b.isText()) return Value::text(a.asText() + b.asText());
-      if (a.isDate() && b.isNumber())
-        return Value::date(a.asDate() ? a.asDate() + static_cast<std::int32_t>(b.asNumber()) : 0);
-      if (a.isNumber() && b.isDate())
-        return Value::date(b.asDate() ? b.asDate() + static_cast<std::int32_t>(a.asNumber()) : 0);
+      if (a.isDate() && b.isNumber()) return Value::date(shiftedDay(a.asDate(), b.asNumber()));
+      if (a.isNumber() && b.isDate()) return Value::date(shiftedDay(b.asDate(), a.asNumber()));
       return operandError(rt, op, a, b);
     case BinOp::Sub:
       if (a.isText() && b.isText()) {
@@ -170,9 +176,8 @@ Value applyBinary(Runtime& rt, BinOp op, const Value& a, const Value& b) {
         r.append(left.size() - core.size(), ' ');
         return Value::text(std::move(r));
       }
-      if (a.isDate() && b.isDate()) return Value::number(a.asDate() - b.asDate());
-      if (a.isDate() && b.isNumber())
-        return Value::date(a.asDate() ? a.asDate() - static_cast<std::int32_t>(b.asNumber()) : 0);
+      if (a.isDate() && b.isDate()) return Value::number(double(a.asDate()) - b.asDate());
+      if (a.isDate() && b.isNumber()) return Value::date(shiftedDay(a.asDate(), -b.asNumber()));
       return operandError(rt, op, a, b);
     case BinOp::Mul:
       return operandError(rt, op, a, b);

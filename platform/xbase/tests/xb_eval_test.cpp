@@ -1,5 +1,6 @@
 // Oracle tables: an expression and its canonical result, one case per line.
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "xb/ops.h"
@@ -155,6 +156,17 @@ TEST_F(EvalTest, DatesAdd) {
       {"++d", "D|20000229"},
       {"d - d", "N|         0"},
   });
+  // A move no day number can hold leaves the empty date, not an undefined one.
+  rt.declarePublic("nNaN", Value::number(std::nan("")));
+  rt.declarePublic("nHuge", Value::number(1e300));
+  rt.declarePublic("dLast", Value::date(std::numeric_limits<std::int32_t>::max()));
+  const std::string empty = "D|        ";
+  for (const char* expr : {"d + nNaN", "nNaN + d", "d - nNaN", "d + nHuge", "d - nHuge", "nHuge + d", "d + 3000000000",
+                           "d - 3000000000", "dLast + 1", "++dLast"})
+    EXPECT_EQ(line(expr), empty) << expr;
+  // Only the whole days move it (d is 2000-02-29 since "++d").
+  EXPECT_EQ(line("d + 1.9"), "D|20000301");
+  EXPECT_EQ(line("d - 1.9"), "D|20000228");
 }
 
 TEST_F(EvalTest, TypeOfTexts) {
@@ -269,11 +281,8 @@ TEST_F(EvalTest, OperatorsGiveTheGeneralResultWhateverTheOperandsShape) {
   };
   Value& varA = rt.declarePublic("OPA");
   Value& varB = rt.declarePublic("OPB");
-  auto isNan = [](const Value& v) { return v.isNumber() && std::isnan(v.asNumber()); };
   for (const Operand& a : operands) {
     for (const Operand& b : operands) {
-      // A date moved by NaN days has no result to compare.
-      if ((a.value.isDate() && isNan(b.value)) || (isNan(a.value) && b.value.isDate())) continue;
       for (const auto& [op, symbol] : ops) {
         std::string expected;
         try {

@@ -88,6 +88,11 @@ enum class BinOp {
 // substitute is the result.
 Value applyBinary(Runtime& rt, BinOp op, const Value& a, const Value& b);
 
+// A date moved by a number of days (its whole part). The empty date stays
+// empty, and a move no day number can hold (NaN, infinities, beyond the
+// range of days) gives the empty date.
+std::int32_t shiftedDay(std::int32_t day, double by);
+
 // Text comparison as the relational operators do it: bytes compared as
 // unsigned; with exact off a longer left text equals a right text it begins
 // with ("ABC" = "AB"), and anything equals ""; with exact on, trailing blanks
