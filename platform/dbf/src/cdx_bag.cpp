@@ -475,10 +475,7 @@ namespace {
 // first: each pass splits a range by one byte, so the ranges soon fit the
 // cache; small ranges, and ranges whose 16 bytes are all equal, are sorted
 // by comparison.
-struct SortRef {
-  uint64_t p0, p1;  // key bytes 0-7 and 8-15, big-endian
-  uint32_t recno, index;
-};
+using SortRef = KeyRef;
 
 class KeySorter {
  public:
@@ -555,16 +552,18 @@ class KeySorter {
   std::vector<SortRef, BigAllocator<SortRef>> spare_;
 };
 
-std::vector<uint32_t> sortedOrder(const CdxKeys& keys, bool unique) {
+// The keys sorted, each entry once (for a unique tag, each key once).
+std::vector<SortRef, BigAllocator<SortRef>> sortedKeys(const CdxKeys& keys, bool unique) {
   KeySorter sorter(keys);
-  const std::vector<SortRef, BigAllocator<SortRef>> refs = sorter.sort();
-  std::vector<uint32_t> order;
-  order.reserve(refs.size());
+  std::vector<SortRef, BigAllocator<SortRef>> refs = sorter.sort();
+  size_t kept = 0;
   for (size_t i = 0; i < refs.size(); ++i) {
-    if (i > 0 && sorter.keyCmp(refs[i - 1], refs[i]) == 0 && (unique || refs[i - 1].recno == refs[i].recno)) continue;
-    order.push_back(refs[i].index);
+    if (kept > 0 && sorter.keyCmp(refs[kept - 1], refs[i]) == 0 && (unique || refs[kept - 1].recno == refs[i].recno))
+      continue;
+    refs[kept++] = refs[i];
   }
-  return order;
+  refs.resize(kept);
+  return refs;
 }
 
 bool validTagName(std::string_view n) {
@@ -603,7 +602,7 @@ Status CdxBag::createTagFrom(const CdxTagDefinition& def, CdxKeys keys, CdxTag**
   if (keys.size() > 0 && (keys.keyLength != def.keyLength || keys.bytes.size() != keys.size() * keys.keyLength))
     return bad("key of the wrong length");
 
-  const std::vector<uint32_t> order = sortedOrder(keys, def.unique);
+  const std::vector<SortRef, BigAllocator<SortRef>> sorted = sortedKeys(keys, def.unique);
 
   std::string name = trimName(tagNameKey(def.name));
   TagState* made = nullptr;
@@ -641,7 +640,7 @@ Status CdxBag::createTagFrom(const CdxTagDefinition& def, CdxKeys keys, CdxTag**
     t->type = def.type;
     t->pad = cdx::padByte(def.type);
     t->dropCache();
-    t->build(keys, order);  // pages first: a new tag's header then points at a whole tree
+    t->build(keys, sorted.data(), sorted.size());  // pages first: a new tag's header then points at a whole tree
     cdx::Header h;
     h.root = t->root;
     h.freeList = 0;

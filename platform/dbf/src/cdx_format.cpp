@@ -2,7 +2,9 @@
 #include "cdx_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "host/bytes.h"
@@ -67,9 +69,7 @@ unsigned bitWidth(uint32_t v) { return static_cast<unsigned>(std::bit_width(v));
 // Count bits for duplicate and trailing counts: enough for the key length.
 unsigned countBits(uint16_t keyLength) { return bitWidth(keyLength); }
 
-struct LeafLayout {
-  unsigned recBits, cntBits, entryBytes;
-};
+}  // namespace
 
 LeafLayout leafLayout(uint32_t maxRec, uint16_t keyLength) {
   unsigned cnt = countBits(keyLength);
@@ -79,10 +79,12 @@ LeafLayout leafLayout(uint32_t maxRec, uint16_t keyLength) {
   return {bytes * 8 - 2 * cnt, cnt, bytes};
 }
 
+namespace {
+
 LeafLayout leafLayout(const Node& n, uint16_t keyLength) {
   uint32_t maxRec = 1;
   for (uint32_t r : n.recnos) maxRec = std::max(maxRec, r);
-  return leafLayout(maxRec, keyLength);
+  return cdx::leafLayout(maxRec, keyLength);
 }
 
 // Entries of a page come in tree order (key bytes, then record number) and
@@ -272,15 +274,32 @@ void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page) {
     }
     return;
   }
-  encodeLeafEntries([&](size_t i) { return n.keys.at(i); }, n.recnos.data(), n.size(), keyLength, pad, page);
+  // Key bytes from the page's end, each without what it shares with the
+  // key before and without its trailing pad.
+  // Entries take at least 3 bytes each.
+  std::array<KeyShare, kLeafSpace / 3> shares;
+  const size_t count = n.size();
+  assert(count <= shares.size());
+  uint32_t maxRec = 1;
+  size_t keyEnd = kPageSize;
+  const char* prev = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const char* k = n.keys.at(i);
+    const unsigned trail = trailingPad(k, kl, pad);
+    const unsigned dup = i == 0 ? 0 : sharedPrefix(prev, k, keyLength - trail);
+    const size_t stored = kl - dup - trail;
+    keyEnd -= stored;
+    std::memcpy(page + keyEnd, k + dup, stored);
+    shares[i] = {uint16_t(dup), uint16_t(trail)};
+    maxRec = std::max(maxRec, n.recnos[i]);
+    prev = k;
+  }
+  writeLeafEntries(page, n.recnos.data(), shares.data(), count, maxRec, keyLength, keyEnd);
 }
 
-void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,
-                       uint16_t keyLength, uint8_t pad, uint8_t* page, const KeyShare* shares) {
-  const size_t kl = keyLength;
-  uint32_t maxRec = 1;
-  for (size_t i = 0; i < count; ++i) maxRec = std::max(maxRec, recnos[i]);
-  LeafLayout lay = leafLayout(maxRec, keyLength);
+void writeLeafEntries(uint8_t* page, const uint32_t* recnos, const KeyShare* shares, size_t count, uint32_t maxRec,
+                      uint16_t keyLength, size_t keyEnd) {
+  const LeafLayout lay = leafLayout(maxRec, keyLength);
   host::storeLe32(page + 14, lay.recBits >= 32 ? 0xFFFFFFFFu : (1u << lay.recBits) - 1);
   page[18] = static_cast<uint8_t>((1u << lay.cntBits) - 1);
   page[19] = static_cast<uint8_t>((1u << lay.cntBits) - 1);
@@ -288,26 +307,11 @@ void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const ui
   page[21] = static_cast<uint8_t>(lay.cntBits);
   page[22] = static_cast<uint8_t>(lay.cntBits);
   page[23] = static_cast<uint8_t>(lay.entryBytes);
-  size_t keyEnd = kPageSize;
-  const char* prev = nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    const char* k = keyAt(i);
-    unsigned trail, dup;
-    if (shares) {
-      trail = shares[i].trail;
-      dup = shares[i].dup;
-    } else {
-      trail = trailingPad(k, kl, pad);
-      dup = i == 0 ? 0 : sharedPrefix(prev, k, keyLength - trail);
-    }
-    size_t stored = kl - dup - trail;
-    keyEnd -= stored;
-    std::memcpy(page + keyEnd, k + dup, stored);
-    uint64_t v =
-        uint64_t(recnos[i]) | (uint64_t(dup) << lay.recBits) | (uint64_t(trail) << (lay.recBits + lay.cntBits));
-    uint8_t* e = page + kLeafHeader + i * lay.entryBytes;
+  uint8_t* e = page + kLeafHeader;
+  for (size_t i = 0; i < count; ++i, e += lay.entryBytes) {
+    const uint64_t v = uint64_t(recnos[i]) | (uint64_t(shares[i].dup) << lay.recBits) |
+                       (uint64_t(shares[i].trail) << (lay.recBits + lay.cntBits));
     for (unsigned b = 0; b < lay.entryBytes; ++b) e[b] = static_cast<uint8_t>(v >> (8 * b));
-    prev = k;
   }
   host::storeLe16(page + 12, static_cast<uint16_t>(keyEnd - (kLeafHeader + count * lay.entryBytes)));
 }

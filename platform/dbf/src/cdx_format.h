@@ -258,17 +258,22 @@ inline size_t interiorCapacity(uint16_t keyLength) { return kInteriorSpace / (ke
 
 // Encodes a node into a 512-byte page. The node must fit.
 void encodeNode(const Node& n, uint16_t keyLength, uint8_t pad, uint8_t* page);
-// The leaf part of encodeNode (entry layout, entries, key bytes, free
-// count) for `count` entries whose keys keyAt(i) gives (keyLength bytes
-// each), into a page whose node header is written already.
-// shares, when given, holds each key's compression as the caller worked it
-// out already (a tag build measures every key to cut its leaves).
+// A leaf's entry layout for its largest record number: bits of the record
+// number and of each count, and bytes per entry.
+struct LeafLayout {
+  unsigned recBits, cntBits, entryBytes;
+};
+LeafLayout leafLayout(uint32_t maxRec, uint16_t keyLength);
+// A key's compression in a leaf.
 struct KeyShare {
   uint16_t dup;    // bytes in common with the key before (0 for a leaf's first)
   uint16_t trail;  // trailing pad bytes
 };
-void encodeLeafEntries(const std::function<const char*(size_t)>& keyAt, const uint32_t* recnos, size_t count,
-                       uint16_t keyLength, uint8_t pad, uint8_t* page, const KeyShare* shares = nullptr);
+// The rest of a leaf whose node header is written and whose key bytes lie
+// from keyEnd to the page's end: entry layout, the count entries, free count.
+// maxRec is the largest of recnos (at least 1).
+void writeLeafEntries(uint8_t* page, const uint32_t* recnos, const KeyShare* shares, size_t count, uint32_t maxRec,
+                      uint16_t keyLength, size_t keyEnd);
 
 inline uint8_t padByte(KeyType t) { return t == KeyType::Character ? 0x20 : 0x00; }
 

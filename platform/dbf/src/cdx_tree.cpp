@@ -613,49 +613,76 @@ bool TagState::remove(std::string_view key, uint32_t recno) {
 
 // Packs sorted entries into full leaves, then builds the interior levels,
 // in free pages and then new ones at the end of the file, written a run of
-// adjacent pages at a time. Leaves are encoded straight from the keys; only
-// the interior levels hold copies of keys (one per page below).
-void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
+// adjacent pages at a time. Leaves are encoded straight from the keys, in
+// one pass: each key's bytes go into its leaf as soon as it is known to fit,
+// and the leaf's entries when it is full. Only the interior levels hold
+// copies of keys (one per page below).
+void TagState::build(const CdxKeys& keys, const KeyRef* sorted, size_t total) {
   const uint16_t kl = keyLength();
-  auto keyAt = [&](size_t at) { return keys.bytes.data() + size_t(order[at]) * kl; };
-  // Leaves as runs of the order: [starts[i], starts[i + 1]).
-  std::vector<size_t> starts;
-  // Each key's compression, worked out here once for the leaves' writing.
-  std::vector<cdx::KeyShare, BigAllocator<cdx::KeyShare>> shares(order.size());
+  auto keyAt = [&](size_t at) { return keys.bytes.data() + size_t(sorted[at].index) * kl; };
+  // Leaves as runs of the sorted keys: [starts[i], starts[i + 1]).
+  std::vector<size_t> starts{0};
+  // The pages: the leaves first, the interior levels added once counted.
+  // Room is reserved for the leaves the keys fill when none compresses.
+  std::vector<uint8_t, BigAllocator<uint8_t>> buf;
   {
-    size_t keyBytes = 0, count = 0;
+    const size_t perLeaf =
+        std::max<size_t>(1, cdx::kLeafFill / (kl + cdx::leafLayout(UINT32_MAX, kl).entryBytes));
+    buf.reserve((total / perLeaf + 2) * kPageSize);
+  }
+  {
+    std::array<uint32_t, cdx::kLeafSpace / 3> recnos;
+    std::array<cdx::KeyShare, cdx::kLeafSpace / 3> shares;
+    size_t keyBytes = 0, count = 0, keyEnd = kPageSize;
     uint32_t maxRec = 1;
-    const unsigned cnt = static_cast<unsigned>(std::bit_width(unsigned(kl)));
-    auto entryBytes = [&](uint32_t m) {
-      unsigned b = 3;
-      while (b * 8 - 2 * cnt < unsigned(std::bit_width(m))) ++b;
-      return b;
+    unsigned entryBytes = cdx::leafLayout(1, kl).entryBytes;  // for maxRec
+    uint8_t* page = nullptr;
+    auto startLeaf = [&] {
+      buf.resize(buf.size() + kPageSize);
+      page = buf.data() + buf.size() - kPageSize;
+      std::memset(page, 0, kPageSize);
+      count = keyBytes = 0;
+      keyEnd = kPageSize;
+      maxRec = 1;
+      entryBytes = cdx::leafLayout(1, kl).entryBytes;
     };
-    starts.push_back(0);
+    // Node header (but the neighbours, known once the pages are placed).
+    auto endLeaf = [&] {
+      host::storeLe16(page + 2, static_cast<uint16_t>(count));
+      cdx::writeLeafEntries(page, recnos.data(), shares.data(), count, maxRec, kl, keyEnd);
+    };
+    startLeaf();
     const char* prev = nullptr;
-    for (size_t at = 0; at < order.size(); ++at) {
-      // The order jumps around the keys: fetch ahead of the walk.
-      if (at + 8 < order.size()) __builtin_prefetch(keyAt(at + 8));
+    for (size_t at = 0; at < total; ++at) {
+      // The sorted keys jump around the block: fetch ahead of the walk.
+      if (at + 8 < total) __builtin_prefetch(keyAt(at + 8));
       const char* k = keyAt(at);
-      const uint32_t recno = keys.recnos[order[at]];
+      const uint32_t recno = sorted[at].recno;
       const size_t trail = cdx::trailingPad(k, kl, pad);
       size_t dup = count > 0 ? cdx::sharedPrefix(prev, k, unsigned(kl - trail)) : 0;
-      uint32_t m = std::max(maxRec, recno);
-      size_t need = (count + 1) * entryBytes(m) + keyBytes + (kl - dup - trail);
-      if (need > cdx::kLeafFill && count > 0) {
+      // A larger record number may widen every entry of the leaf.
+      const unsigned wide = recno > maxRec ? cdx::leafLayout(recno, kl).entryBytes : entryBytes;
+      if ((count + 1) * wide + keyBytes + (kl - dup - trail) > cdx::kLeafFill && count > 0) {
+        endLeaf();
         starts.push_back(at);
-        count = 0;
-        keyBytes = 0;
+        startLeaf();
         dup = 0;
-        m = std::max<uint32_t>(1, recno);
       }
-      keyBytes += kl - dup - trail;
-      shares[at] = {uint16_t(dup), uint16_t(trail)};
-      maxRec = m;
+      if (recno > maxRec) {
+        maxRec = recno;
+        entryBytes = cdx::leafLayout(recno, kl).entryBytes;
+      }
+      const size_t stored = kl - dup - trail;
+      keyEnd -= stored;
+      std::memcpy(page + keyEnd, k + dup, stored);
+      keyBytes += stored;
+      recnos[count] = recno;
+      shares[count] = {uint16_t(dup), uint16_t(trail)};
       ++count;
       prev = k;
     }
-    if (order.empty() || starts.back() != order.size()) starts.push_back(order.size());
+    endLeaf();
+    if (total == 0 || starts.back() != total) starts.push_back(total);
   }
   const size_t leafCount = starts.size() - 1;
   // Interior levels, the lowest first; each entry names its child by index
@@ -673,7 +700,7 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
         continue;
       }
       lastKeys.emplace_back(keyAt(end - 1), kl);
-      lastRecnos.push_back(keys.recnos[order[end - 1]]);
+      lastRecnos.push_back(sorted[end - 1].recno);
     }
     size_t below = leafCount;
     while (below > 1) {
@@ -716,21 +743,14 @@ void TagState::build(const CdxKeys& keys, const std::vector<uint32_t>& order) {
         n.children.push_back(lv == 0 ? offs[j] : levels[lv - 1][j].offset);
   }
   if (!levels.empty()) levels.back()[0].attr |= kAttrRoot;
-  std::vector<uint8_t, BigAllocator<uint8_t>> buf(pages * kPageSize);
-  std::vector<uint32_t> recnos;
+  // The leaves' place in the file, now known.
   for (size_t i = 0; i < leafCount; ++i) {
     uint8_t* page = buf.data() + i * kPageSize;
-    const size_t first = starts[i], count = starts[i + 1] - first;
-    std::memset(page, 0, kPageSize);
     host::storeLe16(page, static_cast<uint16_t>(kAttrLeaf | (leafCount == 1 ? kAttrRoot : 0)));
-    host::storeLe16(page + 2, static_cast<uint16_t>(count));
     host::storeLe32(page + 4, i > 0 ? offs[i - 1] : kNone);
     host::storeLe32(page + 8, i + 1 < leafCount ? offs[i + 1] : kNone);
-    recnos.resize(count);
-    for (size_t k = 0; k < count; ++k) recnos[k] = keys.recnos[order[first + k]];
-    cdx::encodeLeafEntries([&](size_t k) { return keyAt(first + k); }, recnos.data(), count, kl, pad, page,
-                           shares.data() + first);
   }
+  buf.resize(pages * kPageSize);
   size_t at = leafCount * kPageSize;
   for (auto& l : levels)
     for (Node& n : l) {

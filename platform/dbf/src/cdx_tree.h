@@ -40,6 +40,14 @@ Status cdxGuard(Body&& body) {
   return Status::Ok();
 }
 
+// One key of a tag build, as the build's sort orders them: the first 16
+// key bytes (big-endian, so they compare as the bytes do), the record, and
+// where the key lies in the build's key block.
+struct KeyRef {
+  uint64_t p0, p1;
+  uint32_t recno, index;
+};
+
 // (page offset, entry index) from the root down to a leaf.
 struct PathStep {
   uint32_t page;
@@ -279,9 +287,9 @@ struct TagState {
 
   void insert(std::string_view key, uint32_t recno);
   bool remove(std::string_view key, uint32_t recno);
-  // Bottom-up into new pages from keys taken in the given order (sorted,
-  // without repeats).
-  void build(const CdxKeys& keys, const std::vector<uint32_t>& order);
+  // Bottom-up into new pages from the keys that `sorted` names, in its order
+  // (sorted, without repeats).
+  void build(const CdxKeys& keys, const KeyRef* sorted, size_t count);
   void freeTree();
   std::string check();
   void collect(std::vector<CdxEntry>* out);

@@ -18,6 +18,7 @@ namespace dbf {
 namespace detail {
 inline constexpr size_t kHugePage = size_t(2) << 20;
 void* allocateBig(size_t bytes);  // bytes >= kHugePage
+void releaseBig(void* p, size_t bytes);  // as allocated
 }  // namespace detail
 
 template <class T>
@@ -35,7 +36,7 @@ struct BigAllocator {
     if (n * sizeof(T) < detail::kHugePage)
       ::operator delete(p);
     else
-      std::free(p);
+      detail::releaseBig(p, n * sizeof(T));
   }
   // An element made without a value (a vector's resize) is left as it is:
   // these buffers are written right after they grow. Only for trivial types.
