@@ -471,60 +471,98 @@ Status CdxBag::reload() {
 namespace {
 
 // The order of the keys by (key, recno), equal entries (unique tags: equal
-// keys) kept once. A radix sort on the first 16 key bytes, most significant
+// keys) kept once. A radix sort on 16 key bytes at a time, most significant
 // first: each pass splits a range by one byte, so the ranges soon fit the
-// cache; small ranges, and ranges whose 16 bytes are all equal, are sorted
-// by comparison.
+// cache; small ranges are sorted by comparison. A range whose 16 bytes are
+// all equal takes the next 16 bytes of its keys in their place, so keys that
+// differ late (a name padded with blanks, then a date) still compare as two
+// integers.
 using SortRef = KeyRef;
 
 class KeySorter {
  public:
-  explicit KeySorter(const CdxKeys& keys) : keys_(keys), kl_(keys.keyLength), pre_(std::min<size_t>(16, kl_)) {}
+  explicit KeySorter(const CdxKeys& keys) : keys_(keys), kl_(keys.keyLength) {}
 
   std::vector<SortRef, BigAllocator<SortRef>> sort() {
     const size_t n = keys_.size();
     std::vector<SortRef, BigAllocator<SortRef>> refs(n);
     for (size_t i = 0; i < n; ++i) {
-      uint8_t b[16] = {};
-      std::memcpy(b, keys_.bytes.data() + i * kl_, pre_);
-      refs[i] = {host::loadBe64(b), host::loadBe64(b + 8), keys_.recnos[i], static_cast<uint32_t>(i)};
+      refs[i].recno = keys_.recnos[i];
+      refs[i].index = static_cast<uint32_t>(i);
     }
+    load(refs.data(), n, 0);
     spare_.resize(n);
-    split(refs.data(), spare_.data(), n, 0, false);
+    split(refs.data(), spare_.data(), n, 0, false, 0);
     return refs;
   }
 
-  // <0, 0, >0 as a's key is before, equal to, after b's.
-  int keyCmp(const SortRef& a, const SortRef& b) const {
-    if (a.p0 != b.p0) return a.p0 < b.p0 ? -1 : 1;
-    if (a.p1 != b.p1) return a.p1 < b.p1 ? -1 : 1;
-    if (kl_ <= 16) return 0;
-    return std::memcmp(keys_.bytes.data() + size_t(a.index) * kl_ + 16, keys_.bytes.data() + size_t(b.index) * kl_ + 16,
-                       kl_ - 16);
-  }
-  bool less(const SortRef& a, const SortRef& b) const {
-    int c = keyCmp(a, b);
-    return c < 0 || (c == 0 && a.recno < b.recno);
-  }
+  bool sameKey(const SortRef& a, const SortRef& b) const { return std::memcmp(key(a), key(b), kl_) == 0; }
 
  private:
+  const char* key(const SortRef& r) const { return keys_.bytes.data() + size_t(r.index) * kl_; }
+
+  // p0 and p1 of the n refs at a from the key bytes at base on (zeros past
+  // the key's end).
+  void load(SortRef* a, size_t n, size_t base) const {
+    if (kl_ >= base + 16) {
+      for (size_t i = 0; i < n; ++i) {
+        const char* k = key(a[i]) + base;
+        a[i].p0 = host::loadBe64(k);
+        a[i].p1 = host::loadBe64(k + 8);
+      }
+      return;
+    }
+    const size_t len = kl_ - base;
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b[16] = {};
+      std::memcpy(b, key(a[i]) + base, len);
+      a[i].p0 = host::loadBe64(b);
+      a[i].p1 = host::loadBe64(b + 8);
+    }
+  }
+
   static unsigned byteAt(const SortRef& r, size_t j) {
     return unsigned(((j < 8 ? r.p0 : r.p1) >> (56 - 8 * (j % 8))) & 0xFF);
   }
 
-  // Sorts the n refs at a by their bytes from j on; tmp is scratch of the
-  // same size. The sorted refs end in tmp when intoTmp, else in a: each
-  // level moves the refs once, from one buffer to the other, and the
-  // buckets below sort from there.
-  void split(SortRef* a, SortRef* tmp, size_t n, size_t j, bool intoTmp) {
-    auto byComparison = [&] {
-      std::sort(a, a + n, [&](const SortRef& x, const SortRef& y) { return less(x, y); });
+  // Sorts the n refs at a, whose keys agree before byte base + j and hold
+  // bytes base.. base + 15 in p0 and p1; tmp is scratch of the same size.
+  // The sorted refs end in tmp when intoTmp, else in a: each level moves the
+  // refs once, from one buffer to the other, and the buckets below sort
+  // from there.
+  void split(SortRef* a, SortRef* tmp, size_t n, size_t j, bool intoTmp, size_t base) {
+    const size_t width = std::min<size_t>(16, kl_ - base);
+    // Every key of the range alike in this window: the next one, or, past
+    // the keys' end, the record numbers alone.
+    auto nextWindow = [&] {
+      if (base + 16 < kl_) {
+        load(a, n, base + 16);
+        return split(a, tmp, n, 0, intoTmp, base + 16);
+      }
+      std::sort(a, a + n, [](const SortRef& x, const SortRef& y) { return x.recno < y.recno; });
       if (intoTmp) std::copy(a, a + n, tmp);
     };
-    if (n < 48) return byComparison();
+    if (n < 48) {
+      bool alike = true;
+      for (size_t i = 1; i < n && alike; ++i) alike = a[i].p0 == a[0].p0 && a[i].p1 == a[0].p1;
+      if (alike) return nextWindow();
+      // The window decides between unlike keys; alike ones go on to the
+      // rest of their bytes.
+      std::sort(a, a + n, [&](const SortRef& x, const SortRef& y) {
+        if (x.p0 != y.p0) return x.p0 < y.p0;
+        if (x.p1 != y.p1) return x.p1 < y.p1;
+        if (base + 16 < kl_) {
+          const int c = std::memcmp(key(x) + base + 16, key(y) + base + 16, kl_ - base - 16);
+          if (c != 0) return c < 0;
+        }
+        return x.recno < y.recno;
+      });
+      if (intoTmp) std::copy(a, a + n, tmp);
+      return;
+    }
     uint32_t counts[256];
     for (;;) {
-      if (j == pre_) return byComparison();
+      if (j >= width) return nextWindow();
       std::fill(std::begin(counts), std::end(counts), 0u);
       for (size_t i = 0; i < n; ++i) ++counts[byteAt(a[i], j)];
       if (std::find(std::begin(counts), std::end(counts), uint32_t(n)) == std::end(counts)) break;
@@ -541,14 +579,14 @@ class KeySorter {
     for (int b = 0; b < 256; ++b) {
       const uint32_t first = starts[b], c = counts[b];
       if (c > 1)
-        split(tmp + first, a + first, c, j + 1, !intoTmp);
+        split(tmp + first, a + first, c, j + 1, !intoTmp, base);
       else if (c == 1 && !intoTmp)
         a[first] = tmp[first];
     }
   }
 
   const CdxKeys& keys_;
-  const size_t kl_, pre_;
+  const size_t kl_;
   std::vector<SortRef, BigAllocator<SortRef>> spare_;
 };
 
@@ -558,7 +596,7 @@ std::vector<SortRef, BigAllocator<SortRef>> sortedKeys(const CdxKeys& keys, bool
   std::vector<SortRef, BigAllocator<SortRef>> refs = sorter.sort();
   size_t kept = 0;
   for (size_t i = 0; i < refs.size(); ++i) {
-    if (kept > 0 && sorter.keyCmp(refs[kept - 1], refs[i]) == 0 && (unique || refs[kept - 1].recno == refs[i].recno))
+    if (kept > 0 && (unique || refs[kept - 1].recno == refs[i].recno) && sorter.sameKey(refs[kept - 1], refs[i]))
       continue;
     refs[kept++] = refs[i];
   }

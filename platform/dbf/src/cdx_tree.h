@@ -40,8 +40,8 @@ Status cdxGuard(Body&& body) {
   return Status::Ok();
 }
 
-// One key of a tag build, as the build's sort orders them: the first 16
-// key bytes (big-endian, so they compare as the bytes do), the record, and
+// One key of a tag build, as the build's sort orders them: 16 of the key's
+// bytes (big-endian, so they compare as the bytes do), the record, and
 // where the key lies in the build's key block.
 struct KeyRef {
   uint64_t p0, p1;

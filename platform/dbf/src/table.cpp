@@ -295,6 +295,25 @@ Status Table::go(uint32_t n) {
   return reload();
 }
 
+const uint8_t* Table::heldRecords(uint32_t n, uint32_t* run) const {
+  *run = 0;
+  if (shared_ || dirty_ || n == 0 || n > count_ || inTail(n)) return nullptr;
+  const uint8_t* rec = nullptr;
+  uint32_t held = 0;
+  if (cached(n)) {
+    rec = &cache_[size_t(n - cacheFirst_) * recordLen_];
+    held = cacheFirst_ + cacheCount_ - n;
+  } else if ((rec = blockRecord(n))) {
+    const uint32_t per = blockRecords();
+    held = blocks_[(n - 1) / per].count - (n - 1) % per;
+  }
+  if (!rec) return nullptr;
+  // Not into the records still to be written, which are read from the tail.
+  if (!tail_.empty() && tailFirst_ > n) held = std::min(held, tailFirst_ - n);
+  *run = std::min(held, count_ - n + 1);
+  return rec;
+}
+
 bool Table::goHeld(uint32_t n) {
   if (shared_ || dirty_ || n == 0 || n > count_ || inTail(n)) return false;
   const uint8_t* rec = cached(n) ? &cache_[size_t(n - cacheFirst_) * recordLen_] : blockRecord(n);

@@ -824,23 +824,51 @@ Status WorkArea::commit() {
 Status WorkArea::buildEntries(Order& o, CdxKeys* out) {
   *out = CdxKeys();
   out->keyLength = o.keyLen;
-  uint32_t count = table_->recCount();
-  out->reserve(count);
+  const uint32_t count = table_->recCount();
+  const size_t kl = o.keyLen, len = table_->recordLength();
+  uint32_t r = 1;
   // A character key that reads only the record's own bytes is computed
-  // straight from them, with no value built per record.
-  bool direct = o.type == KeyType::Character && !o.cond;
-  for (uint32_t r = 1; r <= count; ++r) {
+  // straight from them, with no value built per record, and from the runs
+  // of records the table holds, without moving to each; the table ends on
+  // the last record all the same.
+  if (o.type == KeyType::Character && !o.cond) {
+    out->bytes.resize(size_t(count) * kl);
+    out->recnos.resize(count);
+    size_t keys = 0;
+    bool direct = true;
+    while (direct && r <= count) {
+      uint32_t run = 0;
+      const uint8_t* rec = table_->heldRecords(r, &run);
+      if (!rec) {
+        if (Status s = table_->go(r); !s) return s;
+        rec = table_->heldRecords(r, &run);
+        if (!rec) {
+          rec = reinterpret_cast<const uint8_t*>(table_->recordBytes().data());
+          run = 1;
+        }
+      }
+      run = std::min(run, count - r + 1);
+      for (const uint8_t* end = rec + size_t(run) * len; rec < end; rec += len, ++r) {
+        if (o.forNotDeleted && rec[0] == '*') continue;
+        if (!o.key->fromRecord(*this, {reinterpret_cast<const char*>(rec), len}, &out->bytes[keys * kl], kl)) {
+          direct = false;  // no such form: the general way from record r on
+          break;
+        }
+        out->recnos[keys++] = r;
+      }
+    }
+    out->bytes.resize(keys * kl);
+    out->recnos.resize(keys);
+    if (direct) {
+      if (count > 0 && table_->recno() != count)
+        if (Status s = table_->go(count); !s) return s;
+      return {};
+    }
+  }
+  out->reserve(count);
+  for (; r <= count; ++r) {
     if (!table_->goHeld(r))
       if (Status s = table_->go(r); !s) return s;
-    if (direct) {
-      if (o.forNotDeleted && table_->deleted()) continue;
-      char* key = out->add(r);
-      if (o.key->fromRecord(*this, table_->recordBytes(), key, o.keyLen)) continue;
-      // No such form: the general way from here on.
-      out->recnos.pop_back();
-      out->bytes.resize(out->bytes.size() - o.keyLen);
-      direct = false;
-    }
     // Straight into the block; taken back when the record has no key.
     char* key = out->add(r);
     bool has = false;

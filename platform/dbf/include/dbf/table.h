@@ -225,6 +225,10 @@ class Table {
   // a block read before) with nothing to write first; false, having done
   // nothing, when go() must do it.
   bool goHeld(uint32_t n);
+  // Where goHeld(n) would find record n, else null, and in *run how many
+  // records from n on follow it there, one after the other. The position
+  // stays; valid until the table next moves or changes.
+  const uint8_t* heldRecords(uint32_t n, uint32_t* run) const;
   uint32_t recno() const { return recno_; }
   bool atPhantom() const { return phantom_; }
   bool deleted() const { return !phantom_ && buf_[0] == '*'; }
@@ -365,6 +369,7 @@ class Table {
   size_t blockBytes_ = 0;
   uint32_t blockRecords() const { return std::max<uint32_t>(1, 8192 / recordLen_); }
   uint8_t* blockRecord(uint32_t n);  // null when not held
+  const uint8_t* blockRecord(uint32_t n) const { return const_cast<Table*>(this)->blockRecord(n); }
   Status readBlockRecord(uint32_t n, bool* held);
   void dropBlocks();
   std::vector<uint8_t> scratch_;
