@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "cdx_test_util.h"
+#include "dbf/big_alloc.h"
 #include "dbf_test_util.h"
 
 using cdxtest::MemFile;
@@ -622,16 +624,21 @@ TEST(BagWrite, BuildOrdersKeysAlikeBeyondTheirFirstBytes) {
 }
 
 // Thousands of keys, records given in shuffled order, keys short and long,
-// sharing long prefixes and repeating: the built tag holds them by key, then
-// record number, a unique tag the lowest record of each key, as a plain
-// sort of the entries says.
+// sharing long prefixes (past one or more runs of 16 bytes, up to the whole
+// key) and repeating, record numbers small and large (leaves whose entries
+// widen as they fill): the built tag holds them by key, then record number,
+// a unique tag the lowest record of each key, as a plain sort of the entries
+// says.
 TEST(BagWrite, BuildOrdersManyKeysGivenInAnyOrder) {
   struct Case {
     uint16_t len;
     size_t prefix;  // leading bytes every key shares
     bool unique;
+    uint32_t step = 1;  // between record numbers
   };
-  const Case cases[] = {{6, 0, false}, {6, 0, true}, {24, 0, false}, {24, 14, true}, {40, 20, false}};
+  const Case cases[] = {{6, 0, false},  {6, 0, true},         {24, 0, false},   {24, 14, true},
+                        {40, 20, false}, {17, 16, false},     {33, 32, true},   {60, 40, true},
+                        {20, 20, false}, {20, 20, true},      {6, 0, false, 2797}, {40, 20, false, 997}};
   std::mt19937 rng(777);
   auto bag = createMem();
   for (const Case& c : cases) {
@@ -639,7 +646,7 @@ TEST(BagWrite, BuildOrdersManyKeysGivenInAnyOrder) {
     for (uint32_t r = 1; r <= 6000; ++r) {
       std::string k(c.prefix, 'P');
       while (k.size() < c.len && rng() % 6 != 0) k += "AB \xD1Z0"[rng() % 6];
-      es.push_back({dbf::encodeCharKey(k, c.len), r});
+      es.push_back({dbf::encodeCharKey(k, c.len), r * c.step});
     }
     std::shuffle(es.begin(), es.end(), rng);
     CdxTag* tag = nullptr;
@@ -650,7 +657,27 @@ TEST(BagWrite, BuildOrdersManyKeysGivenInAnyOrder) {
     if (c.unique)
       es.erase(std::unique(es.begin(), es.end(), [](const CdxEntry& a, const CdxEntry& b) { return a.key == b.key; }),
                es.end());
-    EXPECT_TRUE(entriesOf(tag) == es) << "length " << c.len << (c.unique ? " unique" : "");
+    EXPECT_TRUE(entriesOf(tag) == es) << "length " << c.len << " prefix " << c.prefix << (c.unique ? " unique" : "")
+                                      << " step " << c.step;
     EXPECT_TRUE(dbf::tagIsConsistent(*tag));
   }
+}
+
+// The scratch blocks of index builds are kept for the next build: a block
+// given back serves a later request it holds, even a smaller one, and is
+// kept again at its own size, whatever size the smaller request gave back.
+TEST(BuildScratch, AKeptBlockServesLaterRequestsAtItsOwnSize) {
+  using dbf::detail::allocateBig;
+  using dbf::detail::releaseBig;
+  const size_t whole = 20 * dbf::detail::kHugePage, part = 15 * dbf::detail::kHugePage;
+  auto* a = static_cast<uint8_t*>(allocateBig(whole));
+  std::memset(a, 0x5A, whole);
+  releaseBig(a, whole);
+  auto* b = static_cast<uint8_t*>(allocateBig(part));
+  EXPECT_EQ(a, b);
+  releaseBig(b, part);
+  auto* c = static_cast<uint8_t*>(allocateBig(whole));
+  EXPECT_EQ(a, c);
+  std::memset(c, 0xA5, whole);  // the whole block is there to write
+  releaseBig(c, whole);
 }
