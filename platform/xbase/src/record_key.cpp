@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,6 +30,48 @@ bool smallWhole(const Token& t, int max, int* out) {
   if (t.kind != Tok::Number || t.num < 0 || t.num > max || t.num != std::trunc(t.num)) return false;
   *out = static_cast<int>(t.num);
   return true;
+}
+
+// The length of a number's stored text without its leading blanks, when
+// Str() with `decimals` gives that same text back; 0 for any other text,
+// which then goes the general way. The text is: leading blanks, an optional
+// '-', an integer part without leading zeros (a lone "0" at most), and a
+// point with exactly `decimals` digits when decimals > 0. At most 15
+// digits, so that the number read from them formats back to them; no sign
+// on zero, as Str() writes none.
+size_t strAsStored(std::string_view raw, int decimals) {
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  // The blanks eight at a time, the first other byte found by its bits.
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    word ^= 0x2020202020202020u;
+    if (word != 0) {
+      if constexpr (std::endian::native == std::endian::little) p += std::countr_zero(word) / 8;
+      break;
+    }
+    p += 8;
+  }
+  while (p < end && *p == ' ') ++p;
+  const char* const start = p;
+  const bool neg = p < end && *p == '-';
+  p += neg;
+  const char* const digits = p;
+  while (p < end && unsigned(*p - '0') < 10) ++p;
+  const char* const point = p;
+  if (point == digits || (*digits == '0' && point - digits > 1)) return 0;
+  if (decimals > 0) {
+    if (end - point != decimals + 1 || *p != '.') return 0;
+    for (++p; p < end; ++p)
+      if (unsigned(*p - '0') >= 10) return 0;
+  } else if (p != end) {
+    return 0;
+  }
+  if ((point - digits) + decimals > 15) return 0;
+  // "-0.00" reads as zero, which Str() writes unsigned.
+  if (neg && std::find_if(digits, end, [](char c) { return c != '0' && c != '.'; }) == end) return 0;
+  return size_t(end - start);
 }
 
 }  // namespace
@@ -139,8 +182,21 @@ bool RecordKey::write(std::string_view record, char* out, size_t length) const {
         put(dbf::julianFromDtos(raw) != 0 ? raw.data() : "        ", 8);
         break;
       case Term::Kind::Str: {
-        const double x = dbf::parseNumber(raw);
+        // A stored text already in Str()'s form is Str()'s text: blanks
+        // before the field, or its last w bytes (blanks, then that text).
         const size_t w = size_t(t.strWidth);
+        if (const size_t n = strAsStored(raw, t.strDecimals); n != 0 && n <= w) {
+          if (w > raw.size()) {
+            const size_t blanks = std::min(w - raw.size(), length - at);
+            std::memset(out + at, ' ', blanks);
+            at += blanks;
+            put(raw.data(), raw.size());
+          } else {
+            put(raw.data() + raw.size() - w, w);
+          }
+          break;
+        }
+        const double x = dbf::parseNumber(raw);
         if (w <= length - at && fmt::strNumberInto(x, t.strWidth, t.strDecimals, out + at)) {
           at += w;
           break;

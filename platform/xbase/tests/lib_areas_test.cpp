@@ -170,6 +170,130 @@ TEST_F(LibTest, KeysFromRecordBytesMatchTheEvaluator) {
   run("DbCloseAll()");
 }
 
+// A Str() key over a stored number copies the stored text when it is
+// already what Str() gives, and converts it otherwise. Over the texts a
+// number field may hold (canonical, negative, zero and negative zero,
+// leading zeros, signs, blanks, asterisks, other decimals, 15 and 16
+// significant digits, NULs, garbage) and widths and decimals below, at and
+// above the field's, every key is the evaluator's, byte for byte.
+TEST_F(LibTest, StrKeysOfStoredNumbersMatchTheEvaluator) {
+  ScratchFolder dir;
+  DbfAreas areas(rt);
+  run("DbCreate('S', {{'CODE', 'C', 3, 0}, {'AMOUNT', 'N', 12, 2}, {'WHOLE', 'N', 6, 0}, {'FINE', 'N', 20, 4},"
+      " {'FRAC', 'N', 20, 12}})");
+  run("DbUseArea(.T.,, 'S',, .F.)");
+  dbf::WorkArea* area = areas.workspace().current();
+  ASSERT_NE(area, nullptr);
+  struct Stored {
+    int field;         // 1 AMOUNT, 2 WHOLE, 3 FINE, 4 FRAC
+    std::string text;  // blank padded on the left to the field's width
+  };
+  const Stored stored[] = {
+      {1, "     1234.50"},
+      {1, "    -1234.56"},
+      {1, "        0.00"},
+      {1, "       -0.00"},
+      {1, "        0.05"},
+      {1, "       -0.05"},
+      {1, "        7.00"},
+      {1, "999999999.99"},
+      {1, "-99999999.99"},
+      {1, "00001234.50"},
+      {1, "   001234.50"},
+      {1, "      -01.50"},
+      {1, "    +1234.50"},
+      {1, "            "},
+      {1, "************"},
+      {1, "     1234.5 "},
+      {1, "1234.50     "},
+      {1, "    1234.500"},
+      {1, "      1234.5"},
+      {1, "       1234."},
+      {1, "        1234"},
+      {1, "     1234,50"},
+      {1, "         .50"},
+      {1, "        -.50"},
+      {1, "     12a4.50"},
+      {1, "    12 34.50"},
+      {1, "  - 1234.50"},
+      {1, "      --1.00"},
+      {1, "      1e3.00"},
+      {1, std::string("\0\0\0\0\0 1234.50", 12)},
+      {1, std::string("     1234.50", 11) + '\0'},
+      {2, "     0"},
+      {2, "    -0"},
+      {2, "   123"},
+      {2, "  -123"},
+      {2, "000123"},
+      {2, "999999"},
+      {2, "-99999"},
+      {2, "  12.5"},
+      {2, "  12.0"},
+      {2, "   12."},
+      {2, "     *"},
+      {3, "12345678901.2345"},
+      {3, "-12345678901.2345"},
+      {3, "123456789012.3456"},
+      {3, "-123456789012.3456"},
+      {3, "99999999999.9999"},
+      {3, "999999999999999.0"},
+      {3, "999999999999999"},
+      {3, "9999999999999999"},
+      {3, "0.0000"},
+      {3, "-0.0000"},
+      {3, "0.0001"},
+      {3, "-0.000050"},
+      {3, "0.30000000000000"},
+      {3, "2.6749999999"},
+      {3, "2.675"},
+      {4, "0.000000000001"},
+      {4, "-0.000000000001"},
+      {4, "123.000000000001"},
+      {4, "1234.000000000001"},
+      {4, "0.000000000000"},
+      {4, "-0.000000000000"},
+      {4, "0.100000000000000"},
+      {4, "0.00000000000001"},
+      {4, "-0.00000000000001"},
+  };
+  for (size_t r = 0; r < std::size(stored); ++r) {
+    run("DbAppend()");
+    ASSERT_TRUE(area->table().putRaw(0, std::to_string(100 + r)).ok());
+    const int width = area->field(stored[r].field).length;
+    std::string text = stored[r].text;
+    text.insert(0, size_t(std::max(0, width - int(text.size()))), ' ');
+    ASSERT_EQ(text.size(), size_t(width)) << stored[r].text;
+    ASSERT_TRUE(area->table().putRaw(stored[r].field, text).ok()) << text;
+  }
+  run("DbCommit()");
+
+  const int sizes[][2] = {{12, 2}, {15, 2}, {8, 2},  {4, 2},  {3, 2},  {6, 0},   {3, 0},   {20, 0},
+                          {10, 1}, {12, 3}, {20, 4}, {16, 4}, {19, 4}, {20, 12}, {14, 12}, {30, 14}};
+  for (const char* name : {"AMOUNT", "WHOLE", "FINE", "FRAC"}) {
+    for (auto [w, d] : sizes) {
+      const std::string str = "Str(" + std::string(name) + ", " + std::to_string(w) + ", " + std::to_string(d) + ")";
+      // Alone, and after another term so that it starts within the key.
+      for (const std::string& text : {str, "CODE + " + str}) {
+        std::unique_ptr<dbf::CompiledKey> key;
+        ASSERT_TRUE(areas.compileKey(text, *area, dbf::ExprOrigin::File, &key).ok()) << text;
+        for (uint32_t r = 1; r <= std::size(stored); ++r) {
+          ASSERT_TRUE(area->goTo(r).ok());
+          dbf::KeyValue v;
+          ASSERT_TRUE(key->eval(*area, &v).ok()) << text;
+          // The width itself, cut within the padding or the digits, and padded longer.
+          for (size_t length : {v.text.size(), v.text.size() / 2, v.text.size() - 2, v.text.size() + 4}) {
+            std::string got(length, '?');
+            ASSERT_TRUE(key->fromRecord(*area, area->table().recordBytes(), got.data(), length)) << text;
+            EXPECT_EQ(got, dbf::encodeCharKey(v.text, length))
+                << text << " over '" << stored[r - 1].text << "' in " << length;
+          }
+        }
+      }
+    }
+  }
+  run("DbCloseAll()");
+}
+
 class LibAreasTable : public LibTest {
  protected:
   LibAreasTable() : areas(rt) {
