@@ -15,7 +15,7 @@ namespace {
 // same sizes again and again, and memory fresh from the system costs a
 // fault and a clearing on every page first touched, which for these
 // buffers costs more than the work done in them.
-constexpr size_t kKeepAtMost = size_t(96) << 20;
+constexpr size_t kKeepAtMost = size_t(64) << 20;
 
 struct Block {
   void* p;
@@ -68,28 +68,29 @@ void* allocateBig(size_t bytes) {
 
 void releaseBig(void* p, size_t bytes) {
   Blocks& b = blocks();
-  std::vector<void*> drop;
-  {
-    std::lock_guard<std::mutex> g(b.m);
-    Block k{p, roundedSize(bytes)};
-    auto it = std::find_if(b.lent.begin(), b.lent.end(), [&](const Block& l) { return l.p == p; });
-    if (it != b.lent.end()) {
-      k = *it;
-      b.lent.erase(it);
-    }
-    if (k.bytes > kKeepAtMost) {
-      drop.push_back(p);
-    } else {
-      b.kept.push_back(k);
-      b.keptBytes += k.bytes;
-      while (b.keptBytes > kKeepAtMost) {
-        drop.push_back(b.kept.front().p);
-        b.keptBytes -= b.kept.front().bytes;
-        b.kept.erase(b.kept.begin());
-      }
-    }
+  std::lock_guard<std::mutex> g(b.m);
+  Block k{p, roundedSize(bytes)};
+  auto it = std::find_if(b.lent.begin(), b.lent.end(), [&](const Block& l) { return l.p == p; });
+  if (it != b.lent.end()) {
+    k = *it;
+    b.lent.erase(it);
   }
-  for (void* d : drop) std::free(d);
+  if (k.bytes > kKeepAtMost) {
+    std::free(p);
+    return;
+  }
+  try {
+    b.kept.push_back(k);
+  } catch (const std::bad_alloc&) {
+    std::free(p);  // no room to note it
+    return;
+  }
+  b.keptBytes += k.bytes;
+  while (b.keptBytes > kKeepAtMost) {
+    std::free(b.kept.front().p);
+    b.keptBytes -= b.kept.front().bytes;
+    b.kept.erase(b.kept.begin());
+  }
 }
 
 }  // namespace dbf::detail

@@ -3,8 +3,9 @@
 // fresh memory costs a page fault on first touch, which for such buffers
 // costs more than the work done in them; blocks of 2 MB and more ask the
 // system for huge pages instead (where it grants them on request), so they
-// fault 2 MB at a time. Smaller blocks come from the ordinary heap.
-// Growing such a vector leaves the new elements unset.
+// fault 2 MB at a time, and once freed are kept for the next build (up to a
+// limit), whose pages then cost nothing. Smaller blocks come from the
+// ordinary heap. Growing such a vector leaves the new elements unset.
 #pragma once
 
 #include <cstddef>
