@@ -79,13 +79,16 @@ LeafLayout leafLayout(uint32_t maxRec, uint16_t keyLength) {
   return {bytes * 8 - 2 * cnt, cnt, bytes};
 }
 
+uint32_t leafMaxRec(const Node& n, size_t skip) {
+  uint32_t maxRec = 1;
+  for (size_t i = 0; i < n.recnos.size(); ++i)
+    if (i != skip) maxRec = std::max(maxRec, n.recnos[i]);
+  return maxRec;
+}
+
 namespace {
 
-LeafLayout leafLayout(const Node& n, uint16_t keyLength) {
-  uint32_t maxRec = 1;
-  for (uint32_t r : n.recnos) maxRec = std::max(maxRec, r);
-  return cdx::leafLayout(maxRec, keyLength);
-}
+LeafLayout leafLayout(const Node& n, uint16_t keyLength) { return cdx::leafLayout(leafMaxRec(n), keyLength); }
 
 // Entries of a page come in tree order (key bytes, then record number) and
 // name a record: 0 is never one.
@@ -235,12 +238,6 @@ bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out,
   if (!entriesInOrder(n, why)) return false;
   *out = std::move(n);
   return true;
-}
-
-unsigned storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, uint8_t pad) {
-  unsigned trail = trailingPad(key, keyLength, pad);
-  unsigned dup = prev ? sharedPrefix(prev, key, keyLength - trail) : 0;
-  return keyLength - dup - trail;
 }
 
 size_t leafEntryBytes(const Node& n, uint16_t keyLength) { return n.size() * leafLayout(n, keyLength).entryBytes; }

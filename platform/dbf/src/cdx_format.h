@@ -191,19 +191,22 @@ struct Node {
   KeyBlock keys;
   std::vector<uint32_t> recnos;
   std::vector<uint32_t> children;  // interior nodes only
-  // A leaf's compressed key bytes, kept by the in-place changes of a cached
-  // page so they need not measure the whole leaf each time. A copy starts
-  // without it: a node changed anywhere else is measured afresh.
-  struct KeyBytes {
+  // What the in-place changes of a cached leaf keep known, so they need not
+  // measure the whole leaf each time: its compressed key bytes and its
+  // largest record number (at least 1, as the entry layout takes it). A copy
+  // starts without them: a node changed anywhere else is measured afresh.
+  struct Known {
     static constexpr size_t kUnknown = size_t(-1);
-    size_t value = kUnknown;
-    KeyBytes() = default;
-    KeyBytes(const KeyBytes&) {}
-    KeyBytes& operator=(const KeyBytes&) {
-      value = kUnknown;
+    size_t keyBytes = kUnknown;
+    uint32_t maxRec = 0;  // 0: unknown
+    Known() = default;
+    Known(const Known&) {}
+    Known& operator=(const Known&) {
+      keyBytes = kUnknown;
+      maxRec = 0;
       return *this;
     }
-  } keyBytes;
+  } known;
 
   bool leaf() const { return (attr & kAttrLeaf) != 0; }
   bool root() const { return (attr & kAttrRoot) != 0; }
@@ -241,6 +244,14 @@ inline unsigned sharedPrefix(const char* a, const char* b, unsigned limit) {
   return n;
 }
 
+// One key's share of the key bytes after `prev` (null for a leaf's first).
+// Both keys are keyLength bytes. Inline: every in-place change runs it.
+inline unsigned storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, uint8_t pad) {
+  const unsigned trail = trailingPad(key, keyLength, pad);
+  const unsigned dup = prev ? sharedPrefix(prev, key, keyLength - trail) : 0;
+  return keyLength - dup - trail;
+}
+
 // Decodes one page; false with *why naming the broken field.
 bool decodeNode(const uint8_t* page, uint16_t keyLength, uint8_t pad, Node* out, std::string* why);
 
@@ -250,9 +261,6 @@ size_t leafBytes(const Node& n, uint16_t keyLength, uint8_t pad);
 // The two parts of that: the entry area, and the key bytes compression keeps.
 size_t leafEntryBytes(const Node& n, uint16_t keyLength);
 size_t leafKeyBytes(const Node& n, uint16_t keyLength, uint8_t pad);
-// One key's share of the key bytes after `prev` (null for a leaf's first).
-// Both keys are keyLength bytes.
-unsigned storedKeyBytes(const char* prev, const char* key, uint16_t keyLength, uint8_t pad);
 bool leafFits(const Node& n, uint16_t keyLength, uint8_t pad);
 inline size_t interiorCapacity(uint16_t keyLength) { return kInteriorSpace / (keyLength + 8u); }
 
@@ -264,6 +272,8 @@ struct LeafLayout {
   unsigned recBits, cntBits, entryBytes;
 };
 LeafLayout leafLayout(uint32_t maxRec, uint16_t keyLength);
+// The largest record number of a leaf's entries but entry `skip`, at least 1.
+uint32_t leafMaxRec(const Node& n, size_t skip = size_t(-1));
 // A key's compression in a leaf.
 struct KeyShare {
   uint16_t dup;    // bytes in common with the key before (0 for a leaf's first)

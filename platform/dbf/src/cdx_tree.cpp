@@ -18,7 +18,9 @@
 //      the pages of the lowest level are leaves;
 //  (6) no page is empty except a root leaf (the empty tag);
 //  (7) across the leaves, entries are strictly ascending;
-//  (8) a unique tag holds no two entries with the same key.
+//  (8) a unique tag holds no two entries with the same key;
+//  (9) what a cached leaf keeps known of itself (key bytes, largest record
+//      number) is what its entries give.
 //
 // Changes keep them: a page that outgrows 512 bytes splits in two, the new
 // right half linked in beside it and announced to the parent (a root split
@@ -130,9 +132,13 @@ void TagState::setRoot(uint32_t off) {
 }
 
 size_t TagState::knownKeyBytes(cdx::Node& leaf) {
-  if (leaf.keyBytes.value == cdx::Node::KeyBytes::kUnknown)
-    leaf.keyBytes.value = cdx::leafKeyBytes(leaf, keyLength(), pad);
-  return leaf.keyBytes.value;
+  if (leaf.known.keyBytes == cdx::Node::Known::kUnknown) leaf.known.keyBytes = cdx::leafKeyBytes(leaf, keyLength(), pad);
+  return leaf.known.keyBytes;
+}
+
+uint32_t TagState::knownMaxRec(cdx::Node& leaf) {
+  if (leaf.known.maxRec == 0) leaf.known.maxRec = cdx::leafMaxRec(leaf);
+  return leaf.known.maxRec;
 }
 
 void TagState::writeInPlace(Node& n) {
@@ -523,8 +529,9 @@ bool TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, c
 }
 
 void TagState::insert(std::string_view key, uint32_t recno) {
+  Path& p = changePath_;
   if (info.unique) {
-    Path p = lowerBound([&](std::string_view k, const uint32_t&) { return k < key; }, nullptr);
+    lowerBound([&](std::string_view k, const uint32_t&) { return k < key; }, nullptr, p);
     if (normalize(*this, p)) {
       const Node& leaf = leafOf(p);
       if (leaf.keys[p.back().index] == key) {
@@ -534,7 +541,7 @@ void TagState::insert(std::string_view key, uint32_t recno) {
       }
     }
   }
-  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr);
+  lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr, p);
   for (const PathStep& s : p) uncount(s.page);
   {
     // Fast path: the entry fits and is not the page's last, so no other page changes.
@@ -545,21 +552,21 @@ void TagState::insert(std::string_view key, uint32_t recno) {
       // The key bytes change only around the new entry.
       const uint16_t kl = keyLength();
       const size_t bytes = knownKeyBytes(leaf);
+      const uint32_t maxRec = std::max(knownMaxRec(leaf), recno);
       const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
       const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) +
                            cdx::storedKeyBytes(prev, key.data(), kl, pad) +
                            cdx::storedKeyBytes(key.data(), leaf.keys.at(i), kl, pad);
-      leaf.keys.insert(i, key);
-      leaf.recnos.insert(leaf.recnos.begin() + i, recno);
-      if (after + cdx::leafEntryBytes(leaf, kl) <= cdx::kLeafFill) {
-        leaf.keyBytes.value = after;
-        assert(after == cdx::leafKeyBytes(leaf, kl, pad));
+      if (after + (leaf.size() + 1) * cdx::leafLayout(maxRec, kl).entryBytes <= cdx::kLeafFill) {
+        leaf.keys.insert(i, key);
+        leaf.recnos.insert(leaf.recnos.begin() + i, recno);
+        leaf.known.keyBytes = after;
+        leaf.known.maxRec = maxRec;
+        assert(after == cdx::leafKeyBytes(leaf, kl, pad) && maxRec == cdx::leafMaxRec(leaf));
         writeInPlace(leaf);
         bumpCounter();
         return;
       }
-      leaf.keys.erase(i);
-      leaf.recnos.erase(leaf.recnos.begin() + i);
     }
   }
   Node n = leafOf(p);
@@ -571,7 +578,8 @@ void TagState::insert(std::string_view key, uint32_t recno) {
 }
 
 bool TagState::remove(std::string_view key, uint32_t recno) {
-  Path p = lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr);
+  Path& p = changePath_;
+  lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr, p);
   size_t i = p.back().index;
   {
     const Node& leaf = leafOf(p);
@@ -584,23 +592,23 @@ bool TagState::remove(std::string_view key, uint32_t recno) {
     if (i + 1 < leaf.size()) {
       const uint16_t kl = keyLength();
       const size_t bytes = knownKeyBytes(leaf);
+      uint32_t maxRec = knownMaxRec(leaf);
+      if (recno == maxRec) maxRec = cdx::leafMaxRec(leaf, i);
       const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
       const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) -
                            cdx::storedKeyBytes(leaf.keys.at(i), leaf.keys.at(i + 1), kl, pad) +
                            cdx::storedKeyBytes(prev, leaf.keys.at(i + 1), kl, pad);
-      std::string k(leaf.keys[i]);
-      leaf.keys.erase(i);
-      leaf.recnos.erase(leaf.recnos.begin() + i);
       // As underfull() measures a leaf.
-      if (p.size() == 1 || after + cdx::leafEntryBytes(leaf, kl) >= cdx::kLeafSpace / 4) {
-        leaf.keyBytes.value = after;
-        assert(after == cdx::leafKeyBytes(leaf, kl, pad));
+      if (p.size() == 1 || after + (leaf.size() - 1) * cdx::leafLayout(maxRec, kl).entryBytes >= cdx::kLeafSpace / 4) {
+        leaf.keys.erase(i);
+        leaf.recnos.erase(leaf.recnos.begin() + i);
+        leaf.known.keyBytes = after;
+        leaf.known.maxRec = maxRec;
+        assert(after == cdx::leafKeyBytes(leaf, kl, pad) && maxRec == cdx::leafMaxRec(leaf));
         writeInPlace(leaf);
         bumpCounter();
         return true;
       }
-      leaf.keys.insert(i, k);
-      leaf.recnos.insert(leaf.recnos.begin() + i, recno);
     }
   }
   Node n = leafOf(p);
@@ -839,6 +847,10 @@ std::string TagState::check() {
         if (!entryLess(n->keys[k - 1], n->recnos[k - 1], n->keys[k], n->recnos[k]))
           return "(1) entries out of order on page " + hex(off);
       if (n->leaf()) {
+        if ((n->known.keyBytes != Node::Known::kUnknown &&
+             n->known.keyBytes != cdx::leafKeyBytes(*n, keyLength(), pad)) ||
+            (n->known.maxRec != 0 && n->known.maxRec != cdx::leafMaxRec(*n)))
+          return "(9) leaf " + hex(off) + " keeps a stale measure of itself";
         for (size_t k = 0; k < n->size(); ++k) {
           if (prevKey) {
             if (!entryLess(*prevKey, prevRec, n->keys[k], n->recnos[k]))

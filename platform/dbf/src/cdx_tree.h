@@ -233,8 +233,10 @@ struct TagState {
   void put(cdx::Node&& n);
   void putShared(std::shared_ptr<cdx::Node> n);
   void writeInPlace(cdx::Node& n);
-  // A cached leaf's key bytes, measured once and then kept by the in-place changes.
+  // A cached leaf's key bytes and largest record number, measured once and
+  // then kept by the in-place changes.
   size_t knownKeyBytes(cdx::Node& leaf);
+  uint32_t knownMaxRec(cdx::Node& leaf);
   void forget(uint32_t off);  // a freed page: out of every cache
   void uncount(uint32_t off) {
     if (PageTable::Slot* s = pages.find(off)) s->count = PageTable::kUncounted;
@@ -248,6 +250,13 @@ struct TagState {
   template <class Before>
   Path lowerBound(const Before& before, uint64_t* rank) {
     Path p;
+    lowerBound(before, rank, p);
+    return p;
+  }
+  // The same into p, whose room is kept.
+  template <class Before>
+  void lowerBound(const Before& before, uint64_t* rank, Path& p) {
+    p.clear();
     uint64_t r = 0;
     uint32_t off = root;
     for (size_t depth = 0;; ++depth) {
@@ -264,7 +273,7 @@ struct TagState {
       if (n->leaf()) {
         p.push_back({off, lo});
         if (rank) *rank = r + lo;
-        return p;
+        return;
       }
       if (lo == n->size()) lo = n->size() - 1;  // past every entry: the end of the last child
       if (rank)
@@ -295,6 +304,8 @@ struct TagState {
   void collect(std::vector<CdxEntry>* out);
 
  private:
+  // The path of the insert or delete under way: one vector serves them all.
+  Path changePath_;
   void rewrite(Path& path, size_t level, cdx::Node n);
   void removeNode(Path& path, size_t level);
   void shrunk(Path& path, size_t level, cdx::Node n);

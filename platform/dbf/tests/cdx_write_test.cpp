@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -207,6 +208,73 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TagModel,
                                            ModelCase{"numeric_unique", KeyType::Numeric, 8, true, false},
                                            ModelCase{"char_unique_desc", KeyType::Character, 6, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A leaf's entries are as wide as its largest record number needs: a wide
+// record entering a leaf of narrow ones widens every entry (and may split the
+// leaf), and taking the widest out narrows them again. What the leaf keeps
+// known of itself must follow each step, or a later change is let into a leaf
+// that no longer fits or is split and merged by a wrong measure.
+TEST(TagWrite, LeavesWidenAndNarrowWithTheirLargestRecord) {
+  for (uint32_t wide : {70000u, 20000000u}) {  // entries of 4 and of 5 bytes
+    SCOPED_TRACE(wide);
+    auto keyOf = [](uint32_t n) {
+      char k[16];
+      std::snprintf(k, sizeof k, "K%06u", n);
+      return dbf::encodeCharKey(k, 12);
+    };
+    std::set<std::pair<std::string, uint32_t>> model;
+    std::vector<CdxEntry> initial;
+    for (uint32_t r = 1; r <= 2000; ++r) {
+      initial.push_back({keyOf(r * 10), r});
+      model.insert({initial.back().key, r});
+    }
+    MemFile* file = nullptr;
+    auto bag = createMem(&file);
+    CdxTag* tag = nullptr;
+    ASSERT_TRUE(bag->createTag(def("T", KeyType::Character, 12), initial, &tag).ok());
+    auto same = [&](CdxTag* t) {
+      auto got = entriesOf(t);
+      std::vector<CdxEntry> want;
+      for (auto& [k, r] : model) want.push_back({k, r});
+      if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " vs " << want.size();
+      for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].key != want[i].key || got[i].recno != want[i].recno)
+          return ::testing::AssertionFailure() << "entry " << i << " recno " << got[i].recno << " vs " << want[i].recno;
+      return ::testing::AssertionSuccess();
+    };
+    auto change = [&](bool add, uint32_t n, uint32_t r) {
+      const std::string k = keyOf(n);
+      if (add) {
+        ASSERT_TRUE(tag->insert(k, r).ok());
+        model.insert({k, r});
+      } else {
+        bool removed = false, vacated = false;
+        ASSERT_TRUE(tag->remove(k, r, &removed, &vacated).ok());
+        ASSERT_TRUE(removed);
+        model.erase({k, r});
+      }
+      std::string why;
+      ASSERT_TRUE(dbf::tagIsConsistent(*tag, &why)) << (add ? "insert " : "remove ") << r << ": " << why;
+    };
+    // Wide records among the narrow ones of a few leaves, then out again from
+    // the widest down, each then its leaf's largest; then narrow records fill
+    // the room the narrowing gave back.
+    for (uint32_t j = 0; j < 120; ++j) ASSERT_NO_FATAL_FAILURE(change(true, 10005 + j * 10, wide + j));
+    ASSERT_TRUE(same(tag));
+    for (uint32_t j = 120; j-- > 0;) ASSERT_NO_FATAL_FAILURE(change(false, 10005 + j * 10, wide + j));
+    ASSERT_TRUE(same(tag));
+    for (uint32_t j = 0; j < 120; ++j) ASSERT_NO_FATAL_FAILURE(change(true, 10007 + j * 10, 3000 + j));
+    ASSERT_TRUE(same(tag));
+    ASSERT_TRUE(bag->flush().ok());
+    auto again = cdxtest::openMem(file->bytes(), "TEST.CDX");
+    ASSERT_TRUE(again);
+    CdxTag* t2 = again->tag("t");
+    ASSERT_NE(t2, nullptr);
+    ASSERT_TRUE(t2->setKeyType(KeyType::Character).ok());
+    EXPECT_TRUE(dbf::tagIsConsistent(*t2));
+    EXPECT_TRUE(same(t2));
+  }
+}
 
 // Descending tags read backwards (equal keys in descending record order);
 // seeks land as the reference implementation's do.
