@@ -76,13 +76,15 @@ KeyValue WorkArea::decode(const Order& o, const std::string& key) const {
 }
 
 // The current record's key in o, nullopt when the FOR condition excludes it.
+// A string out already holds is written over, so a kept list of keys is
+// refilled without allocating.
 Status WorkArea::keyOf(Order& o, std::optional<std::string>* out) {
-  out->reset();
-  std::string k(o.keyLen, ' ');
+  if (!*out) out->emplace();
+  (*out)->assign(o.keyLen, ' ');
   bool has = false;
-  if (Status s = keyInto(o, k.data(), &has); !s) return s;
-  if (has) *out = std::move(k);
-  return {};
+  Status s = keyInto(o, (*out)->data(), &has);
+  if (!s || !has) out->reset();
+  return s;
 }
 
 // The same written into out (all o.keyLen bytes of it); *has false
@@ -121,8 +123,9 @@ Status WorkArea::keyInto(Order& o, char* out, bool* has) {
   return {};
 }
 
+// Every entry of out is set; strings it holds are reused.
 Status WorkArea::currentKeys(std::vector<std::optional<std::string>>* out) {
-  out->assign(orders_.size(), std::nullopt);
+  out->resize(orders_.size());
   for (size_t i = 0; i < orders_.size(); ++i)
     if (Status s = keyOf(*orders_[i], &(*out)[i]); !s) return s;
   return {};
@@ -131,7 +134,7 @@ Status WorkArea::currentKeys(std::vector<std::optional<std::string>>* out) {
 Status WorkArea::prepareChange() {
   if (changePrepared()) return {};
   if (Status s = table_->requireWrite("write"); !s) return s;
-  std::vector<std::optional<std::string>> keys;
+  std::vector<std::optional<std::string>> keys = std::move(oldKeysRoom_);
   if (Status s = currentKeys(&keys); !s) return s;
   // Where the cursor stands on the record, the controlling order's entry is
   // known as stored: it is the one to take away, even when the key gives
@@ -273,7 +276,7 @@ Status WorkArea::flushRecordKeys() {
     if (Status s = markTagsChanging(); !s) return s;
   if (Status s = table_->flush(); !s) return s;
   if (!oldKeys_) return {};
-  std::vector<std::optional<std::string>> now;
+  std::vector<std::optional<std::string>> now = std::move(newKeysRoom_);
   Status s = currentKeys(&now);
   auto old = std::move(*oldKeys_);
   oldKeys_.reset();
@@ -281,7 +284,8 @@ Status WorkArea::flushRecordKeys() {
   uint32_t rec = table_->recno();
   // One index lock per bag for the whole record, taken in path order so two
   // processes never wait on each other's bags.
-  std::vector<size_t> locked;
+  std::vector<size_t> locked = std::move(lockedRoom_);
+  locked.clear();
   Status result;
   for (size_t b = 0; b < bags_.size(); ++b) {
     bool changes = false;
@@ -309,6 +313,9 @@ Status WorkArea::flushRecordKeys() {
     result = cursor_->seekEntry(*now[ctl], rec, &found);
     onCursor_ = found;
   }
+  oldKeysRoom_ = std::move(old);
+  newKeysRoom_ = std::move(now);
+  lockedRoom_ = std::move(locked);
   return result ? damage : result;
 }
 

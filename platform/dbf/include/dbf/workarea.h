@@ -323,6 +323,10 @@ class WorkArea {
   bool onCursor_ = false;
   bool eof_ = true, bof_ = true, found_ = false;
   std::optional<std::vector<std::optional<std::string>>> oldKeys_;
+  // The key lists of the last record change, emptied and kept so the next
+  // change fills them again without allocating (keyOf() reuses their strings).
+  std::vector<std::optional<std::string>> oldKeysRoom_, newKeysRoom_;
+  std::vector<size_t> lockedRoom_;  // the same for the bags a change locks
   // The record this area appended in shared use whose keys go into the tags
   // with its fields (0: none).
   uint32_t pending_ = 0;
