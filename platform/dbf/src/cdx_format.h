@@ -274,6 +274,15 @@ struct LeafLayout {
 LeafLayout leafLayout(uint32_t maxRec, uint16_t keyLength);
 // The largest record number of a leaf's entries but entry `skip`, at least 1.
 uint32_t leafMaxRec(const Node& n, size_t skip = size_t(-1));
+// What a leaf's size depends on besides its entry count.
+struct LeafSize {
+  size_t keyBytes;
+  uint32_t maxRec;
+  // Entry area and key bytes, as leafBytes() gives them.
+  size_t bytes(size_t count, uint16_t keyLength) const {
+    return keyBytes + count * leafLayout(maxRec, keyLength).entryBytes;
+  }
+};
 // A key's compression in a leaf.
 struct KeyShare {
   uint16_t dup;    // bytes in common with the key before (0 for a leaf's first)

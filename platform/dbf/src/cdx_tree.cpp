@@ -141,6 +141,12 @@ uint32_t TagState::knownMaxRec(cdx::Node& leaf) {
   return leaf.known.maxRec;
 }
 
+cdx::LeafSize TagState::leafSize(const cdx::Node& leaf) {
+  return {leaf.known.keyBytes != cdx::Node::Known::kUnknown ? leaf.known.keyBytes
+                                                            : cdx::leafKeyBytes(leaf, keyLength(), pad),
+          leaf.known.maxRec != 0 ? leaf.known.maxRec : cdx::leafMaxRec(leaf)};
+}
+
 void TagState::writeInPlace(Node& n) {
   PageTable::Slot& s = pages.at(n.offset);
   if (!s.dirty) dirty.push_back(n.offset);
@@ -359,9 +365,9 @@ void append(Node& to, const Node& from) {
 
 // Writes node n at path[level], splitting it when it does not fit and keeping
 // the parent's entry for it equal to its last entry.
-void TagState::rewrite(Path& path, size_t level, Node n) {
+void TagState::rewrite(Path& path, size_t level, Node n, size_t leafBytes) {
   const uint16_t kl = keyLength();
-  if (fits(n, kl, pad)) {
+  if (leafBytes != kUnmeasured ? leafBytes <= cdx::kLeafFill : fits(n, kl, pad)) {
     // Each page goes into the cache as it is made, without another copy.
     auto cur = std::make_shared<Node>(std::move(n));
     putShared(cur);
@@ -468,7 +474,7 @@ void TagState::removeNode(Path& path, size_t level) {
 
 // Writes node n at path[level] after it lost entries: frees it when empty,
 // merges it with a sibling when small, collapses a root with one child.
-void TagState::shrunk(Path& path, size_t level, Node n) {
+void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* size) {
   const uint16_t kl = keyLength();
   if (n.size() == 0) {
     if (level > 0) {
@@ -494,21 +500,51 @@ void TagState::shrunk(Path& path, size_t level, Node n) {
     }
     return;
   }
-  rewrite(path, level, n);  // fits: it only shrank; fixes the parent's last key
-  if (!underfull(n, kl, pad)) return;
-  Node parent = *node(path[level - 1].page, level - 1);
-  size_t i = path[level - 1].index;
-  if (i > 0 && mergeSiblings(path, level, parent, i - 1, *node(parent.children[i - 1], level), n)) return;
-  if (i + 1 < parent.size()) mergeSiblings(path, level, parent, i, n, *node(parent.children[i + 1], level));
+  // A leaf is measured once: whether it fits, whether it is underfull and
+  // whether it joins a sibling all follow from its size.
+  std::optional<cdx::LeafSize> mine;
+  if (n.leaf()) mine = size ? *size : leafSize(n);
+  const size_t bytes = mine ? mine->bytes(n.size(), kl) : kUnmeasured;
+  rewrite(path, level, n, bytes);  // fits: it only shrank; fixes the parent's last key
+  if (mine ? bytes >= cdx::kLeafSpace / 4 : !underfull(n, kl, pad)) return;
+  // Whether two siblings fit in one page, measured without joining them.
+  auto joins = [&](const Node& left, const Node& right) {
+    if (!left.leaf()) return left.size() + right.size() <= cdx::interiorCapacity(kl);
+    const cdx::LeafSize l = &left == &n && mine ? *mine : leafSize(left);
+    const cdx::LeafSize r = &right == &n && mine ? *mine : leafSize(right);
+    size_t keyBytes = l.keyBytes + r.keyBytes;
+    if (left.size() > 0 && right.size() > 0)
+      keyBytes = keyBytes - cdx::storedKeyBytes(nullptr, right.keys.at(0), kl, pad) +
+                 cdx::storedKeyBytes(left.keys.at(left.size() - 1), right.keys.at(0), kl, pad);
+    const cdx::LeafSize joined{keyBytes, std::max(l.maxRec, r.maxRec)};
+    return joined.bytes(left.size() + right.size(), kl) <= cdx::kLeafFill;
+  };
+  auto up = node(path[level - 1].page, level - 1);
+  const size_t i = path[level - 1].index;
+  if (i > 0) {
+    auto left = node(up->children[i - 1], level);
+    if (joins(*left, n)) {
+      Node parent = *up;
+      mergeSiblings(path, level, parent, i - 1, *left, n);
+      return;
+    }
+  }
+  if (i + 1 < up->size()) {
+    auto right = node(up->children[i + 1], level);
+    if (joins(n, *right)) {
+      Node parent = *up;
+      mergeSiblings(path, level, parent, i, n, *right);
+    }
+  }
 }
 
 // Joins the pages under parent entries i and i + 1 (left and right, at
-// path[level]) into the left one when both fit in one page; the parent then
-// loses an entry. False, with nothing changed, when they do not fit.
-bool TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, const Node& left, const Node& right) {
+// path[level]) into the left one; both fit in one page. The parent then
+// loses an entry.
+void TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, const Node& left, const Node& right) {
   Node merged = left;
   append(merged, right);
-  if (!fits(merged, keyLength(), pad)) return false;
+  assert(fits(merged, keyLength(), pad));
   merged.right = right.right;
   put(merged);
   if (right.right != kNone) {
@@ -525,7 +561,6 @@ bool TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, c
   parent.children.erase(parent.children.begin() + long(i) + 1);
   uncount(parent.offset);
   shrunk(path, level - 1, std::move(parent));
-  return true;
 }
 
 void TagState::insert(std::string_view key, uint32_t recno) {
@@ -586,35 +621,36 @@ bool TagState::remove(std::string_view key, uint32_t recno) {
     if (i >= leaf.size() || leaf.keys[i] != key || leaf.recnos[i] != recno) return false;
   }
   for (const PathStep& s : p) uncount(s.page);
+  cdx::LeafSize size;
   {
-    // Fast path: not the page's last entry and the page stays well filled.
+    // The leaf's size without the entry: only the key bytes around it change.
     Node& leaf = cached(p.back().page);
-    if (i + 1 < leaf.size()) {
-      const uint16_t kl = keyLength();
-      const size_t bytes = knownKeyBytes(leaf);
-      uint32_t maxRec = knownMaxRec(leaf);
-      if (recno == maxRec) maxRec = cdx::leafMaxRec(leaf, i);
-      const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
-      const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) -
-                           cdx::storedKeyBytes(leaf.keys.at(i), leaf.keys.at(i + 1), kl, pad) +
-                           cdx::storedKeyBytes(prev, leaf.keys.at(i + 1), kl, pad);
-      // As underfull() measures a leaf.
-      if (p.size() == 1 || after + (leaf.size() - 1) * cdx::leafLayout(maxRec, kl).entryBytes >= cdx::kLeafSpace / 4) {
-        leaf.keys.erase(i);
-        leaf.recnos.erase(leaf.recnos.begin() + i);
-        leaf.known.keyBytes = after;
-        leaf.known.maxRec = maxRec;
-        assert(after == cdx::leafKeyBytes(leaf, kl, pad) && maxRec == cdx::leafMaxRec(leaf));
-        writeInPlace(leaf);
-        bumpCounter();
-        return true;
-      }
+    const uint16_t kl = keyLength();
+    const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
+    size.keyBytes = knownKeyBytes(leaf) - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad);
+    if (i + 1 < leaf.size())
+      size.keyBytes = size.keyBytes - cdx::storedKeyBytes(leaf.keys.at(i), leaf.keys.at(i + 1), kl, pad) +
+                      cdx::storedKeyBytes(prev, leaf.keys.at(i + 1), kl, pad);
+    size.maxRec = knownMaxRec(leaf);
+    if (recno == size.maxRec) size.maxRec = cdx::leafMaxRec(leaf, i);
+    // Fast path: not the page's last entry and the page stays well filled
+    // (as underfull() measures a leaf).
+    if (i + 1 < leaf.size() && (p.size() == 1 || size.bytes(leaf.size() - 1, kl) >= cdx::kLeafSpace / 4)) {
+      leaf.keys.erase(i);
+      leaf.recnos.erase(leaf.recnos.begin() + i);
+      leaf.known.keyBytes = size.keyBytes;
+      leaf.known.maxRec = size.maxRec;
+      assert(size.keyBytes == cdx::leafKeyBytes(leaf, kl, pad) && size.maxRec == cdx::leafMaxRec(leaf));
+      writeInPlace(leaf);
+      bumpCounter();
+      return true;
     }
   }
   Node n = leafOf(p);
   n.keys.erase(i);
   n.recnos.erase(n.recnos.begin() + i);
-  shrunk(p, p.size() - 1, std::move(n));
+  assert(size.keyBytes == cdx::leafKeyBytes(n, keyLength(), pad) && size.maxRec == cdx::leafMaxRec(n));
+  shrunk(p, p.size() - 1, std::move(n), &size);
   bumpCounter();
   return true;
 }

@@ -237,6 +237,8 @@ struct TagState {
   // then kept by the in-place changes.
   size_t knownKeyBytes(cdx::Node& leaf);
   uint32_t knownMaxRec(cdx::Node& leaf);
+  // A leaf's size, from what it keeps known or else measured.
+  cdx::LeafSize leafSize(const cdx::Node& leaf);
   void forget(uint32_t off);  // a freed page: out of every cache
   void uncount(uint32_t off) {
     if (PageTable::Slot* s = pages.find(off)) s->count = PageTable::kUncounted;
@@ -306,10 +308,13 @@ struct TagState {
  private:
   // The path of the insert or delete under way: one vector serves them all.
   Path changePath_;
-  void rewrite(Path& path, size_t level, cdx::Node n);
+  static constexpr size_t kUnmeasured = size_t(-1);
+  // leafBytes: n's, when n is a leaf the caller measured.
+  void rewrite(Path& path, size_t level, cdx::Node n, size_t leafBytes = kUnmeasured);
   void removeNode(Path& path, size_t level);
-  void shrunk(Path& path, size_t level, cdx::Node n);
-  bool mergeSiblings(Path& path, size_t level, cdx::Node& parent, size_t i, const cdx::Node& left,
+  // size: n's, when n is a leaf the caller measured.
+  void shrunk(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);
+  void mergeSiblings(Path& path, size_t level, cdx::Node& parent, size_t i, const cdx::Node& left,
                      const cdx::Node& right);
 };
 
