@@ -365,11 +365,15 @@ void append(Node& to, const Node& from) {
 
 // Writes node n at path[level], splitting it when it does not fit and keeping
 // the parent's entry for it equal to its last entry.
-void TagState::rewrite(Path& path, size_t level, Node n, size_t leafBytes) {
+void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* size) {
   const uint16_t kl = keyLength();
-  if (leafBytes != kUnmeasured ? leafBytes <= cdx::kLeafFill : fits(n, kl, pad)) {
+  if (size ? size->bytes(n.size(), kl) <= cdx::kLeafFill : fits(n, kl, pad)) {
     // Each page goes into the cache as it is made, without another copy.
     auto cur = std::make_shared<Node>(std::move(n));
+    if (size) {
+      cur->known.keyBytes = size->keyBytes;
+      cur->known.maxRec = size->maxRec;
+    }
     putShared(cur);
     while (level > 0) {
       auto parent = node(path[level - 1].page, level - 1);
@@ -504,9 +508,8 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
   // whether it joins a sibling all follow from its size.
   std::optional<cdx::LeafSize> mine;
   if (n.leaf()) mine = size ? *size : leafSize(n);
-  const size_t bytes = mine ? mine->bytes(n.size(), kl) : kUnmeasured;
-  rewrite(path, level, n, bytes);  // fits: it only shrank; fixes the parent's last key
-  if (mine ? bytes >= cdx::kLeafSpace / 4 : !underfull(n, kl, pad)) return;
+  rewrite(path, level, n, mine ? &*mine : nullptr);  // fits: it only shrank; fixes the parent's last key
+  if (mine ? mine->bytes(n.size(), kl) >= cdx::kLeafSpace / 4 : !underfull(n, kl, pad)) return;
   // Whether two siblings fit in one page, measured without joining them.
   auto joins = [&](const Node& left, const Node& right) {
     if (!left.leaf()) return left.size() + right.size() <= cdx::interiorCapacity(kl);
@@ -578,37 +581,37 @@ void TagState::insert(std::string_view key, uint32_t recno) {
   }
   lowerBound([&](std::string_view k, const uint32_t& r) { return entryLess(k, r, key, recno); }, nullptr, p);
   for (const PathStep& s : p) uncount(s.page);
+  cdx::LeafSize size;
   {
-    // Fast path: the entry fits and is not the page's last, so no other page changes.
+    // The leaf's size with the entry: only the key bytes around it change.
     Node& leaf = cached(p.back().page);
     size_t i = std::min(p.back().index, leaf.size());
     if (i < leaf.size() && leaf.keys[i] == key && leaf.recnos[i] == recno) return;
-    if (i < leaf.size()) {
-      // The key bytes change only around the new entry.
-      const uint16_t kl = keyLength();
-      const size_t bytes = knownKeyBytes(leaf);
-      const uint32_t maxRec = std::max(knownMaxRec(leaf), recno);
-      const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
-      const size_t after = bytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) +
-                           cdx::storedKeyBytes(prev, key.data(), kl, pad) +
-                           cdx::storedKeyBytes(key.data(), leaf.keys.at(i), kl, pad);
-      if (after + (leaf.size() + 1) * cdx::leafLayout(maxRec, kl).entryBytes <= cdx::kLeafFill) {
-        leaf.keys.insert(i, key);
-        leaf.recnos.insert(leaf.recnos.begin() + i, recno);
-        leaf.known.keyBytes = after;
-        leaf.known.maxRec = maxRec;
-        assert(after == cdx::leafKeyBytes(leaf, kl, pad) && maxRec == cdx::leafMaxRec(leaf));
-        writeInPlace(leaf);
-        bumpCounter();
-        return;
-      }
+    const uint16_t kl = keyLength();
+    const char* prev = i > 0 ? leaf.keys.at(i - 1) : nullptr;
+    size.keyBytes = knownKeyBytes(leaf) + cdx::storedKeyBytes(prev, key.data(), kl, pad);
+    if (i < leaf.size())
+      size.keyBytes = size.keyBytes - cdx::storedKeyBytes(prev, leaf.keys.at(i), kl, pad) +
+                      cdx::storedKeyBytes(key.data(), leaf.keys.at(i), kl, pad);
+    size.maxRec = std::max(knownMaxRec(leaf), recno);
+    // Fast path: the entry fits and is not the page's last, so no other page changes.
+    if (i < leaf.size() && size.bytes(leaf.size() + 1, kl) <= cdx::kLeafFill) {
+      leaf.keys.insert(i, key);
+      leaf.recnos.insert(leaf.recnos.begin() + i, recno);
+      leaf.known.keyBytes = size.keyBytes;
+      leaf.known.maxRec = size.maxRec;
+      assert(size.keyBytes == cdx::leafKeyBytes(leaf, kl, pad) && size.maxRec == cdx::leafMaxRec(leaf));
+      writeInPlace(leaf);
+      bumpCounter();
+      return;
     }
   }
   Node n = leafOf(p);
   size_t i = std::min(p.back().index, n.size());
   n.keys.insert(i, key);
   n.recnos.insert(n.recnos.begin() + i, recno);
-  rewrite(p, p.size() - 1, std::move(n));
+  assert(size.keyBytes == cdx::leafKeyBytes(n, keyLength(), pad) && size.maxRec == cdx::leafMaxRec(n));
+  rewrite(p, p.size() - 1, std::move(n), &size);
   bumpCounter();
 }
 

@@ -308,11 +308,9 @@ struct TagState {
  private:
   // The path of the insert or delete under way: one vector serves them all.
   Path changePath_;
-  static constexpr size_t kUnmeasured = size_t(-1);
-  // leafBytes: n's, when n is a leaf the caller measured.
-  void rewrite(Path& path, size_t level, cdx::Node n, size_t leafBytes = kUnmeasured);
+  // size: n's, when n is a leaf the caller measured; a page that fits keeps it known.
+  void rewrite(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);
   void removeNode(Path& path, size_t level);
-  // size: n's, when n is a leaf the caller measured.
   void shrunk(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);
   void mergeSiblings(Path& path, size_t level, cdx::Node& parent, size_t i, const cdx::Node& left,
                      const cdx::Node& right);
