@@ -148,10 +148,12 @@ cdx::LeafSize TagState::leafSize(const cdx::Node& leaf) {
 }
 
 void TagState::writeInPlace(Node& n) {
-  PageTable::Slot& s = pages.at(n.offset);
-  if (!s.dirty) dirty.push_back(n.offset);
-  s.count = PageTable::kUncounted;
-  s.dirty = true;
+  // A cached page: its slot is there to find.
+  PageTable::Slot* s = pages.find(n.offset);
+  if (!s) s = &pages.at(n.offset);
+  if (!s->dirty) dirty.push_back(n.offset);
+  s->count = PageTable::kUncounted;
+  s->dirty = true;
 }
 
 void TagState::forget(uint32_t off) {
@@ -508,13 +510,23 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
   // whether it joins a sibling all follow from its size.
   std::optional<cdx::LeafSize> mine;
   if (n.leaf()) mine = size ? *size : leafSize(n);
-  rewrite(path, level, n, mine ? &*mine : nullptr);  // fits: it only shrank; fixes the parent's last key
-  if (mine ? mine->bytes(n.size(), kl) >= cdx::kLeafSpace / 4 : !underfull(n, kl, pad)) return;
+  // Fits: it only shrank. Rewriting fixes the parent's last key. A leaf known
+  // to fit goes into the cache as it is and is read back there, not copied.
+  std::shared_ptr<const Node> kept;
+  if (mine && mine->bytes(n.size(), kl) <= cdx::kLeafFill) {
+    const uint32_t off = n.offset;
+    rewrite(path, level, std::move(n), &*mine);
+    kept = node(off, level);
+  } else {
+    rewrite(path, level, n, mine ? &*mine : nullptr);
+  }
+  const Node& me = kept ? *kept : n;
+  if (mine ? mine->bytes(me.size(), kl) >= cdx::kLeafSpace / 4 : !underfull(me, kl, pad)) return;
   // Whether two siblings fit in one page, measured without joining them.
   auto joins = [&](const Node& left, const Node& right) {
     if (!left.leaf()) return left.size() + right.size() <= cdx::interiorCapacity(kl);
-    const cdx::LeafSize l = &left == &n && mine ? *mine : leafSize(left);
-    const cdx::LeafSize r = &right == &n && mine ? *mine : leafSize(right);
+    const cdx::LeafSize l = &left == &me && mine ? *mine : leafSize(left);
+    const cdx::LeafSize r = &right == &me && mine ? *mine : leafSize(right);
     size_t keyBytes = l.keyBytes + r.keyBytes;
     if (left.size() > 0 && right.size() > 0)
       keyBytes = keyBytes - cdx::storedKeyBytes(nullptr, right.keys.at(0), kl, pad) +
@@ -526,17 +538,17 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
   const size_t i = path[level - 1].index;
   if (i > 0) {
     auto left = node(up->children[i - 1], level);
-    if (joins(*left, n)) {
+    if (joins(*left, me)) {
       Node parent = *up;
-      mergeSiblings(path, level, parent, i - 1, *left, n);
+      mergeSiblings(path, level, parent, i - 1, *left, me);
       return;
     }
   }
   if (i + 1 < up->size()) {
     auto right = node(up->children[i + 1], level);
-    if (joins(n, *right)) {
+    if (joins(me, *right)) {
       Node parent = *up;
-      mergeSiblings(path, level, parent, i, n, *right);
+      mergeSiblings(path, level, parent, i, me, *right);
     }
   }
 }
