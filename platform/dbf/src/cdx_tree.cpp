@@ -132,7 +132,8 @@ void TagState::setRoot(uint32_t off) {
 }
 
 size_t TagState::knownKeyBytes(cdx::Node& leaf) {
-  if (leaf.known.keyBytes == cdx::Node::Known::kUnknown) leaf.known.keyBytes = cdx::leafKeyBytes(leaf, keyLength(), pad);
+  if (leaf.known.keyBytes == cdx::Node::Known::kUnknown)
+    leaf.known.keyBytes = cdx::leafKeyBytes(leaf, keyLength(), pad);
   return leaf.known.keyBytes;
 }
 
