@@ -311,7 +311,7 @@ struct TagState {
   // size: n's, when n is a leaf the caller measured; a page that fits keeps it known.
   void rewrite(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);
   void removeNode(Path& path, size_t level);
-  void shrunk(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);
+  void shrunk(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);  // size: as for rewrite()
   void mergeSiblings(Path& path, size_t level, cdx::Node& parent, size_t i, const cdx::Node& left,
                      const cdx::Node& right);
 };
