@@ -226,6 +226,17 @@ inline unsigned trailingPad(const char* key, size_t size, uint8_t pad) {
   size_t n = size;
   const uint64_t padWord = 0x0101010101010101ull * pad;
   while (n >= 8 && load64(key + n - 8) == padWord) n -= 8;
+  if (n == 0 || static_cast<uint8_t>(key[n - 1]) != pad) return static_cast<unsigned>(size - n);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      // A word of the key ending at or past n, all pad from n on: its last
+      // byte other than pad (its highest) ends the run.
+      const size_t at = n >= 8 ? n - 8 : 0;
+      const uint64_t x = load64(key + at) ^ padWord;
+      if (x == 0) return static_cast<unsigned>(size);
+      return static_cast<unsigned>(size - at - 8 + unsigned(std::countl_zero(x)) / 8);
+    }
+  }
   while (n > 0 && static_cast<uint8_t>(key[n - 1]) == pad) --n;
   return static_cast<unsigned>(size - n);
 }
