@@ -116,6 +116,20 @@ void TagState::put(const Node& n) { putShared(std::make_shared<Node>(n)); }
 
 void TagState::put(Node&& n) { putShared(std::make_shared<Node>(std::move(n))); }
 
+void TagState::put(Node&& n, const cdx::LeafSize& size) {
+  auto p = std::make_shared<Node>(std::move(n));
+  p->known.keyBytes = size.keyBytes;
+  p->known.maxRec = size.maxRec;
+  putShared(std::move(p));
+}
+
+void TagState::putRelinked(Node&& n, const Node& from) {
+  auto p = std::make_shared<Node>(std::move(n));
+  p->known.keyBytes = from.known.keyBytes;
+  p->known.maxRec = from.known.maxRec;
+  putShared(std::move(p));
+}
+
 void TagState::putShared(std::shared_ptr<Node> n) {
   PageTable::Slot& s = pages.at(n->offset);
   if (!s.dirty) dirty.push_back(n->offset);
@@ -396,8 +410,15 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
   right.attr = n.attr & kAttrLeaf;
   size_t cut = n.size() / 2;
   moveTail(n, right, cut);
-  // Keys differ in length after compression: even the halves out until both fit.
-  while (!fits(n, kl, pad) && n.size() > 1) {
+  // Keys differ in length after compression: even the halves out until both
+  // fit. A leaf's halves are measured as they go and keep their last measure.
+  std::optional<cdx::LeafSize> leftSize, rightSize;
+  auto halfFits = [&](const Node& half, std::optional<cdx::LeafSize>& size) {
+    if (!half.leaf()) return fits(half, kl, pad);
+    size = leafSize(half);
+    return size->bytes(half.size(), kl) <= cdx::kLeafFill;
+  };
+  while (!halfFits(n, leftSize) && n.size() > 1) {
     right.keys.insert(0, n.keys.back());
     right.recnos.insert(right.recnos.begin(), n.recnos.back());
     if (!n.leaf()) right.children.insert(right.children.begin(), n.children.back());
@@ -405,7 +426,8 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
     n.recnos.pop_back();
     if (!n.leaf()) n.children.pop_back();
   }
-  while (!fits(right, kl, pad) && right.size() > 1) {
+  while (!halfFits(right, rightSize) && right.size() > 1) {
+    leftSize.reset();
     n.keys.push_back(right.keys.front());
     n.recnos.push_back(right.recnos.front());
     right.keys.erase(0);
@@ -420,10 +442,17 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
   right.right = n.right;
   n.right = right.offset;
   if (right.right != kNone) {
-    Node after = *node(right.right, level);
+    auto next = node(right.right, level);
+    Node after = *next;
     after.left = right.offset;
-    put(std::move(after));
+    putRelinked(std::move(after), *next);
   }
+  auto putHalf = [&](Node&& half, const std::optional<cdx::LeafSize>& size) {
+    if (size)
+      put(std::move(half), *size);
+    else
+      put(std::move(half));
+  };
   if (level == 0) {
     n.attr &= static_cast<uint16_t>(~kAttrRoot);
     Node top;
@@ -434,8 +463,8 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
     top.recnos = {n.recnos.back(), right.recnos.back()};
     top.children = {n.offset, right.offset};
     const uint32_t topOffset = top.offset;
-    put(std::move(n));
-    put(std::move(right));
+    putHalf(std::move(n), leftSize);
+    putHalf(std::move(right), rightSize);
     put(std::move(top));
     setRoot(topOffset);
     return;
@@ -448,8 +477,8 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
   parent.keys.insert(i + 1, right.keys.back());
   parent.recnos.insert(parent.recnos.begin() + i + 1, right.recnos.back());
   parent.children.insert(parent.children.begin() + i + 1, right.offset);
-  put(std::move(n));
-  put(std::move(right));
+  putHalf(std::move(n), leftSize);
+  putHalf(std::move(right), rightSize);
   rewrite(path, level - 1, std::move(parent));
 }
 
@@ -457,14 +486,16 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
 void TagState::removeNode(Path& path, size_t level) {
   auto gone = node(path[level].page, level);
   if (gone->left != kNone) {
-    Node l = *node(gone->left, level);
+    auto before = node(gone->left, level);
+    Node l = *before;
     l.right = gone->right;
-    put(std::move(l));
+    putRelinked(std::move(l), *before);
   }
   if (gone->right != kNone) {
-    Node r = *node(gone->right, level);
+    auto after = node(gone->right, level);
+    Node r = *after;
     r.left = gone->left;
-    put(std::move(r));
+    putRelinked(std::move(r), *after);
   }
   uint32_t off = gone->offset;
   forget(off);
@@ -524,7 +555,9 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
   const Node& me = kept ? *kept : n;
   if (mine ? mine->bytes(me.size(), kl) >= cdx::kLeafSpace / 4 : !underfull(me, kl, pad)) return;
   // Whether two siblings fit in one page, measured without joining them.
+  std::optional<cdx::LeafSize> joinedSize;
   auto joins = [&](const Node& left, const Node& right) {
+    joinedSize.reset();
     if (!left.leaf()) return left.size() + right.size() <= cdx::interiorCapacity(kl);
     const cdx::LeafSize l = &left == &me && mine ? *mine : leafSize(left);
     const cdx::LeafSize r = &right == &me && mine ? *mine : leafSize(right);
@@ -532,8 +565,8 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
     if (left.size() > 0 && right.size() > 0)
       keyBytes = keyBytes - cdx::storedKeyBytes(nullptr, right.keys.at(0), kl, pad) +
                  cdx::storedKeyBytes(left.keys.at(left.size() - 1), right.keys.at(0), kl, pad);
-    const cdx::LeafSize joined{keyBytes, std::max(l.maxRec, r.maxRec)};
-    return joined.bytes(left.size() + right.size(), kl) <= cdx::kLeafFill;
+    joinedSize = cdx::LeafSize{keyBytes, std::max(l.maxRec, r.maxRec)};
+    return joinedSize->bytes(left.size() + right.size(), kl) <= cdx::kLeafFill;
   };
   auto up = node(path[level - 1].page, level - 1);
   const size_t i = path[level - 1].index;
@@ -541,7 +574,7 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
     auto left = node(up->children[i - 1], level);
     if (joins(*left, me)) {
       Node parent = *up;
-      mergeSiblings(path, level, parent, i - 1, *left, me);
+      mergeSiblings(path, level, parent, i - 1, *left, me, joinedSize ? &*joinedSize : nullptr);
       return;
     }
   }
@@ -549,24 +582,31 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
     auto right = node(up->children[i + 1], level);
     if (joins(me, *right)) {
       Node parent = *up;
-      mergeSiblings(path, level, parent, i, me, *right);
+      mergeSiblings(path, level, parent, i, me, *right, joinedSize ? &*joinedSize : nullptr);
     }
   }
 }
 
 // Joins the pages under parent entries i and i + 1 (left and right, at
 // path[level]) into the left one; both fit in one page. The parent then
-// loses an entry.
-void TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, const Node& left, const Node& right) {
+// loses an entry. size: the joined leaf's, when measured.
+void TagState::mergeSiblings(Path& path, size_t level, Node& parent, size_t i, const Node& left, const Node& right,
+                             const cdx::LeafSize* size) {
   Node merged = left;
   append(merged, right);
   assert(fits(merged, keyLength(), pad));
+  assert(!size ||
+         (size->keyBytes == cdx::leafKeyBytes(merged, keyLength(), pad) && size->maxRec == cdx::leafMaxRec(merged)));
   merged.right = right.right;
-  put(merged);
+  if (size)
+    put(Node(merged), *size);
+  else
+    put(merged);
   if (right.right != kNone) {
-    Node r = *node(right.right, level);
+    auto next = node(right.right, level);
+    Node r = *next;
     r.left = merged.offset;
-    put(std::move(r));
+    putRelinked(std::move(r), *next);
   }
   forget(right.offset);
   bag->freePage(right.offset);

@@ -231,6 +231,10 @@ struct TagState {
   cdx::Node& cached(uint32_t off);
   void put(const cdx::Node& n);
   void put(cdx::Node&& n);
+  // The same for a leaf whose size the caller measured: it keeps it known.
+  void put(cdx::Node&& n, const cdx::LeafSize& size);
+  // A copy of `from` changed only in its links: it keeps what `from` knew of itself.
+  void putRelinked(cdx::Node&& n, const cdx::Node& from);
   void putShared(std::shared_ptr<cdx::Node> n);
   void writeInPlace(cdx::Node& n);
   // A cached leaf's key bytes and largest record number, measured once and
@@ -313,7 +317,7 @@ struct TagState {
   void removeNode(Path& path, size_t level);
   void shrunk(Path& path, size_t level, cdx::Node n, const cdx::LeafSize* size = nullptr);  // size: as for rewrite()
   void mergeSiblings(Path& path, size_t level, cdx::Node& parent, size_t i, const cdx::Node& left,
-                     const cdx::Node& right);
+                     const cdx::Node& right, const cdx::LeafSize* size);
 };
 
 }  // namespace dbf::detail
