@@ -316,6 +316,19 @@ bool CdxCursor::stepInLeaf(bool forward) {
   return true;
 }
 
+uint32_t CdxCursor::recnoAhead(bool forward, size_t ahead) const {
+  const Impl& c = *impl_;
+  TagState* t = c.t;
+  if (!c.valid || c.vanished || t->dropped || t->bag->shared() || c.generation != t->generation) return 0;
+  const PathStep& at = c.path.back();
+  const PageTable::Slot* slot = t->pages.find(at.page);
+  if (!slot || !slot->node) return 0;
+  const Node& leaf = *slot->node;
+  const bool up = forward != c.desc();
+  if (up ? at.index + ahead >= leaf.size() : at.index < ahead || at.index >= leaf.size()) return 0;
+  return leaf.recnos[up ? at.index + ahead : at.index - ahead];
+}
+
 Status CdxCursor::prev(bool* ok) {
   Impl& c = *impl_;
   return cursorOp(c, ok, [&] {

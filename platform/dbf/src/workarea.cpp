@@ -504,6 +504,8 @@ Status WorkArea::indexStep(bool forward, bool* ok) {
   if (onCursor_) {
     if (!cursor_->stepInLeaf(forward))
       if (Status s = forward ? cursor_->next(&more) : cursor_->prev(&more); !s) return s;
+    // Records in key order lie all over the table: fetch a few steps ahead.
+    table_->prefetch(cursor_->recnoAhead(forward, 4));
     return scanCursor(forward, ok);
   }
   bool onEntry = false;

@@ -205,6 +205,10 @@ class CdxCursor {
   // exclusive user whose tag has not changed since can do this way; false
   // when the full move is needed (another leaf, shared use, a change).
   bool stepInLeaf(bool forward);
+  // The record of the entry `ahead` entries on (forward or back) in the
+  // current leaf, where stepInLeaf() could reach it; 0 when there is none.
+  // A walk fetches that record ahead of reaching it.
+  uint32_t recnoAhead(bool forward, size_t ahead) const;
 
   bool valid() const;
   const std::string& key() const;

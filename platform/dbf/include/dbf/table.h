@@ -229,6 +229,15 @@ class Table {
   // records from n on follow it there, one after the other. The position
   // stays; valid until the table next moves or changes.
   const uint8_t* heldRecords(uint32_t n, uint32_t* run) const;
+  // Asks the processor for record n's bytes where the table holds them, so
+  // a later go(n) finds them in the cache.
+  void prefetch(uint32_t n) const {
+    if (shared_ || dirty_ || n == 0 || n > count_) return;
+    const uint8_t* rec = cached(n) ? &cache_[size_t(n - cacheFirst_) * recordLen_] : blockRecord(n);
+    if (!rec) return;
+    __builtin_prefetch(rec);
+    __builtin_prefetch(rec + recordLen_ - 1);
+  }
   uint32_t recno() const { return recno_; }
   bool atPhantom() const { return phantom_; }
   bool deleted() const { return !phantom_ && buf_[0] == '*'; }
