@@ -90,6 +90,8 @@ inline constexpr uint32_t kLeafSpace = kPageSize - kLeafHeader;  // 488
 // Writers keep one byte of a leaf free: readers that load the last 3-byte entry
 // as a 4-byte word then find a zero there instead of key bytes.
 inline constexpr uint32_t kLeafFill = kLeafSpace - 1;
+// A leaf holding fewer bytes than this joins a sibling when both fit.
+inline constexpr uint32_t kLeafLow = kLeafSpace / 4;
 inline constexpr uint32_t kInteriorSpace = kPageSize - kNodeHeader;  // 500
 inline constexpr uint16_t kMaxKeyLength = 240;
 inline constexpr uint16_t kTagNameLength = 10;
@@ -293,6 +295,8 @@ struct LeafSize {
   size_t bytes(size_t count, uint16_t keyLength) const {
     return keyBytes + count * leafLayout(maxRec, keyLength).entryBytes;
   }
+  bool fits(size_t count, uint16_t keyLength) const { return bytes(count, keyLength) <= kLeafFill; }
+  bool underfull(size_t count, uint16_t keyLength) const { return bytes(count, keyLength) < kLeafLow; }
 };
 // A key's compression in a leaf.
 struct KeyShare {

@@ -351,7 +351,7 @@ bool TagState::stepPrev(Path& p) {
 namespace {
 
 bool underfull(const Node& n, uint16_t kl, uint8_t pad) {
-  if (n.leaf()) return cdx::leafBytes(n, kl, pad) < cdx::kLeafSpace / 4;
+  if (n.leaf()) return cdx::leafBytes(n, kl, pad) < cdx::kLeafLow;
   return n.size() < cdx::interiorCapacity(kl) / 4;
 }
 
@@ -384,7 +384,7 @@ void append(Node& to, const Node& from) {
 // the parent's entry for it equal to its last entry.
 void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* size) {
   const uint16_t kl = keyLength();
-  if (size ? size->bytes(n.size(), kl) <= cdx::kLeafFill : fits(n, kl, pad)) {
+  if (size ? size->fits(n.size(), kl) : fits(n, kl, pad)) {
     // Each page goes into the cache as it is made, without another copy.
     auto cur = std::make_shared<Node>(std::move(n));
     if (size) {
@@ -416,7 +416,7 @@ void TagState::rewrite(Path& path, size_t level, Node n, const cdx::LeafSize* si
   auto halfFits = [&](const Node& half, std::optional<cdx::LeafSize>& size) {
     if (!half.leaf()) return fits(half, kl, pad);
     size = leafSize(half);
-    return size->bytes(half.size(), kl) <= cdx::kLeafFill;
+    return size->fits(half.size(), kl);
   };
   while (!halfFits(n, leftSize) && n.size() > 1) {
     right.keys.insert(0, n.keys.back());
@@ -545,7 +545,7 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
   // Fits: it only shrank. Rewriting fixes the parent's last key. A leaf known
   // to fit goes into the cache as it is and is read back there, not copied.
   std::shared_ptr<const Node> kept;
-  if (mine && mine->bytes(n.size(), kl) <= cdx::kLeafFill) {
+  if (mine && mine->fits(n.size(), kl)) {
     const uint32_t off = n.offset;
     rewrite(path, level, std::move(n), &*mine);
     kept = node(off, level);
@@ -553,7 +553,7 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
     rewrite(path, level, n, mine ? &*mine : nullptr);
   }
   const Node& me = kept ? *kept : n;
-  if (mine ? mine->bytes(me.size(), kl) >= cdx::kLeafSpace / 4 : !underfull(me, kl, pad)) return;
+  if (mine ? !mine->underfull(me.size(), kl) : !underfull(me, kl, pad)) return;
   // Whether two siblings fit in one page, measured without joining them.
   std::optional<cdx::LeafSize> joinedSize;
   auto joins = [&](const Node& left, const Node& right) {
@@ -566,7 +566,7 @@ void TagState::shrunk(Path& path, size_t level, Node n, const cdx::LeafSize* siz
       keyBytes = keyBytes - cdx::storedKeyBytes(nullptr, right.keys.at(0), kl, pad) +
                  cdx::storedKeyBytes(left.keys.at(left.size() - 1), right.keys.at(0), kl, pad);
     joinedSize = cdx::LeafSize{keyBytes, std::max(l.maxRec, r.maxRec)};
-    return joinedSize->bytes(left.size() + right.size(), kl) <= cdx::kLeafFill;
+    return joinedSize->fits(left.size() + right.size(), kl);
   };
   auto up = node(path[level - 1].page, level - 1);
   const size_t i = path[level - 1].index;
@@ -648,7 +648,7 @@ void TagState::insert(std::string_view key, uint32_t recno) {
                       cdx::storedKeyBytes(key.data(), leaf.keys.at(i), kl, pad);
     size.maxRec = std::max(knownMaxRec(leaf), recno);
     // Fast path: the entry fits and is not the page's last, so no other page changes.
-    if (i < leaf.size() && size.bytes(leaf.size() + 1, kl) <= cdx::kLeafFill) {
+    if (i < leaf.size() && size.fits(leaf.size() + 1, kl)) {
       leaf.keys.insert(i, key);
       leaf.recnos.insert(leaf.recnos.begin() + i, recno);
       leaf.known.keyBytes = size.keyBytes;
@@ -689,9 +689,8 @@ bool TagState::remove(std::string_view key, uint32_t recno) {
                       cdx::storedKeyBytes(prev, leaf.keys.at(i + 1), kl, pad);
     size.maxRec = knownMaxRec(leaf);
     if (recno == size.maxRec) size.maxRec = cdx::leafMaxRec(leaf, i);
-    // Fast path: not the page's last entry and the page stays well filled
-    // (as underfull() measures a leaf).
-    if (i + 1 < leaf.size() && (p.size() == 1 || size.bytes(leaf.size() - 1, kl) >= cdx::kLeafSpace / 4)) {
+    // Fast path: not the page's last entry and the page stays well filled.
+    if (i + 1 < leaf.size() && (p.size() == 1 || !size.underfull(leaf.size() - 1, kl))) {
       leaf.keys.erase(i);
       leaf.recnos.erase(leaf.recnos.begin() + i);
       leaf.known.keyBytes = size.keyBytes;
@@ -726,8 +725,7 @@ void TagState::build(const CdxKeys& keys, const KeyRef* sorted, size_t total) {
   // Room is reserved for the leaves the keys fill when none compresses.
   std::vector<uint8_t, BigAllocator<uint8_t>> buf;
   {
-    const size_t perLeaf =
-        std::max<size_t>(1, cdx::kLeafFill / (kl + cdx::leafLayout(UINT32_MAX, kl).entryBytes));
+    const size_t perLeaf = std::max<size_t>(1, cdx::kLeafFill / (kl + cdx::leafLayout(UINT32_MAX, kl).entryBytes));
     buf.reserve((total / perLeaf + 2) * kPageSize);
   }
   {

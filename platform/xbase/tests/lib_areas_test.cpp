@@ -2,6 +2,9 @@
 // file's own texts may do.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "dbf/cdx.h"
 #include "dbf/env.h"
@@ -14,6 +17,31 @@ namespace xb::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Over records 1..records, the key `text` (compiled as a file's) computes
+// from each record's bytes what the evaluator gives for it, byte for byte:
+// at the key's width, cut to each of the shorter lengths `cuts` gives, and
+// padded longer. `where` names a record in a failure.
+void expectKeysFromBytesMatch(DbfAreas& areas, dbf::WorkArea& area, const std::string& text, uint32_t records,
+                              const std::function<std::vector<size_t>(size_t width)>& cuts,
+                              const std::function<std::string(uint32_t r)>& where) {
+  std::unique_ptr<dbf::CompiledKey> key;
+  ASSERT_TRUE(areas.compileKey(text, area, dbf::ExprOrigin::File, &key).ok()) << text;
+  for (uint32_t r = 1; r <= records; ++r) {
+    ASSERT_TRUE(area.goTo(r).ok());
+    dbf::KeyValue v;
+    ASSERT_TRUE(key->eval(area, &v).ok()) << text;
+    ASSERT_EQ(v.type, dbf::KeyValue::Type::Character) << text;
+    std::vector<size_t> lengths = cuts(v.text.size());
+    lengths.insert(lengths.begin(), v.text.size());
+    lengths.push_back(v.text.size() + 4);
+    for (size_t length : lengths) {
+      std::string got(length, '?');
+      ASSERT_TRUE(key->fromRecord(area, area.table().recordBytes(), got.data(), length)) << text;
+      EXPECT_EQ(got, dbf::encodeCharKey(v.text, length)) << text << where(r) << " in " << length;
+    }
+  }
+}
 
 // Texts read from files compile against the functions marked pure only;
 // a table of what passes and what is refused, with the reason the parser
@@ -101,22 +129,10 @@ TEST_F(LibTest, KeysFromRecordBytesMatchTheEvaluator) {
       "str(small, 2, 9)",
       "DToS(DAY)+CODE+upper( name )",
   };
-  for (const char* text : direct) {
-    std::unique_ptr<dbf::CompiledKey> key;
-    ASSERT_TRUE(areas.compileKey(text, *area, dbf::ExprOrigin::File, &key).ok()) << text;
-    for (uint32_t r = 1; r <= std::size(rows); ++r) {
-      ASSERT_TRUE(area->goTo(r).ok());
-      dbf::KeyValue v;
-      ASSERT_TRUE(key->eval(*area, &v).ok()) << text;
-      ASSERT_EQ(v.type, dbf::KeyValue::Type::Character) << text;
-      // The width itself, cut shorter, and padded longer.
-      for (size_t length : {v.text.size(), v.text.size() / 2, v.text.size() + 4}) {
-        std::string got(length, '?');
-        ASSERT_TRUE(key->fromRecord(*area, area->table().recordBytes(), got.data(), length)) << text;
-        EXPECT_EQ(got, dbf::encodeCharKey(v.text, length)) << text << " record " << r;
-      }
-    }
-  }
+  for (const char* text : direct)
+    expectKeysFromBytesMatch(
+        areas, *area, text, uint32_t(std::size(rows)), [](size_t w) { return std::vector<size_t>{w / 2}; },
+        [](uint32_t r) { return " record " + std::to_string(r); });
 
   rt.declarePublic("cPart", Value::text("x"));
   const char* general[] = {
@@ -273,22 +289,14 @@ TEST_F(LibTest, StrKeysOfStoredNumbersMatchTheEvaluator) {
     for (auto [w, d] : sizes) {
       const std::string str = "Str(" + std::string(name) + ", " + std::to_string(w) + ", " + std::to_string(d) + ")";
       // Alone, and after another term so that it starts within the key.
-      for (const std::string& text : {str, "CODE + " + str}) {
-        std::unique_ptr<dbf::CompiledKey> key;
-        ASSERT_TRUE(areas.compileKey(text, *area, dbf::ExprOrigin::File, &key).ok()) << text;
-        for (uint32_t r = 1; r <= std::size(stored); ++r) {
-          ASSERT_TRUE(area->goTo(r).ok());
-          dbf::KeyValue v;
-          ASSERT_TRUE(key->eval(*area, &v).ok()) << text;
-          // The width itself, cut within the padding or the digits, and padded longer.
-          for (size_t length : {v.text.size(), v.text.size() / 2, v.text.size() - 2, v.text.size() + 4}) {
-            std::string got(length, '?');
-            ASSERT_TRUE(key->fromRecord(*area, area->table().recordBytes(), got.data(), length)) << text;
-            EXPECT_EQ(got, dbf::encodeCharKey(v.text, length))
-                << text << " over '" << stored[r - 1].text << "' in " << length;
-          }
-        }
-      }
+      for (const std::string& text : {str, "CODE + " + str})
+        // Cut within the padding or the digits.
+        expectKeysFromBytesMatch(
+            areas, *area, text, uint32_t(std::size(stored)),
+            [](size_t w) {
+              return std::vector<size_t>{w / 2, w - 2};
+            },
+            [&](uint32_t r) { return std::string(" over '") + stored[r - 1].text + "'"; });
     }
   }
   run("DbCloseAll()");
