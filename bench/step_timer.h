@@ -34,7 +34,7 @@ struct Start {
 inline void report(const char* what, double count, const Start& t0, int labelWidth) {
   const double wall = std::chrono::duration<double>(Clock::now() - t0.wall).count();
   const double cpu = double(std::clock() - t0.cpu) / CLOCKS_PER_SEC;
-  std::printf("%-*s %9.0f  wall %8.3f s  cpu %8.3f s  %11.0f /s (cpu)\n", labelWidth, what, count, wall, cpu,
+  std::printf("%-*s %9.0f  wall %8.4f s  cpu %8.4f s  %11.0f /s (cpu)\n", labelWidth, what, count, wall, cpu,
               cpu > 0 ? count / cpu : 0.0);
   std::fflush(stdout);
 #ifdef BENCH_CALLGRIND

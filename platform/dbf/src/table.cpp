@@ -309,7 +309,7 @@ const uint8_t* Table::heldRecords(uint32_t n, uint32_t* run) const {
   }
   if (!rec) return nullptr;
   // Not into the records still to be written, which are read from the tail.
-  if (!tail_.empty() && tailFirst_ > n) held = std::min(held, tailFirst_ - n);
+  if (tailCount_ != 0 && tailFirst_ > n) held = std::min(held, tailFirst_ - n);
   *run = std::min(held, count_ - n + 1);
   return rec;
 }
@@ -392,9 +392,10 @@ void Table::setMemoBlock(uint8_t* record, int i, uint32_t block) const {
     host::storeLe32(p, block);
     return;
   }
-  std::string num = block ? std::to_string(block) : std::string();
-  std::memset(p, ' ', size_t(f.length));
-  std::memcpy(p + f.length - num.size(), num.data(), num.size());
+  // Right-aligned digits (ten hold any block number), blanks for none.
+  detail::blankShort(p, size_t(f.length));
+  uint8_t* q = p + f.length;
+  for (uint32_t v = block; v != 0; v /= 10) *--q = uint8_t('0' + v % 10);
 }
 
 Status Table::getMemo(int i, std::string* out) {
@@ -416,47 +417,6 @@ Status Table::requireWrite(const char* op) {
   if (phantom_) return Status::make(Errc::badArgument, path_, op, "no current record");
   if (shared_ && !fileLocked_ && !locks_.count(recno_))
     return Status::make(Errc::notLocked, path_, op, "record not locked", "record " + std::to_string(recno_));
-  return {};
-}
-
-Status Table::putRaw(int i, std::string_view bytes) {
-  if (!writable()) return requireWrite("write");
-  const Field& f = fields_[size_t(i)];
-  size_t n = std::min<size_t>(bytes.size(), size_t(f.length));
-  std::memcpy(&buf_[f.offset], bytes.data(), n);
-  std::memset(&buf_[f.offset + n], ' ', size_t(f.length) - n);
-  dirty_ = true;
-  return {};
-}
-
-Status Table::putString(int i, std::string_view v) { return putRaw(i, v); }
-
-// Numbers, dates and logicals are written straight into the record.
-Status Table::putNumber(int i, double v) {
-  if (!writable()) return requireWrite("write");
-  const Field& f = fields_[size_t(i)];
-  formatNumberInto(v, f.length, f.decimals, reinterpret_cast<char*>(&buf_[f.offset]));
-  dirty_ = true;
-  return {};
-}
-
-Status Table::putDate(int i, int32_t jd) {
-  if (!writable()) return requireWrite("write");
-  const Field& f = fields_[size_t(i)];
-  if (f.length == 8) {
-    dtosInto(jd, reinterpret_cast<char*>(&buf_[f.offset]));
-    dirty_ = true;
-    return {};
-  }
-  return putRaw(i, dtos(jd));
-}
-
-Status Table::putLogical(int i, bool v) {
-  if (!writable()) return requireWrite("write");
-  const Field& f = fields_[size_t(i)];
-  buf_[f.offset] = v ? 'T' : 'F';
-  if (f.length > 1) std::memset(&buf_[f.offset + 1], ' ', size_t(f.length) - 1);
-  dirty_ = true;
   return {};
 }
 
@@ -506,7 +466,7 @@ Status Table::gatherMemoStarts() {
     if (Status s = file_->read(recordOffset(uint32_t(first)), chunk.data(), chunk.size(), &got); !s) return s;
     for (size_t at = 0; at + recordLen_ <= got; at += recordLen_) take(&chunk[at]);
   }
-  for (size_t at = 0; at + recordLen_ <= tail_.size(); at += recordLen_) take(&tail_[at]);
+  for (uint32_t i = 0; i < tailCount_; ++i) take(&tail_[size_t(i) * recordLen_]);
   take(buf_.data());
   std::sort(memoStarts_.begin(), memoStarts_.end());
   memoStarts_.erase(std::unique(memoStarts_.begin(), memoStarts_.end()), memoStarts_.end());
@@ -534,14 +494,15 @@ Status Table::setDeleted(bool del) {
 Status Table::flushMemoBlocks() { return memo_ && !shared_ ? memo_->flushBlocks() : Status{}; }
 
 Status Table::flushTail() {
-  if (tail_.empty()) return {};
-  tail_.push_back(detail::kEofMark);
+  if (tailCount_ == 0) return {};
+  const size_t bytes = size_t(tailCount_) * recordLen_;
+  tail_[bytes] = detail::kEofMark;
   // Records past the header's count: the journal notes the table's size
   // until the count follows them.
   Status s = journal_ ? journal_->noteAppend(*file_) : Status{};
   if (s) s = flushMemoBlocks();
-  if (s) s = file_->write(recordOffset(tailFirst_), tail_.data(), tail_.size());
-  tail_.clear();
+  if (s) s = file_->write(recordOffset(tailFirst_), tail_.data(), bytes + 1);
+  tailCount_ = 0;
   return s;
 }
 
@@ -555,10 +516,15 @@ Status Table::writeRecordAt(uint32_t n, const uint8_t* data) {
       std::memcpy(&tail_[size_t(n - tailFirst_) * recordLen_], data, recordLen_);
       return {};
     }
-    if (n == count_ && (tail_.empty() || n == tailEnd())) {
-      if (tail_.empty()) tailFirst_ = n;
-      tail_.insert(tail_.end(), data, data + recordLen_);
-      return tail_.size() >= 65536 ? flushTail() : Status{};
+    if (n == count_ && (tailCount_ == 0 || n == tailEnd())) {
+      if (tailCount_ == 0) {
+        tailFirst_ = n;
+        if (tail_.empty()) tail_.resize(kTailBytes + recordLen_);
+      }
+      const size_t at = size_t(tailCount_) * recordLen_;
+      std::memcpy(&tail_[at], data, recordLen_);
+      ++tailCount_;
+      return at + recordLen_ >= kTailBytes ? flushTail() : Status{};
     }
   }
   if (Status s = flushMemoBlocks(); !s) return s;
@@ -665,7 +631,7 @@ Status Table::appendBlank() {
   // Nobody else sees the file: the record reaches it on flush, with the end
   // mark, and the count on commit. The first append checks that the file
   // holds no record past the count, which it would write over.
-  if (!endChecked_ && tail_.empty()) {
+  if (!endChecked_ && tailCount_ == 0) {
     uint64_t size = 0;
     if (Status s = file_->size(&size); !s) return s;
     if (Status s = checkNoRecordsPastCount(count_, size); !s) return s;
@@ -949,7 +915,7 @@ Status Table::zap() {
   count_ = 0;
   cacheCount_ = 0;
   dropBlocks();
-  tail_.clear();
+  tailCount_ = 0;
   memoStartsKnown_ = false;
   uint8_t eof = detail::kEofMark;
   if (Status s = file_->write(headerLen_, &eof, 1); !s) return s;

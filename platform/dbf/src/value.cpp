@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbf/short_bytes.h"
+
 namespace dbf {
 
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -133,6 +135,55 @@ void roundDigits(std::string& digits, int& intLen, int dec) {
 
 }  // namespace
 
+namespace {
+
+// The digits of u / 10^dec with dec decimals, written back from end; the
+// start of the text.
+template <class U>
+char* fixedDigitsBack(char* end, U u, int dec) {
+  char* p = end;
+  if (dec > 0) {
+    int k = 0;
+    for (; k + 2 <= dec; k += 2) {
+      const U q = u / 100;
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * (u - 100 * q), 2);
+      u = q;
+    }
+    if (k < dec) {
+      const U q = u / 10;
+      *--p = char('0' + (u - 10 * q));
+      u = q;
+    }
+    *--p = '.';
+  }
+  // Four digits a step: the two pairs of a step do not wait on each other.
+  while (u >= 10000) {
+    const U q = u / 10000;
+    const uint32_t four = uint32_t(u - 10000 * q);
+    const uint32_t high = four / 100;
+    p -= 4;
+    std::memcpy(p, kDigitPairs + 2 * high, 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (four - 100 * high), 2);
+    u = q;
+  }
+  if (u >= 100) {
+    const U q = u / 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (u - 100 * q), 2);
+    u = q;
+  }
+  if (u >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * u, 2);
+  } else {
+    *--p = char('0' + u);
+  }
+  return p;
+}
+
+}  // namespace
+
 // Most values have no more decimals than the field: n / 10^dec gives the
 // value back exactly. Below 2^52 / 10^dec no other number of dec decimals
 // reads as the same double, so n's digits are the shortest form's and no
@@ -152,41 +203,19 @@ bool formatExactNumber(double value, int width, int dec, char* out) {
   if (double(n) / kPow10[dec] != mag) return false;
   // The text from its last digit back, after blanks enough for the usual
   // field widths: decimals, point, at least one integer digit (two at a
-  // time), sign. A field that wide is then the buffer's last width bytes.
-  char text[48];
+  // time), sign; at most 18 characters below 2^52. A field that wide is then
+  // the buffer's last width bytes.
+  char text[32];
   std::memset(text, ' ', sizeof text);
   char* const end = text + sizeof text;
-  char* p = end;
-  unsigned long long u = static_cast<unsigned long long>(n);
-  if (dec > 0) {
-    int k = 0;
-    for (; k + 2 <= dec; k += 2, u /= 100) {
-      p -= 2;
-      std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
-    }
-    if (k < dec) {
-      *--p = char('0' + u % 10);
-      u /= 10;
-    }
-    *--p = '.';
-  }
-  while (u >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
-    u /= 100;
-  }
-  if (u >= 10) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * u, 2);
-  } else {
-    *--p = char('0' + u);
-  }
+  // Most amounts fit 32 bits, whose divisions by 100 are cheaper.
+  char* p = n <= 0xFFFFFFFF ? fixedDigitsBack(end, uint32_t(n), dec) : fixedDigitsBack(end, uint64_t(n), dec);
   if (neg && n != 0) *--p = '-';
   const int len = int(end - p);
   if (len > width) {
     std::memset(out, '*', size_t(width));
   } else if (width <= int(sizeof text)) {
-    std::memcpy(out, end - width, size_t(width));
+    detail::copyShort(out, end - width, size_t(width));
   } else {
     std::memset(out, ' ', size_t(width - len));
     std::memcpy(out + (width - len), p, size_t(len));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "host/bytes.h"
 #include "dbf/env.h"
+#include "dbf/short_bytes.h"
 #include "dbf/table.h"
 #include "dbf/value.h"
 #include "dbf_test_util.h"
@@ -199,6 +201,64 @@ TEST(DbfValues, ExactValuesFillTheirFieldExactly) {
     formatNumberInto(c.v, c.width, c.dec, buf.data() + 1);
     EXPECT_EQ("#" + c.text + "#", buf) << c.v << " " << c.width << "," << c.dec;
     EXPECT_EQ(c.text, formatNumber(c.v, c.width, c.dec)) << c.v << " " << c.width << "," << c.dec;
+  }
+}
+
+// Every count of digits, each side of the 32-bit and four-digit steps of the
+// fast path, against the C library's rounding of the same double (exact
+// here: below 2^52 / 10^dec the double is within half a last decimal).
+TEST(DbfValues, ExactValuesGiveTheirDigitsAtEveryLength) {
+  std::vector<long long> ns = {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 10001, 99999, 123456789};
+  for (long long p = 10; p <= 1000000000000000LL; p *= 10) {
+    ns.push_back(p - 1);
+    ns.push_back(p);
+    ns.push_back(p + 7);
+  }
+  for (long long n : {4294967295LL, 4294967296LL, 4294967297LL, 4503599627370495LL}) ns.push_back(n);
+  for (int dec = 0; dec <= 9; ++dec) {
+    const double scale = std::pow(10.0, dec);
+    for (long long n : ns) {
+      if (double(n) >= 4503599627370496.0) continue;
+      for (int sign : {1, -1}) {
+        if (n == 0 && sign < 0) continue;
+        const double v = sign * (double(n) / scale);
+        char want[64];
+        const int len = std::snprintf(want, sizeof want, "%.*f", dec, v);
+        // Near 2^52 the product with 10^dec may miss n: the general way
+        // then writes the field, to the same text.
+        const bool fast = n <= 4294967295LL;
+        for (int width : {len, len + 3, 40}) {
+          const std::string field = "#" + std::string(size_t(width - len), ' ') + want + "#";
+          std::string buf(size_t(width) + 2, '#');
+          if (formatExactNumber(v, width, dec, buf.data() + 1))
+            EXPECT_EQ(field, buf) << n << " " << dec;
+          else
+            EXPECT_FALSE(fast) << n << " " << dec;
+          buf.assign(size_t(width) + 2, '#');
+          formatNumberInto(v, width, dec, buf.data() + 1);
+          EXPECT_EQ(field, buf) << n << " " << dec;
+        }
+        if (len == 1) continue;
+        std::string narrow(size_t(len) + 1, '#');
+        formatNumberInto(v, len - 1, dec, narrow.data());
+        EXPECT_EQ(std::string(size_t(len) - 1, '*') + "##", narrow) << n << " " << dec;
+      }
+    }
+  }
+}
+
+// Field bytes are moved by size class with overlapping moves: each length
+// writes exactly its own bytes.
+TEST(DbfFieldBytes, CopiesAndBlanksTouchExactlyTheirLength) {
+  std::string src(80, '\0');
+  for (size_t i = 0; i < src.size(); ++i) src[i] = char('a' + i % 26);
+  for (size_t n = 0; n <= 72; ++n) {
+    std::string dst(n + 2, '#');
+    detail::copyShort(dst.data() + 1, src.data(), n);
+    EXPECT_EQ("#" + src.substr(0, n) + "#", dst) << n;
+    dst.assign(n + 2, '#');
+    detail::blankShort(dst.data() + 1, n);
+    EXPECT_EQ("#" + std::string(n, ' ') + "#", dst) << n;
   }
 }
 

@@ -124,7 +124,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbf/short_bytes.h"
 #include "dbf/status.h"
+#include "dbf/value.h"
 
 namespace dbf {
 
@@ -250,13 +252,45 @@ class Table {
   bool getLogical(int i) const;
   Status getMemo(int i, std::string* out);
 
-  // Writing fields of the current record (buffered until flush).
-  Status putString(int i, std::string_view v);  // C: cut / blank padded
-  Status putNumber(int i, double v);
-  Status putDate(int i, int32_t jd);
-  Status putLogical(int i, bool v);
+  // Writing fields of the current record (buffered until flush). Inline:
+  // a record's fields are written one by one, many per record.
+  Status putString(int i, std::string_view v) { return putRaw(i, v); }  // C: cut / blank padded
+  Status putNumber(int i, double v) {
+    if (!writable()) return requireWrite("write");
+    const Field& f = fields_[size_t(i)];
+    char* p = reinterpret_cast<char*>(&buf_[f.offset]);
+    if (!formatExactNumber(v, f.length, f.decimals, p)) formatNumberInto(v, f.length, f.decimals, p);
+    dirty_ = true;
+    return {};
+  }
+  Status putDate(int i, int32_t jd) {
+    if (!writable()) return requireWrite("write");
+    const Field& f = fields_[size_t(i)];
+    if (f.length != 8) return putRaw(i, dtos(jd));
+    dtosInto(jd, reinterpret_cast<char*>(&buf_[f.offset]));
+    dirty_ = true;
+    return {};
+  }
+  Status putLogical(int i, bool v) {
+    if (!writable()) return requireWrite("write");
+    const Field& f = fields_[size_t(i)];
+    buf_[f.offset] = v ? 'T' : 'F';
+    if (f.length > 1) detail::blankShort(&buf_[f.offset + 1], size_t(f.length) - 1);
+    dirty_ = true;
+    return {};
+  }
   Status putMemo(int i, std::string_view text);
-  Status putRaw(int i, std::string_view bytes);  // exact width, no conversion
+  // Exact width, no conversion: cut or blank padded.
+  Status putRaw(int i, std::string_view bytes) {
+    if (!writable()) return requireWrite("write");
+    const Field& f = fields_[size_t(i)];
+    const size_t n = std::min<size_t>(bytes.size(), size_t(f.length));
+    uint8_t* p = &buf_[f.offset];
+    detail::copyShort(p, bytes.data(), n);
+    detail::blankShort(p + n, size_t(f.length) - n);
+    dirty_ = true;
+    return {};
+  }
   // Whether the current record may be written now (read-only table, no
   // record, or a shared table without the record's lock or the file lock).
   Status requireWrite(const char* op);
@@ -383,12 +417,15 @@ class Table {
   void dropBlocks();
   std::vector<uint8_t> scratch_;
   // Appended records not yet written, exclusive opens only: records
-  // [tailFirst_, tailFirst_ + tail_.size() / recordLen_), written in one go
-  // with the end mark by flushTail() (commit, close, pack, zap, or when full).
+  // [tailFirst_, tailFirst_ + tailCount_), written in one go with the end
+  // mark by flushTail() (commit, close, pack, zap, or when full). The buffer
+  // keeps its size (kTailBytes, a record and the mark) once first used.
+  static constexpr size_t kTailBytes = 65536;
   std::vector<uint8_t> tail_;
   uint32_t tailFirst_ = 0;
-  uint32_t tailEnd() const { return tailFirst_ + uint32_t(tail_.size() / recordLen_); }
-  bool inTail(uint32_t n) const { return !tail_.empty() && n >= tailFirst_ && n < tailEnd(); }
+  uint32_t tailCount_ = 0;
+  uint32_t tailEnd() const { return tailFirst_ + tailCount_; }
+  bool inTail(uint32_t n) const { return tailCount_ != 0 && n >= tailFirst_ && n < tailEnd(); }
   Status flushTail();
   Status flushMemoBlocks();
 };
