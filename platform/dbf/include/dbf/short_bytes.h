@@ -11,6 +11,17 @@
 
 namespace dbf::detail {
 
+// dst[0, n) = src[0, n) for sizeof(Chunk) <= n <= 2 * sizeof(Chunk): the
+// first and the last chunk, both read before either is written.
+template <class Chunk>
+inline void copyEnds(uint8_t* d, const uint8_t* s, size_t n) {
+  Chunk first, last;
+  std::memcpy(&first, s, sizeof first);
+  std::memcpy(&last, s + n - sizeof last, sizeof last);
+  std::memcpy(d, &first, sizeof first);
+  std::memcpy(d + n - sizeof last, &last, sizeof last);
+}
+
 // dst[0, n) = src[0, n); the ranges do not overlap.
 inline void copyShort(void* dst, const void* src, size_t n) {
   auto* d = static_cast<uint8_t*>(dst);
@@ -20,26 +31,14 @@ inline void copyShort(void* dst, const void* src, size_t n) {
   };
   if (n <= 16) {
     if (n >= 8) {
-      uint64_t a, b;
-      std::memcpy(&a, s, 8);
-      std::memcpy(&b, s + n - 8, 8);
-      std::memcpy(d, &a, 8);
-      std::memcpy(d + n - 8, &b, 8);
+      copyEnds<uint64_t>(d, s, n);
     } else if (n >= 4) {
-      uint32_t a, b;
-      std::memcpy(&a, s, 4);
-      std::memcpy(&b, s + n - 4, 4);
-      std::memcpy(d, &a, 4);
-      std::memcpy(d + n - 4, &b, 4);
+      copyEnds<uint32_t>(d, s, n);
     } else {
       for (size_t i = 0; i < n; ++i) d[i] = s[i];
     }
   } else if (n <= 32) {
-    Chunk16 a, b;
-    std::memcpy(&a, s, 16);
-    std::memcpy(&b, s + n - 16, 16);
-    std::memcpy(d, &a, 16);
-    std::memcpy(d + n - 16, &b, 16);
+    copyEnds<Chunk16>(d, s, n);
   } else {
     std::memcpy(d, s, n);
   }
